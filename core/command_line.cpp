@@ -1,0 +1,86 @@
+#include "core/command_line.h"
+
+#include <cwctype>
+#include <vector>
+
+#include "core/text.h"
+
+namespace core {
+
+namespace {
+
+std::vector<std::wstring> split(const std::wstring& text, const std::wstring& separators) {
+    std::vector<std::wstring> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of(separators, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::wstring::npos) {
+            break;
+        }
+        start = text.find_first_not_of(separators, end);
+        if (start == std::wstring::npos) {
+            parts.emplace_back();
+            break;
+        }
+    }
+    return parts;
+}
+
+std::wstring trim(const std::wstring& text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && std::iswspace(static_cast<wint_t>(text[first])) != 0) {
+        ++first;
+    }
+    while (last > first && std::iswspace(static_cast<wint_t>(text[last - 1])) != 0) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+}  // namespace
+
+command_line::command_line(const wchar_t* text) : text_(text == nullptr ? L"" : text) { parse(); }
+
+command_line::command_line(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            text_ += L' ';
+        }
+        text_ += utf8_to_wide(std::string(argv[i]));
+    }
+    parse();
+}
+
+std::wstring command_line::value(const std::wstring& name) const {
+    const auto it = options_.find(name);
+    return it == options_.end() ? std::wstring() : it->second;
+}
+
+void command_line::parse() {
+    if (text_.empty()) {
+        return;
+    }
+    std::wstring rest = trim(text_);
+    if (!rest.empty() && rest.front() == L'"') {
+        const std::size_t closing = rest.find(L'"', 1);
+        if (closing != std::wstring::npos) {
+            rest.erase(0, closing + 1);
+        }
+    }
+    if (rest.empty()) {
+        return;
+    }
+    for (const std::wstring& raw : split(rest, L"-/")) {
+        if (raw.empty()) {
+            continue;
+        }
+        const std::wstring token = trim(raw);
+        const std::vector<std::wstring> parts = split(token, L":= ");
+        const std::wstring value = parts.size() > 1 ? parts[1] : std::wstring();
+        options_.emplace(parts[0], value);
+    }
+}
+
+}  // namespace core

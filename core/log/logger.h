@@ -1,0 +1,67 @@
+#pragma once
+// The process-wide logger: wide-text messages with a severity (1 error, 2 warning, 3 info,
+// 4 debug), written to every attached sink whose level admits them, each line built by the
+// formatter list. Any thread may write; one mutex serialises writes and sink attachment, so lines
+// never interleave. Writing never throws into its caller: a line that cannot be built is dropped.
+#include <list>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/log/formatters.h"
+
+namespace core::log {
+
+// Deleter for the standard streams, which a sink record must never destroy.
+struct empty_deleter {
+    void operator()(const void* /*unused*/) const noexcept {}
+};
+
+bool is_standard_stream(const std::wostream* stream);
+
+// One attached output; it owns its stream unless the stream is a standard one.
+struct sink_record {
+    explicit sink_record(std::wostream* s, int l = 5);
+    std::shared_ptr<std::wostream> stream;
+    int level;
+};
+
+template <class Char>
+class basic_logger {
+public:
+    using formatter_list = std::vector<std::shared_ptr<basic_formatter<Char>>>;
+
+    basic_logger() = default;
+    basic_logger(const basic_logger&) = delete;
+    basic_logger& operator=(const basic_logger&) = delete;
+
+    // The one logger of the process; it lives until the very end so that destructors may log.
+    static const std::shared_ptr<basic_logger>& instance();
+
+    void write(const std::basic_string<Char>& message, int severity) noexcept;
+    void add_sink(sink_record sink);
+
+    int threshold = 5;
+    bool auto_flush = false;
+    bool enabled = true;
+    formatter_list formatters;
+
+private:
+    std::mutex lock_;
+    std::list<sink_record> sinks_;
+};
+
+using logger = basic_logger<wchar_t>;
+
+// Builds the line format "<prefix><severity>] - <message>\r\n" used by both programs.
+logger::formatter_list program_line_format(const std::wstring& prefix);
+
+// Attaches the sink that writes to standard error (the "debug" command-line option).
+void attach_debug_output();
+
+// Shorthand for logger::instance()->write.
+void write(int severity, const std::wstring& message) noexcept;
+
+}  // namespace core::log

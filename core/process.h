@@ -1,0 +1,72 @@
+#pragma once
+// Process and environment services: the scope guards kept for the platform's COM and imaging
+// runtimes (no-ops here, same types), the program's own module, the special folders (XDG), the
+// temporary folder, GUIDs, starting a child process and %VAR% expansion. Stateless and safe from
+// any thread; failures throw core exceptions with fixed texts.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+class com_context {
+public:
+    com_context() = default;
+    com_context(const com_context&) = delete;
+    com_context& operator=(const com_context&) = delete;
+};
+
+class gdiplus_guard {
+public:
+    gdiplus_guard() = default;
+    gdiplus_guard(const gdiplus_guard&) = delete;
+    gdiplus_guard& operator=(const gdiplus_guard&) = delete;
+
+private:
+    std::uintptr_t token_ = 0;
+};
+
+// The program's executable, identified by its path.
+struct module_handle {
+    std::string path;  // UTF-8; empty until filled
+};
+
+void get_module_handle(module_handle& handle);
+std::string get_module_file_name(const module_handle& handle);
+std::wstring get_module_file_name_w(const module_handle& handle);
+
+// Folder identifiers, as the callers name them.
+constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int CSIDL_MYPICTURES = 0x0027;
+constexpr int CSIDL_SYSTEM = 0x0025;
+constexpr int CSIDL_FLAG_CREATE = 0x8000;
+
+// Local application data is $XDG_DATA_HOME (or ~/.local/share), pictures the XDG Pictures folder
+// (or ~/Pictures); with CSIDL_FLAG_CREATE a missing folder is created.
+std::wstring get_special_folder_path(int csidl);
+std::wstring get_local_app_data_path();
+std::wstring get_system_folder();
+
+// $TMPDIR (or /tmp), always ending in "/".
+std::wstring get_temp_directory();
+
+struct guid {
+    std::uint32_t data1 = 0;
+    std::uint16_t data2 = 0;
+    std::uint16_t data3 = 0;
+    std::array<std::uint8_t, 8> data4{};
+};
+
+guid create_guid();
+std::wstring guid_to_string(const guid& value);
+
+// Starts a program (or opens a document or URL with the desktop's handler) with blank-separated
+// parameters, expanded first; returns 259 while the child runs, its exit code when it has ended,
+// 0 without starting anything for an empty file.
+std::uint32_t create_child_process(const std::wstring& file, const std::wstring& parameters,
+                                   const std::wstring& folder);
+
+// Replaces each %NAME% by the variable's value; an undefined reference stays as written.
+std::wstring expand_environment_strings(const std::wstring& text);
+
+}  // namespace core

@@ -1,0 +1,23 @@
+#pragma once
+// Conversion between wide text (one code point per wchar_t) and UTF-8, the encoding of the wire,
+// of XML files, of the database and of file paths. The decoder is strict: overlong forms, encoded
+// surrogates, values above U+10FFFF and truncated sequences make the whole input invalid, and
+// invalid input converts to an empty text without an exception. Stateless and thread-safe.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace core {
+
+std::wstring utf8_to_wide(const std::string& text);
+std::wstring utf8_to_wide(const char* begin, const char* end);
+void utf8_to_wide(const char* begin, const char* end, std::wstring& out);
+
+std::vector<char> wide_to_utf8_bytes(const std::wstring& text);
+std::string wide_to_utf8(const std::wstring& text);
+
+// File paths are made from wide text only through these, never through the locale.
+std::filesystem::path to_path(const std::wstring& text);
+std::wstring from_path(const std::filesystem::path& path);
+
+}  // namespace core
