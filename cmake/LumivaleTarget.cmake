@@ -38,3 +38,9 @@ function(lumivale_test target)
   lumivale_version_record(${target} tests)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
+
+# The sources of a layer's folder (not its sub-folders), found again whenever files are added.
+function(lumivale_sources out)
+  file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
