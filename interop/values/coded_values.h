@@ -1,0 +1,97 @@
+#pragma once
+// The coded values of the protocol: each holds exactly its wire text and compares by it
+// (case-sensitive, exact). The constants are process-wide objects created on first use and only
+// read afterwards, so any thread may use them. Parse of MediaMimeType, Status and TicketType
+// throws core::argument_exception for an unknown text; ContactStatus and MessageErrorCode never
+// fail and fall back to their default.
+#include <string>
+
+namespace Interop {
+
+// Base of the coded value classes: one wire text.
+class CodedValue {
+public:
+    virtual ~CodedValue() = default;
+    std::wstring ToString() const { return text_; }
+    const std::wstring& Text() const noexcept { return text_; }
+
+protected:
+    explicit CodedValue(std::wstring text) : text_(std::move(text)) {}
+    CodedValue(const CodedValue&) = default;
+    CodedValue& operator=(const CodedValue&) = default;
+
+private:
+    std::wstring text_;
+};
+
+class MediaMimeType : public CodedValue {
+public:
+    static const MediaMimeType& Photo();
+    static const MediaMimeType& Video();
+    // The constant whose text equals the argument; throws "MediaMimeType not supported.".
+    static const MediaMimeType& Parse(const std::wstring& text);
+    bool operator==(const MediaMimeType& other) const { return Text() == other.Text(); }
+
+private:
+    using CodedValue::CodedValue;
+};
+
+class Status : public CodedValue {
+public:
+    static const Status& Success();
+    static const Status& Failure();
+    // Throws "Status: <text> is not supported.".
+    static const Status& Parse(const std::wstring& text);
+    bool operator==(const Status& other) const { return Text() == other.Text(); }
+
+private:
+    using CodedValue::CodedValue;
+};
+
+class ContactStatus : public CodedValue {
+public:
+    static const ContactStatus& Unknown();
+    static const ContactStatus& Authorized();
+    static const ContactStatus& NonAuthorized();
+    static const ContactStatus& Invited();
+    static const ContactStatus& NotInList();
+    // One of the four named states, otherwise "unknown".
+    static ContactStatus Parse(const std::wstring& text);
+    bool operator==(const ContactStatus& other) const { return Text() == other.Text(); }
+
+private:
+    using CodedValue::CodedValue;
+};
+
+class MessageErrorCode : public CodedValue {
+public:
+    static const MessageErrorCode& Undefined();
+    static const MessageErrorCode& UnknownMediaGuid();
+    static const MessageErrorCode& InternalServerError();
+    static const MessageErrorCode& ContactAlreadyExists();
+    static const MessageErrorCode& TicketReservationProblem();
+    static const MessageErrorCode& AccountAlreadyExists();
+    static const MessageErrorCode& NoSuchContact();
+    static const MessageErrorCode& ContactToUnknownUid();
+    static const MessageErrorCode& MediaLimitExceeded();
+    static const MessageErrorCode& InvalidDataFormat();
+    static const MessageErrorCode& UnknownGallery();
+    // Exists as a value but is never produced by Parse.
+    static const MessageErrorCode& Forbidden();
+    // One of the ten parsed codes, otherwise "undefined".
+    static MessageErrorCode Parse(const std::wstring& text);
+    bool operator==(const MessageErrorCode& other) const { return Text() == other.Text(); }
+
+private:
+    using CodedValue::CodedValue;
+};
+
+// The kind of file a ticket moves; a plain text ("original" or "thumb").
+struct TicketType {
+    static const std::wstring& Original();
+    static const std::wstring& Thumb();
+    // Throws "TicketType: <text> is not supported.".
+    static const std::wstring& Parse(const std::wstring& text);
+};
+
+}  // namespace Interop
