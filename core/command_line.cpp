@@ -41,7 +41,9 @@ std::wstring trim(const std::wstring& text) {
 
 }  // namespace
 
-command_line::command_line(const wchar_t* text) : text_(text == nullptr ? L"" : text) { parse(); }
+command_line::command_line(const wchar_t* text) : text_(text == nullptr ? L"" : text) {
+    parse();
+}
 
 command_line::command_line(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
@@ -77,6 +79,9 @@ void command_line::parse() {
             continue;
         }
         const std::wstring token = trim(raw);
+        if (token.empty()) {
+            continue;  // blanks between separators name no option
+        }
         const std::vector<std::wstring> parts = split(token, L":= ");
         const std::wstring value = parts.size() > 1 ? parts[1] : std::wstring();
         options_.emplace(parts[0], value);

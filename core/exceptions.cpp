@@ -25,7 +25,9 @@ bool module_message(std::uint32_t /*code*/, const module_handle& /*module*/, std
 
 }  // namespace
 
-std::string hex_code(std::uint32_t code) { return "0x" + hex(code); }
+std::string hex_code(std::uint32_t code) {
+    return "0x" + hex(code);
+}
 
 win32_exception::win32_exception(const std::string& message, std::uint32_t code)
     : core_exception(message), code_(code) {
@@ -47,8 +49,9 @@ namespace graphics {
 const char* gdiplus_exception::what() const noexcept {
     try {
         if (full_text_.empty()) {
-            full_text_ = std::string(graphics_exception::what()) + " [GdiplusErrorCode: " +
-                         std::to_string(status_) + ", " + gdiplus_status_text(status_) + "]";
+            full_text_ = std::string(graphics_exception::what()) +
+                         " [GdiplusErrorCode: " + std::to_string(status_) + ", " +
+                         gdiplus_status_text(status_) + "]";
         }
         return full_text_.c_str();
     } catch (...) {

@@ -18,7 +18,8 @@ private:
     std::string message_;
 };
 
-// An operating-system error code with the system's text for it: "<message> [ERR=0x<code>, '<text>']".
+// An operating-system error code with the system's text for it: "<message> [ERR=0x<code>,
+// '<text>']".
 class win32_exception : public core_exception {
 public:
     win32_exception(const std::string& message, std::uint32_t code);

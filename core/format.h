@@ -14,16 +14,26 @@ namespace core {
 
 namespace detail {
 
-inline void put_arg(std::wostringstream& out, const std::string& v) { out << utf8_to_wide(v); }
+inline void put_arg(std::wostringstream& out, const std::string& v) {
+    out << utf8_to_wide(v);
+}
 inline void put_arg(std::wostringstream& out, const char* v) {
     out << utf8_to_wide(std::string(v == nullptr ? "" : v));
 }
-inline void put_arg(std::wostringstream& out, const std::wstring& v) { out << v; }
-inline void put_arg(std::wostringstream& out, const wchar_t* v) { out << (v ? v : L""); }
-inline void put_arg(std::wostringstream& out, std::wstring_view v) { out << v; }
-inline void put_arg(std::wostringstream& out, bool v) { out << (v ? 1 : 0); }
+inline void put_arg(std::wostringstream& out, const std::wstring& v) {
+    out << v;
+}
+inline void put_arg(std::wostringstream& out, const wchar_t* v) {
+    out << (v ? v : L"");
+}
+inline void put_arg(std::wostringstream& out, std::wstring_view v) {
+    out << v;
+}
+inline void put_arg(std::wostringstream& out, bool v) {
+    out << (v ? 1 : 0);
+}
 template <class T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 void put_arg(std::wostringstream& out, T v) {
     out << v;
 }
@@ -52,7 +62,7 @@ std::wstring format(std::wstring_view fmt, const Args&... args) {
         detail::format_into(out, fmt, nullptr, nullptr, 0);
     } else {
         using writer = void (*)(std::wostringstream&, const void*, bool);
-        const writer writers[] = {&detail::write_erased<std::decay_t<Args>>...};
+        const writer writers[] = {&detail::write_erased<Args>...};
         const void* pointers[] = {static_cast<const void*>(&args)...};
         detail::format_into(out, fmt, writers, pointers, sizeof...(Args));
     }

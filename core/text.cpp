@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -98,6 +99,33 @@ void utf8_to_wide(const char* begin, const char* end, std::wstring& out) {
     }
 }
 
+bool append_utf8(const char* begin, const char* end, std::wstring& out) {
+    if (begin == nullptr || begin >= end) {
+        return true;
+    }
+    const auto* first = reinterpret_cast<const unsigned char*>(begin);
+    const auto* last = reinterpret_cast<const unsigned char*>(end);
+    std::size_t written = out.size();
+    const auto* ascii_end = first;
+    while (ascii_end < last && *ascii_end < 0x80U) {
+        ++ascii_end;
+    }
+    if (ascii_end == last) {  // the common case: plain ASCII widens byte by byte
+        out.resize(written + static_cast<std::size_t>(last - first));
+        std::copy(first, last, out.begin() + static_cast<std::ptrdiff_t>(written));
+        return true;
+    }
+    const long length = measure_utf8(first, last);
+    if (length < 0) {
+        return false;
+    }
+    out.resize(written + static_cast<std::size_t>(length));
+    while (first < last) {
+        out[written++] = static_cast<wchar_t>(decode_one(first, last));
+    }
+    return true;
+}
+
 std::wstring utf8_to_wide(const char* begin, const char* end) {
     std::wstring result;
     utf8_to_wide(begin, end, result);
@@ -154,6 +182,8 @@ std::filesystem::path to_path(const std::wstring& text) {
     return std::filesystem::path(wide_to_utf8(text));
 }
 
-std::wstring from_path(const std::filesystem::path& path) { return utf8_to_wide(path.native()); }
+std::wstring from_path(const std::filesystem::path& path) {
+    return utf8_to_wide(path.native());
+}
 
 }  // namespace core

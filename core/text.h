@@ -13,6 +13,9 @@ std::wstring utf8_to_wide(const std::string& text);
 std::wstring utf8_to_wide(const char* begin, const char* end);
 void utf8_to_wide(const char* begin, const char* end, std::wstring& out);
 
+// Appends the decoded text to out; invalid input appends nothing and returns false.
+bool append_utf8(const char* begin, const char* end, std::wstring& out);
+
 std::vector<char> wide_to_utf8_bytes(const std::wstring& text);
 std::string wide_to_utf8(const std::wstring& text);
 

@@ -12,8 +12,12 @@ namespace core {
 
 namespace {
 
-std::string narrow(const std::string& text) { return text; }
-std::string narrow(const std::wstring& text) { return wide_to_utf8(text); }
+std::string narrow(const std::string& text) {
+    return text;
+}
+std::string narrow(const std::wstring& text) {
+    return wide_to_utf8(text);
+}
 template <class Char>
 std::basic_string<Char> widen(const std::string& utf8);
 template <>
@@ -58,8 +62,7 @@ version_numbers parse_version(const std::wstring& text) {
         } catch (const std::exception&) {
             used = 0;
         }
-        if (part.empty() || used != part.size() || value < INT32_MIN ||
-            value > INT32_MAX) {
+        if (part.empty() || used != part.size() || value < INT32_MIN || value > INT32_MAX) {
             throw std::invalid_argument("Cannot parse the version string.");
         }
         numbers[index++] = static_cast<std::int32_t>(value);

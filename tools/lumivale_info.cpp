@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
                   << core::wide_to_utf8(core::get_special_folder_path(core::CSIDL_MYPICTURES))
                   << "\n"
                   << "temporary: " << core::wide_to_utf8(core::get_temp_directory()) << "\n";
-        core::log::write(4, L"Application Version: '" +
-                                core::utf8_to_wide(core::format_version(version.product_version())) +
-                                L"'");
+        core::log::write(
+            4, L"Application Version: '" +
+                   core::utf8_to_wide(core::format_version(version.product_version())) + L"'");
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
         return 1;

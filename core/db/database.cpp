@@ -26,7 +26,9 @@ database::database(const char* path) {
     }
 }
 
-database::~database() { close(); }
+database::~database() {
+    close();
+}
 
 void database::close() noexcept {
     if (connection_ != nullptr) {
@@ -37,8 +39,8 @@ void database::close() noexcept {
 
 void database::open(const char* path) {
     close();
-    const int result = sqlite3_open_v2(path, &connection_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int result =
+        sqlite3_open_v2(path, &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result != SQLITE_OK) {
         close();
         throw sqlite3_error("Cannot connect to the database.", result);
@@ -97,7 +99,9 @@ void statement::prepare(const char* sql) {
     }
 }
 
-void statement::bind_int(int index, int value) { check(sqlite3_bind_int(statement_, index, value)); }
+void statement::bind_int(int index, int value) {
+    check(sqlite3_bind_int(statement_, index, value));
+}
 
 void statement::bind_int64(int index, long long value) {
     check(sqlite3_bind_int64(statement_, index, value));
@@ -126,7 +130,9 @@ void statement::reset() {
     sqlite3_clear_bindings(statement_);
 }
 
-int statement::column_int(int column) const { return sqlite3_column_int(statement_, column); }
+int statement::column_int(int column) const {
+    return sqlite3_column_int(statement_, column);
+}
 
 long long statement::column_int64(int column) const {
     return sqlite3_column_int64(statement_, column);
@@ -135,9 +141,9 @@ long long statement::column_int64(int column) const {
 std::string statement::column_text(int column) const {
     const auto* text = sqlite3_column_text(statement_, column);
     const int size = sqlite3_column_bytes(statement_, column);
-    return text == nullptr ? std::string()
-                           : std::string(reinterpret_cast<const char*>(text),
-                                         static_cast<std::size_t>(size));
+    return text == nullptr
+               ? std::string()
+               : std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
 }
 
 bool statement::column_is_null(int column) const {
@@ -151,7 +157,9 @@ int query::next() {
     return result_;
 }
 
-bool query::has_row() const { return result_ == SQLITE_ROW; }
+bool query::has_row() const {
+    return result_ == SQLITE_ROW;
+}
 
 int query::step() {
     const int result = sqlite3_step(statement_->handle());

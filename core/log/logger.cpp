@@ -120,7 +120,9 @@ private:
 
 }  // namespace
 
-void attach_debug_output() { logger::instance()->add_sink(sink_record(new debug_stream)); }
+void attach_debug_output() {
+    logger::instance()->add_sink(sink_record(new debug_stream));
+}
 
 void write(int severity, const std::wstring& message) noexcept {
     logger::instance()->write(message, severity);

@@ -112,9 +112,14 @@ std::vector<std::string> split_parameters(const std::string& text) {
     return parts;
 }
 
-bool is_program(const std::string& file) {
-    return file.find("://") == std::string::npos && ::access(file.c_str(), X_OK) == 0 &&
-           !std::filesystem::is_directory(file);
+// URLs, documents and folders open with the desktop's handler; anything else is run itself.
+bool needs_opener(const std::string& file) {
+    if (file.find("://") != std::string::npos) {
+        return true;
+    }
+    std::error_code error;
+    return std::filesystem::exists(file, error) &&
+           (::access(file.c_str(), X_OK) != 0 || std::filesystem::is_directory(file, error));
 }
 
 }  // namespace
@@ -174,7 +179,9 @@ std::wstring get_local_app_data_path() {
     return get_special_folder_path(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE);
 }
 
-std::wstring get_system_folder() { return get_special_folder_path(CSIDL_SYSTEM); }
+std::wstring get_system_folder() {
+    return get_special_folder_path(CSIDL_SYSTEM);
+}
 
 std::wstring get_temp_directory() {
     std::string folder = env("TMPDIR");
@@ -220,7 +227,7 @@ std::uint32_t create_child_process(const std::wstring& file, const std::wstring&
     reap_children();
     std::vector<std::string> args;
     const std::string target = wide_to_utf8(file);
-    if (!is_program(target)) {
+    if (needs_opener(target)) {
         args.emplace_back("xdg-open");
     }
     args.push_back(target);

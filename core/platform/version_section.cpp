@@ -21,8 +21,9 @@ std::string read_version_section(const std::string& path) {
         return {};
     }
     std::memcpy(&header, file.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-        header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum) {
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr) ||
+        header.e_shstrndx >= header.e_shnum) {
         return {};
     }
     const auto section_at = [&](std::size_t index, Elf64_Shdr& out) {
@@ -45,8 +46,8 @@ std::string read_version_section(const std::string& path) {
         }
         const char* name = file.data() + names.sh_offset + section.sh_name;
         const std::size_t room = names.sh_size - section.sh_name;
-        if (strnlen(name, room) == sizeof wanted - 1 && std::memcmp(name, wanted, sizeof wanted) == 0 &&
-            section.sh_type != SHT_NOBITS) {
+        if (strnlen(name, room) == sizeof wanted - 1 &&
+            std::memcmp(name, wanted, sizeof wanted) == 0 && section.sh_type != SHT_NOBITS) {
             return file.substr(section.sh_offset, section.sh_size);
         }
     }

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -15,9 +16,17 @@ namespace core {
 namespace {
 
 std::wstring local_name(const char* name) {
-    std::wstring wide = utf8_to_wide(std::string(name));
-    const std::size_t colon = wide.find(L':');
-    return colon == std::wstring::npos ? wide : wide.substr(colon + 1);
+    const char* colon = std::strchr(name, ':');
+    const char* start = colon == nullptr ? name : colon + 1;
+    std::wstring wide;
+    append_utf8(start, start + std::strlen(start), wide);
+    return wide;
+}
+
+std::wstring wide(const char* text) {
+    std::wstring result;
+    append_utf8(text, text + std::strlen(text), result);
+    return result;
 }
 
 // Refuses every external entity: a document may not make the reader open other files or URLs.
@@ -68,8 +77,8 @@ void expat_parser::parse(const char* data, std::size_t size, xml_content_handler
     if (status != XML_STATUS_OK) {
         const XML_Error code = XML_GetErrorCode(parser_);
         throw expat_exception(std::string("ExpatParser XML Parsing error: ") +
-                              XML_ErrorString(code) + " at line: " +
-                              std::to_string(XML_GetCurrentLineNumber(parser_)) +
+                              XML_ErrorString(code) +
+                              " at line: " + std::to_string(XML_GetCurrentLineNumber(parser_)) +
                               ", column: " + std::to_string(XML_GetCurrentColumnNumber(parser_)));
     }
     handler->end_document();
@@ -113,10 +122,10 @@ void expat_parser::on_start(void* self, const char* name, const char** attrs) {
     }
     try {
         auto& bridge = *parser->bridge_;
-        bridge.text.str(std::wstring());
+        bridge.text.clear();
         xml_attributes map;
         for (const char** a = attrs; a != nullptr && *a != nullptr; a += 2) {
-            map[utf8_to_wide(std::string(a[0]))] = utf8_to_wide(std::string(a[1]));
+            map.insert_or_assign(wide(a[0]), wide(a[1]));
         }
         bridge.handler->start_element(local_name(name), map);
     } catch (...) {
@@ -131,10 +140,9 @@ void expat_parser::on_end(void* self, const char* name) {
     }
     try {
         auto& bridge = *parser->bridge_;
-        std::wstring text = bridge.text.str();
-        if (!text.empty()) {
-            bridge.handler->characters(text);
-            bridge.text.str(std::wstring());
+        if (!bridge.text.empty()) {
+            bridge.handler->characters(bridge.text);
+            bridge.text.clear();
         }
         bridge.handler->end_element(local_name(name));
     } catch (...) {
@@ -148,7 +156,7 @@ void expat_parser::on_text(void* self, const char* text, int length) {
         return;
     }
     try {
-        parser->bridge_->text << utf8_to_wide(text, text + length);
+        append_utf8(text, text + length, parser->bridge_->text);
     } catch (...) {
         parser->fail(std::current_exception());
     }

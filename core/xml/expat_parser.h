@@ -6,7 +6,6 @@
 // entities are never loaded.
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 struct XML_ParserStruct;
@@ -33,7 +32,7 @@ using xml_attributes = xml_content_handler::attributes;
 template <class Char>
 struct expat_content_handler_impl {
     basic_xml_content_handler<Char>* handler = nullptr;
-    std::basic_ostringstream<Char> text;
+    std::basic_string<Char> text;
 };
 
 class expat_parser {

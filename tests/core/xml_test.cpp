@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/exceptions.h"
+#include "core/xml/expat_parser.h"
+
+namespace {
+
+// Records every call as one line, to compare whole sequences.
+class recorder : public core::xml_content_handler {
+public:
+    std::vector<std::wstring> calls;
+    void start_document() override { calls.emplace_back(L"start-doc"); }
+    void end_document() override { calls.emplace_back(L"end-doc"); }
+    void start_element(const std::wstring& name, const core::xml_attributes& attrs) override {
+        std::wstring line = L"<" + name;
+        for (const auto& [key, value] : attrs) {
+            line += L" " + key + L"=" + value;
+        }
+        calls.push_back(line);
+    }
+    void end_element(const std::wstring& name) override { calls.push_back(L"/" + name); }
+    void characters(const std::wstring& text) override { calls.push_back(L"'" + text + L"'"); }
+};
+
+std::vector<std::wstring> parse(const std::string& text) {
+    recorder r;
+    core::expat_parser().parse(text, &r);
+    return r.calls;
+}
+
+TEST(Xml, ReportsLocalNamesAttributesAndGatheredText) {
+    const auto calls = parse(
+        "<?xml version=\"1.0\"?>\n"
+        "<lv:root xmlns:lv=\"urn:x\">lost<lv:media guid=\"g1\" a:b=\"c\">T&amp;U<![CDATA[ V]]>"
+        "</lv:media><empty/>tail</lv:root>");
+    const std::vector<std::wstring> expected = {
+        L"start-doc",
+        L"<root xmlns:lv=urn:x",
+        L"<media a:b=c guid=g1",
+        L"'T&U V'",
+        L"/media",
+        L"<empty",
+        L"/empty",
+        L"'tail'",
+        L"/root",
+        L"end-doc",
+    };
+    EXPECT_EQ(calls, expected);
+}
+
+TEST(Xml, MalformedTextReportsPosition) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "ExpatParser XML Parsing error: no element found at line: 1, column: 0"},
+        {"<a>\n<b></a>", "ExpatParser XML Parsing error: mismatched tag at line: 2, column: 5"},
+    };
+    for (const auto& [text, message] : cases) {
+        recorder r;
+        try {
+            core::expat_parser().parse(text, &r);
+            ADD_FAILURE() << text;
+        } catch (const core::expat_exception& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+        EXPECT_TRUE(r.calls.empty() || r.calls.back() != L"end-doc");
+    }
+}
+
+TEST(Xml, InvalidUtf8IsMalformed) {
+    EXPECT_THROW(parse("<a>\xff</a>"), core::expat_exception);
+}
+
+struct custom_failure {
+    int code;
+};
+
+class throwing_handler : public core::xml_content_handler {
+public:
+    void start_element(const std::wstring& name, const core::xml_attributes&) override {
+        if (name == L"bad") {
+            throw custom_failure{7};
+        }
+    }
+};
+
+TEST(Xml, HandlerExceptionsPassThroughUnchanged) {
+    throwing_handler h;
+    try {
+        core::expat_parser().parse("<a><bad/></a>", &h);
+        FAIL();
+    } catch (const custom_failure& failure) {
+        EXPECT_EQ(failure.code, 7);
+    }
+    EXPECT_THROW(core::expat_parser().parse("<a/>", nullptr), std::invalid_argument);
+}
+
+TEST(Xml, ExternalEntitiesAreNeverLoaded) {
+    const auto secret =
+        std::filesystem::temp_directory_path() / ("lv-secret-" + std::to_string(::getpid()));
+    std::ofstream(secret) << "SECRET";
+    recorder r;
+    const std::string text =
+        "<!DOCTYPE a [<!ENTITY x SYSTEM \"file://" + secret.string() + "\">]><a>&x;</a>";
+    try {
+        core::expat_parser().parse(text, &r);
+    } catch (const core::expat_exception&) {
+    }
+    for (const auto& call : r.calls) {
+        EXPECT_EQ(call.find(L"SECRET"), std::wstring::npos);
+    }
+    std::filesystem::remove(secret);
+}
+
+TEST(Xml, ParsesFiles) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("lv-xml-" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(path) << "<config><user email=\"a@b.c\"/></config>";
+    recorder r;
+    core::expat_parser().parse_file(path.wstring(), &r);
+    EXPECT_EQ(r.calls.size(), 6U);
+    std::filesystem::remove(path);
+    try {
+        core::expat_parser().parse_file(L"/nonexistent/settings.config", &r);
+        FAIL();
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Cannot find the file: /nonexistent/settings.config");
+    }
+}
+
+TEST(Xml, GetAttribute) {
+    const core::xml_attributes attrs = {{L"guid", L"g1"}};
+    EXPECT_EQ(core::get_attribute(attrs, L"guid"), L"g1");
+    try {
+        core::get_attribute(attrs, L"Guid");
+        FAIL();
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "Cannot get the value of the attribute. Name not found.");
+    }
+}
+
+}  // namespace
