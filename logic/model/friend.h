@@ -1,0 +1,30 @@
+#pragma once
+// A friend of the signed-in account: its login, sharing status (0 undefined, 1 authorized,
+// 2 non-authorized, 3 invited, 4 not in list), the number of its photos in the record cache and
+// whether its photos take part in the slideshow. A copyable value without a lock; two friends are
+// equal when their names are. Nothing here fails except for memory exhaustion.
+#include <string>
+
+namespace Logic {
+
+class Friend {
+public:
+    Friend(std::wstring name, int status) : Name(std::move(name)), Status(status) {}
+    Friend(const Friend&) = default;
+    Friend& operator=(const Friend&) = default;
+    virtual ~Friend();
+
+    std::wstring GetName() const { return Name; }
+    // The status as text; an empty text for a value outside 0 to 4.
+    std::wstring GetStatusText() const;
+
+    bool operator==(const Friend& other) const { return Name == other.Name; }
+    bool operator!=(const Friend& other) const { return !(*this == other); }
+
+    std::wstring Name;
+    int Status = 0;
+    int PhotoCount = 0;
+    bool IsShown = true;
+};
+
+}  // namespace Logic

@@ -1,0 +1,7 @@
+#include "logic/model/gallery.h"
+
+namespace Logic {
+
+Gallery::~Gallery() = default;
+
+}  // namespace Logic

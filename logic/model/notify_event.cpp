@@ -1,0 +1,7 @@
+#include "logic/model/notify_event.h"
+
+namespace Logic {
+
+NotifyEvent::~NotifyEvent() = default;
+
+}  // namespace Logic

@@ -1,0 +1,7 @@
+#include "logic/model/record_stream_filter.h"
+
+namespace Logic {
+
+RecordStreamFilter::~RecordStreamFilter() = default;
+
+}  // namespace Logic
