@@ -41,6 +41,17 @@ void Account::MakeCredentials() {
     token_ = token;
 }
 
+void Account::AdoptHash(const std::wstring& hash) {
+    password_.clear();
+    token_.clear();
+    hash_.clear();
+    if (uid_.empty() || hash.empty()) {
+        return;
+    }
+    token_ = widen(Base64Encode(utf8_bytes(uid_ + L":" + hash)));
+    hash_ = hash;
+}
+
 std::vector<unsigned char> ComputeSha1(const std::vector<unsigned char>& bytes) {
     std::vector<unsigned char> digest(SHA_DIGEST_LENGTH);
     SHA1(bytes.data(), bytes.size(), digest.data());

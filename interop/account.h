@@ -25,6 +25,9 @@ public:
 protected:
     void SetUid(std::wstring uid) { uid_ = std::move(uid); }
     void SetPassword(std::wstring password) { password_ = std::move(password); }
+    // Takes a stored password hash in place of the password (which is left empty) and derives the
+    // token from it; an empty uid or hash leaves hash and token empty.
+    void AdoptHash(const std::wstring& hash);
 
 private:
     std::wstring uid_;
