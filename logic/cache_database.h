@@ -1,0 +1,100 @@
+#pragma once
+// Logic::CacheDB owns the one SQLite connection to an account's cache database: it opens the
+// file, checks its integrity and schema version once, rebuilds a damaged or foreign file, and
+// offers whole-list load and save operations that each run as one transaction. A mutex makes one
+// operation run at a time, whatever thread calls. Operations never throw: a failure rolls the
+// operation back, is logged at severity 2 and is reported as false. Construction throws when the
+// file cannot be opened at all. A database locked by another program is waited for, never rebuilt.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/db/database.h"
+#include "logic/model/friend.h"
+#include "logic/model/gallery.h"
+#include "logic/model/record.h"
+
+namespace Logic {
+
+class CacheDB {
+public:
+    // The database lies in mediaFolder/uid/metadata/uid.db; names that could leave their folder
+    // are made safe first.
+    CacheDB(const std::wstring& uid, const std::wstring& mediaFolder);
+    virtual ~CacheDB();
+    CacheDB(const CacheDB&) = delete;
+    CacheDB& operator=(const CacheDB&) = delete;
+
+    bool SaveUsers(const std::vector<Friend>& friends);
+    bool SaveUser(const Friend& value);
+    bool LoadUsers(std::vector<Friend>& out);
+    std::vector<Friend> LoadUsers();
+
+    bool SaveGalleries(const std::vector<std::shared_ptr<Gallery>>& galleries);
+    bool SaveGallery(const std::shared_ptr<Gallery>& gallery);
+    bool LoadGalleries(std::vector<std::shared_ptr<Gallery>>& out);
+    std::vector<std::shared_ptr<Gallery>> LoadGalleries();
+
+    bool SaveRecords(const std::vector<std::shared_ptr<Record>>& records);
+    bool RemoveRecords(const std::vector<std::shared_ptr<Record>>& records);
+    bool RemoveRecord(const std::shared_ptr<Record>& record);
+    bool SetRecordGuid(const std::wstring& oldGuid, const std::wstring& newGuid);
+    bool LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out);
+    std::vector<std::shared_ptr<Record>> LoadUploadJobs();
+
+    std::wstring GetDatabasePath() const;
+    // False when the file could not be checked or rebuilt at construction.
+    bool IsValid() const { return !NeedsRebuild; }
+
+private:
+    enum class Access { Read, Write };
+
+    void Open();
+    void Drop();
+    void Validate();
+    void CreateSchema();
+    // Runs one whole operation under the lock and inside one transaction.
+    template <class Work>
+    bool Run(Access access, Work&& work);
+
+    int GetUserStatusId(int status);
+    int GetGalleryStatusId(int status);
+    int GetRecordMimeTypeId(const std::wstring& type);
+    int GetRecordStreamTypeId(const std::wstring& type);
+    int GetRecordAttributeNameId(const std::string& name);
+    template <class Key>
+    int CachedId(std::map<Key, int>& ids, const Key& key, const char* sql, const std::string& name);
+
+    // A prepared statement kept for the connection's lifetime and reset after each use.
+    class Use;
+    core::db::statement& Statement(const char* sql);
+    template <class... Args>
+    int QueryId(const char* sql, const Args&... args);
+    template <class... Args>
+    void Execute(const char* sql, const Args&... args);
+    template <class... Args>
+    int Insert(const char* sql, const Args&... args);
+    int LastInsertId() const;
+
+    void SaveRecord(const Record& record);
+    std::shared_ptr<Record> LoadUploadJob(int recordId, const std::string& owner,
+                                          const std::string& guid, const std::string& description);
+
+    std::wstring Uid;
+    std::wstring MediaFolder;
+    std::shared_ptr<core::db::database> Database;
+    bool NeedsRebuild = true;
+    std::map<int, int> UserStatusIds;
+    std::map<std::string, int> MimeTypeIds;
+    std::map<std::string, int> StreamTypeIds;
+    std::map<std::string, int> AttributeNameIds;
+    std::map<int, int> GalleryStatusIds;
+    std::unordered_map<std::string_view, std::unique_ptr<core::db::statement>> Statements;
+    std::mutex Lock;
+};
+
+}  // namespace Logic

@@ -1,0 +1,101 @@
+#pragma once
+// Private helpers of Logic::CacheDB shared by its source files: the transaction guard, the
+// operation frame and the statement helpers. Not for use outside the cache database.
+#include <string>
+#include <utility>
+
+#include "core/db/database.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "logic/cache_database.h"
+
+namespace Logic {
+
+// A transaction on the cache connection. Writers take the write lock at BEGIN (IMMEDIATE), so
+// another program's lock is waited for by the busy time-out instead of failing at the first
+// write. A failed COMMIT and an unfinished guard both roll back when SQLite has not done so.
+class CacheTransaction {
+public:
+    CacheTransaction(core::db::database& db, const char* begin);
+    ~CacheTransaction();
+    CacheTransaction(const CacheTransaction&) = delete;
+    CacheTransaction& operator=(const CacheTransaction&) = delete;
+    void Commit();
+
+private:
+    void Rollback() noexcept;
+    core::db::database* Db;
+};
+
+// Resets a kept statement when its use ends, also on a failure.
+class CacheDB::Use {
+public:
+    explicit Use(core::db::statement& s) : Stmt(s) {}
+    ~Use() { Stmt.reset(); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    core::db::statement& Stmt;
+};
+
+namespace CacheBind {
+inline void Bind(core::db::statement& s, int index, int value) {
+    s.bind_int(index, value);
+}
+inline void Bind(core::db::statement& s, int index, const std::string& value) {
+    s.bind_text(index, value);
+}
+template <class... Args>
+void BindAll(core::db::statement& s, const Args&... args) {
+    int index = 1;
+    (Bind(s, index++, args), ...);
+}
+}  // namespace CacheBind
+
+template <class Work>
+bool CacheDB::Run(Access access, Work&& work) {
+    std::lock_guard<std::mutex> guard(Lock);
+    try {
+        if (!Database) {
+            throw core::db::sqlite3_error("Cannot connect to the database.", 21);
+        }
+        const char* begin = access == Access::Read ? "BEGIN" : "BEGIN IMMEDIATE";
+        try {
+            CacheTransaction transaction(*Database, begin);
+            std::forward<Work>(work)();
+            transaction.Commit();
+        } catch (...) {
+            // Ids found inside the rolled-back transaction may name rows that no longer exist.
+            AttributeNameIds.clear();
+            throw;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        core::log::write(2, core::utf8_to_wide(error.what()));
+    } catch (...) {
+        core::log::write(2, L"Unknown failure.");
+    }
+    return false;
+}
+
+template <class... Args>
+int CacheDB::QueryId(const char* sql, const Args&... args) {
+    Use use(Statement(sql));
+    CacheBind::BindAll(use.Stmt, args...);
+    core::db::query rows(use.Stmt);
+    return rows.has_row() ? use.Stmt.column_int(0) : -1;
+}
+
+template <class... Args>
+void CacheDB::Execute(const char* sql, const Args&... args) {
+    Use use(Statement(sql));
+    CacheBind::BindAll(use.Stmt, args...);
+    use.Stmt.execute();
+}
+
+template <class... Args>
+int CacheDB::Insert(const char* sql, const Args&... args) {
+    Execute(sql, args...);
+    return LastInsertId();
+}
+
+}  // namespace Logic

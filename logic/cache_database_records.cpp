@@ -1,0 +1,162 @@
+// Photo records and pending uploads of the cache database.
+#include "logic/cache_database.h"
+#include "logic/cache_database_impl.h"
+#include "logic/cache_database_sql.h"
+#include "logic/model/base_record.h"
+#include "logic/model/record_stream.h"
+
+namespace Logic {
+
+bool CacheDB::SaveRecords(const std::vector<std::shared_ptr<Record>>& records) {
+    return Run(Access::Write, [&] {
+        for (const auto& record : records) {
+            if (record) {
+                SaveRecord(*record);
+            }
+        }
+    });
+}
+
+void CacheDB::SaveRecord(const Record& record) {
+    const std::string guid = core::wide_to_utf8(record.GetGuid());
+    const std::string description = core::wide_to_utf8(record.GetDescription());
+    int recordId = QueryId(CacheSql::GetRecordId, guid);
+    if (recordId == -1) {
+        const int mimeTypeId = GetRecordMimeTypeId(record.GetType().GetText());
+        const int userId = QueryId(CacheSql::GetUserId, core::wide_to_utf8(record.GetOwner()));
+        if (userId == -1) {
+            return;  // only the account's own and its friends' records are kept
+        }
+        recordId = Insert(CacheSql::InsertRecord, mimeTypeId, userId, guid, description);
+    } else {
+        Execute(CacheSql::UpdateRecordDescription, description, recordId);
+    }
+
+    for (unsigned index = 0; index < record.GetStreamCount(); ++index) {
+        const auto stream = record.GetStreamAt(index);
+        if (stream->IsEmpty()) {
+            continue;
+        }
+        const int typeId = GetRecordStreamTypeId(stream->GetType().GetText());
+        if (typeId != -1 && QueryId(CacheSql::GetRecordStreamId, recordId, typeId) == -1) {
+            Execute(CacheSql::InsertRecordStream, typeId, recordId);
+        }
+    }
+
+    std::wstring name;
+    std::wstring value;
+    for (unsigned index = 0; index < record.GetAttributeCount(); ++index) {
+        if (!record.GetAttributeAt(index, name, value)) {
+            continue;
+        }
+        const std::string name8 = core::wide_to_utf8(name);
+        const std::string value8 = core::wide_to_utf8(value);
+        int nameId = GetRecordAttributeNameId(name8);
+        if (nameId == -1) {
+            nameId = Insert(CacheSql::InsertRecordAttributeName, name8);
+        }
+        if (QueryId(CacheSql::GetRecordAttributeId, recordId, nameId) == -1) {
+            Execute(CacheSql::InsertRecordAttribute, nameId, value8, recordId);
+        } else {
+            Execute(CacheSql::UpdateRecordAttribute, value8, recordId, nameId);
+        }
+    }
+
+    const bool hasJob = QueryId(CacheSql::GetUploadJobId, recordId) != -1;
+    if (!hasJob && record.IsUploadPending()) {
+        Execute(CacheSql::InsertUploadJob, recordId);
+    } else if (hasJob && !record.IsUploadPending()) {
+        Execute(CacheSql::DeleteUploadJob, recordId);
+    }
+}
+
+bool CacheDB::RemoveRecords(const std::vector<std::shared_ptr<Record>>& records) {
+    return Run(Access::Write, [&] {
+        for (const auto& record : records) {
+            if (!record) {
+                continue;
+            }
+            const int recordId =
+                QueryId(CacheSql::GetRecordId, core::wide_to_utf8(record->GetGuid()));
+            if (recordId == -1) {
+                continue;
+            }
+            Execute(CacheSql::DeleteRecordAttributes, recordId);
+            Execute(CacheSql::DeleteRecordStreams, recordId);
+            // The pending-upload row goes whatever the record in memory says.
+            Execute(CacheSql::DeleteUploadJob, recordId);
+            Execute(CacheSql::DeleteRecord, recordId);
+        }
+    });
+}
+
+bool CacheDB::RemoveRecord(const std::shared_ptr<Record>& record) {
+    return RemoveRecords({record});
+}
+
+bool CacheDB::SetRecordGuid(const std::wstring& oldGuid, const std::wstring& newGuid) {
+    return Run(Access::Write, [&] {
+        const std::string newGuid8 = core::wide_to_utf8(newGuid);
+        const int recordId = QueryId(CacheSql::GetRecordId, core::wide_to_utf8(oldGuid));
+        if (recordId != -1) {
+            Execute(CacheSql::UpdateRecordGuid, newGuid8, recordId);
+        }
+    });
+}
+
+bool CacheDB::LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out) {
+    return Run(Access::Read, [&] {
+        Use use(Statement(CacheSql::SelectUploadJobs));
+        for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
+            out.push_back(LoadUploadJob(use.Stmt.column_int(0), use.Stmt.column_text(1),
+                                        use.Stmt.column_text(2), use.Stmt.column_text(3)));
+        }
+    });
+}
+
+std::vector<std::shared_ptr<Record>> CacheDB::LoadUploadJobs() {
+    std::vector<std::shared_ptr<Record>> out;
+    LoadUploadJobs(out);
+    return out;
+}
+
+std::shared_ptr<Record> CacheDB::LoadUploadJob(int recordId, const std::string& owner,
+                                               const std::string& guid,
+                                               const std::string& description) {
+    auto record = std::make_shared<PhotoRecord>();
+    record->SetOwner(core::utf8_to_wide(owner));
+    record->SetGuid(core::utf8_to_wide(guid));
+    record->SetDescription(core::utf8_to_wide(description));
+    record->SetGeneration(0);
+    record->SetUploadPending(true);
+
+    {
+        Use use(Statement(CacheSql::SelectRecordAttributes));
+        CacheBind::BindAll(use.Stmt, recordId);
+        for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
+            record->SetAttribute(core::utf8_to_wide(use.Stmt.column_text(0)),
+                                 core::utf8_to_wide(use.Stmt.column_text(1)));
+        }
+    }
+
+    const int originalId = GetRecordStreamTypeId(RecordStreamType::Original.GetText());
+    const int thumbId = GetRecordStreamTypeId(RecordStreamType::Thumb.GetText());
+    Use use(Statement(CacheSql::SelectRecordStreams));
+    CacheBind::BindAll(use.Stmt, recordId);
+    for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
+        const int typeId = use.Stmt.column_int(0);
+        const RecordStreamType* type = typeId == originalId ? &RecordStreamType::Original
+                                       : typeId == thumbId  ? &RecordStreamType::Thumb
+                                                            : nullptr;
+        if (type == nullptr) {
+            continue;  // a kind of file this program does not know
+        }
+        const auto stream = record->CreateStream(*type);
+        if (record->AddStream(stream)) {
+            stream->SetParent(record);
+        }
+    }
+    return record;
+}
+
+}  // namespace Logic

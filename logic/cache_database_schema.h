@@ -1,0 +1,33 @@
+#pragma once
+// The file format of the per-account cache database: the schema version, the statements that
+// create its tables and indexes, and the seed rows whose ids the program relies on. These texts
+// are stored by SQLite in the file itself, so they never change without a new version number.
+#include <array>
+
+namespace Logic::CacheSchema {
+
+inline constexpr int Version = 3;
+
+// Connection settings, executed one by one after every open.
+inline constexpr std::array<const char*, 6> Pragmas = {
+    "PRAGMA page_size=4096;",
+    "PRAGMA encoding = 'UTF-8';",
+    "PRAGMA legacy_file_format = 'OFF';",
+    "PRAGMA synchronous = 'NORMAL';",
+    "PRAGMA temp_store = 'MEMORY';",
+    "PRAGMA journal_mode = 'TRUNCATE';",
+};
+
+// Tables and indexes, in creation order.
+extern const std::array<const char*, 13> Tables;
+
+// Seed rows, in insertion order (their ids are fixed by that order).
+extern const std::array<const char*, 5> Seeds;
+
+inline constexpr const char* InsertOwner =
+    "INSERT INTO users (user_uid, user_status_id) VALUES (?, ?);";
+inline constexpr const char* SetVersion = "PRAGMA user_version=3;";
+inline constexpr const char* IntegrityCheck = "PRAGMA integrity_check;";
+inline constexpr const char* GetVersion = "PRAGMA user_version;";
+
+}  // namespace Logic::CacheSchema

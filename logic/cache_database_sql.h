@@ -1,0 +1,91 @@
+#pragma once
+// The statements of the cache database's load and save operations. Every value reaches SQLite as
+// a bound parameter; no text here is ever assembled from data.
+namespace Logic::CacheSql {
+
+// Name-to-id lookups of the seeded and growing name tables.
+inline constexpr const char* UserStatusId =
+    "SELECT user_status_id FROM user_statuses WHERE user_status_name=(?) LIMIT 1;";
+inline constexpr const char* GalleryStatusId =
+    "SELECT gallery_status_id FROM gallery_statuses WHERE gallery_status_name=(?) LIMIT 1;";
+inline constexpr const char* MimeTypeId =
+    "SELECT record_mime_type_id FROM record_mime_types WHERE record_mime_type_name=(?) LIMIT 1;";
+inline constexpr const char* StreamTypeId =
+    "SELECT record_stream_type_id FROM record_stream_types WHERE record_stream_type_name=(?) "
+    "LIMIT 1;";
+inline constexpr const char* AttributeNameId =
+    "SELECT record_attribute_name_id FROM record_attribute_names WHERE record_attribute_name=(?) "
+    "LIMIT 1;";
+
+// Row lookups.
+inline constexpr const char* GetUserId = "SELECT user_id FROM users WHERE user_uid=(?) LIMIT 1;";
+inline constexpr const char* GetRecordId =
+    "SELECT record_id FROM user_records WHERE record_guid=(?) LIMIT 1;";
+inline constexpr const char* GetRecordAttributeId =
+    "SELECT record_attribute_id FROM user_record_attributes WHERE record_id=(?) AND "
+    "record_attribute_name_id=(?) LIMIT 1;";
+inline constexpr const char* GetRecordStreamId =
+    "SELECT record_stream_id FROM user_record_streams WHERE record_id=(?) AND "
+    "record_stream_type_id=(?) LIMIT 1;";
+inline constexpr const char* GetUploadJobId =
+    "SELECT job_id FROM upload_jobs WHERE record_id=(?) LIMIT 1;";
+inline constexpr const char* GetGalleryId =
+    "SELECT gallery_id FROM galleries WHERE gallery_glid=(?) LIMIT 1;";
+
+// Writes. A friend's shown flag is stored with the row that first records it.
+inline constexpr const char* InsertUser =
+    "INSERT INTO users (user_uid, user_status_id, user_enabled) VALUES (?, ?, ?);";
+inline constexpr const char* UpdateUser =
+    "UPDATE users SET user_last_refresh=CURRENT_TIMESTAMP, user_status_id=(?), user_enabled=(?) "
+    "WHERE user_id=(?);";
+inline constexpr const char* InsertRecord =
+    "INSERT INTO user_records (record_mime_type_id, record_user_id, record_guid, "
+    "record_description) VALUES (?, ?, ?, ?);";
+inline constexpr const char* UpdateRecordDescription =
+    "UPDATE user_records SET record_last_refresh=CURRENT_TIMESTAMP, record_description=(?) WHERE "
+    "record_id=(?);";
+inline constexpr const char* UpdateRecordGuid =
+    "UPDATE user_records SET record_guid=(?) WHERE record_id=(?);";
+inline constexpr const char* InsertRecordAttributeName =
+    "INSERT INTO record_attribute_names (record_attribute_name) VALUES (?);";
+inline constexpr const char* InsertRecordAttribute =
+    "INSERT INTO user_record_attributes (record_attribute_name_id, record_attribute_value, "
+    "record_id) VALUES (?, ?, ?);";
+inline constexpr const char* UpdateRecordAttribute =
+    "UPDATE user_record_attributes SET record_attribute_value=(?) WHERE record_id=(?) AND "
+    "record_attribute_name_id=(?);";
+inline constexpr const char* InsertRecordStream =
+    "INSERT INTO user_record_streams (record_stream_type_id, record_id) VALUES (?, ?);";
+inline constexpr const char* InsertUploadJob = "INSERT INTO upload_jobs (record_id) VALUES (?);";
+inline constexpr const char* InsertGallery =
+    "INSERT INTO galleries (gallery_glid, gallery_title, gallery_description, gallery_status_id) "
+    "VALUES (?, ?, ?, ?);";
+inline constexpr const char* UpdateGallery =
+    "UPDATE galleries SET gallery_title=(?), gallery_description=(?), gallery_status_id=(?), "
+    "gallery_last_refresh=CURRENT_TIMESTAMP WHERE gallery_id=(?);";
+inline constexpr const char* DeleteRecordAttributes =
+    "DELETE FROM user_record_attributes WHERE record_id=(?);";
+inline constexpr const char* DeleteRecordStreams =
+    "DELETE FROM user_record_streams WHERE record_id=(?);";
+inline constexpr const char* DeleteUploadJob = "DELETE FROM upload_jobs WHERE record_id=(?);";
+inline constexpr const char* DeleteRecord = "DELETE FROM user_records WHERE record_id=(?);";
+
+// Loads.
+inline constexpr const char* SelectUsers =
+    "SELECT user_id, user_uid, user_status_id, user_enabled FROM users;";
+inline constexpr const char* SelectGalleries =
+    "SELECT gallery_id, gallery_glid, gallery_title, gallery_description, gallery_status_id FROM "
+    "galleries;";
+inline constexpr const char* SelectUploadJobs =
+    "SELECT ur.record_id, u.user_uid, ur.record_guid, ur.record_description FROM users u, "
+    "upload_jobs uj, user_records ur WHERE uj.record_id = ur.record_id AND ur.record_user_id = "
+    "u.user_id;";
+inline constexpr const char* SelectRecordAttributes =
+    "SELECT ran.record_attribute_name, ura.record_attribute_value FROM user_record_attributes "
+    "ura, record_attribute_names ran WHERE "
+    "ran.record_attribute_name_id=ura.record_attribute_name_id"
+    "  AND ura.record_id=(?);";
+inline constexpr const char* SelectRecordStreams =
+    "SELECT record_stream_type_id FROM user_record_streams WHERE record_id=(?);";
+
+}  // namespace Logic::CacheSql

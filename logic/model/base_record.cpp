@@ -1,0 +1,209 @@
+#include "logic/model/base_record.h"
+
+#include <iterator>
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "logic/model/base_record_stream.h"
+#include "logic/model/path_rules.h"
+
+namespace Logic {
+
+namespace {
+
+const std::wstring& NoText() {
+    static const std::wstring empty;
+    return empty;
+}
+
+}  // namespace
+
+RecordImpl::~RecordImpl() = default;
+
+void BaseRecord::CheckStreams() {
+    if (Data) {
+        for (const auto& stream : Data->Streams) {
+            stream->Check();
+        }
+    }
+}
+
+void BaseRecord::RemoveStreamFiles() {
+    if (Data) {
+        for (const auto& stream : Data->Streams) {
+            stream->Remove();
+        }
+    }
+}
+
+RecordType BaseRecord::GetType() const {
+    return Data ? Data->Type : RecordType::Empty;
+}
+
+void BaseRecord::SetOwner(const std::wstring& owner) {
+    if (Data) {
+        Data->Owner = owner;
+    }
+}
+
+const std::wstring& BaseRecord::GetOwner() const {
+    return Data ? Data->Owner : NoText();
+}
+
+void BaseRecord::SetGuid(const std::wstring& guid) {
+    if (Data) {
+        Data->Guid = guid;
+    }
+}
+
+const std::wstring& BaseRecord::GetGuid() const {
+    return Data ? Data->Guid : NoText();
+}
+
+void BaseRecord::SetGlid(const std::wstring& glid) {
+    if (Data) {
+        Data->Glid = glid;
+    }
+}
+
+const std::wstring& BaseRecord::GetGlid() const {
+    return Data ? Data->Glid : NoText();
+}
+
+void BaseRecord::SetFolder(const std::wstring& folder) {
+    if (Data) {
+        Data->Folder = folder;
+    }
+}
+
+const std::wstring& BaseRecord::GetFolder() const {
+    return Data ? Data->Folder : NoText();
+}
+
+std::wstring BaseRecord::GetFileName() const {
+    return Data ? MakeStoredFileName(Data->Guid, GetAttribute(L"original.name")) : std::wstring();
+}
+
+void BaseRecord::SetGeneration(int generation) {
+    if (Data) {
+        Data->Generation = generation;
+    }
+}
+
+int BaseRecord::GetGeneration() const {
+    return Data ? Data->Generation : 0;
+}
+
+const std::wstring& BaseRecord::GetDescription() const {
+    return Data ? Data->Description : NoText();
+}
+
+void BaseRecord::SetDescription(const std::wstring& description) {
+    if (Data) {
+        Data->Description = description;
+    }
+}
+
+void BaseRecord::SetAttribute(const std::wstring& name, const std::wstring& value) {
+    if (Data) {
+        Data->Attributes[name] = value;
+    }
+}
+
+const std::wstring& BaseRecord::GetAttribute(const std::wstring& name) const {
+    if (!Data) {
+        return NoText();
+    }
+    const auto found = Data->Attributes.find(name);
+    return found == Data->Attributes.end() ? NoText() : found->second;
+}
+
+bool BaseRecord::GetAttributeAt(unsigned index, std::wstring& name, std::wstring& value) const {
+    if (!Data || index >= Data->Attributes.size()) {
+        return false;
+    }
+    const auto at = std::next(Data->Attributes.begin(), static_cast<std::ptrdiff_t>(index));
+    name = at->first;
+    value = at->second;
+    return true;
+}
+
+unsigned BaseRecord::GetAttributeCount() const {
+    return Data ? static_cast<unsigned>(Data->Attributes.size()) : 0U;
+}
+
+bool BaseRecord::IsOwnedBy(const std::wstring& uid) const {
+    return Data && Data->Owner == uid;
+}
+
+bool BaseRecord::IsUploadPending() const {
+    return Data && Data->UploadPending;
+}
+
+void BaseRecord::SetUploadPending(bool pending) {
+    if (Data) {
+        Data->UploadPending = pending;
+    }
+}
+
+bool BaseRecord::AddStream(const std::shared_ptr<RecordStream>& stream) {
+    if (!Data || !stream) {
+        return false;
+    }
+    for (const auto& present : Data->Streams) {
+        if (*stream == *present) {
+            core::log::write(2,
+                             core::format(L"RecordStream '%s' already exists in the '%s' Record.",
+                                          stream->GetType().GetText(), Data->Guid));
+            return false;
+        }
+    }
+    Data->Streams.push_back(stream);
+    return true;
+}
+
+std::shared_ptr<RecordStream> BaseRecord::GetStreamAt(unsigned index) const {
+    if (!Data || index >= Data->Streams.size()) {
+        return std::make_shared<EmptyRecordStream>();
+    }
+    return Data->Streams[index];
+}
+
+std::shared_ptr<RecordStream> BaseRecord::GetStreamByType(const RecordStreamType& type) const {
+    if (Data) {
+        for (const auto& stream : Data->Streams) {
+            if (stream->GetType().GetText() == type.GetText()) {
+                return stream;
+            }
+        }
+    }
+    return std::make_shared<EmptyRecordStream>();
+}
+
+std::shared_ptr<RecordStream> BaseRecord::GetStream(const RecordStreamType& type) const {
+    return GetStreamByType(type);
+}
+
+unsigned BaseRecord::GetStreamCount() const {
+    return Data ? static_cast<unsigned>(Data->Streams.size()) : 0U;
+}
+
+bool BaseRecord::IsEmpty() const {
+    return !Data || Data->Type == RecordType::Empty;
+}
+
+void BaseRecord::Clear() {
+    if (Data) {
+        Data->Type = RecordType::Empty;
+    }
+}
+
+std::shared_ptr<RecordStream> PhotoRecord::CreateStream(const RecordStreamType& type) {
+    return std::make_shared<PhotoRecordStream>(type);
+}
+
+std::shared_ptr<RecordStream> EmptyRecord::CreateStream(const RecordStreamType& /*type*/) {
+    return std::make_shared<EmptyRecordStream>();
+}
+
+}  // namespace Logic

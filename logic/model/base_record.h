@@ -1,0 +1,86 @@
+#pragma once
+// The records of the account store. BaseRecord keeps its data in a shared RecordImpl, so copies of
+// one BaseRecord are one record; with no data it answers as an empty record. PhotoRecord makes
+// photo streams, EmptyRecord is what every lookup returns when a record is missing. No lock:
+// records are built on one thread and shared afterwards. Nothing here throws for a missing stream,
+// attribute or index; a duplicate stream is refused with a warning in the log.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+
+namespace Logic {
+
+// The data of one record.
+class RecordImpl {
+public:
+    RecordImpl() = default;
+    virtual ~RecordImpl();
+
+    std::map<std::wstring, std::wstring> Attributes;
+    std::vector<std::shared_ptr<RecordStream>> Streams;
+    RecordType Type = RecordType::Photo;
+    std::wstring Owner;
+    std::wstring Glid;
+    std::wstring Guid;
+    std::wstring Folder;
+    std::wstring Description;
+    int Generation = 0;
+    bool UploadPending = false;
+};
+
+class BaseRecord : public Record {
+public:
+    explicit BaseRecord(std::shared_ptr<RecordImpl> data) : Data(std::move(data)) {}
+
+    void CheckStreams() override;
+    void RemoveStreamFiles() override;
+    RecordType GetType() const override;
+    void SetOwner(const std::wstring& owner) override;
+    const std::wstring& GetOwner() const override;
+    void SetGuid(const std::wstring& guid) override;
+    const std::wstring& GetGuid() const override;
+    void SetGlid(const std::wstring& glid) override;
+    const std::wstring& GetGlid() const override;
+    void SetFolder(const std::wstring& folder) override;
+    const std::wstring& GetFolder() const override;
+    std::wstring GetFileName() const override;
+    void SetGeneration(int generation) override;
+    int GetGeneration() const override;
+    const std::wstring& GetDescription() const override;
+    void SetDescription(const std::wstring& description) override;
+    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    const std::wstring& GetAttribute(const std::wstring& name) const override;
+    bool GetAttributeAt(unsigned index, std::wstring& name, std::wstring& value) const override;
+    unsigned GetAttributeCount() const override;
+    bool IsOwnedBy(const std::wstring& uid) const override;
+    bool IsUploadPending() const override;
+    void SetUploadPending(bool pending) override;
+    bool AddStream(const std::shared_ptr<RecordStream>& stream) override;
+    std::shared_ptr<RecordStream> GetStreamAt(unsigned index) const override;
+    std::shared_ptr<RecordStream> GetStreamByType(const RecordStreamType& type) const override;
+    std::shared_ptr<RecordStream> GetStream(const RecordStreamType& type) const override;
+    unsigned GetStreamCount() const override;
+    bool IsEmpty() const override;
+    void Clear() override;
+
+protected:
+    std::shared_ptr<RecordImpl> Data;
+};
+
+class PhotoRecord : public BaseRecord {
+public:
+    PhotoRecord() : BaseRecord(std::make_shared<RecordImpl>()) {}
+    std::shared_ptr<RecordStream> CreateStream(const RecordStreamType& type) override;
+};
+
+class EmptyRecord : public BaseRecord {
+public:
+    EmptyRecord() : BaseRecord(nullptr) {}
+    std::shared_ptr<RecordStream> CreateStream(const RecordStreamType& type) override;
+};
+
+}  // namespace Logic
