@@ -1,0 +1,94 @@
+#include "interop/endpoints.h"
+
+#include <array>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/text.h"
+#include "interop/network_server.h"
+
+namespace Interop {
+
+namespace {
+
+constexpr const wchar_t* kDefaultServiceUrl = L"https://service.lumivale.com/lumivale";
+constexpr const wchar_t* kDefaultDownloadUrl = L"http://www.lumivale.com/Download";
+
+std::wstring FromEnvironment(const char* name, const wchar_t* fallback) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return fallback;
+    }
+    return core::utf8_to_wide(std::string(value));
+}
+
+struct Slots {
+    std::mutex lock;
+    std::array<std::shared_ptr<Server>, 3> servers;
+};
+
+Slots& GetSlots() {
+    static Slots slots;
+    return slots;
+}
+
+std::shared_ptr<Server> MakeEndpoint(EndpointKind kind) {
+    const TransportSettings settings = LoadTransportSettings();
+    switch (kind) {
+        case EndpointKind::Service:
+            return std::make_shared<NetworkServer>(settings.ServiceUrl, settings.CaFile);
+        case EndpointKind::Download:
+            return std::make_shared<NetworkServer>(settings.DownloadUrl, settings.CaFile);
+        case EndpointKind::Transfer:
+            break;
+    }
+    return std::make_shared<NetworkServer>(std::wstring(), settings.CaFile);
+}
+
+}  // namespace
+
+TransportSettings LoadTransportSettings() {
+    TransportSettings settings;
+    settings.ServiceUrl = FromEnvironment("LUMIVALE_SERVICE_URL", kDefaultServiceUrl);
+    settings.DownloadUrl = FromEnvironment("LUMIVALE_DOWNLOAD_URL", kDefaultDownloadUrl);
+    settings.CaFile = FromEnvironment("LUMIVALE_CA_FILE", L"");
+    return settings;
+}
+
+std::shared_ptr<Server> GetEndpoint(EndpointKind kind) {
+    Slots& slots = GetSlots();
+    std::lock_guard<std::mutex> guard(slots.lock);
+    auto& slot = slots.servers.at(static_cast<std::size_t>(kind));
+    if (!slot) {
+        slot = MakeEndpoint(kind);
+    }
+    return slot;
+}
+
+std::shared_ptr<Server> ServiceEndpoint() {
+    return GetEndpoint(EndpointKind::Service);
+}
+
+std::shared_ptr<Server> DownloadEndpoint() {
+    return GetEndpoint(EndpointKind::Download);
+}
+
+std::shared_ptr<Server> TransferEndpoint() {
+    return GetEndpoint(EndpointKind::Transfer);
+}
+
+void SetEndpoint(EndpointKind kind, std::shared_ptr<Server> server) {
+    Slots& slots = GetSlots();
+    std::lock_guard<std::mutex> guard(slots.lock);
+    slots.servers.at(static_cast<std::size_t>(kind)) = std::move(server);
+}
+
+void ResetEndpoints() {
+    Slots& slots = GetSlots();
+    std::lock_guard<std::mutex> guard(slots.lock);
+    for (auto& slot : slots.servers) {
+        slot.reset();
+    }
+}
+
+}  // namespace Interop

@@ -1,0 +1,224 @@
+#include "interop/network_server.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/process.h"
+#include "core/text.h"
+#include "net/http_web_request.h"
+
+namespace Interop {
+
+namespace {
+
+constexpr const wchar_t* kUserAgent = L"Lumivale Client Application";
+constexpr std::int32_t kCallTimeout = 3000;
+constexpr std::uint64_t kMaxUploadSize = 2147483648ULL;
+
+[[noreturn]] void ThrowFileError(const std::wstring& text) {
+    throw core::invalid_operation_exception(core::wide_to_utf8(text));
+}
+
+// Storage URLs carry their grant in the query; log lines keep only what precedes it.
+std::wstring WithoutQuery(const std::wstring& url) {
+    return url.substr(0, url.find_first_of(L"?#"));
+}
+
+std::shared_ptr<Engine::Net::HttpWebRequest> MakeRequest(const std::wstring& url,
+                                                         const std::wstring& ca_file) {
+    auto request = Engine::Net::HttpWebRequest::Create(url);
+    request->SetUserAgent(kUserAgent);
+    request->SetExtraCaFile(ca_file);
+    return request;
+}
+
+void AddHeaders(Engine::Net::HttpWebRequest& request, const ServerHeaders& headers) {
+    for (const auto& [name, value] : headers) {
+        request.AddHeader(name, value);
+    }
+}
+
+std::wstring ReplyText(Engine::Net::HttpWebRequest& request) {
+    const auto response = request.GetResponse();
+    const char* begin = response->GetBody();
+    return core::utf8_to_wide(begin, begin + response->GetLength());
+}
+
+// Receives a download into a new file beside the target; Commit moves it into place. A sink that
+// is not committed removes its file, so an interrupted download leaves nothing behind.
+class TemporaryFileSink : public Engine::Net::IReplySink {
+public:
+    explicit TemporaryFileSink(const std::wstring& local_path)
+        : local_path_(local_path), target_(core::to_path(local_path)) {}
+    TemporaryFileSink(const TemporaryFileSink&) = delete;
+    TemporaryFileSink& operator=(const TemporaryFileSink&) = delete;
+
+    ~TemporaryFileSink() override {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!temporary_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary_, ignored);
+        }
+    }
+
+    void Begin(std::int64_t /*announced_length*/) override {
+        if (target_.filename().empty()) {
+            ThrowFileError(L"Unable to open file '" + local_path_ + L"' for writing.");
+        }
+        const std::wstring name = L"." + core::from_path(target_.filename()) + L"." +
+                                  core::guid_to_string(core::create_guid()) + L".part";
+        const std::filesystem::path temporary = target_.parent_path() / core::to_path(name);
+        fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            ThrowFileError(L"Unable to open file '" + local_path_ + L"' for writing.");
+        }
+        temporary_ = temporary;
+    }
+
+    void Write(const char* data, std::size_t size) override {
+        while (size > 0) {
+            const ssize_t written = ::write(fd_, data, size);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                ThrowWriteError();
+            }
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+
+    void Commit() {
+        if (fd_ < 0) {
+            Begin(0);
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        const bool flushed = ::fsync(fd) == 0;
+        if (::close(fd) != 0 || !flushed) {
+            ThrowWriteError();
+        }
+        std::error_code error;
+        std::filesystem::rename(temporary_, target_, error);
+        if (error) {
+            ThrowWriteError();
+        }
+        temporary_.clear();
+    }
+
+private:
+    [[noreturn]] void ThrowWriteError() const {
+        ThrowFileError(L"Unable to write the file: '" + local_path_ + L"'.");
+    }
+
+    std::wstring local_path_;
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+};
+
+// The reply of an upload is not kept.
+class DiscardSink : public Engine::Net::IReplySink {
+public:
+    void Begin(std::int64_t /*announced_length*/) override {}
+    void Write(const char* /*data*/, std::size_t /*size*/) override {}
+};
+
+// The whole file, read at once; files of 2 GiB or more are refused.
+std::vector<char> ReadWholeFile(const std::wstring& local_path) {
+    const int fd = ::open(core::to_path(local_path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ThrowFileError(L"Unable to open file '" + local_path + L"' for reading.");
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) >= kMaxUploadSize) {
+        ThrowFileError(L"Unable to get the file size: '" + local_path + L"'.");
+    }
+    std::vector<char> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ThrowFileError(L"Unable to read the file: '" + local_path + L"'.");
+        }
+        if (got == 0) {
+            ThrowFileError(L"Unable to read the file. File size has changed: '" + local_path +
+                           L"'.");
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+NetworkServer::NetworkServer(std::wstring base_url, std::wstring ca_file)
+    : Server(std::move(base_url)), ca_file_(std::move(ca_file)) {}
+
+std::wstring NetworkServer::DoPost(const std::wstring& path, const std::vector<char>& body,
+                                   const ServerHeaders& headers) {
+    auto request = MakeRequest(MakeUrl(path), ca_file_);
+    request->SetMethod(Engine::Net::HttpMethod::Post);
+    request->SetBody(body);
+    AddHeaders(*request, headers);
+    request->SetTimeout(kCallTimeout);
+    return ReplyText(*request);
+}
+
+std::wstring NetworkServer::DoGet(const std::wstring& path, const ServerHeaders& headers) {
+    auto request = MakeRequest(MakeUrl(path), ca_file_);
+    request->SetMethod(Engine::Net::HttpMethod::Get);
+    AddHeaders(*request, headers);
+    request->SetTimeout(kCallTimeout);
+    return ReplyText(*request);
+}
+
+void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local_path,
+                              const ServerHeaders& headers) {
+    try {
+        auto request = MakeRequest(MakeUrl(url), ca_file_);
+        request->SetMethod(Engine::Net::HttpMethod::Get);
+        AddHeaders(*request, headers);
+        request->SetTimeout(kCallTimeout);
+        TemporaryFileSink sink(local_path);
+        request->GetResponse(sink);
+        sink.Commit();
+    } catch (const core::core_exception& e) {
+        core::log::write(1, L"We've got an error during the HTTP GET operation. URL:" +
+                                WithoutQuery(url) + L"; LOCAL:" + local_path + L"; Error:" +
+                                core::utf8_to_wide(std::string(e.what())));
+        throw;
+    }
+}
+
+void NetworkServer::DoPutFile(const std::wstring& url, const std::wstring& local_path,
+                              const ServerHeaders& /*headers*/) {
+    std::vector<char> bytes = ReadWholeFile(local_path);
+    auto request = MakeRequest(MakeUrl(url), ca_file_);
+    request->SetMethod(Engine::Net::HttpMethod::Put);
+    request->SetBody(std::move(bytes));
+    DiscardSink sink;
+    request->GetResponse(sink);
+}
+
+}  // namespace Interop

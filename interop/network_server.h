@@ -1,0 +1,31 @@
+#pragma once
+// The transport over the HTTP client: every call builds its own request with the user agent
+// "Lumivale Client Application" and sends it on the calling thread; the object holds only its
+// base URL and the extra CA file it trusts, so it is safe to share between threads. Downloads
+// stream into a temporary file beside the target that is renamed into place only after the whole
+// body arrived; a failed download leaves an existing file untouched and no partial file.
+#include <string>
+
+#include "interop/server.h"
+
+namespace Interop {
+
+class NetworkServer : public Server {
+public:
+    // ca_file: a CA certificate file trusted in addition to the system's (empty for none).
+    explicit NetworkServer(std::wstring base_url, std::wstring ca_file = {});
+
+protected:
+    std::wstring DoPost(const std::wstring& path, const std::vector<char>& body,
+                        const ServerHeaders& headers) override;
+    void DoPutFile(const std::wstring& url, const std::wstring& local_path,
+                   const ServerHeaders& headers) override;
+    void DoGetFile(const std::wstring& url, const std::wstring& local_path,
+                   const ServerHeaders& headers) override;
+    std::wstring DoGet(const std::wstring& path, const ServerHeaders& headers) override;
+
+private:
+    std::wstring ca_file_;
+};
+
+}  // namespace Interop

@@ -1,0 +1,59 @@
+#pragma once
+// The one transport of the protocol: posts or gets a document and returns the reply text,
+// fetches a URL into a local file and sends a local file to a URL. The base URL is put in front
+// of every path (an empty base takes the text as an absolute URL). Implementations hold no state
+// between calls, so one object may serve several threads at once; every call runs on its caller's
+// thread. Failures are core exceptions: core::http_exception for transport and HTTP errors,
+// core::invalid_operation_exception for local files.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Interop {
+
+using ServerHeaders = std::map<std::wstring, std::wstring>;
+
+class Server {
+public:
+    explicit Server(std::wstring base_url) : base_url_(std::move(base_url)) {}
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+    virtual ~Server() = default;
+
+    const std::wstring& GetBaseUrl() const noexcept { return base_url_; }
+    // Base + text, or the text alone when the base is empty.
+    std::wstring MakeUrl(const std::wstring& path) const;
+
+    // POSTs the UTF-8 body; the reply decoded from UTF-8 (an empty text when it is not UTF-8).
+    std::wstring Post(const std::wstring& path, const std::vector<char>& body,
+                      const ServerHeaders& headers) {
+        return DoPost(path, body, headers);
+    }
+    // Sends the file's bytes by PUT; the headers are not used.
+    void PutFile(const std::wstring& url, const std::wstring& local_path,
+                 const ServerHeaders& headers) {
+        DoPutFile(url, local_path, headers);
+    }
+    // Stores the reply body as the local file, replacing it only once the whole body arrived.
+    void GetFile(const std::wstring& url, const std::wstring& local_path,
+                 const ServerHeaders& headers) {
+        DoGetFile(url, local_path, headers);
+    }
+    std::wstring Get(const std::wstring& path, const ServerHeaders& headers) {
+        return DoGet(path, headers);
+    }
+
+protected:
+    virtual std::wstring DoPost(const std::wstring& path, const std::vector<char>& body,
+                                const ServerHeaders& headers) = 0;
+    virtual void DoPutFile(const std::wstring& url, const std::wstring& local_path,
+                           const ServerHeaders& headers) = 0;
+    virtual void DoGetFile(const std::wstring& url, const std::wstring& local_path,
+                           const ServerHeaders& headers) = 0;
+    virtual std::wstring DoGet(const std::wstring& path, const ServerHeaders& headers) = 0;
+
+private:
+    std::wstring base_url_;
+};
+
+}  // namespace Interop
