@@ -1,0 +1,48 @@
+#pragma once
+// The account's friends in insertion order, and a default entry (shown, status 0) that answers for
+// any owner who is not a friend. Every operation, lookups included, takes the cache's recursive
+// mutex. Entries live in a list, so the reference Find returns stays valid until that entry is
+// removed or the cache cleared; callers change its PhotoCount through AddPhotoCount under the lock.
+// Nothing here throws except for memory exhaustion.
+#include <list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "logic/model/friend.h"
+
+namespace Logic {
+
+class FriendCache {
+public:
+    FriendCache() = default;
+    FriendCache(const FriendCache&) = delete;
+    FriendCache& operator=(const FriendCache&) = delete;
+    virtual ~FriendCache();
+
+    // Appends a copy and returns true; for a name already present only its Status changes.
+    virtual bool Add(const Friend& value);
+    virtual bool Remove(const Friend& value);
+    // The entry with that name takes all four members of the argument.
+    virtual bool Update(const Friend& value);
+    virtual void Clear();
+    virtual std::size_t GetCount() const;
+    virtual void Dump() const;
+
+    // The entry whose Name equals the login, else DefaultEntry.
+    Friend& Find(const std::wstring& login);
+    // Adds delta to the PhotoCount of Find(login) under the lock; returns the entry's IsShown.
+    bool AddPhotoCount(const std::wstring& login, int delta);
+    bool IsShown(const std::wstring& login) const;
+    void CopyTo(std::vector<Friend>& out) const;
+
+private:
+    std::list<Friend>::iterator Locate(const std::wstring& name);
+    std::list<Friend>::const_iterator Locate(const std::wstring& name) const;
+
+    mutable std::recursive_mutex Lock;
+    std::list<Friend> Entries;
+    Friend DefaultEntry{std::wstring(), 0};
+};
+
+}  // namespace Logic

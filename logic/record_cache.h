@@ -1,0 +1,86 @@
+#pragma once
+// The account's photo records grouped by owner uid (owners in key order, records in the order
+// they came). BasicCache names the folder a cache stands for; RecordCache holds the shared record
+// objects themselves and answers the playlist's filters with streams; RecordLocalCache puts every
+// record it receives into the account's storage folder and deletes photo files no record owns.
+// One recursive mutex guards the map, so the job worker and the user-interface thread may use a
+// cache at once. Missing or duplicate records are reported by the result; nothing is logged.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_filter.h"
+
+namespace Logic {
+
+class FriendCache;
+
+class BasicCache {
+public:
+    // Path is Root joined with Name in the "/" form, or empty when either is empty.
+    BasicCache(std::wstring name, std::wstring root);
+    virtual ~BasicCache();
+
+    const std::wstring& GetName() const { return Name; }
+    const std::wstring& GetRoot() const { return Root; }
+    const std::wstring& GetPath() const { return Path; }
+
+protected:
+    std::wstring Name;
+    std::wstring Root;
+    std::wstring Path;
+};
+
+class RecordCache : public BasicCache {
+public:
+    using RecordList = std::vector<std::shared_ptr<Record>>;
+    using StreamList = std::vector<std::shared_ptr<RecordStream>>;
+
+    RecordCache(std::wstring name, std::wstring root);
+    RecordCache(const RecordCache&) = delete;
+    RecordCache& operator=(const RecordCache&) = delete;
+    ~RecordCache() override;
+
+    // False, and the list is unchanged, when an equal record of that owner is cached.
+    virtual bool Add(const std::shared_ptr<Record>& record);
+    virtual bool Remove(const std::shared_ptr<Record>& record);
+    // The cached record equal to the argument, or a new EmptyRecord.
+    virtual std::shared_ptr<Record> Find(const std::shared_ptr<Record>& record) const;
+    virtual void Clear();
+    virtual void RemoveOrphaned();
+    // Streams of the filter's type, of its owner (or, for an empty owner, of every owner whom
+    // the friend cache shows), of its generation unless 0; each stream object once, none empty.
+    virtual StreamList GetStreams(const RecordStreamFilter& filter,
+                                  const std::shared_ptr<FriendCache>& friends) const;
+
+    // Owners in key order, each with a copy of its list.
+    std::map<std::wstring, RecordList> CopyRecords() const;
+
+protected:
+    // The local paths of every cached record's "original" and "thumb" files.
+    std::vector<std::wstring> CollectLocalLinks() const;
+
+    mutable std::recursive_mutex Lock;
+    std::map<std::wstring, RecordList> Records;
+};
+
+class RecordLocalCache : public RecordCache {
+public:
+    // name is the account's uid (made safe to stand as one folder name), root its media folder.
+    RecordLocalCache(const std::wstring& uid, std::wstring mediaFolder);
+
+    bool Add(const std::shared_ptr<Record>& record) override;
+    // Deletes the photo files in the storage folder's "original" and "thumb" folders that no
+    // cached record names. Follows no symbolic link; logs every failure and never throws.
+    void RemoveOrphaned() override;
+
+private:
+    static std::vector<std::wstring> DoEnumerateFoldersInStorage(const std::wstring& folder);
+    static std::vector<std::wstring> DoEnumerateFilesInStorage(const std::wstring& folder);
+};
+
+}  // namespace Logic
