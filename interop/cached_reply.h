@@ -1,0 +1,18 @@
+#pragma once
+// The cached-reply rule of the listings: after a reply has been parsed, its text is written as
+// UTF-8 to a file inside the caller's cache folder (created with its parents when missing). The
+// save never fails its caller: folder errors and other failures are logged at severity 2 and
+// ignored, and a file that cannot be opened is skipped. Runs on the caller's thread, no locks.
+#include <string>
+
+namespace Interop {
+
+// A file name made safe from outside text: separators, drive colons, wildcard and control
+// characters become "_", and no ".." remains, so the name cannot leave its folder.
+std::wstring SafeFileName(const std::wstring& name);
+
+void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
+                     const std::wstring& reply, const std::wstring& path_failure,
+                     const std::wstring& save_failure);
+
+}  // namespace Interop

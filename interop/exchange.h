@@ -1,0 +1,40 @@
+#pragma once
+// One exchange with the service, in the steps every operation shares: send the document (POST)
+// or nothing (GET) to the service endpoint with the header "Authorization" when the operation is
+// authorized, then parse the whole reply text with the operation's handler. Runs on the caller's
+// thread; no state. Transport failures pass out as core::network_exception/http_exception; a
+// reply that is not well-formed, or a handler's non-core failure, becomes core::xml_exception.
+#include <map>
+#include <string>
+
+#include "core/xml/expat_parser.h"
+
+namespace Interop {
+
+enum class Method { Post, Get };
+
+// How an operation reaches the service.
+struct Operation {
+    const wchar_t* path;  // appended to the service endpoint's base
+    Method method;
+    bool authorized;  // sends "Authorization: Basic <token>"
+};
+
+using HeaderMap = std::map<std::wstring, std::wstring>;
+
+// The header map of an operation: "Authorization" -> "Basic " + token when authorized, else empty.
+HeaderMap MakeHeaders(const Operation& operation, const std::wstring& token);
+
+// Sends the document (ignored for GET) and returns the reply text.
+std::wstring Send(const Operation& operation, const std::wstring& token,
+                  const std::wstring& document);
+
+// Parses the whole reply text with the handler.
+void ParseReply(const std::wstring& reply, core::xml_content_handler& handler);
+
+// Fetches an absolute URL into a local file, and sends a local file to an absolute URL, through
+// the transfer endpoint (no caller headers).
+void FetchFile(const std::wstring& url, const std::wstring& local_path);
+void StoreFile(const std::wstring& url, const std::wstring& local_path);
+
+}  // namespace Interop

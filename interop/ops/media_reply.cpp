@@ -1,0 +1,206 @@
+#include "interop/ops/media_reply.h"
+
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "interop/protocol.h"
+
+namespace Interop {
+
+namespace MediaReplies {
+// clang-format off
+//                                  match                     reads                                                     children                        strict skip   reply error
+const MediaReplyShape ViewMedia   {MediaMatch::ByGuidOrNew, kReadTicketTime,                                           MediaChildren::TicketsOrNew,    false, true,  false};
+const MediaReplyShape UserMedia   {MediaMatch::New,         kReadOwnerUid | kReadGuid,                                 MediaChildren::Attributes,      false, false, false};
+const MediaReplyShape Description {MediaMatch::ByGuid,      kReadStatus,                                               MediaChildren::Description,     true,  false, false};
+const MediaReplyShape PutMedia    {MediaMatch::ByLid,       kCheckMimeType | kReadGuid | kReadTicketTime,              MediaChildren::Tickets,         true,  false, true};
+const MediaReplyShape CommitMedia {MediaMatch::ByGuid,      kReadStatus,                                               MediaChildren::None,            true,  false, false};
+// clang-format on
+}  // namespace MediaReplies
+
+namespace {
+
+const std::wstring kMedia = L"media";
+const std::wstring kTicket = L"ticket";
+const std::wstring kMetaData = L"meta-data";
+const std::wstring kAttribute = L"attribute";
+const std::wstring kDescription = L"description";
+
+ReplyRules rules_of(const MediaReplyShape& shape) {
+    ReplyRules rules;
+    rules.item = kMedia;
+    rules.strict = shape.strict;
+    switch (shape.children) {
+        case MediaChildren::None:
+            break;
+        case MediaChildren::Tickets:
+        case MediaChildren::TicketsOrNew:
+            rules.children = {kTicket};
+            break;
+        case MediaChildren::Attributes:
+            rules.children = {kMetaData, kAttribute};
+            break;
+        case MediaChildren::Description:
+            rules.children = {kDescription};
+            break;
+    }
+    return rules;
+}
+
+void log_error(const std::string& text) {
+    core::log::write(1, core::utf8_to_wide(text));
+}
+
+}  // namespace
+
+MediaReplyHandler::MediaReplyHandler(const MediaReplyShape& shape, MediaRequest::Collection media)
+    : ReplyHandler(rules_of(shape)),
+      shape_(shape),
+      result_(std::make_shared<MediaResponse>(std::move(media))) {}
+
+std::shared_ptr<Media> MediaReplyHandler::Match(const core::xml_attributes& attrs) {
+    switch (shape_.match) {
+        case MediaMatch::New: {
+            const auto& type = MediaMimeType::Parse(RequireAttribute(attrs, kMedia, L"mime-type"));
+            auto media = std::make_shared<Media>(type);
+            ReadAttributes(*media, attrs);
+            result_->Add(media);
+            return media;
+        }
+        case MediaMatch::ByGuidOrNew: {
+            const auto& type = MediaMimeType::Parse(RequireAttribute(attrs, kMedia, L"mime-type"));
+            const std::wstring& guid = RequireAttribute(attrs, kMedia, L"guid");
+            std::shared_ptr<Media> media;
+            try {
+                media = result_->FindByGuid(guid);
+            } catch (const core::argument_exception& e) {
+                log_error(e.what());
+                media = std::make_shared<Media>(type);
+                result_->Add(media);
+            }
+            media->SetGuid(guid);
+            return media;
+        }
+        case MediaMatch::ByGuid:
+            return result_->FindByGuid(RequireAttribute(attrs, kMedia, L"guid"));
+        case MediaMatch::ByLid:
+            return result_->FindByLid(RequireAttribute(attrs, kMedia, L"lid"));
+    }
+    return {};
+}
+
+void MediaReplyHandler::ReadAttributes(Media& media, const core::xml_attributes& attrs) const {
+    if (shape_.reads & kCheckMimeType) {
+        const auto& type = MediaMimeType::Parse(RequireAttribute(attrs, kMedia, L"mime-type"));
+        if (!(type == media.GetMimeType())) {
+            throw core::invalid_operation_exception("MediaMimeType is invalid.");
+        }
+    }
+    if (shape_.reads & kReadOwnerUid) {
+        media.SetOwnerUid(RequireAttribute(attrs, kMedia, L"uid"));
+    }
+    if (shape_.reads & kReadGlid) {
+        media.SetGlid(RequireAttribute(attrs, kMedia, L"glid"));
+    }
+    if (shape_.reads & kReadGuid) {
+        media.SetGuid(RequireAttribute(attrs, kMedia, L"guid"));
+    }
+    if (shape_.reads & kReadStatus) {
+        media.SetStatus(RequireAttribute(attrs, kMedia, L"status"));
+    }
+    if (shape_.reads & kReadTicketTime) {
+        if (const std::wstring* time = FindAttribute(attrs, L"granted-ticket-time")) {
+            media.SetGrantedTicketTime(ParseLenientInt32(*time));
+        }
+    }
+}
+
+bool MediaReplyHandler::OpenItem(const core::xml_attributes& attrs) {
+    media_.reset();
+    if (shape_.skip_bad_media) {
+        // The keys must be there; any other failure of this media skips it.
+        RequireAttribute(attrs, kMedia, L"mime-type");
+        RequireAttribute(attrs, kMedia, L"guid");
+        try {
+            auto media = Match(attrs);
+            ReadAttributes(*media, attrs);
+            media_ = media;
+        } catch (const core::core_exception&) {
+            return false;
+        }
+        return true;
+    }
+    auto media = Match(attrs);
+    if (shape_.match != MediaMatch::New) {
+        ReadAttributes(*media, attrs);
+    }
+    if (shape_.strict) {
+        media->SetError(std::make_shared<MessageError>());
+    }
+    media_ = media;
+    return true;
+}
+
+void MediaReplyHandler::CloseItem(const std::shared_ptr<MessageError>& error) {
+    if (media_ && shape_.strict) {
+        media_->SetError(error);
+    }
+    media_.reset();
+    ticket_.reset();
+    attribute_.clear();
+    in_description_ = false;
+}
+
+void MediaReplyHandler::OpenChild(const std::wstring& name, const core::xml_attributes& attrs) {
+    if (name == kTicket) {
+        const std::wstring& type = TicketType::Parse(RequireAttribute(attrs, kTicket, L"type"));
+        if (shape_.children == MediaChildren::Tickets) {
+            ticket_ = media_->FindTicketByType(type);
+            return;
+        }
+        ticket_ = media_->TryFindTicketByType(type);
+        if (!ticket_) {
+            log_error(core::wide_to_utf8(L"There is no Ticket with the provided TicketType (" +
+                                         type + L") exists in the Media TicketCollection."));
+            ticket_ = std::make_shared<Ticket>(type);
+            media_->AddTicket(ticket_);
+        }
+    } else if (name == kAttribute) {
+        attribute_ = RequireAttribute(attrs, kAttribute, L"name");
+    } else if (name == kDescription) {
+        in_description_ = true;
+    }
+}
+
+void MediaReplyHandler::CloseChild(const std::wstring& name) {
+    if (name == kTicket) {
+        ticket_.reset();
+    } else if (name == kAttribute) {
+        attribute_.clear();
+    } else if (name == kDescription) {
+        in_description_ = false;
+    }
+}
+
+void MediaReplyHandler::OnText(const std::wstring& element, const std::wstring& text) {
+    if (!media_) {
+        return;
+    }
+    if (element == kTicket && ticket_) {
+        ticket_->SetRemoteURL(text);
+    } else if (element == kAttribute && !attribute_.empty()) {
+        media_->SetAttribute(attribute_, text);
+    } else if (element == kDescription && in_description_) {
+        media_->SetDescription(text);
+    }
+}
+
+void MediaReplyHandler::OnReplyError(const std::shared_ptr<MessageError>& error) {
+    if (shape_.reply_error) {
+        result_->SetError(error);
+        return;
+    }
+    ReplyHandler::OnReplyError(error);
+}
+
+}  // namespace Interop

@@ -1,0 +1,144 @@
+#include "interop/reply_handler.h"
+
+#include <algorithm>
+
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "interop/protocol.h"
+
+namespace Interop {
+
+namespace {
+
+// Runs one hook of the reader; its core failures are logged before they end the parse.
+template <class F>
+void logged(F&& hook) {
+    try {
+        hook();
+    } catch (const core::core_exception& e) {
+        core::log::write(1, core::utf8_to_wide(std::string(e.what())));
+        throw;
+    }
+}
+
+const std::wstring kError = L"error";
+
+}  // namespace
+
+bool ReplyHandler::InsideItem() const {
+    return std::any_of(open_.begin(), open_.end(),
+                       [](const Frame& f) { return f.kind == Kind::Item; });
+}
+
+bool ReplyHandler::InsideError() const {
+    return std::any_of(open_.begin(), open_.end(),
+                       [](const Frame& f) { return f.kind == Kind::Error; });
+}
+
+bool ReplyHandler::IsChild(const std::wstring& name) const {
+    return std::find(rules_.children.begin(), rules_.children.end(), name) != rules_.children.end();
+}
+
+void ReplyHandler::Unknown(const std::wstring& name, const char* which) {
+    if (rules_.strict) {
+        throw core::argument_exception(std::string("Cannot parse the ") + which +
+                                       " element: " + core::wide_to_utf8(name));
+    }
+}
+
+void ReplyHandler::start_element(const std::wstring& name, const core::xml_attributes& attrs) {
+    if (!open_.empty() && open_.back().kind == Kind::Ignored) {
+        open_.push_back({name, Kind::Ignored});
+        return;
+    }
+    if (InsideError()) {
+        if (ErrorResponseHandler::Accepts(name) && name != kError) {
+            errors_.start_element(name, attrs);
+            open_.push_back({name, Kind::ErrorPart});
+        } else {
+            Unknown(name, "start");
+            open_.push_back({name, Kind::Ignored});
+        }
+        return;
+    }
+    if (name == kError) {
+        errors_.start_element(name, attrs);
+        open_.push_back({name, Kind::Error});
+        return;
+    }
+    if (open_.empty()) {
+        OnRoot(name, attrs);
+        open_.push_back({name, Kind::Root});
+        return;
+    }
+    const bool inside_item = InsideItem();
+    if (name == rules_.item && !inside_item) {
+        bool opened = false;
+        logged([&] { opened = OpenItem(attrs); });
+        open_.push_back({name, opened ? Kind::Item : Kind::Ignored});
+        return;
+    }
+    if (IsChild(name)) {
+        if (!inside_item) {
+            throw core::xml_exception(core::wide_to_utf8(L"The reply element '" + name +
+                                                         L"' stands outside a '" + rules_.item +
+                                                         L"' element."));
+        }
+        logged([&] { OpenChild(name, attrs); });
+        open_.push_back({name, Kind::Child});
+        return;
+    }
+    Unknown(name, "start");
+    open_.push_back({name, Kind::Ignored});
+}
+
+void ReplyHandler::end_element(const std::wstring& name) {
+    if (open_.empty()) {
+        return;
+    }
+    const Frame frame = open_.back();
+    open_.pop_back();
+    switch (frame.kind) {
+        case Kind::Root:
+        case Kind::Ignored:
+            return;
+        case Kind::ErrorPart:
+            errors_.end_element(name);
+            return;
+        case Kind::Child:
+            CloseChild(name);
+            return;
+        case Kind::Item: {
+            const std::shared_ptr<MessageError> error = errors_.GetResult();
+            errors_.Reset();
+            CloseItem(error);
+            return;
+        }
+        case Kind::Error:
+            if (!InsideItem()) {
+                const std::shared_ptr<MessageError> error = errors_.GetResult();
+                errors_.Reset();
+                OnReplyError(error);
+            }
+            return;
+    }
+}
+
+void ReplyHandler::characters(const std::wstring& text) {
+    if (open_.empty()) {
+        return;
+    }
+    const Frame& top = open_.back();
+    if (top.kind == Kind::ErrorPart) {
+        errors_.characters(text);
+    } else if (top.kind == Kind::Item || top.kind == Kind::Child) {
+        OnText(top.name, text);
+    }
+}
+
+void ReplyHandler::OnReplyError(const std::shared_ptr<MessageError>& error) {
+    throw ServiceErrorException(error);
+}
+
+}  // namespace Interop

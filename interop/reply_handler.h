@@ -1,0 +1,69 @@
+#pragma once
+// The engine every reply reader is built on. It keeps the stack of open elements and sorts each
+// into the root, an item (`media`, `event`, `contact`, ...), a child of the open item, the parts
+// of a service error, or an ignored element, and calls the reader's hooks for the first three.
+// Error elements: one inside an item belongs to that item only (handed to CloseItem, reset for
+// every item); one outside every item fails the exchange with ServiceErrorException unless the
+// reader takes it (OnReplyError). A strict reader refuses unknown elements ("Cannot parse the
+// start element: "); a lenient one ignores them with their content. A known child element outside
+// an item is a clear core::xml_exception. Core failures of the item and child hooks are logged at
+// severity 1 and rethrown. One handler per reply, used on the parsing thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/xml/expat_parser.h"
+#include "interop/error_response_handler.h"
+
+namespace Interop {
+
+struct ReplyRules {
+    std::wstring item;                   // the item element's name
+    std::vector<std::wstring> children;  // the child elements the reader knows inside an item
+    bool strict = false;                 // unknown elements fail the exchange
+};
+
+class ReplyHandler : public core::xml_content_handler {
+public:
+    explicit ReplyHandler(ReplyRules rules) : rules_(std::move(rules)) {}
+
+    void start_element(const std::wstring& name, const core::xml_attributes& attrs) final;
+    void end_element(const std::wstring& name) final;
+    void characters(const std::wstring& text) final;
+
+protected:
+    // The reply's root element (its name is not checked here).
+    virtual void OnRoot(const std::wstring& /*name*/, const core::xml_attributes& /*attrs*/) {}
+    // Start of an item: make or find it and make it current; false skips the element and all
+    // it holds.
+    virtual bool OpenItem(const core::xml_attributes& attrs) = 0;
+    // End of the current item, with the error read inside it (empty when none).
+    virtual void CloseItem(const std::shared_ptr<MessageError>& error) = 0;
+    // Start and end of a known child inside the current item.
+    virtual void OpenChild(const std::wstring& /*name*/, const core::xml_attributes& /*attrs*/) {}
+    virtual void CloseChild(const std::wstring& /*name*/) {}
+    // The text of the current item or of a known child (the innermost open element).
+    virtual void OnText(const std::wstring& /*element*/, const std::wstring& /*text*/) {}
+    // An error element outside every item; the default fails with ServiceErrorException.
+    virtual void OnReplyError(const std::shared_ptr<MessageError>& error);
+
+    const ReplyRules& Rules() const noexcept { return rules_; }
+
+private:
+    enum class Kind { Root, Item, Child, Error, ErrorPart, Ignored };
+    struct Frame {
+        std::wstring name;
+        Kind kind;
+    };
+
+    bool InsideItem() const;
+    bool InsideError() const;
+    bool IsChild(const std::wstring& name) const;
+    void Unknown(const std::wstring& name, const char* which);
+
+    ReplyRules rules_;
+    std::vector<Frame> open_;
+    ErrorResponseHandler errors_;
+};
+
+}  // namespace Interop
