@@ -1,0 +1,18 @@
+#pragma once
+// The description texts of media the caller holds (by guid): each answered media gets its
+// description, status text and its own error. One Invoke per object, on the caller's thread;
+// failures are core exceptions (a guid the request lacks fails the exchange).
+#include "interop/media_request.h"
+
+namespace Interop {
+
+class GetDescriptionRequest : public MediaRequest {
+public:
+    GetDescriptionRequest(std::wstring token, Collection media)
+        : MediaRequest(std::move(token), std::move(media)) {}
+
+protected:
+    std::shared_ptr<MediaResponse> DoInvoke() override;
+};
+
+}  // namespace Interop
