@@ -1,0 +1,27 @@
+#pragma once
+// Files and folders that belong to the current user alone: folders are made with mode 0700 and
+// files are replaced as a whole (written to a temporary file in the same folder, flushed to disk,
+// then renamed over the old one), so that a reader sees either the old or the new content and a
+// failed write leaves the old file in place. Stateless; safe from any thread. Failures throw
+// core::invalid_operation_exception naming the path and the system's reason.
+#include <sys/types.h>
+#include <filesystem>
+#include <string>
+
+namespace Logic {
+
+// $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config; throws when neither is set.
+std::filesystem::path GetConfigHome();
+
+// Creates the folder (and, with parents, its missing parents) with mode 0700; an existing folder
+// is left as it is. Returns true when the folder was created here.
+bool CreatePrivateFolder(const std::filesystem::path& folder, bool parents);
+
+// Replaces the file's content with the bytes; the new file gets the given mode.
+void ReplaceFile(const std::filesystem::path& file, const std::string& bytes, mode_t mode = 0600);
+
+// A path element that keeps a file inside its folder: not empty, not "." or "..", no "..", no
+// "/" or "\", no control characters, at most 255 UTF-8 bytes together with the suffix.
+bool IsSafePathElement(const std::wstring& name, const std::wstring& suffix = std::wstring());
+
+}  // namespace Logic

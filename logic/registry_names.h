@@ -1,0 +1,31 @@
+#pragma once
+// The names of the keys and values that the programs keep in the settings store, as they are
+// spelled in the Windows registry. Constant texts, available before the program starts its work.
+
+namespace Logic::Registry {
+
+// Keys.
+inline constexpr wchar_t ProgramKey[] = L"Software\\Lumivale";
+inline constexpr wchar_t RunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr wchar_t DesktopKey[] = L"Control Panel\\Desktop";
+
+// Values of the program key.
+inline constexpr wchar_t PathValue[] = L"Path";
+inline constexpr wchar_t RecentUserValue[] = L"RecentUser";
+inline constexpr wchar_t SpecialBuildValue[] = L"SpecialBuild";
+inline constexpr wchar_t VersionValue[] = L"Version";
+inline constexpr wchar_t PreviousSaverValue[] = L"SCRNSAVE.EXE.PREV";
+inline constexpr wchar_t WindowPlacementValue[] = L"WindowPlacement";
+inline constexpr wchar_t HideWhenMinimizedValue[] = L"HideWhenMinimized";
+inline constexpr wchar_t FullscreenValue[] = L"Fullscreen";
+inline constexpr wchar_t GuestLoginValue[] = L"GuestLogin";
+inline constexpr wchar_t GuestPasswordValue[] = L"GuestPassword";
+
+// The autostart value of the run key.
+inline constexpr wchar_t AutoStartValue[] = L"Lumivale";
+
+// Values of the desktop key.
+inline constexpr wchar_t SaverValue[] = L"SCRNSAVE.EXE";
+inline constexpr wchar_t SaverTimeoutValue[] = L"ScreenSaveTimeOut";
+
+}  // namespace Logic::Registry
