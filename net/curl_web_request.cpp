@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -52,8 +53,12 @@ bool IsHostChar(unsigned char c) {
 // Bytes that may not stand in a request line are sent percent-encoded (UTF-8 for wide text).
 std::string EncodeTarget(const std::wstring& target) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string bytes = core::wide_to_utf8(target);
+    if (bytes.empty() && !target.empty()) {
+        ThrowInvalidUrl();
+    }
     std::string out;
-    for (unsigned char c : core::wide_to_utf8(target)) {
+    for (unsigned char c : bytes) {
         if (c <= 0x20 || c >= 0x7f || std::strchr("\"<>\\^`{|}", c) != nullptr) {
             out += '%';
             out += kHex[c >> 4];
@@ -125,7 +130,8 @@ void BuildHeaders(const std::map<std::wstring, std::wstring>& headers, HeaderLis
         const bool name_ok = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
             return IsTokenChar(static_cast<unsigned char>(c));
         });
-        const bool value_ok = value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+        const bool value_ok = value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos &&
+                              (wide_value.empty() || !value.empty());
         if (!name_ok || !value_ok) {
             throw core::http_exception("The request header '" +
                                            (name_ok ? name : std::string("?")) +
@@ -155,6 +161,14 @@ struct Transfer {
     bool started = false;
     long error_status = 0;
     std::exception_ptr failure;
+
+    // Idle watch: a stretch without any byte moving longer than the limit ends the transfer.
+    std::chrono::milliseconds idle_limit{0};
+    std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
+    curl_off_t last_down = 0;
+    curl_off_t last_up = 0;
+    bool connected = false;
+    bool idle_timed_out = false;
 
     // Called before the first body byte: refuses error statuses, then opens the sink.
     bool Start() {
@@ -194,6 +208,32 @@ std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user
     std::memcpy(buffer, transfer.upload->data() + transfer.upload_position, length);
     transfer.upload_position += length;
     return length;
+}
+
+int OnProgress(void* user, curl_off_t /*down_total*/, curl_off_t down_now, curl_off_t /*up_total*/,
+               curl_off_t up_now) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (!transfer.connected) {
+        // Connecting is bounded by its own time-out; the idle watch starts once it is done.
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        if (pretransfer > 0) {
+            transfer.connected = true;
+            transfer.last_progress = now;
+        }
+    }
+    if (down_now != transfer.last_down || up_now != transfer.last_up) {
+        transfer.last_down = down_now;
+        transfer.last_up = up_now;
+        transfer.last_progress = now;
+        return 0;
+    }
+    if (transfer.idle_limit.count() > 0 && now - transfer.last_progress > transfer.idle_limit) {
+        transfer.idle_timed_out = true;
+        return 1;
+    }
+    return 0;
 }
 
 int OnSeek(void* user, curl_off_t offset, int origin) {
@@ -270,9 +310,11 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     }
     if (timeout > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeout + 999) / 1000));
+        transfer.idle_limit = std::chrono::milliseconds(timeout);
     }
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list.list);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
@@ -310,6 +352,9 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     }
     if (transfer.error_status != 0) {
         ThrowStatus(transfer.error_status);
+    }
+    if (transfer.idle_timed_out) {
+        ThrowCurlFailure({CURLE_OPERATION_TIMEDOUT, false, ""});
     }
     if (result != CURLE_OK) {
         long redirects = 0;
