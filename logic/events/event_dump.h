@@ -1,0 +1,50 @@
+#pragma once
+// Helpers of the event dumps: placeholder texts for bools and secrets, the entry lines of list
+// payloads and the writer that sends each entry to the log at severity 4. None of them throws
+// except for memory exhaustion.
+#include <memory>
+#include <string>
+
+#include "core/log/logger.h"
+#include "interop/values/event.h"
+#include "logic/model/friend.h"
+#include "logic/model/gallery.h"
+#include "logic/model/notify_event.h"
+
+namespace Logic::Event {
+
+// "TRUE" or "FALSE".
+inline const wchar_t* Upper(bool value) {
+    return value ? L"TRUE" : L"FALSE";
+}
+// "true" or "false".
+inline const wchar_t* Lower(bool value) {
+    return value ? L"true" : L"false";
+}
+// The fixed text that stands in the log for a password or token.
+const wchar_t* Masked(const std::wstring& secret);
+
+inline void WriteDump(const std::wstring& entry) {
+    core::log::write(4, entry);
+}
+
+std::wstring FriendLine(const Logic::Friend& item);
+std::wstring GalleryLine(const std::shared_ptr<Logic::Gallery>& item);
+std::wstring NotifyEventLine(const Logic::NotifyEvent& item);
+std::wstring ServerEventLine(const std::shared_ptr<Interop::Event>& item);
+
+// One entry per element in order; the fixed entry instead when there are none and one is given.
+template <class Items, class Line>
+void DumpElements(const Items& items, Line line, const wchar_t* when_empty = nullptr) {
+    if (items.empty()) {
+        if (when_empty != nullptr) {
+            WriteDump(when_empty);
+        }
+        return;
+    }
+    for (const auto& item : items) {
+        WriteDump(line(item));
+    }
+}
+
+}  // namespace Logic::Event
