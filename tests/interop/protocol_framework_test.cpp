@@ -1,0 +1,255 @@
+// The request and reply framework: collections and lookups, request values, the reply engine's
+// error elements and refusals, and the failure types that leave the protocol layer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/exceptions.h"
+#include "core/text.h"
+#include "interop/cached_reply.h"
+#include "interop/contact_request.h"
+#include "interop/event_request.h"
+#include "interop/exchange.h"
+#include "interop/media_request.h"
+#include "interop/ops/media_reply.h"
+#include "interop/protocol.h"
+
+namespace {
+
+using Interop::Media;
+using Interop::MediaMimeType;
+using Interop::MediaReplyHandler;
+using Interop::MediaRequest;
+
+std::shared_ptr<Media> photo(const std::wstring& guid, const std::wstring& lid = L"") {
+    auto media = std::make_shared<Media>(MediaMimeType::Photo());
+    media->SetGuid(guid);
+    media->SetLid(lid);
+    return media;
+}
+
+template <class E, class F>
+std::string failure_of(F&& call) {
+    try {
+        call();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
+
+TEST(Collections, ResultsRefuseToBeInvoked) {
+    Interop::MediaResponse media({});
+    Interop::EventResponse events({});
+    Interop::ContactResponse contacts({});
+    const std::string text = "Request type is not implemented for the current object.";
+    EXPECT_EQ(failure_of<core::not_supported_exception>([&] { media.Invoke(); }), text);
+    EXPECT_EQ(failure_of<core::not_supported_exception>([&] { events.Invoke(); }), text);
+    EXPECT_EQ(failure_of<core::not_supported_exception>([&] { contacts.Invoke(); }), text);
+}
+
+TEST(Collections, LookupsAreExactAndFirstMatch) {
+    auto a = photo(L"G1", L"l1");
+    auto b = photo(L"g2", L"l2");
+    auto c = photo(L"g2", L"l3");
+    const MediaRequest request(L"t", {a, b, c});
+    EXPECT_EQ(request.GetMediaAt(2), c);
+    EXPECT_EQ(failure_of<core::argument_exception>([&] { request.GetMediaAt(3); }),
+              "index argument of out of range: (0 <= '3' < 3).");
+    EXPECT_EQ(request.FindByGuid(L"g2"), b);
+    EXPECT_EQ(request.FindByLid(L"l3"), c);
+    EXPECT_EQ(failure_of<core::argument_exception>([&] { request.FindByGuid(L"g1"); }),
+              "There's no media with the provided Guid: 'g1'.");
+    EXPECT_EQ(failure_of<core::argument_exception>([&] { request.FindByLid(L"x"); }),
+              "There's no media with the provided Lid: 'x'.");
+
+    const Interop::EventRequest events(L"t", {std::make_shared<Interop::Event>()});
+    EXPECT_EQ(failure_of<core::argument_exception>([&] { events.FindByEid(L"e9"); }),
+              "There's no event with the provided Eid: 'e9'.");
+    const Interop::ContactRequest contacts(
+        L"t", {std::make_shared<Interop::Contact>(L"a@x", Interop::ContactStatus::Invited())});
+    EXPECT_EQ(contacts.FindByUid(L"a@x")->GetContactStatus(), Interop::ContactStatus::Invited());
+    EXPECT_EQ(failure_of<core::argument_exception>([&] { contacts.FindByUid(L"A@x"); }),
+              "There's no contact with the provided Uid: 'A@x'.");
+    // The vector is copied, the items are shared.
+    EXPECT_EQ(request.GetAllMedia().at(0), a);
+}
+
+TEST(RequestValues, EscapingAndHeaders) {
+    EXPECT_EQ(Interop::XmlEscape(L"a&b<c>\"d'e"), L"a&amp;b&lt;c&gt;&quot;d&apos;e");
+    EXPECT_EQ(Interop::XmlEscape(L"x\ty\nz\r"), L"x&#9;y&#10;z&#13;");
+    EXPECT_EQ(Interop::XmlEscape(std::wstring(L"a\x01"
+                                              L"b\x1f")),
+              L"ab");
+    EXPECT_EQ(Interop::XmlEscape(L"\u00e9\U0001F600"), L"\u00e9\U0001F600");
+    EXPECT_EQ(Interop::Attr(L"uid", L"a\"b"), L" uid=\"a&quot;b\"");
+
+    const Interop::Operation authorized{L"/x", Interop::Method::Post, true};
+    const Interop::Operation open{L"/y", Interop::Method::Post, false};
+    EXPECT_EQ(Interop::MakeHeaders(authorized, L""),
+              (Interop::HeaderMap{{L"Authorization", L"Basic "}}));
+    EXPECT_EQ(Interop::MakeHeaders(authorized, L"dG9r"),
+              (Interop::HeaderMap{{L"Authorization", L"Basic dG9r"}}));
+    EXPECT_TRUE(Interop::MakeHeaders(open, L"dG9r").empty());
+}
+
+TEST(RequestValues, LenientNumbers) {
+    const std::pair<std::wstring, std::int32_t> cases[] = {
+        {L"90", 90},
+        {L"12abc", 12},
+        {L"abc", 0},
+        {L"", 0},
+        {L"  -7", -7},
+        {L"+5", 5},
+        {L"99999999999", INT32_MAX},
+        {L"-99999999999", INT32_MIN},
+        {L"2147483648", INT32_MAX},
+        {L"-2147483648", INT32_MIN},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(Interop::ParseLenientInt32(text), value) << text;
+    }
+}
+
+// Parses a reply with a media handler of the given shape over the given media.
+std::shared_ptr<Interop::MediaResponse> read(const Interop::MediaReplyShape& shape,
+                                             MediaRequest::Collection media,
+                                             const std::wstring& reply) {
+    MediaReplyHandler handler(shape, std::move(media));
+    Interop::ParseReply(reply, handler);
+    return handler.GetResult();
+}
+
+TEST(ReplyEngine, ErrorElementsBelongToTheirItemOnly) {
+    auto a = photo(L"g1");
+    auto b = photo(L"g2");
+    read(Interop::MediaReplies::Description, {a, b},
+         L"<r><media guid='g1' status='failure'><error><code>Forbidden</code>"
+         L"<message> No  access </message></error></media>"
+         L"<media guid='g2' status='success'><description>d</description></media></r>");
+    ASSERT_NE(a->GetError(), nullptr);
+    EXPECT_EQ(a->GetError()->GetCode(), Interop::MessageErrorCode::Undefined());
+    EXPECT_EQ(a->GetError()->GetMessage(), L" No  access ");
+    EXPECT_EQ(b->GetError(), nullptr);
+    EXPECT_EQ(b->GetDescription(), L"d");
+    EXPECT_EQ(b->GetStatus(), L"success");
+}
+
+TEST(ReplyEngine, ErrorOutsideItemsFailsTheCall) {
+    const std::wstring replies[] = {
+        L"<error><code>InternalServerError</code><message>down</message></error>",
+        L"<get-description-response><error><code>InternalServerError</code>"
+        L"<message>down</message></error></get-description-response>",
+    };
+    for (const auto& reply : replies) {
+        try {
+            read(Interop::MediaReplies::Description, {photo(L"g1")}, reply);
+            ADD_FAILURE() << core::wide_to_utf8(reply);
+        } catch (const Interop::ServiceErrorException& e) {
+            EXPECT_EQ(e.GetError()->GetCode(), Interop::MessageErrorCode::InternalServerError());
+            EXPECT_STREQ(e.what(), "The service reported an error (InternalServerError): down");
+        }
+    }
+    // A lenient listing fails the same way instead of reading as an empty list.
+    EXPECT_THROW(read(Interop::MediaReplies::UserMedia, {},
+                      L"<error><code>x</code><message>m</message></error>"),
+                 Interop::ServiceErrorException);
+}
+
+TEST(ReplyEngine, PutMediaTakesTheReplyErrorIntoItsResult) {
+    auto media = photo(L"", L"a.jpg");
+    const auto result = read(Interop::MediaReplies::PutMedia, {media},
+                             L"<put-media-response><error><code>MediaLimitExceeded</code>"
+                             L"<message>full</message></error></put-media-response>");
+    ASSERT_NE(result->GetError(), nullptr);
+    EXPECT_EQ(result->GetError()->GetCode(), Interop::MessageErrorCode::MediaLimitExceeded());
+    EXPECT_EQ(result->GetError()->GetMessage(), L"full");
+    EXPECT_EQ(media->GetGuid(), L"");
+}
+
+TEST(ReplyEngine, StrictRefusesUnknownElementsLenientIgnoresThem) {
+    EXPECT_EQ(failure_of<core::argument_exception>([] {
+                  read(Interop::MediaReplies::CommitMedia, {photo(L"g1")},
+                       L"<r><media guid='g1' status='success'><foo/></media></r>");
+              }),
+              "Cannot parse the start element: foo");
+    const auto result = read(Interop::MediaReplies::UserMedia, {},
+                             L"<r><foo><media mime-type='photo' uid='u' guid='x'/></foo>"
+                             L"<media mime-type='photo' uid='u' guid='g'><bar>t</bar></media></r>");
+    ASSERT_EQ(result->GetCount(), 1u);
+    EXPECT_EQ(result->GetMediaAt(0)->GetGuid(), L"g");
+}
+
+TEST(ReplyEngine, BadRepliesAreCoreFailuresWithClearTexts) {
+    const struct {
+        const Interop::MediaReplyShape& shape;
+        std::wstring reply;
+        std::string text;
+    } cases[] = {
+        {Interop::MediaReplies::UserMedia, L"<r><media mime-type='photo' uid='u'/></r>",
+         "The reply element 'media' lacks the attribute 'guid'."},
+        {Interop::MediaReplies::Description, L"<r><description>x</description></r>",
+         "The reply element 'description' stands outside a 'media' element."},
+        {Interop::MediaReplies::ViewMedia, L"<r><ticket type='thumb'>u</ticket></r>",
+         "The reply element 'ticket' stands outside a 'media' element."},
+        {Interop::MediaReplies::PutMedia, L"<r><ticket type='thumb'>u</ticket></r>",
+         "The reply element 'ticket' stands outside a 'media' element."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure_of<core::xml_exception>([&] { read(c.shape, {photo(L"g")}, c.reply); }),
+                  c.text);
+    }
+    for (const std::wstring reply :
+         {L"", L"<r><media mime-type='photo' uid='u' guid='g'>", L"not xml"}) {
+        EXPECT_THROW(read(Interop::MediaReplies::UserMedia, {}, reply), core::expat_exception);
+    }
+}
+
+class CachedReply : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ =
+            std::filesystem::temp_directory_path() /
+            ("lumivale-cache-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root_);
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    std::filesystem::path root_;
+};
+
+TEST_F(CachedReply, SafeNamesStayInTheirFolder) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"photos-a@b.com.xml", L"photos-a@b.com.xml"},
+        {L"photos-../../x.xml", L"photos-.__.__x.xml"},
+        {L"photos-a\\b:c.xml", L"photos-a_b_c.xml"},
+        {L"..", L"._"},
+        {L"", L"_"},
+    };
+    for (const auto& [name, safe] : cases) {
+        EXPECT_EQ(Interop::SafeFileName(name), safe) << core::wide_to_utf8(name);
+    }
+}
+
+TEST_F(CachedReply, WritesUnderTheFolderAndReplaces) {
+    const std::wstring folder = core::from_path(root_ / "a" / "metadata");
+    Interop::SaveCachedReply(folder, L"photos-../u.xml", L"<r>\u00e9</r>", L"p", L"s");
+    Interop::SaveCachedReply(folder, L"photos-../u.xml", L"<r>2</r>", L"p", L"s");
+    std::ifstream in(root_ / "a" / "metadata" / "photos-.__u.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "<r>2</r>");
+    EXPECT_FALSE(std::filesystem::exists(root_ / "a" / "u.xml"));
+
+    // A folder that cannot be made is logged and ignored.
+    std::filesystem::create_directories(root_);
+    std::ofstream(root_ / "file") << "x";
+    EXPECT_NO_THROW(Interop::SaveCachedReply(core::from_path(root_ / "file" / "sub"), L"n.xml",
+                                             L"<r/>", L"p", L"s"));
+}
+
+}  // namespace
