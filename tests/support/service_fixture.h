@@ -1,0 +1,119 @@
+#pragma once
+// Test support for the local test service (tools/service), for GoogleTest.
+//
+//   lumivale::test::Service service;           // starts HTTPS (+ plain-HTTP download) on free
+//                                               // ports of 127.0.0.1, certificates in a temp dir
+//   service.export_environment();              // LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL,
+//                                               // LUMIVALE_CA_FILE for the net layer
+//   auto alice = service.add_account("alice@example.org", "secret");
+//   alice.authorization();                     // "Basic <token>" as the client must send it
+//   std::string guid = service.add_photo(alice.uid, "Beach");
+//   ... run the client code ...
+//   auto sent = service.requests_to("/getcontacts");   // recorded method/path/headers/body
+//   service.fail(FaultKind::status, "/getcontacts", 1) // next matching request answers 500
+//
+// URLs: service_url() is the protocol base ("https://127.0.0.1:P/lumivale"; operation paths
+// such as "/getcontacts" are appended); download_url() is "http://127.0.0.1:Q/Download" serving
+// "/manifest.xml" and the package; granted storage URLs are "https://127.0.0.1:P/storage/<id>".
+// Failure modes (FaultKind): status (403, 500, ...), stall (until `stall` or release_stalls()),
+// malformed_xml, invalid_utf8, oversize_body (`size` bytes), redirect (to `location`, any
+// scheme), drop_mid_body, empty_body; set_refusing(true) closes the listeners (connections are
+// refused) until set_refusing(false); closed_port_url() is a URL nobody listens on.
+// Certificates: ca_file() signs the server; other_ca_file() is unrelated. Config::cert =
+// wrong_ca makes the server present a certificate of the unrelated CA, wrong_host one for
+// another host name.
+// State: store() gives the whole service state (tools/service/store.h): seeding (accounts,
+// media, contacts, galleries, subscriptions, events, manifest) and inspection.
+//
+// One object per test; its members are thread-safe; the destructor stops the server and removes
+// the temporary folder. Start failures throw std::runtime_error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/service/faults.h"
+#include "tools/service/service.h"
+#include "tools/service/store.h"
+
+namespace lumivale::test {
+
+using service::Fault;
+using service::FaultKind;
+using service::RecordedRequest;
+
+struct TestAccount {
+    std::string uid;
+    std::string password;
+    std::string hash;   // Base64 of SHA-1 of the password
+    std::string token;  // Base64 of uid + ":" + hash
+    std::string authorization() const { return "Basic " + token; }
+};
+
+class Service {
+public:
+    struct Config {
+        service::CertChoice cert = service::CertChoice::trusted;
+        bool http_download = true;  // false: the download files are served over HTTPS only
+    };
+
+    Service();
+    explicit Service(Config config);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    std::string service_url() const;
+    std::string download_url() const;
+    std::string https_origin() const;
+    std::string ca_file() const;
+    std::string other_ca_file() const;
+    std::filesystem::path temp_dir() const { return dir_; }
+
+    // Sets LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL and LUMIVALE_CA_FILE for this service.
+    void export_environment() const;
+    static void clear_environment();
+
+    std::vector<RecordedRequest> requests() const;
+    // Requests whose path ends with the suffix ("/getcontacts", "/manifest.xml").
+    std::vector<RecordedRequest> requests_to(const std::string& path_suffix) const;
+    void clear_requests();
+
+    void add_fault(Fault fault);
+    // A fault for the requests whose path starts with path(operation) ("/getcontacts"), or for
+    // every request when operation is empty; times -1: until clear_faults().
+    void fail(FaultKind kind, const std::string& operation = {}, int times = -1);
+    void fail_with_status(int status, const std::string& operation = {}, int times = -1);
+    void redirect(const std::string& operation, const std::string& location, int status = 302);
+    void clear_faults();
+    void release_stalls();
+    void set_refusing(bool refusing);
+    static std::string closed_port_url();
+
+    service::Store& store();
+    TestAccount add_account(const std::string& uid, const std::string& password,
+                            const std::string& type = "free", int max_media = 100);
+    // A committed photo with small generated JPEG files; returns its guid.
+    std::string add_photo(const std::string& owner, const std::string& description = {},
+                          const service::Attributes& attributes = {});
+    static std::string jpeg(int width, int height, unsigned seed);
+    // The full path of an operation on the server ("/lumivale" + operation).
+    static std::string path(const std::string& operation);
+
+private:
+    std::filesystem::path dir_;
+    std::unique_ptr<service::Service> service_;
+    unsigned photo_seed_ = 0;
+};
+
+// A GoogleTest fixture that starts a service and exports its environment for each test.
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { service.export_environment(); }
+    void TearDown() override { Service::clear_environment(); }
+    Service service;
+};
+
+}  // namespace lumivale::test

@@ -1,0 +1,16 @@
+#pragma once
+// Demo data for running the service by hand: a demo account with sample photos, an authorised
+// friend with photos of its own, a pending friend request, galleries with an icon and photos, a
+// subscription, notifications and an update manifest. Not thread-safe against concurrent seeding.
+#include "tools/service/store.h"
+
+namespace lumivale::service {
+
+inline constexpr const char* kDemoUser = "demo@lumivale.test";
+inline constexpr const char* kDemoPassword = "demo";
+inline constexpr const char* kDemoFriend = "friend@lumivale.test";
+inline constexpr const char* kDemoFriendPassword = "friend";
+
+void seed_demo(Store& store);
+
+}  // namespace lumivale::service

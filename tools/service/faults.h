@@ -1,0 +1,49 @@
+#pragma once
+// Failure modes of the test service: a fault matches requests by path prefix and method, and makes
+// the server answer them wrongly (stall, HTTP status, broken or oversized body, redirect, cut
+// connection). FaultBook owns the armed faults; all members are thread-safe and never throw
+// except on allocation failure.
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumivale::service {
+
+enum class FaultKind {
+    stall,          // hold the reply back until `stall` passed, release_stalls() or stop
+    status,         // answer with `status` (403, 500, ...) and a short text body
+    malformed_xml,  // 200 with a body that is not well-formed XML
+    invalid_utf8,   // 200 with XML whose text holds bytes that are not UTF-8
+    oversize_body,  // 200 with a body of `size` bytes
+    redirect,       // `status` (302 unless set otherwise) to `location`
+    drop_mid_body,  // announce a body, send half of it, close the connection
+    empty_body,     // 200 with no body at all
+};
+
+struct Fault {
+    FaultKind kind = FaultKind::status;
+    std::string path;    // applies to request paths starting with this; empty: every path
+    std::string method;  // "GET", "POST", "PUT"; empty: every method
+    int times = -1;      // number of requests it applies to; -1: until cleared
+    int status = 500;
+    std::string location;
+    std::size_t size = 8 * 1024 * 1024;
+    std::chrono::milliseconds stall{0};  // 0: until released or stopped
+};
+
+class FaultBook {
+public:
+    void add(Fault fault);
+    void clear();
+    // The first armed fault matching the request, consuming one of its uses.
+    std::optional<Fault> take(const std::string& method, const std::string& path);
+
+private:
+    std::mutex mutex_;
+    std::vector<Fault> faults_;
+};
+
+}  // namespace lumivale::service

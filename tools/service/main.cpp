@@ -1,0 +1,88 @@
+// lumivale-service: the local test service as a program of its own.
+//   lumivale-service --make-certs DIR
+//   lumivale-service --data DIR [--port N] [--http-port N|-1] [--seed-demo]
+//                    [--cert trusted|wrong-ca|wrong-host]
+// Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "tools/service/certs.h"
+#include "tools/service/demo.h"
+#include "tools/service/service.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: lumivale-service --make-certs DIR\n"
+                 "       lumivale-service --data DIR [--port N] [--http-port N|-1] "
+                 "[--seed-demo] [--cert trusted|wrong-ca|wrong-host]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace lumivale::service;
+    Options options;
+    bool seed = false;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            const bool has_value = i + 1 < argc;
+            if (arg == "--make-certs" && has_value) {
+                make_certs(argv[++i]);
+                return 0;
+            } else if (arg == "--data" && has_value) {
+                options.data_dir = argv[++i];
+            } else if (arg == "--port" && has_value) {
+                options.port = std::stoi(argv[++i]);
+            } else if (arg == "--http-port" && has_value) {
+                options.http_port = std::stoi(argv[++i]);
+            } else if (arg == "--cert" && has_value) {
+                const std::string choice = argv[++i];
+                options.cert = choice == "wrong-ca"     ? CertChoice::wrong_ca
+                               : choice == "wrong-host" ? CertChoice::wrong_host
+                                                        : CertChoice::trusted;
+            } else if (arg == "--seed-demo") {
+                seed = true;
+            } else {
+                return usage();
+            }
+        }
+        if (options.data_dir.empty()) {
+            return usage();
+        }
+        // Block the stop signals before any thread starts, so that only sigwait receives them.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+        Service service(options);
+        if (seed) {
+            seed_demo(service.store());
+        }
+        service.start();
+        std::cout << "Service: " << service.service_url() << "\n"
+                  << "Download: " << service.download_url() << "\n"
+                  << "CA: " << service.ca_file().string() << "\n";
+        if (seed) {
+            std::cout << "Demo account: " << kDemoUser << " / " << kDemoPassword << "\n";
+        }
+        std::cout << "export LUMIVALE_SERVICE_URL=" << service.service_url()
+                  << " LUMIVALE_DOWNLOAD_URL=" << service.download_url()
+                  << " LUMIVALE_CA_FILE=" << service.ca_file().string() << std::endl;
+        int received = 0;
+        sigwait(&signals, &received);
+        service.stop();
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "lumivale-service: " << error.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,496 @@
+#include "tools/service/service.h"
+
+#include <httplib.h>
+#include <strings.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "tools/service/credentials.h"
+#include "tools/service/operations.h"
+#include "tools/service/xml_tree.h"
+
+namespace lumivale::service {
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+constexpr const char* kServicePrefix = "/lumivale";
+constexpr const char* kStoragePrefix = "/storage/";
+constexpr const char* kDownloadPrefix = "/Download/";
+constexpr const char* kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Empty when the document has the operation's root, declares the protocol namespace under the
+// "lv" prefix and uses that prefix on every element; otherwise what is wrong with it.
+std::string check_document(const XmlElement& root, const std::string& root_name) {
+    if (root.name != "lv:" + root_name) {
+        return "unexpected root element " + root.name;
+    }
+    const std::string* ns = root.attr("xmlns:lv");
+    if (ns == nullptr || !starts_with(*ns, "http://") || !ends_with(*ns, kNamespacePath)) {
+        return "the protocol namespace is missing";
+    }
+    std::vector<const XmlElement*> pending = {&root};
+    while (!pending.empty()) {
+        const XmlElement* element = pending.back();
+        pending.pop_back();
+        if (!starts_with(element->name, "lv:")) {
+            return "element outside the protocol namespace: " + element->name;
+        }
+        for (const XmlElement& child : element->children) {
+            pending.push_back(&child);
+        }
+    }
+    return {};
+}
+
+struct Listener {
+    bool tls = false;
+    int port = 0;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+};
+
+}  // namespace
+
+std::string RecordedRequest::header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+        if (strcasecmp(key.c_str(), name.c_str()) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool RecordedRequest::has_header(const std::string& name) const {
+    for (const auto& entry : headers) {
+        if (strcasecmp(entry.first.c_str(), name.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Service::Impl {
+    Options options;
+    CertFiles certs;
+    Store store;
+    FaultBook faults;
+    Listener https;
+    Listener http;
+
+    mutable std::mutex record_mutex;
+    std::vector<RecordedRequest> recorded;
+
+    std::mutex stall_mutex;
+    std::condition_variable stall_cv;
+    std::uint64_t stall_generation = 0;
+    bool closing = false;
+    bool refusing = false;
+    bool started = false;
+
+    void open(Listener& listener);
+    void close(Listener& listener);
+    void configure(httplib::Server& server, bool tls);
+    void record(const httplib::Request& req, bool tls);
+    bool apply(const Fault& fault, httplib::Response& res);
+    void stall(const Fault& fault);
+    void route(const httplib::Request& req, httplib::Response& res, bool tls);
+    void serve_protocol(const httplib::Request& req, httplib::Response& res,
+                        const std::string& path);
+    void serve_storage(const httplib::Request& req, httplib::Response& res, const std::string& id);
+    void serve_download(httplib::Response& res, const std::string& name);
+    std::string storage_base() const {
+        return "https://" + std::string(kHost) + ":" + std::to_string(https.port) + kStoragePrefix;
+    }
+};
+
+void Service::Impl::open(Listener& listener) {
+    std::unique_ptr<httplib::Server> server;
+    if (listener.tls) {
+        auto ssl = std::make_unique<httplib::SSLServer>(certs.cert.c_str(), certs.key.c_str());
+        if (!ssl->is_valid()) {
+            throw std::runtime_error("test service: cannot load " + certs.cert.string());
+        }
+        server = std::move(ssl);
+    } else {
+        server = std::make_unique<httplib::Server>();
+    }
+    configure(*server, listener.tls);
+    if (listener.port == 0) {
+        listener.port = server->bind_to_any_port(kHost);
+        if (listener.port <= 0) {
+            throw std::runtime_error("test service: cannot bind a port");
+        }
+    } else if (!server->bind_to_port(kHost, listener.port)) {
+        throw std::runtime_error("test service: cannot bind port " + std::to_string(listener.port));
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    httplib::Server* raw = server.get();
+    listener.thread = std::thread([raw, done] {
+        raw->listen_after_bind();
+        done->store(true);
+    });
+    // stop() only works once the accept loop runs.
+    while (!raw->is_running() && !done->load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    listener.server = std::move(server);
+}
+
+void Service::Impl::close(Listener& listener) {
+    if (!listener.server) {
+        return;
+    }
+    listener.server->stop();
+    listener.thread.join();
+    listener.server.reset();
+}
+
+void Service::Impl::configure(httplib::Server& server, bool tls) {
+    auto handler = [this, tls](const httplib::Request& req, httplib::Response& res) {
+        route(req, res, tls);
+    };
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Delete(".*", handler);
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            res.status = 500;
+            res.set_content("internal error", "text/plain");
+        });
+}
+
+void Service::Impl::record(const httplib::Request& req, bool tls) {
+    RecordedRequest entry;
+    entry.scheme = tls ? "https" : "http";
+    entry.method = req.method;
+    const std::string target = req.target.empty() ? req.path : req.target;
+    const std::size_t question = target.find('?');
+    entry.path = target.substr(0, question);
+    entry.query = question == std::string::npos ? std::string() : target.substr(question + 1);
+    for (const auto& header : req.headers) {
+        entry.headers.emplace_back(header.first, header.second);
+    }
+    entry.body = req.body;
+    std::lock_guard lock(record_mutex);
+    recorded.push_back(std::move(entry));
+}
+
+void Service::Impl::stall(const Fault& fault) {
+    std::unique_lock lock(stall_mutex);
+    const std::uint64_t generation = stall_generation;
+    auto released = [&] { return closing || stall_generation != generation; };
+    if (fault.stall.count() > 0) {
+        stall_cv.wait_for(lock, fault.stall, released);
+    } else {
+        stall_cv.wait(lock, released);
+    }
+}
+
+bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
+    switch (fault.kind) {
+        case FaultKind::stall:
+            stall(fault);
+            return false;  // late, but then the normal answer
+        case FaultKind::status:
+            res.status = fault.status;
+            res.set_content("injected failure " + std::to_string(fault.status), "text/plain");
+            return true;
+        case FaultKind::malformed_xml:
+            res.set_content(std::string(kProlog) + "<lv:broken xmlns:lv=\"" + kNamespaceUri +
+                                "\"><lv:unclosed attr=\"x>",
+                            "text/xml");
+            return true;
+        case FaultKind::invalid_utf8:
+            res.set_content(std::string(kProlog) + "<lv:is-alive-response xmlns:lv=\"" +
+                                kNamespaceUri +
+                                "\" alive=\"true\">\xff\xfe\xc3</lv:is-alive-response>",
+                            "text/xml");
+            return true;
+        case FaultKind::oversize_body: {
+            const std::size_t size = fault.size;
+            res.set_content_provider(
+                size, "application/octet-stream",
+                [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::string chunk(std::min<std::size_t>(length, 64 * 1024), ' ');
+                    if (offset == 0) {
+                        chunk.replace(0, std::min<std::size_t>(chunk.size(), 3), "<a>");
+                    }
+                    return sink.write(chunk.data(), chunk.size());
+                });
+            return true;
+        }
+        case FaultKind::redirect:
+            res.set_redirect(fault.location,
+                             fault.status >= 300 && fault.status < 400 ? fault.status : 302);
+            return true;
+        case FaultKind::drop_mid_body: {
+            const std::size_t size =
+                std::max<std::size_t>(fault.size < 4096 ? 4096 : fault.size, 64);
+            res.set_content_provider(
+                size, "application/octet-stream",
+                [size](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset > 0) {
+                        return false;  // the connection is closed after the first half
+                    }
+                    std::string half(size / 2, ' ');
+                    half.replace(0, std::string(kProlog).size(), kProlog);
+                    return sink.write(half.data(), half.size());
+                });
+            return true;
+        }
+        case FaultKind::empty_body:
+            res.status = 200;
+            res.set_content("", "text/xml");
+            return true;
+    }
+    return false;
+}
+
+void Service::Impl::route(const httplib::Request& req, httplib::Response& res, bool tls) {
+    record(req, tls);
+    if (const auto fault = faults.take(req.method, req.path); fault && apply(*fault, res)) {
+        return;
+    }
+    const std::string& path = req.path;
+    if (tls && starts_with(path, std::string(kServicePrefix) + "/")) {
+        serve_protocol(req, res, path.substr(std::string(kServicePrefix).size()));
+    } else if (tls && starts_with(path, kStoragePrefix)) {
+        serve_storage(req, res, path.substr(std::string(kStoragePrefix).size()));
+    } else if (starts_with(path, kDownloadPrefix) && req.method == "GET") {
+        serve_download(res, path.substr(std::string(kDownloadPrefix).size()));
+    } else {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+    }
+}
+
+void Service::Impl::serve_protocol(const httplib::Request& req, httplib::Response& res,
+                                   const std::string& path) {
+    const Operation* op = find_operation(path);
+    if (op == nullptr) {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+        return;
+    }
+    if (req.method != op->method) {
+        res.status = 405;
+        res.set_content("method not allowed", "text/plain");
+        return;
+    }
+    std::string uid;
+    if (op->authorized) {
+        const auto credentials = parse_authorization(req.get_header_value("Authorization"));
+        const bool known = credentials && store.with([&](State& state) {
+            return state.authenticate(credentials->uid, credentials->hash);
+        });
+        if (!known) {
+            res.status = 403;
+            res.set_content("forbidden", "text/plain");
+            return;
+        }
+        uid = credentials->uid;
+    }
+    XmlElement doc;
+    std::string problem;
+    if (op->request_root != nullptr) {
+        try {
+            doc = parse_xml(req.body);
+            problem = check_document(doc, op->request_root);
+        } catch (const XmlError& error) {
+            problem = error.what();
+        }
+    }
+    XmlWriter out;
+    if (!problem.empty()) {
+        if (!op->bare_error) {
+            out.open(op->reply_root);
+        }
+        out.error("InvalidDataFormat", problem);
+    } else {
+        const std::string base = storage_base();
+        store.with([&](State& state) {
+            Call call{state, uid, doc, base, out};
+            op->run(call);
+        });
+    }
+    res.set_content(out.finish(), "text/xml; charset=utf-8");
+}
+
+void Service::Impl::serve_storage(const httplib::Request& req, httplib::Response& res,
+                                  const std::string& id) {
+    const bool upload = req.method == "PUT";
+    if (!upload && req.method != "GET") {
+        res.status = 405;
+        return;
+    }
+    std::string body;
+    const int status = store.with([&](State& state) {
+        const auto ticket = state.tickets.find(id);
+        if (ticket == state.tickets.end() || ticket->second.upload != upload) {
+            return 403;
+        }
+        const auto item = state.media.find(ticket->second.guid);
+        if (item == state.media.end()) {
+            return 404;
+        }
+        if (upload) {
+            item->second.files[ticket->second.kind] = req.body;
+            return 200;
+        }
+        const auto file = item->second.files.find(ticket->second.kind);
+        if (file == item->second.files.end()) {
+            return 404;
+        }
+        body = file->second;
+        return 200;
+    });
+    res.status = status;
+    if (status == 200 && !upload) {
+        res.set_content(body, "image/jpeg");
+    } else if (status != 200) {
+        res.set_content("storage refused the request", "text/plain");
+    }
+}
+
+void Service::Impl::serve_download(httplib::Response& res, const std::string& name) {
+    const ManifestInfo manifest = store.with([](State& state) { return state.manifest; });
+    if (name == "manifest.xml") {
+        res.set_content(std::string(kProlog) + "<manifest><application file=\"" +
+                            xml_escape(manifest.file) + "\" version=\"" +
+                            xml_escape(manifest.version) + "\" mandatory=\"" +
+                            (manifest.mandatory ? "true" : "false") + "\"/></manifest>",
+                        "text/xml");
+    } else if (name == manifest.file && !manifest.package.empty()) {
+        res.set_content(manifest.package, "application/octet-stream");
+    } else {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+    }
+}
+
+Service::Service(Options options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+    impl_->certs = cert_files(impl_->options.data_dir, impl_->options.cert);
+    impl_->https.tls = true;
+    impl_->https.port = impl_->options.port;
+    impl_->http.port = impl_->options.http_port;
+}
+
+Service::~Service() {
+    stop();
+}
+
+void Service::start() {
+    if (impl_->started) {
+        return;
+    }
+    {
+        std::lock_guard lock(impl_->stall_mutex);
+        impl_->closing = false;
+    }
+    impl_->open(impl_->https);
+    if (impl_->options.http_port >= 0) {
+        impl_->open(impl_->http);
+    }
+    impl_->started = true;
+}
+
+void Service::stop() {
+    {
+        std::lock_guard lock(impl_->stall_mutex);
+        impl_->closing = true;
+    }
+    impl_->stall_cv.notify_all();
+    impl_->close(impl_->https);
+    impl_->close(impl_->http);
+    impl_->started = false;
+}
+
+int Service::port() const {
+    return impl_->https.port;
+}
+int Service::http_port() const {
+    return impl_->http.port;
+}
+
+std::string Service::https_origin() const {
+    return "https://" + std::string(kHost) + ":" + std::to_string(impl_->https.port);
+}
+
+std::string Service::service_url() const {
+    return https_origin() + kServicePrefix;
+}
+
+std::string Service::download_url() const {
+    if (impl_->options.http_port < 0) {
+        return https_origin() + "/Download";
+    }
+    return "http://" + std::string(kHost) + ":" + std::to_string(impl_->http.port) + "/Download";
+}
+
+std::filesystem::path Service::ca_file() const {
+    return impl_->certs.ca;
+}
+std::filesystem::path Service::other_ca_file() const {
+    return impl_->certs.other_ca;
+}
+
+std::vector<RecordedRequest> Service::requests() const {
+    std::lock_guard lock(impl_->record_mutex);
+    return impl_->recorded;
+}
+
+void Service::clear_requests() {
+    std::lock_guard lock(impl_->record_mutex);
+    impl_->recorded.clear();
+}
+
+void Service::add_fault(Fault fault) {
+    impl_->faults.add(std::move(fault));
+}
+void Service::clear_faults() {
+    impl_->faults.clear();
+}
+
+void Service::release_stalls() {
+    {
+        std::lock_guard lock(impl_->stall_mutex);
+        ++impl_->stall_generation;
+    }
+    impl_->stall_cv.notify_all();
+}
+
+void Service::set_refusing(bool refusing) {
+    if (refusing == impl_->refusing || !impl_->started) {
+        impl_->refusing = refusing && impl_->started;
+        return;
+    }
+    impl_->refusing = refusing;
+    if (refusing) {
+        stop();
+        impl_->started = true;  // still the owner's service, only closed
+    } else {
+        impl_->started = false;
+        start();
+    }
+}
+
+Store& Service::store() {
+    return impl_->store;
+}
+
+}  // namespace lumivale::service

@@ -1,0 +1,73 @@
+#pragma once
+// The local test service: an HTTPS listener on 127.0.0.1 serving the protocol under "/lumivale",
+// the granted transfer URLs under "/storage/" and the download files under "/Download/", and an
+// optional plain-HTTP listener serving the download files. Every request is recorded; armed
+// faults make the server misbehave. All public members are thread-safe; start and stop belong to
+// the owner's thread. Failures to bind or to load certificates throw std::runtime_error.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/service/certs.h"
+#include "tools/service/faults.h"
+#include "tools/service/store.h"
+
+namespace lumivale::service {
+
+struct RecordedRequest {
+    std::string scheme;  // "https" or "http"
+    std::string method;
+    std::string path;   // without the query
+    std::string query;  // the raw text after '?', empty when none
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The first value of a header, names compared without regard to case; empty when absent.
+    std::string header(const std::string& name) const;
+    bool has_header(const std::string& name) const;
+};
+
+struct Options {
+    std::filesystem::path data_dir;  // certificates live here (made when missing)
+    int port = 0;                    // HTTPS port; 0 picks a free one
+    int http_port = 0;               // plain-HTTP download port; 0 picks one, -1 means none
+    CertChoice cert = CertChoice::trusted;
+};
+
+class Service {
+public:
+    explicit Service(Options options);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    void start();
+    void stop();
+
+    int port() const;
+    int http_port() const;
+    std::string https_origin() const;  // "https://127.0.0.1:<port>"
+    std::string service_url() const;   // https_origin() + "/lumivale"
+    std::string download_url() const;  // "http://127.0.0.1:<http_port>/Download" (HTTPS without)
+    std::filesystem::path ca_file() const;
+    std::filesystem::path other_ca_file() const;
+
+    std::vector<RecordedRequest> requests() const;
+    void clear_requests();
+
+    void add_fault(Fault fault);
+    void clear_faults();
+    void release_stalls();
+    // While refusing, both listeners are closed (connections are refused); ports are kept.
+    void set_refusing(bool refusing);
+
+    Store& store();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lumivale::service
