@@ -9,6 +9,7 @@
 #include "logic/cache_database_impl.h"
 #include "logic/cache_database_schema.h"
 #include "logic/cache_database_sql.h"
+#include "logic/config_file.h"
 #include "logic/model/path_rules.h"
 
 namespace Logic {
@@ -25,6 +26,14 @@ void LogWarning(const std::exception& error) noexcept {
 }
 
 // Another connection holds the file: waiting ran out, but the file itself is sound.
+std::wstring UidOf(const std::shared_ptr<ConfigSection>& config) {
+    return config && config->User ? config->User->GetUid() : std::wstring();
+}
+
+std::wstring MediaFolderOf(const std::shared_ptr<ConfigSection>& config) {
+    return config ? config->MediaFolder : std::wstring();
+}
+
 bool IsLockFailure(const core::db::sqlite3_error& error) {
     const int code = error.code() & 0xff;
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
@@ -69,9 +78,22 @@ void CacheTransaction::Rollback() noexcept {
 
 CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder)
     : Uid(MakeSafeFileName(uid)), MediaFolder(mediaFolder) {
-    Open();
+    try {
+        Open();
+    } catch (const core::db::sqlite3_error& error) {
+        // The file opened but its settings could not be applied: a damaged file is rebuilt.
+        if (!Database || IsLockFailure(error)) {
+            throw;
+        }
+        LogWarning(error);
+        CreateSchema();
+        return;
+    }
     Validate();
 }
+
+CacheDB::CacheDB(const std::shared_ptr<ConfigSection>& config)
+    : CacheDB(UidOf(config), MediaFolderOf(config)) {}
 
 CacheDB::~CacheDB() {
     Statements.clear();

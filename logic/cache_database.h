@@ -20,11 +20,15 @@
 
 namespace Logic {
 
+class ConfigSection;
+
 class CacheDB {
 public:
     // The database lies in mediaFolder/uid/metadata/uid.db; names that could leave their folder
     // are made safe first.
     CacheDB(const std::wstring& uid, const std::wstring& mediaFolder);
+    // The account's uid and media folder from its settings record (empty when it has none).
+    explicit CacheDB(const std::shared_ptr<ConfigSection>& config);
     virtual ~CacheDB();
     CacheDB(const CacheDB&) = delete;
     CacheDB& operator=(const CacheDB&) = delete;

@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/db/database.h"
+#include "core/text.h"
+#include "logic/cache_database.h"
+#include "logic/model/base_record.h"
+#include "tests/model/log_capture.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The file format, as SQLite keeps it in sqlite_master.
+const char* const ExpectedSchema[] = {
+    "CREATE TABLE gallery_statuses (  gallery_status_id    INTEGER PRIMARY KEY AUTOINCREM"
+    "ENT,  gallery_status_name  VARCHAR(32) UNIQUE)",
+    "CREATE TABLE galleries (  gallery_id            INTEGER PRIMARY KEY AUTOINCREMENT,  "
+    "gallery_glid          VARCHAR(256) UNIQUE,  gallery_title         VARCHAR(128),  gal"
+    "lery_description   VARCHAR(256),  gallery_status_id     INTEGER,  gallery_last_refre"
+    "sh  TIMESTAMP DEFAULT CURRENT_TIMESTAMP,  FOREIGN KEY (gallery_status_id)    REFEREN"
+    "CES gallery_statuses(gallery_status_id))",
+    "CREATE TABLE record_attribute_names (  record_attribute_name_id  INTEGER PRIMARY KEY"
+    " AUTOINCREMENT,  record_attribute_name     VARCHAR(64) UNIQUE)",
+    "CREATE TABLE user_record_attributes (  record_attribute_id       INTEGER PRIMARY KEY"
+    " AUTOINCREMENT,  record_attribute_name_id  INTEGER,  record_attribute_value    VARCH"
+    "AR(256),  record_id                 INTEGER,  FOREIGN KEY (record_id)    REFERENCES "
+    "user_records(record_id),   FOREIGN KEY (record_attribute_name_id)    REFERENCES reco"
+    "rd_attribute_names(record_attribute_name_id))",
+    "CREATE INDEX user_record_attributes_idx_1 ON user_record_attributes(record_id)",
+    "CREATE TABLE record_mime_types (  record_mime_type_id    INTEGER PRIMARY KEY AUTOINC"
+    "REMENT,  record_mime_type_name  VARCHAR(32) UNIQUE)",
+    "CREATE TABLE record_stream_types (  record_stream_type_id    INTEGER PRIMARY KEY AUT"
+    "OINCREMENT,  record_stream_type_name  VARCHAR(64) UNIQUE)",
+    "CREATE TABLE user_record_streams (  record_stream_id      INTEGER PRIMARY KEY AUTOIN"
+    "CREMENT,  record_stream_type_id INTEGER,  record_id             INTEGER,  FOREIGN KE"
+    "Y (record_id)    REFERENCES user_records(record_id),   FOREIGN KEY (record_stream_ty"
+    "pe_id)    REFERENCES record_stream_types(record_stream_type_id))",
+    "CREATE INDEX user_record_streams_idx_1 ON user_record_streams(record_id)",
+    "CREATE TABLE user_records (  record_id           INTEGER PRIMARY KEY AUTOINCREMENT, "
+    " record_mime_type_id INTEGER,  record_user_id      INTEGER,  record_guid         VAR"
+    "CHAR(256) UNIQUE,  record_description  VARCHAR(256),  record_last_refresh TIMESTAMP "
+    "DEFAULT CURRENT_TIMESTAMP,  FOREIGN KEY (record_user_id)    REFERENCES users(user_id"
+    "),   FOREIGN KEY (record_mime_type_id)    REFERENCES record_mime_types(record_mime_t"
+    "ype_id))",
+    "CREATE TABLE upload_jobs (  job_id     INTEGER PRIMARY KEY AUTOINCREMENT,  record_id"
+    "  INTEGER UNIQUE,  job_added  TIMESTAMP DEFAULT CURRENT_TIMESTAMP,  FOREIGN KEY (rec"
+    "ord_id)    REFERENCES user_records(record_id))",
+    "CREATE TABLE user_statuses (  user_status_id    INTEGER PRIMARY KEY AUTOINCREMENT,  "
+    "user_status_name  VARCHAR(32) UNIQUE)",
+    "CREATE TABLE users (  user_id           INTEGER PRIMARY KEY AUTOINCREMENT,  user_uid"
+    "          VARCHAR(128) UNIQUE,  user_status_id    INTEGER,  user_enabled      INTEGE"
+    "R DEFAULT 1,  user_last_refresh TIMESTAMP DEFAULT CURRENT_TIMESTAMP,  FOREIGN KEY (u"
+    "ser_status_id)    REFERENCES user_statuses(user_status_id))",
+};
+
+class CacheDatabase : public testsupport::TempFolderTest {
+protected:
+    const std::wstring Uid = L"me@example.com";
+
+    std::wstring Media() const { return core::from_path(root_ / "media"); }
+    std::filesystem::path File() const {
+        return root_ / "media/me@example.com/metadata/me@example.com.db";
+    }
+    std::unique_ptr<Logic::CacheDB> Open() {
+        return std::make_unique<Logic::CacheDB>(Uid, Media());
+    }
+
+    // Every row of a query on a separate connection, columns as text ("NULL" for null).
+    Rows Query(const std::string& sql) {
+        core::db::database db(File().c_str());
+        core::db::statement stmt(sql.c_str(), db);
+        Rows rows;
+        for (core::db::query q(stmt); q.has_row(); q.next()) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(stmt.handle()); ++i) {
+                row.push_back(stmt.column_is_null(i) ? "NULL" : stmt.column_text(i));
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    void Execute(const std::string& sql) {
+        core::db::database db(File().c_str());
+        db.execute(sql.c_str());
+    }
+    std::string Scalar(const std::string& sql) {
+        const Rows rows = Query(sql);
+        return rows.empty() ? "none" : rows[0][0];
+    }
+};
+
+std::shared_ptr<Logic::Record> Photo(const std::wstring& owner, const std::wstring& guid,
+                                     bool pending = false) {
+    auto record = std::make_shared<Logic::PhotoRecord>();
+    record->SetOwner(owner);
+    record->SetGuid(guid);
+    record->SetDescription(L"title");
+    record->SetUploadPending(pending);
+    record->SetAttribute(L"original.name", L"Beach.JPG");
+    for (const auto* type : {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
+        auto stream = record->CreateStream(*type);
+        record->AddStream(stream);
+        stream->SetParent(record);
+    }
+    return record;
+}
+
+TEST_F(CacheDatabase, NewAccountGetsTheExactSchemaSeedsAndOwner) {
+    auto db = Open();
+    EXPECT_TRUE(db->IsValid());
+    EXPECT_EQ(db->GetDatabasePath(), core::from_path(File()));
+    ASSERT_TRUE(std::filesystem::exists(File()));
+
+    const Rows schema =
+        Query("SELECT sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    ASSERT_EQ(schema.size(), std::size(ExpectedSchema));
+    for (std::size_t i = 0; i < schema.size(); ++i) {
+        EXPECT_EQ(schema[i][0], ExpectedSchema[i]) << "statement " << i + 1;
+    }
+    EXPECT_EQ(Scalar("PRAGMA user_version"), "3");
+    EXPECT_EQ(Scalar("PRAGMA page_size"), "4096");
+    EXPECT_EQ(Scalar("PRAGMA encoding"), "UTF-8");
+    EXPECT_EQ(Query("SELECT * FROM record_mime_types"), (Rows{{"1", "photo"}}));
+    EXPECT_EQ(Query("SELECT * FROM record_stream_types"),
+              (Rows{{"1", "original"}, {"2", "thumb"}}));
+    EXPECT_EQ(
+        Query("SELECT * FROM user_statuses"),
+        (Rows{{"1", "authorized"}, {"2", "nonauthorized"}, {"3", "invited"}, {"4", "notinlist"}}));
+    EXPECT_EQ(Query("SELECT * FROM gallery_statuses"), (Rows{{"1", "subscribed"},
+                                                             {"2", "unsubscribed"},
+                                                             {"3", "pending-subscribe"},
+                                                             {"4", "pending-unsubscribe"}}));
+    EXPECT_EQ(Query("SELECT user_id, user_uid, user_status_id, user_enabled FROM users"),
+              (Rows{{"1", "me@example.com", "1", "1"}}));
+}
+
+TEST_F(CacheDatabase, SoundFileOfThisVersionIsKept) {
+    Open()->SaveUser(Logic::Friend(L"friend@example.com", 2));
+    Open();
+    EXPECT_EQ(Query("SELECT user_uid, user_status_id FROM users ORDER BY user_id"),
+              (Rows{{"me@example.com", "1"}, {"friend@example.com", "2"}}));
+}
+
+struct Damage {
+    const char* name;
+    void (*apply)(const std::filesystem::path& file);
+    const wchar_t* logged;  // a warning naming the cause, when there is one
+};
+
+void SetVersion(const std::filesystem::path& file, int version) {
+    core::db::database db(file.c_str());
+    db.execute(("PRAGMA user_version=" + std::to_string(version) + ";").c_str());
+}
+
+TEST_F(CacheDatabase, DamagedOrForeignFileIsRebuilt) {
+    const Damage cases[] = {
+        {"version 2", [](const std::filesystem::path& f) { SetVersion(f, 2); }, nullptr},
+        {"version 4", [](const std::filesystem::path& f) { SetVersion(f, 4); }, nullptr},
+        {"garbage",
+         [](const std::filesystem::path& f) {
+             std::ofstream out(f, std::ios::binary | std::ios::trunc);
+             for (int i = 0; i < 4096; ++i) {
+                 out.put(static_cast<char>(i * 7 + 3));
+             }
+         },
+         L"file is not a database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root_ / "media");
+        Open()->SaveUser(Logic::Friend(L"friend@example.com", 1));
+        c.apply(File());
+        testsupport::LogCapture log;
+        auto db = Open();
+        EXPECT_TRUE(db->IsValid());
+        EXPECT_EQ(Scalar("PRAGMA user_version"), "3");
+        EXPECT_EQ(Query("SELECT user_id, user_uid FROM users"), (Rows{{"1", "me@example.com"}}));
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log.HasLine(2, c.logged)) << core::wide_to_utf8(log.Text());
+        }
+    }
+}
+
+TEST_F(CacheDatabase, FileLockedByAnotherProgramIsWaitedForNotRebuilt) {
+    Open()->SaveUser(Logic::Friend(L"friend@example.com", 1));
+
+    std::atomic<bool> locked{false};
+    std::atomic<bool> release{false};
+    std::thread other([&] {
+        core::db::database db(File().c_str());
+        db.execute("BEGIN EXCLUSIVE");
+        locked = true;
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        db.execute("COMMIT");
+    });
+    while (!locked) {
+        std::this_thread::yield();
+    }
+    release = true;  // the lock is held a little longer while the check starts
+    auto db = Open();
+    other.join();
+    EXPECT_TRUE(db->IsValid());
+    std::vector<Logic::Friend> users;
+    EXPECT_TRUE(db->LoadUsers(users));
+    ASSERT_EQ(users.size(), 2U);
+    EXPECT_EQ(users[1].Name, L"friend@example.com");
+}
+
+TEST_F(CacheDatabase, WriteWaitsForAnotherProgramsTransaction) {
+    auto db = Open();
+    std::atomic<bool> locked{false};
+    std::thread other([&] {
+        core::db::database raw(File().c_str());
+        raw.execute("BEGIN IMMEDIATE");
+        raw.execute("INSERT INTO users (user_uid, user_status_id) VALUES ('other@example.com', 3)");
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        raw.execute("COMMIT");
+    });
+    while (!locked) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(db->SaveUser(Logic::Friend(L"friend@example.com", 1)));
+    other.join();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM users"), "3");
+}
+
+TEST_F(CacheDatabase, EmptyAndUnsafeUidsStayInsideTheMediaFolder) {
+    const struct {
+        const wchar_t* uid;
+        const char* file;
+    } cases[] = {
+        {L"", "media/metadata/.db"},
+        {L"../../evil", "media/.._.._evil/metadata/.._.._evil.db"},
+        {L"a/b\\c", "media/a_b_c/metadata/a_b_c.db"},
+        {L"..", "media/__/metadata/__.db"},
+    };
+    for (const auto& c : cases) {
+        Logic::CacheDB db(c.uid, Media());
+        EXPECT_EQ(db.GetDatabasePath(), core::from_path(root_ / c.file));
+        EXPECT_TRUE(std::filesystem::exists(root_ / c.file)) << c.file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root_ / "evil"));
+    EXPECT_FALSE(std::filesystem::exists(root_.parent_path() / "evil"));
+}
+
+TEST_F(CacheDatabase, UsersKeepStatusAndShownFlag) {
+    auto db = Open();
+    Logic::Friend hidden(L"hidden@example.com", 3);
+    hidden.IsShown = false;
+    Logic::Friend shown(L"shown@example.com", 2);
+    EXPECT_TRUE(db->SaveUsers({hidden, shown}));
+    EXPECT_EQ(Query("SELECT user_uid, user_enabled FROM users WHERE user_id > 1"),
+              (Rows{{"hidden@example.com", "0"}, {"shown@example.com", "1"}}));
+
+    hidden.IsShown = true;
+    hidden.Status = 1;
+    EXPECT_TRUE(db->SaveUser(hidden));
+    Execute("UPDATE users SET user_status_id = 77 WHERE user_uid = 'shown@example.com'");
+
+    const auto users = db->LoadUsers();
+    ASSERT_EQ(users.size(), 3U);
+    EXPECT_EQ(users[0].Name, L"me@example.com");
+    EXPECT_EQ(users[0].Status, 1);
+    EXPECT_TRUE(users[1].IsShown);
+    EXPECT_EQ(users[1].Status, 1);
+    EXPECT_EQ(users[2].Status, 4);  // an unknown status id loads as "not in list"
+    EXPECT_EQ(users[2].PhotoCount, 0);
+}
+
+TEST_F(CacheDatabase, GalleriesAreInsertedUpdatedAndLoaded) {
+    auto db = Open();
+    auto first = std::make_shared<Logic::Gallery>(L"g1");
+    first->Title = L"Sea";
+    first->Status = 0;
+    auto second = std::make_shared<Logic::Gallery>(L"g2");
+    second->Description = L"Mountains";
+    second->Status = 3;
+    EXPECT_TRUE(db->SaveGalleries({first, second}));
+    first->Title = L"Ocean";
+    EXPECT_TRUE(db->SaveGallery(first));
+    Execute("UPDATE galleries SET gallery_status_id = 9 WHERE gallery_glid = 'g2'");
+
+    const auto galleries = db->LoadGalleries();
+    ASSERT_EQ(galleries.size(), 2U);
+    EXPECT_EQ(galleries[0]->Id, L"g1");
+    EXPECT_EQ(galleries[0]->Title, L"Ocean");
+    EXPECT_EQ(galleries[0]->Status, 0);
+    EXPECT_EQ(galleries[1]->Description, L"Mountains");
+    EXPECT_EQ(galleries[1]->Status, 1);  // an unknown status id loads as 1
+    EXPECT_EQ(Scalar("SELECT gallery_status_id FROM galleries WHERE gallery_glid = 'g1'"), "1");
+}
+
+TEST_F(CacheDatabase, RecordsKeepOneRowPerStreamTypeAndAttribute) {
+    auto db = Open();
+    auto record = Photo(L"me@example.com", L"/photo/a");
+    auto extra = record->CreateStream(Logic::RecordStreamType::Thumb);
+    ASSERT_TRUE(record->AddStream(extra));  // a second thumb, no parent
+    auto other = Photo(L"me@example.com", L"/photo/b");
+    auto stranger = Photo(L"stranger@example.com", L"/photo/c");
+    EXPECT_TRUE(db->SaveRecords({record, other, stranger}));
+
+    record->SetAttribute(L"original.name", L"Renamed.jpg");
+    record->SetDescription(L"new title");
+    EXPECT_TRUE(db->SaveRecords({record}));
+
+    EXPECT_EQ(Query("SELECT record_guid, record_description FROM user_records"),
+              (Rows{{"/photo/a", "new title"}, {"/photo/b", "title"}}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_record_streams WHERE record_id = 1"), "2");
+    EXPECT_EQ(Query("SELECT * FROM record_attribute_names"), (Rows{{"1", "original.name"}}));
+    EXPECT_EQ(
+        Query("SELECT record_attribute_value FROM user_record_attributes WHERE record_id = 1"),
+        (Rows{{"Renamed.jpg"}}));
+}
+
+TEST_F(CacheDatabase, UploadJobRowFollowsThePendingFlag) {
+    auto db = Open();
+    auto record = Photo(L"me@example.com", L"local/abc", true);
+    EXPECT_TRUE(db->SaveRecords({record}));
+    EXPECT_TRUE(db->SaveRecords({record}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM upload_jobs"), "1");
+
+    EXPECT_TRUE(db->SetRecordGuid(L"local/abc", L"/photo/abc"));
+    EXPECT_TRUE(db->SetRecordGuid(L"not/stored", L"/photo/zzz"));
+    const auto jobs = db->LoadUploadJobs();
+    ASSERT_EQ(jobs.size(), 1U);
+    const auto& loaded = jobs[0];
+    EXPECT_EQ(loaded->GetGuid(), L"/photo/abc");
+    EXPECT_EQ(loaded->GetOwner(), L"me@example.com");
+    EXPECT_EQ(loaded->GetDescription(), L"title");
+    EXPECT_EQ(loaded->GetGeneration(), 0);
+    EXPECT_TRUE(loaded->IsUploadPending());
+    EXPECT_EQ(loaded->GetAttribute(L"original.name"), L"Beach.JPG");
+    ASSERT_EQ(loaded->GetStreamCount(), 2U);
+    EXPECT_EQ(loaded->GetStreamAt(0)->GetType(), Logic::RecordStreamType::Original);
+    EXPECT_EQ(loaded->GetStreamAt(1)->GetRecord(), loaded);
+
+    record->SetGuid(L"/photo/abc");
+    record->SetUploadPending(false);
+    EXPECT_TRUE(db->SaveRecords({record}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM upload_jobs"), "0");
+}
+
+TEST_F(CacheDatabase, RemovedRecordTakesItsUploadJobAlong) {
+    auto db = Open();
+    auto record = Photo(L"me@example.com", L"local/abc", true);
+    ASSERT_TRUE(db->SaveRecords({record}));
+    record->SetUploadPending(false);  // the flag in memory no longer matches the stored row
+    EXPECT_TRUE(db->RemoveRecord(record));
+    for (const char* table :
+         {"user_records", "user_record_streams", "user_record_attributes", "upload_jobs"}) {
+        EXPECT_EQ(Scalar(std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM record_attribute_names"), "1");
+    EXPECT_TRUE(db->RemoveRecord(record));  // not stored: nothing to do
+}
+
+TEST_F(CacheDatabase, FailedOperationStoresNothingAndReportsIt) {
+    auto db = Open();
+    Execute("DROP TABLE upload_jobs");
+    auto first = Photo(L"me@example.com", L"/photo/a");
+    first->SetAttribute(L"fresh", L"1");
+    auto second = Photo(L"me@example.com", L"/photo/b");
+    second->SetAttribute(L"fresh", L"2");  // its name id is found inside the failing transaction
+    testsupport::LogCapture log;
+    EXPECT_FALSE(db->SaveRecords({first, second}));
+    EXPECT_TRUE(log.HasLine(2, L"no such table: upload_jobs")) << core::wide_to_utf8(log.Text());
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "0");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM record_attribute_names"), "0");
+
+    Execute(
+        "CREATE TABLE upload_jobs (  job_id     INTEGER PRIMARY KEY AUTOINCREMENT,  record_id  "
+        "INTEGER UNIQUE,  job_added  TIMESTAMP DEFAULT CURRENT_TIMESTAMP)");
+    second->SetUploadPending(true);
+    EXPECT_TRUE(db->SaveRecords({second}));
+    const auto jobs = db->LoadUploadJobs();
+    ASSERT_EQ(jobs.size(), 1U);
+    EXPECT_EQ(jobs[0]->GetAttribute(L"fresh"), L"2");
+    // The connection is usable again: no transaction was left open.
+    EXPECT_TRUE(db->SaveUser(Logic::Friend(L"friend@example.com", 1)));
+}
+
+TEST_F(CacheDatabase, OneOperationAtATimeFromManyThreads) {
+    auto db = Open();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                const std::wstring name =
+                    L"f" + std::to_wstring(t) + L"-" + std::to_wstring(i) + L"@example.com";
+                if (!db->SaveUser(Logic::Friend(name, 1)) || db->LoadUsers().empty()) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(db->LoadUsers().size(), 101U);
+}
+
+}  // namespace
