@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/text.h"
+#include "logic/friend_cache.h"
+#include "logic/model/base_record.h"
+#include "logic/record_cache.h"
+#include "tests/model/log_capture.h"
+
+namespace {
+
+using Logic::RecordStreamType;
+
+// A filter that only carries its selection.
+class Selection : public Logic::RecordStreamFilter {
+public:
+    using RecordStreamFilter::RecordStreamFilter;
+    std::vector<std::shared_ptr<Logic::RecordStream>> GetRecords() override { return {}; }
+};
+
+std::shared_ptr<Logic::Record> Photo(const std::wstring& owner, const std::wstring& guid,
+                                     int generation = 0, unsigned streams = 3) {
+    auto record = std::make_shared<Logic::PhotoRecord>();
+    record->SetOwner(owner);
+    record->SetGuid(guid);
+    record->SetGeneration(generation);
+    for (const auto& [bit, type] :
+         {std::pair{1U, &RecordStreamType::Original}, std::pair{2U, &RecordStreamType::Thumb}}) {
+        if ((streams & bit) != 0) {
+            auto stream = record->CreateStream(*type);
+            record->AddStream(stream);
+            stream->SetParent(record);
+        }
+    }
+    return record;
+}
+
+std::vector<std::wstring> Guids(const std::vector<std::shared_ptr<Logic::RecordStream>>& streams) {
+    std::vector<std::wstring> guids;
+    for (const auto& stream : streams) {
+        guids.push_back(stream->GetRecord()->GetGuid());
+    }
+    return guids;
+}
+
+TEST(RecordCache, PathJoinsRootAndName) {
+    EXPECT_EQ(Logic::RecordLocalCache(L"acct", L"C:\\Users\\u\\Pictures\\Lumivale").GetPath(),
+              L"C:/Users/u/Pictures/Lumivale/acct");
+    EXPECT_EQ(Logic::RecordLocalCache(L"acct", L"/media/").GetPath(), L"/media/acct");
+    EXPECT_EQ(Logic::RecordLocalCache(L"../up", L"/media").GetPath(), L"/media/.._up");
+    EXPECT_EQ(Logic::RecordLocalCache(L"acct", L"").GetPath(), L"");
+    EXPECT_EQ(Logic::RecordLocalCache(L"", L"/media").GetPath(), L"");
+}
+
+TEST(RecordCache, AddRemoveFindByRecordEquality) {
+    Logic::RecordLocalCache cache(L"me", L"/media");
+    auto record = Photo(L"me", L"/p/1");
+    EXPECT_TRUE(cache.Add(record));
+    EXPECT_EQ(record->GetFolder(), L"/media/me");
+
+    auto twin = Photo(L"me", L"/p/1");
+    twin->SetDescription(L"other title");
+    EXPECT_FALSE(cache.Add(twin));
+    EXPECT_EQ(twin->GetFolder(), L"/media/me");  // set all the same
+    EXPECT_EQ(cache.Find(twin), record);
+
+    const auto missing = cache.Find(Photo(L"me", L"/p/2"));
+    EXPECT_TRUE(missing->IsEmpty());
+    EXPECT_NE(missing, cache.Find(Photo(L"me", L"/p/2")));
+
+    EXPECT_TRUE(cache.Remove(twin));
+    EXPECT_FALSE(cache.Remove(twin));
+    EXPECT_EQ(cache.CopyRecords().at(L"me").size(), 0U);  // the owner stays
+    Selection mine(L"me", RecordStreamType::Original, 0);
+    EXPECT_TRUE(cache.GetStreams(mine, nullptr).empty());
+}
+
+TEST(RecordCache, StreamsFollowTheFilter) {
+    Logic::RecordLocalCache cache(L"me", L"/media");
+    auto friends = std::make_shared<Logic::FriendCache>();
+    Logic::Friend hidden(L"hidden@example.com", 1);
+    hidden.IsShown = false;
+    friends->Add(hidden);
+    friends->Add(Logic::Friend(L"shown@example.com", 1));
+
+    auto twoThumbs = Photo(L"me", L"/p/m2", 0, 2);
+    twoThumbs->AddStream(twoThumbs->CreateStream(RecordStreamType::Thumb));
+    for (const auto& record : {Photo(L"me", L"/p/m1"), Photo(L"hidden@example.com", L"/p/h1"),
+                               Photo(L"shown@example.com", L"/p/s1", 5), Photo(L"Sea", L"/p/g1"),
+                               Photo(L"Sea", L"/p/icon", 0, 2), twoThumbs}) {
+        cache.Add(record);
+    }
+
+    const struct {
+        const wchar_t* owner;
+        const RecordStreamType* type;
+        int generation;
+        std::vector<std::wstring> guids;
+    } cases[] = {
+        {L"", &RecordStreamType::Original, 0, {L"/p/g1", L"/p/m1", L"/p/s1"}},
+        {L"", &RecordStreamType::Original, 5, {L"/p/s1"}},
+        {L"", &RecordStreamType::Thumb, 0, {L"/p/g1", L"/p/icon", L"/p/m1", L"/p/m2", L"/p/s1"}},
+        {L"hidden@example.com", &RecordStreamType::Original, 0, {L"/p/h1"}},
+        {L"nobody", &RecordStreamType::Original, 0, {}},
+        {L"Sea", &RecordStreamType::Original, 0, {L"/p/g1"}},
+    };
+    for (const auto& c : cases) {
+        Selection filter(c.owner, *c.type, c.generation);
+        EXPECT_EQ(Guids(cache.GetStreams(filter, friends)), c.guids)
+            << core::wide_to_utf8(c.owner) << " " << c.generation;
+    }
+    const auto thumbs = cache.GetStreams(Selection(L"me", RecordStreamType::Thumb, 0), friends);
+    ASSERT_EQ(thumbs.size(), 2U);
+    EXPECT_EQ(thumbs[1], twoThumbs->GetStreamAt(0));  // only the first of its two thumbs
+}
+
+TEST(RecordCache, SameStreamObjectOnceDistinctObjectsBoth) {
+    Logic::RecordCache cache(L"me", L"/media");
+    auto first = Photo(L"me", L"/p/1");
+    auto second = std::make_shared<Logic::PhotoRecord>();
+    second->SetOwner(L"me");
+    second->SetGuid(L"/p/2");
+    second->AddStream(first->GetStream(RecordStreamType::Original));  // the very same object
+    cache.Add(first);
+    cache.Add(second);
+    EXPECT_EQ(cache.GetStreams(Selection(L"me", RecordStreamType::Original, 0), nullptr).size(),
+              1U);
+
+    auto twin = Photo(L"me", L"/p/3");
+    cache.Add(twin);
+    EXPECT_EQ(cache.GetStreams(Selection(L"me", RecordStreamType::Original, 0), nullptr).size(),
+              2U);
+}
+
+class StorageCleanUp : public testsupport::TempFolderTest {
+protected:
+    std::filesystem::path Storage() const { return root_ / "media/me"; }
+    void Touch(const std::string& relative) {
+        const auto path = Storage() / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+    }
+    bool Exists(const std::string& relative) const {
+        return std::filesystem::exists(std::filesystem::symlink_status(Storage() / relative));
+    }
+};
+
+TEST_F(StorageCleanUp, DeletesOnlyUnownedPhotoFiles) {
+    Logic::RecordLocalCache cache(L"me", core::from_path(root_ / "media"));
+    auto kept = Photo(L"me", L"/p/kept");
+    kept->SetAttribute(L"original.name", L"Beach.JPG");
+    cache.Add(kept);
+    for (const char* file : {"original/kept.JPG", "thumb/kept.JPG", "original/orphan.jpg",
+                             "thumb/ORPHAN.JPG", "original/note.png", "original/noext",
+                             "metadata/me.db", "metadata/old.jpg", "backup/old.jpg", "loose.jpg"}) {
+        Touch(file);
+    }
+    std::filesystem::create_directories(Storage() / "original/sub.jpg");
+
+    testsupport::LogCapture log;
+    cache.RemoveOrphaned();
+
+    const std::wstring storage = core::from_path(Storage());
+    EXPECT_FALSE(Exists("original/orphan.jpg"));
+    EXPECT_FALSE(Exists("thumb/ORPHAN.JPG"));
+    for (const char* file : {"original/kept.JPG", "thumb/kept.JPG", "original/note.png",
+                             "original/noext", "metadata/me.db", "metadata/old.jpg",
+                             "backup/old.jpg", "loose.jpg", "original/sub.jpg"}) {
+        EXPECT_TRUE(Exists(file)) << file;
+    }
+    EXPECT_TRUE(
+        log.HasLine(4, L"RemoveOrphaned: # Directory Expired: '" + storage + L"/metadata'."));
+    EXPECT_TRUE(log.HasLine(4, L"RemoveOrphaned: # Directory Expired: '" + storage + L"/backup'."));
+    EXPECT_TRUE(
+        log.HasLine(4, L"RemoveOrphaned: #  File Expired: " + storage + L"/original/orphan.jpg."));
+}
+
+TEST_F(StorageCleanUp, NeverFollowsSymbolicLinks) {
+    Logic::RecordLocalCache cache(L"me", core::from_path(root_ / "media"));
+    const auto outside = root_ / "outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "precious.jpg") << "x";
+    std::filesystem::create_directories(Storage() / "original");
+    std::filesystem::create_directory_symlink(outside, Storage() / "thumb");
+    std::filesystem::create_symlink(outside / "precious.jpg", Storage() / "original/link.jpg");
+
+    cache.RemoveOrphaned();
+    EXPECT_TRUE(std::filesystem::exists(outside / "precious.jpg"));
+    EXPECT_TRUE(Exists("original/link.jpg"));
+    EXPECT_TRUE(Exists("thumb"));
+}
+
+TEST_F(StorageCleanUp, MissingOrEmptyStorageIsNoFailure) {
+    testsupport::LogCapture log;
+    Logic::RecordLocalCache(L"me", L"").RemoveOrphaned();
+    EXPECT_EQ(log.Text(), L"");
+    Logic::RecordLocalCache(L"me", core::from_path(root_ / "absent")).RemoveOrphaned();
+    EXPECT_TRUE(
+        log.HasLine(1, L"DoEnumerateFoldersInStorage: Cannot enumarate folders in folder: '" +
+                           core::from_path(root_ / "absent/me") + L"'."));
+}
+
+}  // namespace
