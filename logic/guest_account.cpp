@@ -13,12 +13,6 @@ namespace Logic {
 
 namespace {
 
-struct GuestAccount {
-    std::wstring Login = BuiltInGuestLogin;
-    std::wstring Password = BuiltInGuestLogin;
-};
-
-// The stored text of a value, or the fallback when there is no usable one.
 // A login must also serve as the name of its settings file.
 std::wstring ReadSetting(const RegistryStore& store, const wchar_t* name,
                          const std::wstring& fallback, bool login) {
@@ -35,15 +29,12 @@ std::wstring ReadSetting(const RegistryStore& store, const wchar_t* name,
     return fallback;
 }
 
-const GuestAccount& Guest() {
+const GuestAccount& ProcessGuest() {
     static GuestAccount guest;
     static std::once_flag once;
     std::call_once(once, [] {
         try {
-            const RegistryStore store(RegistryStore::GetDefaultPath());
-            guest.Login = ReadSetting(store, Registry::GuestLoginValue, guest.Login, true);
-            guest.Password =
-                ReadSetting(store, Registry::GuestPasswordValue, guest.Password, false);
+            guest = ReadGuestAccount(RegistryStore(RegistryStore::GetDefaultPath()));
         } catch (const core::core_exception& e) {
             core::log::write(2, L"GuestAccount: Cannot open the settings store: " +
                                     core::utf8_to_wide(e.what()));
@@ -54,12 +45,19 @@ const GuestAccount& Guest() {
 
 }  // namespace
 
+GuestAccount ReadGuestAccount(const RegistryStore& store) {
+    GuestAccount guest;
+    guest.Login = ReadSetting(store, Registry::GuestLoginValue, guest.Login, true);
+    guest.Password = ReadSetting(store, Registry::GuestPasswordValue, guest.Password, false);
+    return guest;
+}
+
 const std::wstring& GetGuestLogin() {
-    return Guest().Login;
+    return ProcessGuest().Login;
 }
 
 const std::wstring& GetGuestPassword() {
-    return Guest().Password;
+    return ProcessGuest().Password;
 }
 
 }  // namespace Logic

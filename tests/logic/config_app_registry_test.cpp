@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/process.h"
+#include "core/text.h"
+#include "core/version.h"
+#include "logic/app_folders.h"
+#include "logic/app_registry.h"
+#include "logic/autostart_entry.h"
+#include "logic/guest_account.h"
+#include "logic/registry_names.h"
+#include "tests/logic/config_test_home.h"
+
+namespace {
+
+namespace Registry = Logic::Registry;
+using Logic::AppRegistry;
+using Logic::RegistryStore;
+using Logic::RegistryValue;
+
+class AppRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto folder = lumivale_test::TestHome() /
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder);
+        store_ = std::make_shared<RegistryStore>(folder / "registry");
+    }
+
+    // A store whose program key exists, as the client's start-up leaves it; with the program's
+    // values already in place, the construction does not need the version record.
+    void CreateProgramKey(bool filled = true) {
+        store_->CreateKey(Registry::ProgramKey);
+        if (filled) {
+            for (const wchar_t* name :
+                 {Registry::PathValue, Registry::SpecialBuildValue, Registry::VersionValue}) {
+                store_->SetValue(Registry::ProgramKey, name, RegistryValue::FromString(L"set"));
+            }
+        }
+    }
+
+    std::optional<std::wstring> Text(const wchar_t* key, const wchar_t* name) const {
+        const auto value = store_->QueryValue(key, name);
+        return value ? std::optional<std::wstring>(value->Text) : std::nullopt;
+    }
+
+    std::shared_ptr<RegistryStore> store_;
+};
+
+TEST_F(AppRegistryTest, WithoutTheProgramKeyNothingIsReadOrWritten) {
+    const AppRegistry registry(store_);
+    EXPECT_EQ(registry.GetPath(), L"");
+    EXPECT_EQ(registry.GetRecentUser(), L"");
+    EXPECT_EQ(registry.GetSpecialBuild(), L"");
+    EXPECT_EQ(registry.GetVersion(), L"");
+    EXPECT_FALSE(std::filesystem::exists(store_->GetPath()));
+}
+
+TEST_F(AppRegistryTest, EmptyProgramKeyIsFilledFromTheProgram) {
+    CreateProgramKey(false);
+    const AppRegistry registry(store_);
+    const auto info = core::get_module_version_info(core::module_handle{});
+    const std::wstring version = core::utf8_to_wide(core::format_version(info.product_version()));
+
+    EXPECT_EQ(registry.GetPath(), Logic::Application::instance()->CurrentFolder);
+    EXPECT_EQ(registry.GetVersion(), version);
+    EXPECT_EQ(registry.GetSpecialBuild(), core::utf8_to_wide(info.special_build()));
+    EXPECT_EQ(registry.GetRecentUser(), L"");
+    EXPECT_EQ(Text(Registry::ProgramKey, Registry::PathValue), registry.GetPath());
+    EXPECT_EQ(Text(Registry::ProgramKey, Registry::VersionValue), version);
+    EXPECT_FALSE(Text(Registry::ProgramKey, Registry::RecentUserValue).has_value());
+}
+
+TEST_F(AppRegistryTest, StoredValuesWinAndTheRecentUserIsSavedForTheNextStart) {
+    CreateProgramKey(false);
+    for (const auto& [name, text] : std::vector<std::pair<const wchar_t*, std::wstring>>{
+             {Registry::PathValue, L"/opt/lumivale"},
+             {Registry::RecentUserValue, L"first@example.com"},
+             {Registry::SpecialBuildValue, L"beta"},
+             {Registry::VersionValue, L"2.3.4.5"}}) {
+        store_->SetValue(Registry::ProgramKey, name, RegistryValue::FromString(text));
+    }
+    AppRegistry registry(store_);
+    EXPECT_EQ(registry.GetPath(), L"/opt/lumivale");
+    EXPECT_EQ(registry.GetSpecialBuild(), L"beta");
+    EXPECT_EQ(registry.GetVersion(), L"2.3.4.5");
+    EXPECT_EQ(registry.GetRecentUser(), L"first@example.com");
+
+    registry.SetRecentUser(L"second@example.com");
+    EXPECT_EQ(Text(Registry::ProgramKey, Registry::RecentUserValue), L"first@example.com");
+    registry.SaveRecentUser();
+    EXPECT_EQ(AppRegistry(store_).GetRecentUser(), L"second@example.com");
+}
+
+TEST_F(AppRegistryTest, TextReadsRefuseOtherTypesAndOverlongTexts) {
+    CreateProgramKey();
+    const auto key = AppRegistry(store_).OpenKey(Registry::ProgramKey);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_FALSE(AppRegistry(store_).OpenKey(L"Software\\Missing").has_value());
+
+    struct Case {
+        const char* label;
+        RegistryValue value;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {"text", RegistryValue::FromString(L"abc"), true},
+        {"expandable text",
+         RegistryValue::FromString(L"%HOME%", Logic::RegistryValueType::ExpandString), true},
+        {"longest text", RegistryValue::FromString(std::wstring(AppRegistry::MaxTextLength, L'x')),
+         true},
+        {"overlong text",
+         RegistryValue::FromString(std::wstring(AppRegistry::MaxTextLength + 1, L'x')), false},
+        {"number", RegistryValue::FromNumber(7), false},
+        {"binary", RegistryValue::FromBytes({1, 2}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        store_->SetValue(Registry::ProgramKey, L"Probe", c.value);
+        std::wstring text = L"unchanged";
+        EXPECT_EQ(AppRegistry::ReadString(*key, L"Probe", text), c.readable);
+        EXPECT_EQ(text, c.readable ? c.value.Text : L"unchanged");
+    }
+}
+
+TEST_F(AppRegistryTest, WindowPlacementReadsOnlyAWholeBinaryRecord) {
+    CreateProgramKey();
+    const auto key = AppRegistry(store_).OpenKey(Registry::ProgramKey);
+    ASSERT_TRUE(key.has_value());
+    AppRegistry::WindowPlacement written{};
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        written[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    ASSERT_TRUE(AppRegistry::WriteWindowPlacement(written, *key));
+    AppRegistry::WindowPlacement read{};
+    ASSERT_TRUE(AppRegistry::ReadWindowPlacement(*key, read));
+    EXPECT_EQ(read, written);
+
+    store_->SetValue(Registry::ProgramKey, Registry::WindowPlacementValue,
+                     RegistryValue::FromBytes(std::vector<std::uint8_t>(43, 1)));
+    EXPECT_FALSE(AppRegistry::ReadWindowPlacement(*key, read));
+    store_->SetValue(Registry::ProgramKey, Registry::WindowPlacementValue,
+                     RegistryValue::FromString(L"44 bytes?"));
+    EXPECT_FALSE(AppRegistry::ReadWindowPlacement(*key, read));
+}
+
+TEST_F(AppRegistryTest, AutostartWritesTheRunValueAndTheDesktopEntry) {
+    AppRegistry registry(store_);
+    const std::wstring program = core::get_module_file_name_w(core::module_handle{});
+    const auto entry = Logic::GetAutostartEntryPath();
+    EXPECT_EQ(entry, std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "autostart" /
+                         "Lumivale.desktop");
+
+    ASSERT_TRUE(registry.SetAutoStart(true));
+    EXPECT_TRUE(registry.IsAutoStart());
+    EXPECT_EQ(Text(Registry::RunKey, Registry::AutoStartValue), program + L" -tray");
+    EXPECT_EQ(lumivale_test::ReadBytes(entry),
+              "[Desktop Entry]\nType=Application\nName=Lumivale\nExec=\"" +
+                  core::wide_to_utf8(program) + "\" -tray\nX-GNOME-Autostart-enabled=true\n");
+
+    EXPECT_TRUE(registry.SetAutoStart(false));
+    EXPECT_FALSE(registry.IsAutoStart());
+    EXPECT_FALSE(Text(Registry::RunKey, Registry::AutoStartValue).has_value());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    // Nothing left to delete.
+    EXPECT_FALSE(registry.SetAutoStart(false));
+
+    // Any non-empty run value counts, whatever program it names.
+    store_->SetValue(Registry::RunKey, Registry::AutoStartValue,
+                     RegistryValue::FromString(L"/usr/bin/other"));
+    EXPECT_TRUE(registry.IsAutoStart());
+}
+
+TEST(AutostartEntryTest, ExecQuotesThePathByTheDesktopEntryRules) {
+    const std::vector<std::pair<std::wstring, std::optional<std::string>>> cases = {
+        {L"/usr/bin/Lumivale", "\"/usr/bin/Lumivale\" -tray"},
+        {L"/opt/My Programs/Lumivale", "\"/opt/My Programs/Lumivale\" -tray"},
+        {L"/opt/a\"b/Lumivale", "\"/opt/a\\\\\"b/Lumivale\" -tray"},
+        {L"/opt/$HOME`x`/L", "\"/opt/\\\\$HOME\\\\`x\\\\`/L\" -tray"},
+        {L"/opt/back\\slash", "\"/opt/back\\\\\\\\slash\" -tray"},
+        {L"/opt/100%/L", "\"/opt/100%%/L\" -tray"},
+        {L"/opt/\u00e9t\u00e9/L", "\"/opt/\xC3\xA9t\xC3\xA9/L\" -tray"},
+        {L"/opt/line\nbreak", std::nullopt},
+        {L"", std::nullopt},
+    };
+    for (const auto& [program, exec] : cases) {
+        SCOPED_TRACE(core::wide_to_utf8(program));
+        EXPECT_EQ(Logic::MakeAutostartExec(program), exec);
+    }
+}
+
+struct SaverStep {
+    enum Kind { Register, Unregister, ChooseOther } kind;
+    std::optional<std::wstring> saver;     // SCRNSAVE.EXE afterwards
+    std::optional<std::wstring> previous;  // SCRNSAVE.EXE.PREV afterwards
+};
+
+struct SaverCase {
+    const char* label;
+    std::optional<std::wstring> initial;  // SCRNSAVE.EXE before the first step
+    std::vector<SaverStep> steps;
+};
+
+TEST_F(AppRegistryTest, ScreensaverRegistrationRestoresThePreviousOneOnlyFromOurs) {
+    const std::wstring ours = AppRegistry::GetSaverFilePath();
+    EXPECT_EQ(ours, L"/usr/bin/Lumivale.scr");
+    const std::wstring other = L"/usr/lib/xscreensaver/other";
+    const std::wstring later = L"/usr/lib/xscreensaver/later";
+    const std::vector<SaverCase> cases = {
+        {"install twice keeps the first previous screensaver",
+         other,
+         {{SaverStep::Register, ours, other},
+          {SaverStep::Register, ours, other},
+          {SaverStep::Unregister, other, other}}},
+        {"no screensaver before: uninstall leaves none",
+         std::nullopt,
+         {{SaverStep::Register, ours, L""}, {SaverStep::Unregister, L"", L""}}},
+        {"another screensaver chosen since is left alone",
+         other,
+         {{SaverStep::Register, ours, other},
+          {SaverStep::ChooseOther, later, other},
+          {SaverStep::Unregister, later, other}}},
+        {"a new install after a change keeps the newer choice",
+         other,
+         {{SaverStep::Register, ours, other},
+          {SaverStep::ChooseOther, later, other},
+          {SaverStep::Register, ours, later},
+          {SaverStep::Unregister, later, later}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        CreateProgramKey();
+        store_->CreateKey(Registry::DesktopKey);
+        if (c.initial) {
+            store_->SetValue(Registry::DesktopKey, Registry::SaverValue,
+                             RegistryValue::FromString(*c.initial));
+        }
+        AppRegistry registry(store_);
+        for (const auto& step : c.steps) {
+            switch (step.kind) {
+                case SaverStep::Register:
+                    EXPECT_EQ(registry.DoRegisterSaver(5), 0);
+                    EXPECT_TRUE(registry.IsSaverRegistered());
+                    EXPECT_EQ(Text(Registry::DesktopKey, Registry::SaverTimeoutValue), L"300");
+                    break;
+                case SaverStep::Unregister:
+                    EXPECT_EQ(registry.DoUnregisterSaver(), 0);
+                    EXPECT_FALSE(registry.IsSaverRegistered());
+                    break;
+                case SaverStep::ChooseOther:
+                    store_->SetValue(Registry::DesktopKey, Registry::SaverValue,
+                                     RegistryValue::FromString(later));
+                    break;
+            }
+            EXPECT_EQ(Text(Registry::DesktopKey, Registry::SaverValue), step.saver);
+            EXPECT_EQ(Text(Registry::ProgramKey, Registry::PreviousSaverValue), step.previous);
+        }
+    }
+}
+
+TEST_F(AppRegistryTest, ScreensaverTimeoutMustBePositive) {
+    AppRegistry registry(store_);
+    EXPECT_EQ(registry.DoRegisterSaver(0), -1);
+    EXPECT_EQ(registry.DoRegisterSaver(-5), -1);
+    EXPECT_FALSE(registry.IsSaverRegistered());
+    EXPECT_EQ(registry.DoRegisterSaver(1), 0);
+    EXPECT_EQ(Text(Registry::DesktopKey, Registry::SaverTimeoutValue), L"60");
+}
+
+TEST(OwnSaverTest, OwnScreensaverIsFoundByTheExactProductName) {
+    const std::vector<std::pair<std::wstring, bool>> cases = {
+        {L"/usr/bin/Lumivale.scr", true},
+        {L"/somewhere/else/Lumivale", true},
+        {L"/usr/bin/lumivale.scr", false},
+        {L"/usr/bin/LUMIVALE.SCR", false},
+        {L"", false},
+    };
+    for (const auto& [path, own] : cases) {
+        EXPECT_EQ(AppRegistry::IsOwnSaver(path), own) << core::wide_to_utf8(path);
+    }
+}
+
+TEST_F(AppRegistryTest, GuestAccountIsTheBuiltInTextUnlessTheStoreNamesAnother) {
+    EXPECT_EQ(Logic::ReadGuestAccount(*store_).Login, L"guest@lumivale.com");
+    EXPECT_EQ(Logic::ReadGuestAccount(*store_).Password, L"guest@lumivale.com");
+    EXPECT_EQ(std::wstring(Logic::BuiltInGuestLogin).size(), 18U);
+
+    CreateProgramKey();
+    store_->SetValue(Registry::ProgramKey, Registry::GuestLoginValue,
+                     RegistryValue::FromString(L"visitor@lumivale.com"));
+    store_->SetValue(Registry::ProgramKey, Registry::GuestPasswordValue,
+                     RegistryValue::FromString(L"visitor-pass"));
+    EXPECT_EQ(Logic::ReadGuestAccount(*store_).Login, L"visitor@lumivale.com");
+    EXPECT_EQ(Logic::ReadGuestAccount(*store_).Password, L"visitor-pass");
+
+    // A login that could not name its settings file falls back to the built-in one.
+    store_->SetValue(Registry::ProgramKey, Registry::GuestLoginValue,
+                     RegistryValue::FromString(L"../escape"));
+    EXPECT_EQ(Logic::ReadGuestAccount(*store_).Login, L"guest@lumivale.com");
+}
+
+TEST(ApplicationFoldersTest, FoldersLieInTheUsersXdgFolders) {
+    const auto& home = lumivale_test::TestHome();
+    const auto& app = *Logic::Application::instance();
+    EXPECT_EQ(app.LocalAppDataFolder, core::from_path(home / "data" / "Lumivale"));
+    EXPECT_EQ(app.PicturesFolder, core::from_path(home / "Pictures" / "Lumivale"));
+    EXPECT_TRUE(std::filesystem::is_directory(home / "Pictures"));
+    EXPECT_EQ(app.CurrentFolder, core::from_path(std::filesystem::current_path()));
+}
+
+}  // namespace
