@@ -120,6 +120,17 @@ void Service::redirect(const std::string& operation, const std::string& location
     add_fault(std::move(fault));
 }
 
+void Service::reply_with(const std::string& operation, const std::string& body, int status,
+                         int times) {
+    Fault fault;
+    fault.kind = FaultKind::canned;
+    fault.path = operation.empty() ? std::string() : path(operation);
+    fault.body = body;
+    fault.status = status;
+    fault.times = times;
+    add_fault(std::move(fault));
+}
+
 void Service::clear_faults() {
     service_->clear_faults();
 }
@@ -162,6 +173,11 @@ std::string Service::jpeg(int width, int height, unsigned seed) {
 }
 
 std::string Service::path(const std::string& operation) {
+    for (const char* absolute : {"/lumivale", "/storage/", "/Download/"}) {
+        if (operation.rfind(absolute, 0) == 0) {
+            return operation;
+        }
+    }
     return "/lumivale" + operation;
 }
 

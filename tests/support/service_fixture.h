@@ -17,7 +17,8 @@
 // "/manifest.xml" and the package; granted storage URLs are "https://127.0.0.1:P/storage/<id>".
 // Failure modes (FaultKind): status (403, 500, ...), stall (until `stall` or release_stalls()),
 // malformed_xml, invalid_utf8, oversize_body (`size` bytes), redirect (to `location`, any
-// scheme), drop_mid_body, empty_body; set_refusing(true) closes the listeners (connections are
+// scheme), drop_mid_body, empty_body, canned (reply_with: any status and body, for replies the
+// service would never write); set_refusing(true) closes the listeners (connections are
 // refused) until set_refusing(false); closed_port_url() is a URL nobody listens on.
 // Certificates: ca_file() signs the server; other_ca_file() is unrelated. Config::cert =
 // wrong_ca makes the server present a certificate of the unrelated CA, wrong_host one for
@@ -87,6 +88,9 @@ public:
     void fail(FaultKind kind, const std::string& operation = {}, int times = -1);
     void fail_with_status(int status, const std::string& operation = {}, int times = -1);
     void redirect(const std::string& operation, const std::string& location, int status = 302);
+    // Answers the matching requests with a hand-written reply instead of the service's own.
+    void reply_with(const std::string& operation, const std::string& body, int status = 200,
+                    int times = -1);
     void clear_faults();
     void release_stalls();
     void set_refusing(bool refusing);
@@ -99,7 +103,8 @@ public:
     std::string add_photo(const std::string& owner, const std::string& description = {},
                           const service::Attributes& attributes = {});
     static std::string jpeg(int width, int height, unsigned seed);
-    // The full path of an operation on the server ("/lumivale" + operation).
+    // The full path of an operation on the server: "/lumivale" + operation, except that paths
+    // starting with "/lumivale", "/storage/" or "/Download/" are taken as they are.
     static std::string path(const std::string& operation);
 
 private:

@@ -109,6 +109,17 @@ TEST_F(ServiceTransport, BrokenBodies) {
     EXPECT_EQ(is_alive(service, service.ca_file()).code, CURLE_PARTIAL_FILE);
 }
 
+TEST_F(ServiceTransport, CannedRepliesAndDownloadFaults) {
+    service.reply_with("/isalive", "<custom/>", 404, 1);
+    const ProbeReply canned = is_alive(service, service.ca_file());
+    EXPECT_EQ(canned.status, 404);
+    EXPECT_EQ(canned.body, "<custom/>");
+    service.fail_with_status(500, "/Download/manifest.xml", 1);
+    const std::string manifest = service.download_url() + "/manifest.xml";
+    EXPECT_EQ(probe(ProbeRequest(manifest, service.ca_file())).status, 500);
+    EXPECT_EQ(probe(ProbeRequest(manifest, service.ca_file())).status, 200);
+}
+
 TEST_F(ServiceTransport, RedirectsToAnyScheme) {
     for (const std::string& target :
          {service.download_url() + "/manifest.xml", service.https_origin() + "/lumivale/isalive",

@@ -21,6 +21,7 @@ enum class FaultKind {
     redirect,       // `status` (302 unless set otherwise) to `location`
     drop_mid_body,  // announce a body, send half of it, close the connection
     empty_body,     // 200 with no body at all
+    canned,         // `status` with `body` as given (a hand-written reply)
 };
 
 struct Fault {
@@ -32,6 +33,8 @@ struct Fault {
     std::string location;
     std::size_t size = 8 * 1024 * 1024;
     std::chrono::milliseconds stall{0};  // 0: until released or stopped
+    std::string body;                    // the body of a canned reply
+    std::string content_type = "text/xml; charset=utf-8";
 };
 
 class FaultBook {

@@ -99,8 +99,8 @@ void listing(Call& call, const char* root, bool unshown_only) {
         return;
     }
     for (const MediaInfo* item : call.state.media_of(owner)) {
-        const bool fresh = call.state.shown.insert({call.uid, item->guid}).second;
-        if (fresh || !unshown_only) {
+        // Only the unshown listing marks media as shown to the caller.
+        if (!unshown_only || call.state.shown.insert({call.uid, item->guid}).second) {
             write_listing_item(call.out, *item);
         }
     }

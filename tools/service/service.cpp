@@ -256,6 +256,10 @@ bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
             res.status = 200;
             res.set_content("", "text/xml");
             return true;
+        case FaultKind::canned:
+            res.status = fault.status;
+            res.set_content(fault.body, fault.content_type);
+            return true;
     }
     return false;
 }
