@@ -90,6 +90,11 @@ void Service::clear_requests() {
     service_->clear_requests();
 }
 
+RecordedRequest Service::last_request(const std::string& path_suffix) const {
+    auto found = requests_to(path_suffix);
+    return found.empty() ? RecordedRequest{} : found.back();
+}
+
 void Service::add_fault(Fault fault) {
     service_->add_fault(std::move(fault));
 }
@@ -166,6 +171,12 @@ std::string Service::add_photo(const std::string& owner, const std::string& desc
     const unsigned seed = ++photo_seed_;
     return store().add_media(owner, jpeg(320, 240, seed), jpeg(100, 75, seed), description,
                              attributes);
+}
+
+std::string Service::grant(const std::string& guid, const std::string& kind, bool upload) {
+    const std::string id =
+        store().with([&](service::State& state) { return state.grant(guid, kind, upload); });
+    return https_origin() + "/storage/" + id;
 }
 
 std::string Service::jpeg(int width, int height, unsigned seed) {

@@ -81,6 +81,8 @@ public:
     // Requests whose path ends with the suffix ("/getcontacts", "/manifest.xml").
     std::vector<RecordedRequest> requests_to(const std::string& path_suffix) const;
     void clear_requests();
+    // The latest request whose path ends with the suffix; an empty record (no method) if none.
+    RecordedRequest last_request(const std::string& path_suffix = {}) const;
 
     void add_fault(Fault fault);
     // A fault for the requests whose path starts with path(operation) ("/getcontacts"), or for
@@ -103,6 +105,9 @@ public:
     std::string add_photo(const std::string& owner, const std::string& description = {},
                           const service::Attributes& attributes = {});
     static std::string jpeg(int width, int height, unsigned seed);
+    // An absolute storage URL for one file ("original" or "thumb") of a media, for a GET
+    // (upload false) or a PUT (upload true), as the service would grant it.
+    std::string grant(const std::string& guid, const std::string& kind, bool upload);
     // The full path of an operation on the server: "/lumivale" + operation, except that paths
     // starting with "/lumivale", "/storage/" or "/Download/" are taken as they are.
     static std::string path(const std::string& operation);

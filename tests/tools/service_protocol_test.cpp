@@ -296,6 +296,19 @@ TEST_F(ServiceProtocol, DescriptionsAttributesAndDeletion) {
     EXPECT_FALSE(service.store().media(guid).has_value());
 }
 
+TEST_F(ServiceProtocol, GrantedStorageUrlsServeTheirOwnFileAndKind) {
+    const std::string guid = service.add_photo(alice.uid);
+    const std::string thumb = service.store().media(guid)->files.at("thumb");
+    EXPECT_EQ(transfer(service.grant(guid, "thumb", false), "GET").body, thumb);
+    EXPECT_EQ(transfer(service.grant(guid, "thumb", false), "PUT", "x").status, 403);
+    EXPECT_EQ(transfer(service.https_origin() + "/storage/0123", "GET").status, 403);
+    EXPECT_EQ(transfer(service.grant(guid, "original", true), "PUT", "new").status, 200);
+    EXPECT_EQ(service.store().media(guid)->files.at("original"), "new");
+    EXPECT_EQ(service.last_request().method, "PUT");
+    EXPECT_EQ(service.last_request().body, "new");
+    EXPECT_TRUE(service.last_request("/nothing").method.empty());
+}
+
 TEST_F(ServiceProtocol, DownloadEndpointServesManifestAndPackage) {
     service.store().set_manifest("1.2.0.5", true, "package bytes");
     const ProbeReply manifest =

@@ -102,6 +102,8 @@ struct Service::Impl {
 
     void open(Listener& listener);
     void close(Listener& listener);
+    void open_all();
+    void close_all();
     void configure(httplib::Server& server, bool tls);
     void record(const httplib::Request& req, bool tls);
     bool apply(const Fault& fault, httplib::Response& res);
@@ -238,8 +240,7 @@ bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
                              fault.status >= 300 && fault.status < 400 ? fault.status : 302);
             return true;
         case FaultKind::drop_mid_body: {
-            const std::size_t size =
-                std::max<std::size_t>(fault.size < 4096 ? 4096 : fault.size, 64);
+            const std::size_t size = std::max<std::size_t>(fault.size, 4096);
             res.set_content_provider(
                 size, "application/octet-stream",
                 [size](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -398,29 +399,37 @@ Service::~Service() {
     stop();
 }
 
-void Service::start() {
-    if (impl_->started) {
-        return;
-    }
+void Service::Impl::open_all() {
     {
-        std::lock_guard lock(impl_->stall_mutex);
-        impl_->closing = false;
+        std::lock_guard lock(stall_mutex);
+        closing = false;
     }
-    impl_->open(impl_->https);
-    if (impl_->options.http_port >= 0) {
-        impl_->open(impl_->http);
+    open(https);
+    if (options.http_port >= 0) {
+        open(http);
     }
-    impl_->started = true;
+}
+
+void Service::Impl::close_all() {
+    {
+        std::lock_guard lock(stall_mutex);
+        closing = true;  // stalled handlers return before their listener waits for them
+    }
+    stall_cv.notify_all();
+    close(https);
+    close(http);
+}
+
+void Service::start() {
+    if (!impl_->started) {
+        impl_->open_all();
+        impl_->started = true;
+        impl_->refusing = false;
+    }
 }
 
 void Service::stop() {
-    {
-        std::lock_guard lock(impl_->stall_mutex);
-        impl_->closing = true;
-    }
-    impl_->stall_cv.notify_all();
-    impl_->close(impl_->https);
-    impl_->close(impl_->http);
+    impl_->close_all();
     impl_->started = false;
 }
 
@@ -479,18 +488,15 @@ void Service::release_stalls() {
 }
 
 void Service::set_refusing(bool refusing) {
-    if (refusing == impl_->refusing || !impl_->started) {
-        impl_->refusing = refusing && impl_->started;
+    if (!impl_->started || refusing == impl_->refusing) {
         return;
     }
-    impl_->refusing = refusing;
     if (refusing) {
-        stop();
-        impl_->started = true;  // still the owner's service, only closed
+        impl_->close_all();
     } else {
-        impl_->started = false;
-        start();
+        impl_->open_all();
     }
+    impl_->refusing = refusing;
 }
 
 Store& Service::store() {
