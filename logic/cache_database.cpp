@@ -77,7 +77,7 @@ void CacheTransaction::Rollback() noexcept {
 }
 
 CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder)
-    : Uid(MakeSafeFileName(uid)), MediaFolder(mediaFolder) {
+    : Uid(uid), FileName(MakeSafeFileName(uid)), MediaFolder(mediaFolder) {
     try {
         Open();
     } catch (const core::db::sqlite3_error& error) {
@@ -102,11 +102,11 @@ CacheDB::~CacheDB() {
 
 std::wstring CacheDB::GetDatabasePath() const {
     std::filesystem::path path = core::to_path(MediaFolder);
-    if (!Uid.empty()) {
-        path /= core::to_path(Uid);
+    if (!FileName.empty()) {
+        path /= core::to_path(FileName);
     }
     path /= "metadata";
-    path /= core::to_path(Uid + L".db");
+    path /= core::to_path(FileName + L".db");
     return core::from_path(path);
 }
 

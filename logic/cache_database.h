@@ -89,6 +89,7 @@ private:
                                           const std::string& guid, const std::string& description);
 
     std::wstring Uid;
+    std::wstring FileName;  // the uid as one safe path component
     std::wstring MediaFolder;
     std::shared_ptr<core::db::database> Database;
     bool NeedsRebuild = true;

@@ -51,12 +51,15 @@ void BindAll(core::db::statement& s, const Args&... args) {
 }
 }  // namespace CacheBind
 
+inline constexpr int CantOpen = 14;  // SQLite's result code for a file it cannot open
+
 template <class Work>
 bool CacheDB::Run(Access access, Work&& work) {
     std::lock_guard<std::mutex> guard(Lock);
     try {
         if (!Database) {
-            throw core::db::sqlite3_error("Cannot connect to the database.", 21);
+            // The rebuild could not reopen the file: every operation is refused.
+            throw core::db::sqlite3_error("Cannot connect to the database.", CantOpen);
         }
         const char* begin = access == Access::Read ? "BEGIN" : "BEGIN IMMEDIATE";
         try {

@@ -251,6 +251,10 @@ TEST_F(CacheDatabase, EmptyAndUnsafeUidsStayInsideTheMediaFolder) {
         Logic::CacheDB db(c.uid, Media());
         EXPECT_EQ(db.GetDatabasePath(), core::from_path(root_ / c.file));
         EXPECT_TRUE(std::filesystem::exists(root_ / c.file)) << c.file;
+        // The owner row keeps the account's own uid, so its records are still kept.
+        const auto users = db.LoadUsers();
+        ASSERT_EQ(users.size(), 1U);
+        EXPECT_EQ(users[0].Name, c.uid);
     }
     EXPECT_FALSE(std::filesystem::exists(root_ / "evil"));
     EXPECT_FALSE(std::filesystem::exists(root_.parent_path() / "evil"));
