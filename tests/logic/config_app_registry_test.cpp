@@ -305,6 +305,21 @@ TEST_F(AppRegistryTest, GuestAccountIsTheBuiltInTextUnlessTheStoreNamesAnother) 
     EXPECT_EQ(Logic::ReadGuestAccount(*store_).Login, L"guest@lumivale.com");
 }
 
+TEST(AppRegistrySingletonTest, TheProcessWideInstanceReadsTheUsersStore) {
+    lumivale_test::TestHome();
+    RegistryStore store(RegistryStore::GetDefaultPath());
+    store.CreateKey(Registry::ProgramKey);
+    for (const auto& [name, text] : std::vector<std::pair<const wchar_t*, std::wstring>>{
+             {Registry::PathValue, L"/opt/lumivale"},
+             {Registry::RecentUserValue, L"recent@example.com"},
+             {Registry::SpecialBuildValue, L"beta"},
+             {Registry::VersionValue, L"2.3.4.5"}}) {
+        store.SetValue(Registry::ProgramKey, name, RegistryValue::FromString(text));
+    }
+    EXPECT_EQ(AppRegistry::instance()->GetRecentUser(), L"recent@example.com");
+    EXPECT_EQ(AppRegistry::instance()->GetStore()->GetPath(), store.GetPath());
+}
+
 TEST(ApplicationFoldersTest, FoldersLieInTheUsersXdgFolders) {
     const auto& home = lumivale_test::TestHome();
     const auto& app = *Logic::Application::instance();

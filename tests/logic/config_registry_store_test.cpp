@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -147,6 +149,7 @@ TEST_F(RegistryStoreTest, EmptyFileIsAnEmptyStore) {
 // Runs the body in a child process and returns its exit status.
 template <class Body>
 int InChild(Body body) {
+    std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         int code = 0;
@@ -181,6 +184,7 @@ TEST_F(RegistryStoreTest, ConcurrentWritersFromSeveralProcessesLoseNoValue) {
     constexpr int kValuesEach = 25;
     RegistryStore(file_).CreateKey(kKey);
     std::vector<pid_t> children;
+    std::fflush(nullptr);
     for (int w = 0; w < kWriters; ++w) {
         const pid_t child = ::fork();
         if (child == 0) {
