@@ -71,9 +71,9 @@ constexpr Row kTable[] = {
 
 void ThrowCurlFailure(const CurlFailure& failure) {
     if (failure.code == CURLE_UNSUPPORTED_PROTOCOL) {
-        // The first request is checked for its scheme before sending, so this comes from a
-        // redirect to a scheme that is not allowed, or from a reply that is not HTTP at all.
-        if (std::strstr(failure.detail, "HTTP/0.9") != nullptr) {
+        // libcurl names a refused scheme ('Protocol "ftp" not supported ...'); any other
+        // failure of this code is a reply that is not HTTP (no or a bad status line).
+        if (std::strstr(failure.detail, "Protocol \"") == nullptr) {
             throw core::http_exception(kInvalidResponse, 0);
         }
         if (failure.after_redirect) {

@@ -1,0 +1,294 @@
+// The protocol's transport against the local test service over real HTTPS.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "interop/endpoints.h"
+#include "interop/network_server.h"
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Interop::NetworkServer;
+using lumivale::test::Fault;
+using lumivale::test::FaultKind;
+
+std::wstring Wide(const std::string& text) {
+    return core::utf8_to_wide(text);
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> FileNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The log lines of the whole test program; the logger owns the stream until exit.
+std::wostringstream& LogLines() {
+    static std::wostringstream* lines = [] {
+        auto* stream = new std::wostringstream;
+        const auto& logger = core::log::logger::instance();
+        if (logger->formatters.empty()) {
+            logger->formatters = core::log::program_line_format(L"test [");
+        }
+        logger->add_sink(core::log::sink_record(stream, 5));
+        return stream;
+    }();
+    return *lines;
+}
+
+class Transport : public lumivale::test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        files = service.temp_dir() / "files";
+        fs::create_directories(files);
+        LogLines().str(L"");
+    }
+
+    NetworkServer Endpoint(const std::string& base) const {
+        return NetworkServer(Wide(base), Wide(service.ca_file()));
+    }
+
+    // A granted storage URL of a photo's original file, and the file's bytes.
+    std::pair<std::string, std::string> Original(bool upload) {
+        const std::string guid = service.add_photo("owner@example.org");
+        return service.store().with([&](auto& state) {
+            const std::string id = state.grant(guid, "original", upload);
+            return std::make_pair(service.https_origin() + "/storage/" + id,
+                                  state.media.at(guid).files.at("original"));
+        });
+    }
+
+    fs::path files;
+};
+
+TEST_F(Transport, GetAppendsThePathToTheBaseAndSendsTheFixedUserAgent) {
+    NetworkServer server = Endpoint(service.service_url());
+    const std::wstring reply = server.Get(L"/isalive", {{L"User-Agent", L"caller"}});
+    EXPECT_NE(reply.find(L"is-alive-response"), std::wstring::npos) << core::wide_to_utf8(reply);
+    const auto sent = service.requests();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].method, "GET");
+    EXPECT_EQ(sent[0].path, "/lumivale/isalive");
+    EXPECT_EQ(sent[0].header("User-Agent"), "Lumivale Client Application");
+}
+
+TEST_F(Transport, PostSendsTheBodyAndHeadersAndDecodesTheReply) {
+    service.store().with([](auto& state) { state.manifest.file = "Lumivale \xc3\xa4.exe"; });
+    Fault answer;
+    answer.kind = FaultKind::oversize_body;
+    answer.path = "/lumivale/echo";
+    answer.size = 10;
+    service.add_fault(answer);
+
+    NetworkServer server = Endpoint(service.service_url());
+    const std::string document = "<?xml version=\"1.0\"?><lv:x>\xc3\xa4</lv:x>";
+    const std::wstring reply =
+        server.Post(L"/echo", std::vector<char>(document.begin(), document.end()),
+                    {{L"Authorization", L"Basic token"}});
+    EXPECT_EQ(reply, L"<a>       ");
+    const auto sent = service.requests_to("/echo");
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].body, document);
+    EXPECT_EQ(sent[0].header("Authorization"), "Basic token");
+    EXPECT_FALSE(sent[0].has_header("Content-Type"));
+
+    NetworkServer download = Endpoint(service.download_url());
+    EXPECT_NE(download.Get(L"/manifest.xml", {}).find(L"Lumivale \u00e4.exe"), std::wstring::npos);
+}
+
+TEST_F(Transport, AReplyThatIsNotUtf8BecomesAnEmptyText) {
+    service.fail(FaultKind::invalid_utf8, "/isalive");
+    EXPECT_EQ(Endpoint(service.service_url()).Get(L"/isalive", {}), L"");
+}
+
+TEST_F(Transport, GetFileStoresTheWholeBodyInPlaceOfTheOldFile) {
+    const auto [url, bytes] = Original(false);
+    const fs::path target = files / "photo.jpg";
+    WriteFile(target, "old");
+    Endpoint("").GetFile(Wide(url), core::from_path(target), {});
+    EXPECT_TRUE(ReadFile(target) == bytes);
+    EXPECT_EQ(FileNames(files), std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(service.requests().at(0).header("User-Agent"), "Lumivale Client Application");
+}
+
+struct DownloadFailure {
+    const char* name;
+    FaultKind kind;
+    int status;  // expected status of the exception
+};
+
+class TransportFailedDownload : public Transport,
+                                public testing::WithParamInterface<DownloadFailure> {};
+
+TEST_P(TransportFailedDownload, KeepsTheOldFileAndLeavesNoPartialOne) {
+    const auto [url, bytes] = Original(false);
+    Fault fault;
+    fault.kind = GetParam().kind;
+    fault.status = 404;
+    fault.size = 512 * 1024;
+    service.add_fault(fault);
+
+    const fs::path kept = files / "kept.jpg";
+    const fs::path fresh = files / "fresh.jpg";
+    WriteFile(kept, "old bytes");
+    NetworkServer transfer = Endpoint("");
+    for (const fs::path& target : {kept, fresh}) {
+        try {
+            transfer.GetFile(Wide(url + "?grant=SECRET"), core::from_path(target), {});
+            FAIL() << "downloaded";
+        } catch (const core::http_exception& e) {
+            EXPECT_EQ(e.status(), GetParam().status);
+            const std::wstring line = LogLines().str();
+            const std::wstring expected =
+                L"We've got an error during the HTTP GET operation. URL:" + Wide(url) +
+                L"; LOCAL:" + core::from_path(target) + L"; Error:" + Wide(e.what());
+            EXPECT_NE(line.find(expected), std::wstring::npos) << core::wide_to_utf8(line);
+            EXPECT_EQ(line.find(L"SECRET"), std::wstring::npos);
+        }
+    }
+    EXPECT_EQ(ReadFile(kept), "old bytes");
+    EXPECT_EQ(FileNames(files), std::vector<std::string>{"kept.jpg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransportFailedDownload,
+    testing::Values(DownloadFailure{"NotFound", FaultKind::status, 404},
+                    DownloadFailure{"DroppedMidBody", FaultKind::drop_mid_body, 0}),
+    [](const testing::TestParamInfo<DownloadFailure>& row) { return std::string(row.param.name); });
+
+TEST_F(Transport, GetFileIntoAMissingFolderFailsWithTheFileText) {
+    const auto [url, bytes] = Original(false);
+    const std::wstring target = core::from_path(files / "no such folder" / "photo.jpg");
+    try {
+        Endpoint("").GetFile(Wide(url), target, {});
+        FAIL() << "downloaded";
+    } catch (const core::invalid_operation_exception& e) {
+        EXPECT_EQ(Wide(e.what()), L"Unable to open file '" + target + L"' for writing.");
+    }
+}
+
+TEST_F(Transport, PutFileSendsTheFileBytesWithoutCallerHeaders) {
+    const auto [url, old_bytes] = Original(true);
+    std::string bytes(300 * 1024, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7);
+    }
+    const fs::path source = files / "upload.jpg";
+    WriteFile(source, bytes);
+    Endpoint("").PutFile(Wide(url), core::from_path(source), {{L"X-Caller", L"1"}});
+    const auto sent = service.requests();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].method, "PUT");
+    EXPECT_TRUE(sent[0].body == bytes);
+    EXPECT_FALSE(sent[0].has_header("X-Caller"));
+    EXPECT_FALSE(sent[0].has_header("Expect"));
+    EXPECT_EQ(sent[0].header("User-Agent"), "Lumivale Client Application");
+}
+
+TEST_F(Transport, PutFileRefusesUnreadableFilesBeforeAnyRequest) {
+    const fs::path missing = files / "missing.jpg";
+    const fs::path huge = files / "huge.jpg";
+    { std::ofstream create(huge, std::ios::binary); }
+    fs::resize_file(huge, 3ULL * 1024 * 1024 * 1024);  // sparse: no disk space used
+    const std::vector<std::pair<fs::path, std::wstring>> cases = {
+        {missing, L"Unable to open file '" + core::from_path(missing) + L"' for reading."},
+        {huge, L"Unable to get the file size: '" + core::from_path(huge) + L"'."},
+        {files, L"Unable to get the file size: '" + core::from_path(files) + L"'."},
+    };
+    NetworkServer transfer = Endpoint("");
+    for (const auto& [path, message] : cases) {
+        try {
+            transfer.PutFile(Wide(service.https_origin() + "/storage/x"), core::from_path(path),
+                             {});
+            ADD_FAILURE() << "sent " << path;
+        } catch (const core::invalid_operation_exception& e) {
+            EXPECT_EQ(Wide(e.what()), message);
+        }
+    }
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(Transport, PutFileRefusedByTheStorageThrowsItsStatus) {
+    const auto [url, old_bytes] = Original(false);  // a download ticket cannot upload
+    const fs::path source = files / "upload.jpg";
+    WriteFile(source, "bytes");
+    try {
+        Endpoint("").PutFile(Wide(url), core::from_path(source), {});
+        FAIL() << "uploaded";
+    } catch (const core::http_exception& e) {
+        EXPECT_EQ(e.status(), 403);
+    }
+}
+
+TEST_F(Transport, EndpointsFollowTheSettings) {
+    Interop::ResetEndpoints();
+    EXPECT_EQ(Interop::ServiceEndpoint()->GetBaseUrl(), Wide(service.service_url()));
+    EXPECT_EQ(Interop::DownloadEndpoint()->GetBaseUrl(), Wide(service.download_url()));
+    EXPECT_EQ(Interop::TransferEndpoint()->GetBaseUrl(), L"");
+    EXPECT_EQ(Interop::ServiceEndpoint(), Interop::ServiceEndpoint());
+    // The CA file of the settings is what makes the local service trusted.
+    EXPECT_NE(Interop::ServiceEndpoint()->Get(L"/isalive", {}).find(L"is-alive-response"),
+              std::wstring::npos);
+
+    lumivale::test::Service::clear_environment();
+    Interop::ResetEndpoints();
+    const Interop::TransportSettings defaults = Interop::LoadTransportSettings();
+    EXPECT_EQ(defaults.ServiceUrl.rfind(L"https://", 0), 0U);
+    EXPECT_EQ(defaults.DownloadUrl.rfind(L"http://", 0), 0U);
+    EXPECT_EQ(defaults.CaFile, L"");
+    EXPECT_EQ(Interop::ServiceEndpoint()->GetBaseUrl(), defaults.ServiceUrl);
+
+    auto replacement = std::make_shared<NetworkServer>(L"https://replaced.invalid/base");
+    Interop::SetEndpoint(Interop::EndpointKind::Service, replacement);
+    EXPECT_EQ(Interop::ServiceEndpoint(), replacement);
+    Interop::ResetEndpoints();
+}
+
+TEST_F(Transport, OneEndpointServesSeveralThreadsAtOnce) {
+    NetworkServer server = Endpoint(service.service_url());
+    std::vector<std::thread> threads;
+    std::vector<int> answered(4, 0);
+    for (std::size_t t = 0; t < answered.size(); ++t) {
+        threads.emplace_back([&server, &answered, t] {
+            for (int i = 0; i < 5; ++i) {
+                try {
+                    if (server.Get(L"/isalive", {}).find(L"is-alive-response") !=
+                        std::wstring::npos) {
+                        ++answered[t];
+                    }
+                } catch (const core::core_exception&) {
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(answered, std::vector<int>(4, 5));
+}
+
+}  // namespace

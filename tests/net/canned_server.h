@@ -1,0 +1,116 @@
+#pragma once
+// A plain-HTTP test peer on 127.0.0.1 that answers every connection with one fixed byte string
+// and keeps the raw bytes of the last request, so tests can see exactly what went over the wire
+// and feed replies that a well-behaved server never sends. One accept thread; the recorded
+// request is guarded by a mutex. Set-up failures throw std::runtime_error.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace lumivale::test {
+
+class CannedServer {
+public:
+    explicit CannedServer(std::string reply) : reply_(std::move(reply)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (listener_ < 0 || ::bind(listener_, Cast(&address), length) != 0 ||
+            ::listen(listener_, 8) != 0 || ::getsockname(listener_, Cast(&address), &length) != 0) {
+            throw std::runtime_error("canned server: cannot listen");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+
+    CannedServer(const CannedServer&) = delete;
+    CannedServer& operator=(const CannedServer&) = delete;
+
+    ~CannedServer() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+
+    std::wstring Url(const std::wstring& path) const {
+        return L"http://127.0.0.1:" + std::to_wstring(port_) + path;
+    }
+
+    std::string LastRequest() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return last_request_;
+    }
+
+private:
+    static sockaddr* Cast(sockaddr_in* address) { return reinterpret_cast<sockaddr*>(address); }
+
+    void Serve() {
+        while (!stopping_) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                continue;
+            }
+            std::string request = ReadRequest(client);
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                last_request_ = std::move(request);
+            }
+            std::size_t sent = 0;
+            while (sent < reply_.size()) {
+                const ssize_t n =
+                    ::send(client, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) {
+                    break;
+                }
+                sent += static_cast<std::size_t>(n);
+            }
+            ::shutdown(client, SHUT_WR);
+            ::close(client);
+        }
+    }
+
+    // The head and as much body as Content-Length announces.
+    static std::string ReadRequest(int client) {
+        std::string data;
+        char buffer[4096];
+        std::size_t wanted = std::string::npos;
+        while (wanted == std::string::npos || data.size() < wanted) {
+            const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
+            if (n <= 0) {
+                break;
+            }
+            data.append(buffer, static_cast<std::size_t>(n));
+            const std::size_t head_end = data.find("\r\n\r\n");
+            if (wanted == std::string::npos && head_end != std::string::npos) {
+                std::size_t body = 0;
+                const std::size_t field = data.find("\r\nContent-Length: ");
+                if (field != std::string::npos && field < head_end) {
+                    body = std::strtoul(data.c_str() + field + 18, nullptr, 10);
+                }
+                wanted = head_end + 4 + body;
+            }
+        }
+        return data;
+    }
+
+    std::string reply_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex lock_;
+    std::string last_request_;
+    std::thread thread_;
+};
+
+}  // namespace lumivale::test
