@@ -14,6 +14,7 @@ public:
     using ItemRequest::ItemRequest;
 
     Collection GetContacts() const { return Items(); }
+    std::shared_ptr<Contact> GetContactAt(std::size_t index) const { return At(index); }
     std::shared_ptr<Contact> FindByUid(const std::wstring& uid) const {
         return FindBy(&Contact::GetUid, uid, L"There's no contact with the provided Uid: '");
     }

@@ -7,13 +7,17 @@
 
 namespace Interop {
 
-std::shared_ptr<MediaResponse> GetDescriptionRequest::DoInvoke() {
+std::wstring DescriptionDocument(const MediaRequest::Collection& media) {
     std::wstring doc = std::wstring(kXmlProlog) + RootStart(L"get-description-request") + L">";
-    for (const auto& media : Items()) {
-        doc += L"  <lv:media" + Attr(L"guid", media->GetGuid()) + L" />";
+    for (const auto& item : media) {
+        doc += L"  <lv:media" + Attr(L"guid", item->GetGuid()) + L" />";
     }
-    doc += L"</lv:get-description-request>";
-    const std::wstring reply = Send(Operations::GetDescription, GetToken(), doc);
+    return doc + L"</lv:get-description-request>";
+}
+
+std::shared_ptr<MediaResponse> GetDescriptionRequest::DoInvoke() {
+    const std::wstring reply =
+        Send(Operations::GetDescription, GetToken(), DescriptionDocument(Items()));
     MediaReplyHandler handler(MediaReplies::Description, Items());
     ParseReply(reply, handler);
     return handler.GetResult();

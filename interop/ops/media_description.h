@@ -15,4 +15,7 @@ protected:
     std::shared_ptr<MediaResponse> DoInvoke() override;
 };
 
+// The get-description document of a collection (also sent for gallery media).
+std::wstring DescriptionDocument(const MediaRequest::Collection& media);
+
 }  // namespace Interop

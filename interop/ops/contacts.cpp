@@ -1,0 +1,151 @@
+#include "interop/ops/contacts.h"
+
+#include <filesystem>
+#include <set>
+
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "interop/cached_reply.h"
+#include "interop/exchange.h"
+#include "interop/ops/operations.h"
+#include "interop/protocol.h"
+#include "interop/reply_handler.h"
+
+namespace Interop {
+
+namespace {
+
+const std::wstring kContact = L"contact";
+const wchar_t* const kPathFailure = L"GetContactsRequest::DoInvoke, Path Operation Failed.";
+const wchar_t* const kSaveFailure = L"GetContactsRequest::DoInvoke, File Save Operation Failed.";
+
+// One row per contact operation: where it goes, the root of its document (none for the list)
+// and what a reply `contact` element carries.
+struct ContactOperation {
+    const Operation& operation;
+    const wchar_t* request_root;
+    bool listing;         // a new contact from uid and contact-status; lenient
+    bool contact_status;  // on "success" the contact status is taken from the reply
+};
+
+// clang-format off
+const ContactOperation kList  {Operations::GetContacts,    nullptr,                    true,  false};
+const ContactOperation kAdd   {Operations::AddContacts,    L"add-contacts-request",    false, true};
+const ContactOperation kRemove{Operations::RemoveContacts, L"remove-contacts-request", false, false};
+// clang-format on
+
+// Reads a contact reply into the result: new contacts for the list, the result's own (the
+// caller's) contacts, found by uid, for adding and removing.
+class ContactReplyHandler : public ReplyHandler {
+public:
+    ContactReplyHandler(const ContactOperation& row, std::shared_ptr<ContactResponse> result)
+        : ReplyHandler(ReplyRules{kContact, {}, !row.listing}),
+          row_(row),
+          result_(std::move(result)) {}
+
+    const std::shared_ptr<ContactResponse>& GetResult() const noexcept { return result_; }
+    bool Answered(const std::wstring& uid) const { return answered_.count(uid) != 0; }
+
+protected:
+    bool OpenItem(const core::xml_attributes& attrs) override {
+        const std::wstring& uid = RequireAttribute(attrs, kContact, L"uid");
+        if (row_.listing) {
+            const std::wstring& status = RequireAttribute(attrs, kContact, L"contact-status");
+            result_->Add(std::make_shared<Contact>(uid, ContactStatus::Parse(status)));
+            return true;
+        }
+        auto contact = result_->FindByUid(uid);
+        const Status& status = Status::Parse(RequireAttribute(attrs, kContact, L"status"));
+        contact->SetStatus(status);
+        if (row_.contact_status && status == Status::Success()) {
+            contact->SetContactStatus(
+                ContactStatus::Parse(RequireAttribute(attrs, kContact, L"contact-status")));
+        }
+        contact->SetError(std::make_shared<MessageError>());
+        current_ = contact;
+        answered_.insert(uid);
+        return true;
+    }
+
+    void CloseItem(const std::shared_ptr<MessageError>& error) override {
+        if (current_) {
+            current_->SetError(error);
+        }
+        current_.reset();
+    }
+
+private:
+    const ContactOperation& row_;
+    std::shared_ptr<ContactResponse> result_;
+    std::shared_ptr<Contact> current_;
+    std::set<std::wstring> answered_;
+};
+
+// Adding and removing: one `contact` element per contact, then every sent uid must be answered.
+std::shared_ptr<ContactResponse> change_contacts(const ContactOperation& row,
+                                                 const ContactRequest& request,
+                                                 std::shared_ptr<ContactResponse> result) {
+    std::wstring doc = std::wstring(kXmlProlog) + RootStart(row.request_root) + L">";
+    for (std::size_t i = 0; i < request.GetCount(); ++i) {
+        const auto contact = request.GetContactAt(i);
+        if (!contact) {
+            throw core::argument_exception("The request holds an empty contact entry.");
+        }
+        doc += L"  <lv:contact" + Attr(L"uid", contact->GetUid()) + L"/>";
+    }
+    doc += std::wstring(L"</lv:") + row.request_root + L">";
+    const std::wstring reply = Send(row.operation, request.GetToken(), doc);
+    ContactReplyHandler handler(row, std::move(result));
+    ParseReply(reply, handler);
+    for (const auto& contact : request.GetContacts()) {
+        if (!handler.Answered(contact->GetUid())) {
+            throw core::invalid_operation_exception(core::wide_to_utf8(
+                L"The service did not answer for the contact '" + contact->GetUid() + L"'."));
+        }
+    }
+    return handler.GetResult();
+}
+
+// The reply cache lives in the account's metadata folder and nowhere else.
+bool is_metadata_folder(const std::wstring& folder) {
+    if (folder.empty()) {
+        return false;
+    }
+    const std::filesystem::path path = core::to_path(folder);
+    if (!path.is_absolute()) {
+        return false;
+    }
+    for (const auto& part : path) {
+        if (part == "..") {
+            return false;
+        }
+    }
+    const std::filesystem::path name =
+        path.has_filename() ? path.filename() : path.parent_path().filename();
+    return name == "metadata";
+}
+
+}  // namespace
+
+std::shared_ptr<ContactResponse> GetContactsRequest::DoInvoke() {
+    const std::wstring reply = Send(kList.operation, GetToken(), std::wstring());
+    ContactReplyHandler handler(kList, std::make_shared<GetContactsResponse>(Collection()));
+    ParseReply(reply, handler);
+    if (is_metadata_folder(cache_folder_)) {
+        SaveCachedReply(cache_folder_, kContactsCacheFile, reply, kPathFailure, kSaveFailure);
+    } else {
+        core::log::write(2, kPathFailure);
+    }
+    return handler.GetResult();
+}
+
+std::shared_ptr<ContactResponse> AddContactsRequest::DoInvoke() {
+    return change_contacts(kAdd, *this, std::make_shared<AddContactsResponse>(Items()));
+}
+
+std::shared_ptr<ContactResponse> RemoveContactsRequest::DoInvoke() {
+    return change_contacts(kRemove, *this, std::make_shared<RemoveContactsResponse>(Items()));
+}
+
+}  // namespace Interop

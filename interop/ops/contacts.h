@@ -1,0 +1,64 @@
+#pragma once
+// The friend list of the signed-in account: listing the contacts (new contacts in reply order;
+// the reply is kept as "contacts.xml" in the account's metadata folder), adding and removing
+// contacts by uid (the results share the caller's contacts, which get the reply's status, the
+// contact status on a successful add, and their own error). Every request sends
+// "Authorization". One Invoke per object, on the caller's thread; failures are core exceptions,
+// logged once at severity 1 by the exchange; a failed listing saves nothing.
+#include <string>
+
+#include "interop/contact_request.h"
+
+namespace Interop {
+
+class GetContactsResponse : public ContactResponse {
+public:
+    using ContactResponse::ContactResponse;
+};
+
+class AddContactsResponse : public ContactResponse {
+public:
+    using ContactResponse::ContactResponse;
+};
+
+class RemoveContactsResponse : public ContactResponse {
+public:
+    using ContactResponse::ContactResponse;
+};
+
+class GetContactsRequest : public ContactRequest {
+public:
+    // The cache folder must be an absolute path whose last element is "metadata"; any other
+    // folder is refused (a warning) and nothing is saved.
+    GetContactsRequest(std::wstring token, std::wstring cache_folder)
+        : ContactRequest(std::move(token), {}), cache_folder_(std::move(cache_folder)) {}
+
+protected:
+    std::shared_ptr<ContactResponse> DoInvoke() override;
+
+private:
+    std::wstring cache_folder_;
+};
+
+class AddContactsRequest : public ContactRequest {
+public:
+    AddContactsRequest(std::wstring token, Collection contacts)
+        : ContactRequest(std::move(token), std::move(contacts)) {}
+
+protected:
+    std::shared_ptr<ContactResponse> DoInvoke() override;
+};
+
+class RemoveContactsRequest : public ContactRequest {
+public:
+    RemoveContactsRequest(std::wstring token, Collection contacts)
+        : ContactRequest(std::move(token), std::move(contacts)) {}
+
+protected:
+    std::shared_ptr<ContactResponse> DoInvoke() override;
+};
+
+// The name of the contact list's reply cache inside the account's metadata folder.
+inline constexpr const wchar_t* kContactsCacheFile = L"contacts.xml";
+
+}  // namespace Interop
