@@ -1,6 +1,7 @@
 #include "logic/record_cache.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "logic/friend_cache.h"
 #include "logic/model/base_record.h"
@@ -86,14 +87,14 @@ void RecordCache::RemoveOrphaned() {}
 RecordCache::StreamList RecordCache::GetStreams(const RecordStreamFilter& filter,
                                                 const std::shared_ptr<FriendCache>& friends) const {
     StreamList streams;
+    std::unordered_set<const RecordStream*> taken;
     const auto collect = [&](const RecordList& list) {
         for (const auto& record : list) {
             if (filter.Generation != 0 && filter.Generation != record->GetGeneration()) {
                 continue;
             }
             auto stream = record->GetStream(filter.Type);
-            if (stream->IsEmpty() ||
-                std::find(streams.begin(), streams.end(), stream) != streams.end()) {
+            if (stream->IsEmpty() || !taken.insert(stream.get()).second) {
                 continue;
             }
             streams.push_back(std::move(stream));
