@@ -25,6 +25,13 @@
 // another host name.
 // State: store() gives the whole service state (tools/service/store.h): seeding (accounts,
 // media, contacts, galleries, subscriptions, events, manifest) and inspection.
+// Service rules: authorized operations without a known "Basic" token get HTTP 403; a request
+// document must have the operation's root with the "lv" prefix on every element and declare
+// xmlns:lv as "http://<any host>/protocol/1.0/client-server.xsd", else the reply holds an
+// `error` with code InvalidDataFormat. Friends: A adding B gives A "nonauthorized" and B
+// "notinlist" plus a "YouWereAdded" event; B adding A back makes both "authorized" and sends
+// A "YouWereAuthorized"; adding an unknown address answers ContactToUnknownUid and keeps it
+// "invited". Only authorized friends see each other's media; a commit sends them "MediaAdded".
 //
 // One object per test; its members are thread-safe; the destructor stops the server and removes
 // the temporary folder. Start failures throw std::runtime_error.
