@@ -43,7 +43,8 @@ std::wstring XmlEscape(const std::wstring& value) {
                 out += L"&#13;";
                 break;
             default:
-                if (c >= 0x20 && c != 0xFFFE && c != 0xFFFF && (c < 0xD800 || c > 0xDFFF)) {
+                if (c >= 0x20 && c != 0xFFFE && c != 0xFFFF && (c < 0xD800 || c > 0xDFFF) &&
+                    static_cast<std::uint32_t>(c) <= 0x10FFFF) {
                     out += c;
                 }
         }

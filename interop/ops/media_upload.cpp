@@ -48,6 +48,10 @@ std::shared_ptr<MediaResponse> CommitMediaRequest::DoInvoke() {
     }
     doc += L"</lv:commit-media-request>";
     const std::wstring reply = Send(Operations::CommitMedia, GetToken(), doc);
+    // Only what this reply says counts: a media it does not name must not keep an old success.
+    for (const auto& media : Items()) {
+        media->SetStatus(std::wstring());
+    }
     MediaReplyHandler handler(MediaReplies::CommitMedia, Items());
     ParseReply(reply, handler);
     // A media the service did not commit must not pass as uploaded.

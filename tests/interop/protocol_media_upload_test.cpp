@@ -203,5 +203,21 @@ TEST(MediaUploadReplies, PutMediaReading) {
     }
 }
 
+TEST(MediaUploadReplies, CommitNeedsSuccessForEveryMedia) {
+    auto done = std::make_shared<Media>(Interop::MediaMimeType::Photo());
+    done->SetGuid(L"a");
+    auto silent = std::make_shared<Media>(Interop::MediaMimeType::Photo());
+    silent->SetGuid(L"b");
+    silent->SetStatus(L"success");  // from an earlier reply; this one does not name it
+    Interop::PutMediaRequest put(L"t");
+    put.AddMedia(done);
+    put.AddMedia(silent);
+    CannedReply canned(L"<r><media guid='a' status='success'/></r>");
+    EXPECT_THROW(Interop::CommitMediaRequest(put, L"t").Invoke(),
+                 core::invalid_operation_exception);
+    EXPECT_EQ(done->GetStatus(), L"success");
+    EXPECT_EQ(silent->GetStatus(), L"");
+}
+
 }  // namespace
 }  // namespace lumivale::test
