@@ -75,8 +75,10 @@ public:
         if (target_.filename().empty()) {
             ThrowFileError(L"Unable to open file '" + local_path_ + L"' for writing.");
         }
-        const std::wstring name = L"." + core::from_path(target_.filename()) + L"." +
-                                  core::guid_to_string(core::create_guid()) + L".part";
+        // Named after the target when that leaves the name short enough for any file system.
+        std::wstring name = core::from_path(target_.filename());
+        name = L"." + (name.size() > 160 ? std::wstring() : name + L".") +
+               core::guid_to_string(core::create_guid()) + L".part";
         const std::filesystem::path temporary = target_.parent_path() / core::to_path(name);
         fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0) {

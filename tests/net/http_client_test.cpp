@@ -240,6 +240,24 @@ TEST_F(HttpClient, FollowsARedirectOnTheSameScheme) {
     EXPECT_EQ(service.requests().back().path, "/target");
 }
 
+TEST_F(HttpClient, ARedirectToAnotherHostDropsTheAuthorization) {
+    const std::string port = service.https_origin().substr(service.https_origin().rfind(':'));
+    Fault moved;
+    moved.kind = FaultKind::redirect;
+    moved.path = "/moved";
+    moved.location = "https://localhost" + port + "/target";
+    service.add_fault(moved);
+    Answer("/target");
+    auto request = Request("/moved");
+    request->AddHeader(L"Authorization", L"Basic secret");
+    request->GetResponse();
+    const auto sent = service.requests();
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_EQ(sent[0].header("Authorization"), "Basic secret");
+    EXPECT_EQ(sent[1].path, "/target");
+    EXPECT_FALSE(sent[1].has_header("Authorization"));
+}
+
 class HttpClientRedirect : public HttpClient, public testing::WithParamInterface<std::string> {};
 
 TEST_P(HttpClientRedirect, ToAnotherSchemeOrInALoopFails) {
