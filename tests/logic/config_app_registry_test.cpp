@@ -176,6 +176,23 @@ TEST_F(AppRegistryTest, AutostartWritesTheRunValueAndTheDesktopEntry) {
     EXPECT_TRUE(registry.IsAutoStart());
 }
 
+TEST_F(AppRegistryTest, DamagedStoreFailsEveryOperationSoftlyAndStaysAsItIs) {
+    const std::string damaged = "LumivaleRegistry 1\nK\tSoftware\\Lumivale\nV\tPath\tsz";
+    lumivale_test::WriteBytes(store_->GetPath(), damaged);
+    AppRegistry registry(store_);
+    EXPECT_EQ(registry.GetPath(), L"");
+    EXPECT_EQ(registry.GetVersion(), L"");
+    registry.SetRecentUser(L"x@y.z");
+    registry.SaveRecentUser();
+    EXPECT_FALSE(registry.SetAutoStart(true));
+    EXPECT_FALSE(registry.IsAutoStart());
+    EXPECT_EQ(registry.DoRegisterSaver(5), -1);
+    EXPECT_EQ(registry.DoUnregisterSaver(), -1);
+    EXPECT_FALSE(registry.IsSaverRegistered());
+    EXPECT_EQ(registry.LoadPreviousSaver(), L"");
+    EXPECT_EQ(lumivale_test::ReadBytes(store_->GetPath()), damaged);
+}
+
 TEST(AutostartEntryTest, ExecQuotesThePathByTheDesktopEntryRules) {
     const std::vector<std::pair<std::wstring, std::optional<std::string>>> cases = {
         {L"/usr/bin/Lumivale", "\"/usr/bin/Lumivale\" -tray"},
