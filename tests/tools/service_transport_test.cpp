@@ -1,7 +1,10 @@
 // The test service's transport: TLS verification, recording, failure modes and authorization.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 #include "tests/support/service_fixture.h"
 #include "tests/tools/http_probe.h"
@@ -42,6 +45,23 @@ TEST(ServiceTls, ExportsTheEnvironmentOfTheNetLayer) {
     EXPECT_EQ(service.download_url().rfind("http://127.0.0.1:", 0), 0u);
     Service::clear_environment();
     EXPECT_EQ(std::getenv("LUMIVALE_SERVICE_URL"), nullptr);
+}
+
+// Stopping must release a stalled handler instead of waiting for it: the test hangs otherwise.
+TEST(ServiceLifecycle, StopsWhileARequestIsStalled) {
+    std::optional<Service> service;
+    service.emplace();
+    service->fail(FaultKind::stall, "/isalive");
+    ProbeRequest request(service->service_url() + "/isalive", service->ca_file());
+    ProbeReply reply;
+    std::thread client([&] { reply = probe(request); });
+    while (service->requests().empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::filesystem::path dir = service->temp_dir();
+    service.reset();
+    client.join();
+    EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
 class ServiceTransport : public ServiceTest {};
