@@ -1,0 +1,57 @@
+#pragma once
+// Helpers of the operation suites: media and galleries by id, the text of the core failure a call
+// ends with, and a table runner for canned replies that must fail with a given text.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/exceptions.h"
+#include "core/text.h"
+#include "interop/values/gallery.h"
+#include "interop/values/media.h"
+#include "tests/interop/protocol_service.h"
+
+namespace lumivale::test {
+
+inline std::shared_ptr<Interop::Media> media_of(const std::string& guid) {
+    auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+    media->SetGuid(core::utf8_to_wide(guid));
+    return media;
+}
+
+inline std::shared_ptr<Interop::Gallery> gallery_of(const std::string& glid) {
+    return std::make_shared<Interop::Gallery>(core::utf8_to_wide(glid));
+}
+
+// The text of the core failure the call ends with, or "(no failure)".
+inline std::string failure_of(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const core::core_exception& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
+
+struct CannedFailure {
+    std::wstring reply;
+    std::string text;  // the failure's exact text
+};
+
+// Runs the call once per canned reply and expects each to fail with its text.
+template <std::size_t N>
+void expect_failures(const CannedFailure (&table)[N], const std::function<void()>& call) {
+    for (const auto& row : table) {
+        CannedReply canned(row.reply);
+        EXPECT_EQ(failure_of(call), row.text) << core::wide_to_utf8(row.reply);
+    }
+}
+
+// The reply error text of the framework for a code and a message.
+inline std::string service_error(const std::string& code, const std::string& message) {
+    return "The service reported an error (" + code + "): " + message;
+}
+
+}  // namespace lumivale::test
