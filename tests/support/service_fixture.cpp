@@ -99,27 +99,26 @@ void Service::add_fault(Fault fault) {
     service_->add_fault(std::move(fault));
 }
 
-void Service::fail(FaultKind kind, const std::string& operation, int times) {
+Fault Service::fault_for(FaultKind kind, const std::string& operation, int times) {
     Fault fault;
     fault.kind = kind;
     fault.path = operation.empty() ? std::string() : path(operation);
     fault.times = times;
-    add_fault(std::move(fault));
+    return fault;
+}
+
+void Service::fail(FaultKind kind, const std::string& operation, int times) {
+    add_fault(fault_for(kind, operation, times));
 }
 
 void Service::fail_with_status(int status, const std::string& operation, int times) {
-    Fault fault;
-    fault.kind = FaultKind::status;
+    Fault fault = fault_for(FaultKind::status, operation, times);
     fault.status = status;
-    fault.path = operation.empty() ? std::string() : path(operation);
-    fault.times = times;
     add_fault(std::move(fault));
 }
 
 void Service::redirect(const std::string& operation, const std::string& location, int status) {
-    Fault fault;
-    fault.kind = FaultKind::redirect;
-    fault.path = operation.empty() ? std::string() : path(operation);
+    Fault fault = fault_for(FaultKind::redirect, operation, -1);
     fault.location = location;
     fault.status = status;
     add_fault(std::move(fault));
@@ -127,12 +126,9 @@ void Service::redirect(const std::string& operation, const std::string& location
 
 void Service::reply_with(const std::string& operation, const std::string& body, int status,
                          int times) {
-    Fault fault;
-    fault.kind = FaultKind::canned;
-    fault.path = operation.empty() ? std::string() : path(operation);
+    Fault fault = fault_for(FaultKind::canned, operation, times);
     fault.body = body;
     fault.status = status;
-    fault.times = times;
     add_fault(std::move(fault));
 }
 

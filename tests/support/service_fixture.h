@@ -92,6 +92,8 @@ public:
     RecordedRequest last_request(const std::string& path_suffix = {}) const;
 
     void add_fault(Fault fault);
+    // A fault of the kind for path(operation) (every path when empty), `times` uses.
+    static Fault fault_for(FaultKind kind, const std::string& operation, int times = -1);
     // A fault for the requests whose path starts with path(operation) ("/getcontacts"), or for
     // every request when operation is empty; times -1: until clear_faults().
     void fail(FaultKind kind, const std::string& operation = {}, int times = -1);
