@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the protocol's documents and replies: the namespace, escaping of request
+// What the protocol's documents and replies share: the namespace, escaping of request
 // values, reading of reply attributes and numbers, and the failure a service error element
 // raises. Stateless and thread-safe. Reply reading throws core::xml_exception with a text that
 // names the element and attribute, never std::out_of_range.

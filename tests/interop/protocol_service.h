@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the operation suites: a fixture over the local HTTPS test service with one
+// What the operation suites share: a fixture over the local HTTPS test service with one
 // signed-up account, and a canned transport that answers every request with a fixed reply (for
 // reply shapes the service never sends). The fixture builds the endpoints again for every test,
 // since each test's service listens on its own port.
