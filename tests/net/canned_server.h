@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -19,7 +21,10 @@ namespace lumivale::test {
 
 class CannedServer {
 public:
-    explicit CannedServer(std::string reply) : reply_(std::move(reply)) {
+    // The first `head` bytes go at once, the rest one byte at a time with `pause` before each.
+    explicit CannedServer(std::string reply, std::size_t head = std::string::npos,
+                          std::chrono::milliseconds pause = {})
+        : reply_(std::move(reply)), head_(head), pause_(pause) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -37,7 +42,11 @@ public:
     CannedServer& operator=(const CannedServer&) = delete;
 
     ~CannedServer() {
-        stopping_ = true;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
         ::shutdown(listener_, SHUT_RDWR);
         thread_.join();
         ::close(listener_);
@@ -66,17 +75,29 @@ private:
                 std::lock_guard<std::mutex> guard(lock_);
                 last_request_ = std::move(request);
             }
-            std::size_t sent = 0;
-            while (sent < reply_.size()) {
-                const ssize_t n =
-                    ::send(client, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) {
+            Send(client, reply_.substr(0, head_));
+            for (std::size_t i = head_; i < reply_.size() && !stopping_; ++i) {
+                std::unique_lock<std::mutex> guard(lock_);
+                if (wake_.wait_for(guard, pause_, [this] { return stopping_.load(); })) {
                     break;
                 }
-                sent += static_cast<std::size_t>(n);
+                guard.unlock();
+                Send(client, reply_.substr(i, 1));
             }
             ::shutdown(client, SHUT_WR);
             ::close(client);
+        }
+    }
+
+    static void Send(int client, const std::string& bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n =
+                ::send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return;
+            }
+            sent += static_cast<std::size_t>(n);
         }
     }
 
@@ -105,10 +126,13 @@ private:
     }
 
     std::string reply_;
+    std::size_t head_;
+    std::chrono::milliseconds pause_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex lock_;
+    std::condition_variable wake_;
     std::string last_request_;
     std::thread thread_;
 };

@@ -92,6 +92,29 @@ INSTANTIATE_TEST_SUITE_P(
                  kConnectionError}),
     [](const testing::TestParamInfo<BadReply>& row) { return std::string(row.param.name); });
 
+// The time-out bounds each stretch without progress, not the whole transfer.
+TEST(HttpWire, ASlowButSteadyReplyOutlastsTheTimeout) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+    CannedServer peer(head + "steady", head.size(), std::chrono::milliseconds(400));
+    auto request = HttpWebRequest::Create(peer.Url(L"/"));
+    request->SetTimeout(1000);
+    EXPECT_EQ(request->GetResponse()->GetLength(), 6);
+}
+
+TEST(HttpWire, AStallInsideTheBodyTimesOut) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nab";
+    CannedServer peer(head + "c", head.size(), std::chrono::milliseconds(3000));
+    auto request = HttpWebRequest::Create(peer.Url(L"/"));
+    request->SetTimeout(1000);
+    try {
+        request->GetResponse();
+        FAIL() << "accepted";
+    } catch (const core::http_exception& e) {
+        EXPECT_STREQ(e.what(), "Sending a Request: The request timed out.");
+        EXPECT_EQ(e.status(), 0);
+    }
+}
+
 TEST(HttpWire, ReadsABodyEndedByTheConnection) {
     CannedServer peer("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end");
     const auto response = HttpWebRequest::Create(peer.Url(L"/"))->GetResponse();
