@@ -99,7 +99,10 @@ bool CreatePrivateFolder(const std::filesystem::path& folder, bool parents) {
 void ReplaceFile(const std::filesystem::path& file, const std::string& bytes, mode_t mode) {
     const std::filesystem::path folder =
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += file.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (folder / name).string();
     FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         Fail("Cannot create a temporary file for", file, errno);

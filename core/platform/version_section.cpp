@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "core/version.h"
 
@@ -15,7 +14,16 @@ std::string read_version_section(const std::string& path) {
     if (!in) {
         return {};
     }
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size <= 0 || !in) {
+        return {};
+    }
+    std::string file(static_cast<std::size_t>(size), '\0');
+    if (!in.read(file.data(), size)) {
+        return {};
+    }
     Elf64_Ehdr header{};
     if (file.size() < sizeof header) {
         return {};
