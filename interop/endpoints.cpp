@@ -12,7 +12,8 @@ namespace Interop {
 namespace {
 
 constexpr const wchar_t* kDefaultServiceUrl = L"https://service.lumivale.com/lumivale";
-constexpr const wchar_t* kDefaultDownloadUrl = L"http://www.lumivale.com/Download";
+// Update packages are programs the client runs, so they only ever come over verified TLS.
+constexpr const wchar_t* kDefaultDownloadUrl = L"https://www.lumivale.com/Download";
 
 std::wstring FromEnvironment(const char* name, const wchar_t* fallback) {
     const char* value = std::getenv(name);
