@@ -3,8 +3,13 @@
 // ends with, and a table runner for canned replies that must fail with a given text.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "core/exceptions.h"
@@ -47,6 +52,20 @@ void expect_failures(const CannedFailure (&table)[N], const std::function<void()
         CannedReply canned(row.reply);
         EXPECT_EQ(failure_of(call), row.text) << core::wide_to_utf8(row.reply);
     }
+}
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A folder of this test process under the temporary folder (not created).
+inline std::filesystem::path scratch_dir(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           ("lumivale-ops-" + name + "-" + std::to_string(::getpid()));
 }
 
 // The reply error text of the framework for a code and a message.

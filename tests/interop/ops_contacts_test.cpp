@@ -1,0 +1,221 @@
+// Contacts against the local service: the list and its reply cache "contacts.xml" in the
+// account's metadata folder, adding and removing in the caller's own contacts, the exact
+// documents, the error codes and the replies that fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/exceptions.h"
+#include "interop/ops/contacts.h"
+#include "tests/events/log_capture.h"
+#include "tests/interop/ops_support.h"
+
+namespace lumivale::test {
+namespace {
+
+using Interop::Contact;
+using Interop::ContactStatus;
+
+std::shared_ptr<Contact> contact_of(const std::string& uid) {
+    return std::make_shared<Contact>(core::utf8_to_wide(uid), ContactStatus::Unknown());
+}
+
+const std::string kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+class Contacts : public ProtocolTest {
+protected:
+    void SetUp() override {
+        ProtocolTest::SetUp();
+        service.add_account("bob@example.org", "pw");
+        service.add_account("carol@example.org", "pw");
+        metadata = temp("store/alice/metadata");
+    }
+
+    std::filesystem::path metadata;
+};
+
+TEST_F(Contacts, ListIsSavedAsContactsXmlInTheMetadataFolder) {
+    service.store().connect(alice.uid, "bob@example.org");
+    service.store().add_contact("carol@example.org", alice.uid);
+
+    const auto list = Interop::GetContactsRequest(token, core::from_path(metadata)).Invoke();
+    ASSERT_EQ(list->GetCount(), 2u);
+    EXPECT_NE(std::dynamic_pointer_cast<Interop::GetContactsResponse>(list), nullptr);
+    EXPECT_EQ(list->GetContactAt(0)->GetUid(), L"bob@example.org");
+    EXPECT_EQ(list->GetContactAt(0)->GetContactStatus(), ContactStatus::Authorized());
+    EXPECT_EQ(list->GetContactAt(1)->GetContactStatus(), ContactStatus::NotInList());
+    EXPECT_EQ(list->GetContactAt(1)->GetStatus(), Interop::Status::Failure());
+    EXPECT_EQ(list->GetContactAt(1)->GetError(), nullptr);
+
+    const auto sent = only_request("/getcontacts");
+    EXPECT_EQ(sent.method, "GET");
+    EXPECT_EQ(sent.header("Authorization"), alice.authorization());
+
+    const std::string saved = read_file(metadata / "contacts.xml");
+    EXPECT_NE(saved.find("get-contacts-response"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("carol@example.org"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(metadata),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(Contacts, AddAndRemoveUpdateTheCallersContacts) {
+    service.store().add_contact("bob@example.org", alice.uid);
+    auto bob = contact_of("bob@example.org");
+    auto stranger = contact_of("zed@example.org");
+    auto carol = contact_of("carol@example.org");
+
+    const auto added = Interop::AddContactsRequest(token, {bob, stranger, carol}).Invoke();
+    EXPECT_NE(std::dynamic_pointer_cast<Interop::AddContactsResponse>(added), nullptr);
+    EXPECT_EQ(added->GetContactAt(0), bob);
+    EXPECT_EQ(bob->GetStatus(), Interop::Status::Success());
+    EXPECT_EQ(bob->GetContactStatus(), ContactStatus::Authorized());
+    EXPECT_EQ(bob->GetError(), nullptr);
+    // An unknown address is invited by e-mail: failure with its own code, status untouched.
+    EXPECT_EQ(stranger->GetStatus(), Interop::Status::Failure());
+    ASSERT_NE(stranger->GetError(), nullptr);
+    EXPECT_EQ(stranger->GetError()->GetCode(), Interop::MessageErrorCode::ContactToUnknownUid());
+    EXPECT_EQ(stranger->GetContactStatus(), ContactStatus::Unknown());
+    EXPECT_EQ(carol->GetContactStatus(), ContactStatus::NonAuthorized());
+    EXPECT_EQ(carol->GetError(), nullptr);
+
+    const auto sent = only_request("/addcontacts");
+    EXPECT_EQ(sent.header("Authorization"), alice.authorization());
+    EXPECT_EQ(sent.body, kProlog + "<lv:add-contacts-request " + ns() +
+                             ">  <lv:contact uid=\"bob@example.org\"/>  <lv:contact "
+                             "uid=\"zed@example.org\"/>  <lv:contact uid=\"carol@example.org\"/>"
+                             "</lv:add-contacts-request>");
+
+    auto again = contact_of("bob@example.org");
+    Interop::AddContactsRequest(token, {again}).Invoke();
+    ASSERT_NE(again->GetError(), nullptr);
+    EXPECT_EQ(again->GetError()->GetCode(), Interop::MessageErrorCode::ContactAlreadyExists());
+
+    auto nobody = contact_of("nobody@example.org");
+    const auto removed = Interop::RemoveContactsRequest(token, {carol, nobody}).Invoke();
+    EXPECT_NE(std::dynamic_pointer_cast<Interop::RemoveContactsResponse>(removed), nullptr);
+    EXPECT_EQ(carol->GetStatus(), Interop::Status::Success());
+    EXPECT_EQ(carol->GetContactStatus(), ContactStatus::NonAuthorized());  // never changed
+    EXPECT_EQ(nobody->GetStatus(), Interop::Status::Failure());
+    ASSERT_NE(nobody->GetError(), nullptr);
+    EXPECT_EQ(nobody->GetError()->GetCode(), Interop::MessageErrorCode::NoSuchContact());
+    EXPECT_EQ(only_request("/removecontacts").body,
+              kProlog + "<lv:remove-contacts-request " + ns() +
+                  ">  <lv:contact uid=\"carol@example.org\"/>  <lv:contact "
+                  "uid=\"nobody@example.org\"/></lv:remove-contacts-request>");
+    EXPECT_EQ(service.store().contact_status(alice.uid, "carol@example.org"), "");
+}
+
+TEST_F(Contacts, NoContactsSendTheRootAlone) {
+    EXPECT_EQ(Interop::AddContactsRequest(token, {}).Invoke()->GetCount(), 0u);
+    EXPECT_EQ(only_request("/addcontacts").body,
+              kProlog + "<lv:add-contacts-request " + ns() + "></lv:add-contacts-request>");
+}
+
+TEST(ContactReplies, TheCacheHoldsTheReplyBytesAndIsReplaced) {
+    const std::filesystem::path root = scratch_dir("contacts");
+    const std::filesystem::path metadata = root / "a" / "metadata";
+    const std::wstring first =
+        L"<get-contacts-response><contact uid='u1' contact-status="
+        L"'authorized'/><contact uid='u2' contact-status='Authorized'/>"
+        L"</get-contacts-response>";
+    {
+        CannedReply canned(first);
+        const auto list = Interop::GetContactsRequest(L"t", core::from_path(metadata)).Invoke();
+        ASSERT_EQ(list->GetCount(), 2u);
+        EXPECT_EQ(list->GetContactAt(1)->GetContactStatus(), ContactStatus::Unknown());
+        EXPECT_EQ(read_bytes(metadata / "contacts.xml"), core::wide_to_utf8(first));
+        EXPECT_EQ(canned.server().paths.back(), L"/getcontacts");
+    }
+    {
+        // An empty list replaces the file; an unreadable reply fails and leaves it.
+        CannedReply canned(L"<get-contacts-response>\u00e9</get-contacts-response>");
+        EXPECT_EQ(Interop::GetContactsRequest(L"t", core::from_path(metadata)).Invoke()->GetCount(),
+                  0u);
+    }
+    const std::string kept = read_bytes(metadata / "contacts.xml");
+    EXPECT_EQ(kept, "<get-contacts-response>\xc3\xa9</get-contacts-response>");
+    {
+        CannedReply canned(L"");
+        EXPECT_THROW(Interop::GetContactsRequest(L"t", core::from_path(metadata)).Invoke(),
+                     core::expat_exception);
+    }
+    EXPECT_EQ(read_bytes(metadata / "contacts.xml"), kept);
+    std::filesystem::remove_all(root);
+}
+
+TEST(ContactReplies, TheCacheIsWrittenInAMetadataFolderOnly) {
+    const std::filesystem::path root = scratch_dir("contacts-refused");
+    auto& log = lumivale_test::LogCapture::Instance();
+    const std::wstring refused[] = {
+        L"",
+        core::from_path(root / "photos"),
+        L"relative/metadata",
+        core::from_path(root / "x" / ".." / "metadata"),
+    };
+    for (const auto& folder : refused) {
+        log.Take();
+        CannedReply canned(L"<get-contacts-response/>");
+        Interop::GetContactsRequest(L"t", folder).Invoke();
+        const auto messages = log.Messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                             L"GetContactsRequest::DoInvoke, Path Operation Failed."),
+                  1)
+            << core::wide_to_utf8(folder);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root));
+    EXPECT_FALSE(std::filesystem::exists("relative"));
+}
+
+TEST(ContactReplies, FailingAddAndRemoveReplies) {
+    const CannedFailure both[] = {
+        {L"<r><contact uid='x' status='success'/></r>",
+         "There's no contact with the provided Uid: 'x'."},
+        {L"<r><contact uid='u1'/></r>",
+         "The reply element 'contact' lacks the attribute 'status'."},
+        {L"<r><contact uid='u1' status='done'/></r>", "Status: done is not supported."},
+        {L"<r><contact uid='u1' status='failure'><note/></contact></r>",
+         "Cannot parse the start element: note"},
+        {L"<r/>", "The service did not answer for the contact 'u1'."},
+    };
+    expect_failures(both, [] { Interop::AddContactsRequest(L"t", {contact_of("u1")}).Invoke(); });
+    expect_failures(both,
+                    [] { Interop::RemoveContactsRequest(L"t", {contact_of("u1")}).Invoke(); });
+    const CannedFailure add_only[] = {
+        {L"<r><contact uid='u1' status='success'/></r>",
+         "The reply element 'contact' lacks the attribute 'contact-status'."},
+    };
+    expect_failures(add_only,
+                    [] { Interop::AddContactsRequest(L"t", {contact_of("u1")}).Invoke(); });
+}
+
+TEST(ContactReplies, EachContactKeepsItsOwnError) {
+    auto u1 = contact_of("u1");
+    auto u2 = contact_of("u2");
+    u2->SetContactStatus(ContactStatus::Invited());
+    CannedReply canned(
+        L"<remove-contacts-response><contact uid='u1' status='failure'><error><code>"
+        L"NoSuchContact</code><message>m</message></error></contact>"
+        L"<contact uid='u2' status='success' contact-status='authorized'/>"
+        L"</remove-contacts-response>");
+    Interop::RemoveContactsRequest(L"t", {u1, u2}).Invoke();
+    ASSERT_NE(u1->GetError(), nullptr);
+    EXPECT_EQ(u1->GetError()->GetMessage(), L"m");
+    EXPECT_EQ(u2->GetError(), nullptr);
+    EXPECT_EQ(u2->GetStatus(), Interop::Status::Success());
+    EXPECT_EQ(u2->GetContactStatus(), ContactStatus::Invited());
+}
+
+TEST(ContactCollections, LookupsAndResults) {
+    const Interop::AddContactsRequest request(L"t", {contact_of("a"), contact_of("b")});
+    EXPECT_EQ(request.GetContactAt(1)->GetUid(), L"b");
+    EXPECT_EQ(failure_of([&] { request.GetContactAt(2); }),
+              "index argument of out of range: (0 <= '2' < 2).");
+    Interop::GetContactsResponse result(Interop::ContactRequest::Collection{});
+    EXPECT_EQ(failure_of([&] { result.Invoke(); }),
+              "Request type is not implemented for the current object.");
+}
+
+}  // namespace
+}  // namespace lumivale::test
