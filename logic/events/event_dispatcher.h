@@ -15,6 +15,14 @@
 
 namespace Logic {
 
+// The events of the jobs that also run without being asked (the notification fetches and the
+// update check): the only ones that may carry the background flag.
+template <class E>
+concept BackgroundEvent =
+    std::same_as<E, Event::EventGetNewSucceeded> || std::same_as<E, Event::EventGetNewFailed> ||
+    std::same_as<E, Event::EventGetAllSucceeded> || std::same_as<E, Event::EventGetAllFailed> ||
+    std::same_as<E, Event::UpdateCheckSucceeded> || std::same_as<E, Event::UpdateCheckFailed>;
+
 class EventDispatcher {
 public:
     EventDispatcher() = default;
@@ -38,7 +46,7 @@ public:
 
     // Fires a copy of the event with its background flag set to the given value.
     template <class E>
-    requires std::derived_from<E, Event::Event<E>>
+    requires std::derived_from<E, Event::Event<E>> && BackgroundEvent<E>
     void FireWithFlag(E event, bool is_background) {
         std::lock_guard<std::recursive_mutex> guard(mutex_);
         if (IsClosed()) {

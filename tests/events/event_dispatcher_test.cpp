@@ -146,6 +146,38 @@ TEST_F(Dispatcher, FlaggedFireSetsTheBackgroundFlagAndCopiesKeepIt) {
     EXPECT_EQ(journal, (Lines{L"A:Check(background)", L"A:Check", L"A:Check"}));
 }
 
+// Only the notification fetches and the update check may raise background events; every other
+// event keeps its flag false because the flagged fire does not take it.
+template <class E>
+concept FlaggedFireTakes = requires(Logic::EventDispatcher& dispatcher, E event) {
+    dispatcher.FireWithFlag(std::move(event), true);
+};
+static_assert(FlaggedFireTakes<EventGetNewSucceeded> && FlaggedFireTakes<EventGetNewFailed>);
+static_assert(FlaggedFireTakes<EventGetAllSucceeded> && FlaggedFireTakes<EventGetAllFailed>);
+static_assert(FlaggedFireTakes<UpdateCheckSucceeded> && FlaggedFireTakes<UpdateCheckFailed>);
+static_assert(!FlaggedFireTakes<EventDeleteFailed> && !FlaggedFireTakes<UpdateDownloadFailed>);
+static_assert(!FlaggedFireTakes<RecordRefreshFailed> && !FlaggedFireTakes<ApplicationExit>);
+
+TEST_F(Dispatcher, FlaggedFireOfANotificationFetchReachesTheObserversWithTheFlag) {
+    class Fetches : public Logic::IEventObserver {
+    public:
+        using IEventObserver::OnEvent;
+        void OnEvent(const EventGetNewFailed& event) override {
+            flags.push_back(event.GetIsBackground());
+        }
+        void OnEvent(const EventGetAllFailed& event) override {
+            flags.push_back(event.GetIsBackground());
+        }
+        std::vector<bool> flags;
+    } observer;
+    dispatcher.Subscribe(&observer);
+    dispatcher.FireWithFlag(EventGetNewFailed(), true);
+    dispatcher.FireWithFlag(EventGetAllFailed(), false);
+    EXPECT_EQ(observer.flags, (std::vector<bool>{true, false}));
+    EXPECT_EQ(LogCapture::Instance().Messages(),
+              (Lines{L"DUMP EVENT: EventGetNewFailed(93)", L"DUMP EVENT: EventGetAllFailed(95)"}));
+}
+
 TEST_F(Dispatcher, AThrowingObserverIsLoggedAndTheOthersStillReceiveTheEvent) {
     dispatcher.Subscribe(&a);
     dispatcher.Subscribe(&b);
