@@ -278,6 +278,9 @@ TEST_F(Dispatcher, SubscriptionAndCloseFromOtherThreadsWaitForTheRunningDispatch
         });
     }
     std::thread flipper([&] {
+        while (steady.received.load() == 0) {  // the firers are running before the flips start
+            std::this_thread::yield();
+        }
         for (int i = 0; i < 100; ++i) {
             flipping.gone = false;
             dispatcher.Subscribe(&flipping);
