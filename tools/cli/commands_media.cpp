@@ -1,0 +1,135 @@
+// The photo commands: listing with titles, download, upload with a title, retitling, deletion.
+#include <filesystem>
+
+#include "core/exceptions.h"
+#include "core/text.h"
+#include "interop/ops/media_changes.h"
+#include "interop/ops/media_description.h"
+#include "interop/ops/media_listing.h"
+#include "interop/ops/media_upload.h"
+#include "interop/ops/view_media.h"
+#include "interop/values/media_manager.h"
+#include "tools/cli/commands.h"
+
+namespace lumivale::cli {
+
+namespace {
+
+using Interop::Media;
+using Interop::Ticket;
+
+std::shared_ptr<Media> PhotoOf(const std::wstring& guid) {
+    auto media = std::make_shared<Media>(Interop::MediaMimeType::Photo());
+    media->SetGuid(guid);
+    return media;
+}
+
+// Fails unless the service answered the change of the media with "success".
+void CheckChanged(const Media& media, const std::string& failure) {
+    if (media.GetStatus() != Interop::Status::Success().Text() || media.GetError()) {
+        throw core::core_exception(ErrorText(media.GetError(), failure));
+    }
+}
+
+std::wstring AttributeOf(const Media& media, const std::wstring& name) {
+    const auto it = media.GetAttributes().find(name);
+    return it == media.GetAttributes().end() ? std::wstring() : it->second;
+}
+
+}  // namespace
+
+void RunPhotos(Session& session, const Arguments& args) {
+    const std::wstring owner = args.empty() ? session.uid() : args.at(0);
+    auto contact = std::make_shared<Interop::Contact>(owner, Interop::ContactStatus::Unknown());
+    const auto media =
+        Interop::GetUserMediaRequest(contact, session.token(), session.cache_folder())
+            .Invoke()
+            ->GetAllMedia();
+    if (!media.empty()) {
+        Interop::GetDescriptionRequest(session.token(), media).Invoke();
+    }
+    session.out() << media.size() << (media.size() == 1 ? " photo" : " photos") << " of "
+                  << Printable(owner) << "\n";
+    for (const auto& item : media) {
+        session.out() << "  " << Printable(item->GetGuid()) << "  "
+                      << Printable(AttributeOf(*item, L"original.name")) << "  \""
+                      << Printable(item->GetDescription()) << "\"\n";
+    }
+}
+
+void RunDownload(Session& session, const Arguments& args) {
+    auto media = PhotoOf(args.at(0));
+    auto ticket = std::make_shared<Ticket>(Interop::TicketType::Original());
+    ticket->SetLocalURL(args.at(1));
+    media->AddTicket(ticket);
+    Interop::ViewMediaRequest(session.token(), {media}).Invoke();
+    if (media->GetError()) {
+        throw core::core_exception(ErrorText(media->GetError(), "The photo cannot be viewed."));
+    }
+    if (ticket->GetRemoteURL().empty()) {
+        throw core::core_exception("The service granted no ticket for the photo '" +
+                                   Printable(args.at(0)) + "'.");
+    }
+    Interop::DownloadMediaRequest({media}).Invoke();
+    session.out() << "Saved " << Printable(args.at(0)) << " as " << Printable(args.at(1)) << "\n";
+}
+
+void RunUpload(Session& session, const Arguments& args) {
+    const std::wstring& file = args.at(0);
+    const std::filesystem::path path = core::to_path(file);
+    // The extension decides the media type; an unknown one fails here.
+    const auto type = Interop::MediaManager::instance()->GetMediaMimeType(file);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw core::invalid_operation_exception("Cannot read the file '" + Printable(file) + "'.");
+    }
+    const std::wstring lid = core::from_path(path.filename());
+    auto media = std::make_shared<Media>(type);
+    media->SetLid(lid);
+    media->SetOwnerUid(session.uid());
+    if (args.size() > 1) {
+        media->SetDescription(args.at(1));
+    }
+    // Without an image library the photo's own bytes serve as its thumbnail.
+    for (const auto& kind : {Interop::TicketType::Original(), Interop::TicketType::Thumb()}) {
+        auto ticket = std::make_shared<Ticket>(kind);
+        ticket->SetLocalURL(file);
+        media->AddTicket(ticket);
+    }
+    media->SetAttribute(L"original.name", lid);
+
+    Interop::PutMediaRequest put(session.token());
+    put.AddMedia(media);
+    const auto granted = put.Invoke();
+    if (granted->GetError()) {
+        throw core::core_exception(ErrorText(granted->GetError(), "The upload was refused."));
+    }
+    if (media->GetError()) {
+        throw core::core_exception(ErrorText(media->GetError(), "The upload was refused."));
+    }
+    Interop::UploadMediaRequest({media}).Invoke();
+    Interop::CommitMediaRequest(put, session.token()).Invoke();
+    if (args.size() > 1) {
+        media->SetStatus(std::wstring());
+        Interop::UpdateDescriptionRequest(session.token(), {media}).Invoke();
+        CheckChanged(*media, "The photo was uploaded but its title was not set.");
+    }
+    session.out() << "Uploaded " << Printable(lid) << " as " << Printable(media->GetGuid()) << "\n";
+}
+
+void RunTitle(Session& session, const Arguments& args) {
+    auto media = PhotoOf(args.at(0));
+    media->SetDescription(args.at(1));
+    Interop::UpdateDescriptionRequest(session.token(), {media}).Invoke();
+    CheckChanged(*media, "The title was not changed.");
+    session.out() << "Title of " << Printable(args.at(0)) << " set.\n";
+}
+
+void RunDelete(Session& session, const Arguments& args) {
+    auto media = PhotoOf(args.at(0));
+    Interop::DeleteMediaRequest(session.token(), {media}).Invoke();
+    CheckChanged(*media, "The photo was not deleted.");
+    session.out() << "Deleted " << Printable(args.at(0)) << ".\n";
+}
+
+}  // namespace lumivale::cli

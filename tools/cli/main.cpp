@@ -1,0 +1,117 @@
+// lumivale-cli: talks to the service named by LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL and
+// LUMIVALE_CA_FILE, one command per run.
+//   lumivale-cli [-debug] [--user EMAIL] COMMAND [ARGUMENTS]
+// The password comes from LUMIVALE_PASSWORD or is asked for on the terminal. A failure prints
+// its text on standard error and ends with 1; a wrong command line ends with 2.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/password.h"
+
+namespace {
+
+using lumivale::cli::Command;
+
+struct CommandLine {
+    bool debug = false;
+    bool help = false;
+    std::wstring user;
+    std::vector<std::string> words;  // the command and its arguments
+};
+
+int Usage(std::ostream& out, int code) {
+    out << "usage: lumivale-cli [-debug] [--user EMAIL] COMMAND [ARGUMENTS]\n"
+           "commands:\n";
+    for (const Command& command : lumivale::cli::Commands()) {
+        out << "  " << command.name << (*command.synopsis != '\0' ? " " : "") << command.synopsis
+            << "\n";
+    }
+    out << "The password is read from " << lumivale::cli::kPasswordVariable
+        << " or asked for on the terminal.\n"
+           "The service is named by LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL and "
+           "LUMIVALE_CA_FILE.\n";
+    return code;
+}
+
+// Options may stand anywhere before "--"; a lone word or anything after "--" is positional.
+// Returns an error text, empty when the line is well-formed.
+std::string Parse(int argc, char** argv, CommandLine& line) {
+    bool positional_only = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (positional_only || arg.empty() || arg[0] != '-' || arg == "-") {
+            line.words.push_back(arg);
+        } else if (arg == "--") {
+            positional_only = true;
+        } else if (arg == "-debug" || arg == "--debug") {
+            line.debug = true;
+        } else if (arg == "-h" || arg == "--help") {
+            line.help = true;
+        } else if (arg == "--user" && i + 1 < argc) {
+            line.user = core::utf8_to_wide(std::string(argv[++i]));
+        } else if (arg.rfind("--user=", 0) == 0) {
+            line.user = core::utf8_to_wide(arg.substr(7));
+        } else if (arg.rfind("--password", 0) == 0) {
+            // Never echo the value: it may be the password itself.
+            return std::string("The password is never taken from the command line; set ") +
+                   lumivale::cli::kPasswordVariable + " or type it when asked.";
+        } else {
+            return "Unknown option '" + arg + "'.";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    const std::string problem = Parse(argc, argv, line);
+    if (!problem.empty()) {
+        std::cerr << problem << "\n";
+        return Usage(std::cerr, 2);
+    }
+    if (line.help) {
+        return Usage(std::cout, 0);
+    }
+    if (line.words.empty()) {
+        return Usage(std::cerr, 2);
+    }
+    const Command* command = lumivale::cli::FindCommand(line.words.front());
+    const std::size_t count = line.words.size() - 1;
+    if (command == nullptr || count < command->min_args || count > command->max_args) {
+        if (command == nullptr) {
+            std::cerr << "Unknown command '" << line.words.front() << "'.\n";
+        } else {
+            std::cerr << "usage: lumivale-cli " << command->name << " " << command->synopsis
+                      << "\n";
+        }
+        return Usage(std::cerr, 2);
+    }
+
+    auto& logger = *core::log::logger::instance();
+    logger.formatters = core::log::program_line_format(L"cli [");
+    logger.auto_flush = true;
+    if (line.debug) {
+        core::log::attach_debug_output();
+    }
+    try {
+        lumivale::cli::Arguments args;
+        for (std::size_t i = 1; i < line.words.size(); ++i) {
+            args.push_back(core::utf8_to_wide(line.words[i]));
+        }
+        lumivale::cli::Session session(line.user, std::cout);
+        command->run(session, args);
+        std::cout.flush();
+    } catch (const std::exception& error) {
+        std::cout.flush();
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// What every command of the command-line program runs with: where its lines go, the account
+// named by --user (its password read on first use, see password.h) and a scratch folder for the
+// reply caches of the listings, made on first use and removed with the session. One session per
+// run, on the main thread. Asking for the account without --user throws
+// core::invalid_operation_exception; a scratch folder that cannot be made throws the same.
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "interop/account.h"
+#include "interop/values/message_error.h"
+
+namespace lumivale::cli {
+
+class Session {
+public:
+    Session(std::wstring user, std::ostream& out) : user_(std::move(user)), out_(out) {}
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    std::ostream& out() { return out_; }
+    const Interop::Account& account();
+    std::wstring token() { return account().GetToken(); }
+    std::wstring uid() { return account().GetUid(); }
+    // An absolute folder named "metadata", private to this run.
+    std::wstring cache_folder();
+
+private:
+    std::wstring user_;
+    std::ostream& out_;
+    std::unique_ptr<Interop::Account> account_;
+    std::filesystem::path scratch_;
+};
+
+// Text from the service or the user made safe for a terminal: control characters become "?".
+std::string Printable(const std::wstring& text);
+
+// The service's message of an item error (its code when the message is empty), or the fallback
+// when there is no error.
+std::string ErrorText(const std::shared_ptr<Interop::MessageError>& error,
+                      const std::string& fallback);
+
+}  // namespace lumivale::cli
