@@ -15,12 +15,16 @@ namespace core {
 
 namespace {
 
-std::wstring local_name(const char* name) {
+void assign_local_name(const char* name, std::wstring& out) {
     const char* colon = std::strchr(name, ':');
     const char* start = colon == nullptr ? name : colon + 1;
-    std::wstring wide;
-    append_utf8(start, start + std::strlen(start), wide);
-    return wide;
+    out.clear();
+    append_utf8(start, start + std::strlen(start), out);
+}
+
+void assign_wide(const char* text, std::wstring& out) {
+    out.clear();
+    append_utf8(text, text + std::strlen(text), out);
 }
 
 std::wstring wide(const char* text) {
@@ -125,9 +129,27 @@ void expat_parser::on_start(void* self, const char* name, const char** attrs) {
         bridge.text.clear();
         xml_attributes map;
         for (const char** a = attrs; a != nullptr && *a != nullptr; a += 2) {
-            map.insert_or_assign(wide(a[0]), wide(a[1]));
+            xml_attributes::node_type node;
+            if (!bridge.spare_nodes.empty()) {
+                node = std::move(bridge.spare_nodes.back());
+                bridge.spare_nodes.pop_back();
+            }
+            if (node.empty()) {
+                map.insert_or_assign(wide(a[0]), wide(a[1]));
+                continue;
+            }
+            assign_wide(a[0], node.key());
+            assign_wide(a[1], node.mapped());
+            auto placed = map.insert(std::move(node));
+            if (!placed.inserted) {
+                placed.position->second = std::move(placed.node.mapped());
+            }
         }
-        bridge.handler->start_element(local_name(name), map);
+        assign_local_name(name, bridge.name);
+        bridge.handler->start_element(bridge.name, map);
+        while (!map.empty()) {
+            bridge.spare_nodes.push_back(map.extract(map.begin()));
+        }
     } catch (...) {
         parser->fail(std::current_exception());
     }
@@ -144,7 +166,8 @@ void expat_parser::on_end(void* self, const char* name) {
             bridge.handler->characters(bridge.text);
             bridge.text.clear();
         }
-        bridge.handler->end_element(local_name(name));
+        assign_local_name(name, bridge.name);
+        bridge.handler->end_element(bridge.name);
     } catch (...) {
         parser->fail(std::current_exception());
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct XML_ParserStruct;
 
@@ -31,8 +32,13 @@ using xml_attributes = xml_content_handler::attributes;
 
 template <class Char>
 struct expat_content_handler_impl {
+    using attributes = typename basic_xml_content_handler<Char>::attributes;
+
     basic_xml_content_handler<Char>* handler = nullptr;
     std::basic_string<Char> text;
+    // Reused between elements so that a parse does not allocate per name and attribute.
+    std::basic_string<Char> name;
+    std::vector<typename attributes::node_type> spare_nodes;
 };
 
 class expat_parser {
