@@ -36,8 +36,9 @@ bool ReplyHandler::InsideError() const {
                        [](const Frame& f) { return f.kind == Kind::Error; });
 }
 
-bool ReplyHandler::IsChild(const std::wstring& name) const {
-    return std::find(rules_.children.begin(), rules_.children.end(), name) != rules_.children.end();
+const std::wstring* ReplyHandler::FindChild(const std::wstring& name) const {
+    const auto found = std::find(rules_.children.begin(), rules_.children.end(), name);
+    return found == rules_.children.end() ? nullptr : &*found;
 }
 
 void ReplyHandler::Unknown(const std::wstring& name, const char* which) {
@@ -49,48 +50,48 @@ void ReplyHandler::Unknown(const std::wstring& name, const char* which) {
 
 void ReplyHandler::start_element(const std::wstring& name, const core::xml_attributes& attrs) {
     if (!open_.empty() && open_.back().kind == Kind::Ignored) {
-        open_.push_back({name, Kind::Ignored});
+        open_.push_back({nullptr, Kind::Ignored});
         return;
     }
     if (InsideError()) {
         if (ErrorResponseHandler::Accepts(name) && name != kError) {
             errors_.start_element(name, attrs);
-            open_.push_back({name, Kind::ErrorPart});
+            open_.push_back({nullptr, Kind::ErrorPart});
         } else {
             Unknown(name, "start");
-            open_.push_back({name, Kind::Ignored});
+            open_.push_back({nullptr, Kind::Ignored});
         }
         return;
     }
     if (name == kError) {
         errors_.start_element(name, attrs);
-        open_.push_back({name, Kind::Error});
+        open_.push_back({nullptr, Kind::Error});
         return;
     }
     if (open_.empty()) {
         OnRoot(name, attrs);
-        open_.push_back({name, Kind::Root});
+        open_.push_back({nullptr, Kind::Root});
         return;
     }
     const bool inside_item = InsideItem();
     if (name == rules_.item && !inside_item) {
         bool opened = false;
         logged([&] { opened = OpenItem(attrs); });
-        open_.push_back({name, opened ? Kind::Item : Kind::Ignored});
+        open_.push_back({&rules_.item, opened ? Kind::Item : Kind::Ignored});
         return;
     }
-    if (IsChild(name)) {
+    if (const std::wstring* child = FindChild(name)) {
         if (!inside_item) {
             throw core::xml_exception(core::wide_to_utf8(L"The reply element '" + name +
                                                          L"' stands outside a '" + rules_.item +
                                                          L"' element."));
         }
         logged([&] { OpenChild(name, attrs); });
-        open_.push_back({name, Kind::Child});
+        open_.push_back({child, Kind::Child});
         return;
     }
     Unknown(name, "start");
-    open_.push_back({name, Kind::Ignored});
+    open_.push_back({nullptr, Kind::Ignored});
 }
 
 void ReplyHandler::end_element(const std::wstring& name) {
@@ -133,7 +134,7 @@ void ReplyHandler::characters(const std::wstring& text) {
     if (top.kind == Kind::ErrorPart) {
         errors_.characters(text);
     } else if (top.kind == Kind::Item || top.kind == Kind::Child) {
-        OnText(top.name, text);
+        OnText(*top.name, text);
     }
 }
 

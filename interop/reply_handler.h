@@ -51,14 +51,16 @@ protected:
 
 private:
     enum class Kind { Root, Item, Child, Error, ErrorPart, Ignored };
+    // An open element; the name is kept for items and known children only (it points into
+    // rules_), which are the frames whose text the reader receives.
     struct Frame {
-        std::wstring name;
+        const std::wstring* name;
         Kind kind;
     };
 
     bool InsideItem() const;
     bool InsideError() const;
-    bool IsChild(const std::wstring& name) const;
+    const std::wstring* FindChild(const std::wstring& name) const;
     void Unknown(const std::wstring& name, const char* which);
 
     ReplyRules rules_;

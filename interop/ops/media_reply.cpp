@@ -25,6 +25,15 @@ const std::wstring kTicket = L"ticket";
 const std::wstring kMetaData = L"meta-data";
 const std::wstring kAttribute = L"attribute";
 const std::wstring kDescription = L"description";
+const std::wstring kMimeType = L"mime-type";
+const std::wstring kGuid = L"guid";
+const std::wstring kLid = L"lid";
+const std::wstring kUid = L"uid";
+const std::wstring kGlid = L"glid";
+const std::wstring kStatus = L"status";
+const std::wstring kGrantedTicketTime = L"granted-ticket-time";
+const std::wstring kType = L"type";
+const std::wstring kName = L"name";
 
 ReplyRules rules_of(const MediaReplyShape& shape) {
     ReplyRules rules;
@@ -61,15 +70,15 @@ MediaReplyHandler::MediaReplyHandler(const MediaReplyShape& shape, MediaRequest:
 std::shared_ptr<Media> MediaReplyHandler::Match(const core::xml_attributes& attrs) {
     switch (shape_.match) {
         case MediaMatch::New: {
-            const auto& type = MediaMimeType::Parse(RequireAttribute(attrs, kMedia, L"mime-type"));
+            const auto& type = MediaMimeType::Parse(RequireAttribute(attrs, kMedia, kMimeType));
             auto media = std::make_shared<Media>(type);
             ReadAttributes(*media, attrs);
             result_->Add(media);
             return media;
         }
         case MediaMatch::ByGuidOrNew: {
-            const auto& type = MediaMimeType::Parse(RequireAttribute(attrs, kMedia, L"mime-type"));
-            const std::wstring& guid = RequireAttribute(attrs, kMedia, L"guid");
+            const auto& type = MediaMimeType::Parse(RequireAttribute(attrs, kMedia, kMimeType));
+            const std::wstring& guid = RequireAttribute(attrs, kMedia, kGuid);
             std::shared_ptr<Media> media;
             try {
                 media = result_->FindByGuid(guid);
@@ -82,34 +91,34 @@ std::shared_ptr<Media> MediaReplyHandler::Match(const core::xml_attributes& attr
             return media;
         }
         case MediaMatch::ByGuid:
-            return result_->FindByGuid(RequireAttribute(attrs, kMedia, L"guid"));
+            return result_->FindByGuid(RequireAttribute(attrs, kMedia, kGuid));
         case MediaMatch::ByLid:
-            return result_->FindByLid(RequireAttribute(attrs, kMedia, L"lid"));
+            return result_->FindByLid(RequireAttribute(attrs, kMedia, kLid));
     }
     return {};
 }
 
 void MediaReplyHandler::ReadAttributes(Media& media, const core::xml_attributes& attrs) const {
     if (shape_.reads & kCheckMimeType) {
-        const auto& type = MediaMimeType::Parse(RequireAttribute(attrs, kMedia, L"mime-type"));
+        const auto& type = MediaMimeType::Parse(RequireAttribute(attrs, kMedia, kMimeType));
         if (!(type == media.GetMimeType())) {
             throw core::invalid_operation_exception("MediaMimeType is invalid.");
         }
     }
     if (shape_.reads & kReadOwnerUid) {
-        media.SetOwnerUid(RequireAttribute(attrs, kMedia, L"uid"));
+        media.SetOwnerUid(RequireAttribute(attrs, kMedia, kUid));
     }
     if (shape_.reads & kReadGlid) {
-        media.SetGlid(RequireAttribute(attrs, kMedia, L"glid"));
+        media.SetGlid(RequireAttribute(attrs, kMedia, kGlid));
     }
     if (shape_.reads & kReadGuid) {
-        media.SetGuid(RequireAttribute(attrs, kMedia, L"guid"));
+        media.SetGuid(RequireAttribute(attrs, kMedia, kGuid));
     }
     if (shape_.reads & kReadStatus) {
-        media.SetStatus(RequireAttribute(attrs, kMedia, L"status"));
+        media.SetStatus(RequireAttribute(attrs, kMedia, kStatus));
     }
     if (shape_.reads & kReadTicketTime) {
-        if (const std::wstring* time = FindAttribute(attrs, L"granted-ticket-time")) {
+        if (const std::wstring* time = FindAttribute(attrs, kGrantedTicketTime)) {
             media.SetGrantedTicketTime(ParseLenientInt32(*time));
         }
     }
@@ -119,8 +128,8 @@ bool MediaReplyHandler::OpenItem(const core::xml_attributes& attrs) {
     media_.reset();
     if (shape_.skip_bad_media) {
         // The keys must be there; any other failure of this media skips it.
-        RequireAttribute(attrs, kMedia, L"mime-type");
-        RequireAttribute(attrs, kMedia, L"guid");
+        RequireAttribute(attrs, kMedia, kMimeType);
+        RequireAttribute(attrs, kMedia, kGuid);
         try {
             auto media = Match(attrs);
             ReadAttributes(*media, attrs);
@@ -153,7 +162,7 @@ void MediaReplyHandler::CloseItem(const std::shared_ptr<MessageError>& error) {
 
 void MediaReplyHandler::OpenChild(const std::wstring& name, const core::xml_attributes& attrs) {
     if (name == kTicket) {
-        const std::wstring& type = TicketType::Parse(RequireAttribute(attrs, kTicket, L"type"));
+        const std::wstring& type = TicketType::Parse(RequireAttribute(attrs, kTicket, kType));
         if (shape_.children == MediaChildren::Tickets) {
             ticket_ = media_->FindTicketByType(type);
             return;
@@ -166,7 +175,7 @@ void MediaReplyHandler::OpenChild(const std::wstring& name, const core::xml_attr
             media_->AddTicket(ticket_);
         }
     } else if (name == kAttribute) {
-        attribute_ = RequireAttribute(attrs, kAttribute, L"name");
+        attribute_ = RequireAttribute(attrs, kAttribute, kName);
     } else if (name == kDescription) {
         in_description_ = true;
     }
