@@ -16,6 +16,7 @@
 
 namespace Interop {
 
+// The liveness probe: GET without "Authorization".
 class IsAliveRequest {
 public:
     virtual ~IsAliveRequest() = default;
@@ -23,6 +24,7 @@ public:
     bool Invoke();
 };
 
+// Whether an account of that uid exists; sent without "Authorization".
 class IsAccountExistsRequest {
 public:
     explicit IsAccountExistsRequest(std::wstring uid) : uid_(std::move(uid)) {}
@@ -54,6 +56,8 @@ private:
     Status status_;
 };
 
+// Registers the account (shared with the caller and the result) by uid and password hash,
+// without "Authorization".
 class RegisterAccountRequest {
 public:
     explicit RegisterAccountRequest(std::shared_ptr<Account> account)
@@ -84,6 +88,7 @@ public:
     std::int32_t totalMedia;
 };
 
+// The signed-in account's profile, with its token.
 class GetAccountProfileRequest {
 public:
     explicit GetAccountProfileRequest(std::wstring token) : token_(std::move(token)) {}
@@ -95,6 +100,8 @@ private:
     std::wstring token_;
 };
 
+// Changes the signed-in account's password: the new password's hash goes out with the current
+// credentials; neither the new password nor its hash is kept or logged.
 class RenewPasswordRequest {
 public:
     RenewPasswordRequest(std::wstring token, std::wstring new_password)
@@ -108,6 +115,7 @@ private:
     std::wstring new_password_;
 };
 
+// Asks the service to reset the password of a uid; sent without "Authorization".
 class ResetPasswordRequest {
 public:
     explicit ResetPasswordRequest(std::wstring uid) : uid_(std::move(uid)) {}

@@ -11,6 +11,7 @@
 
 namespace Interop {
 
+// The results of the three contact operations; invoking one refuses.
 class GetContactsResponse : public ContactResponse {
 public:
     using ContactResponse::ContactResponse;
@@ -26,6 +27,8 @@ public:
     using ContactResponse::ContactResponse;
 };
 
+// Lists the account's contacts (new objects) and keeps the reply as "contacts.xml"; save
+// failures are warnings and never fail the listing.
 class GetContactsRequest : public ContactRequest {
 public:
     // The cache folder must be an absolute path whose last element is "metadata"; any other
@@ -40,6 +43,7 @@ private:
     std::wstring cache_folder_;
 };
 
+// Adds the contacts by uid; a successful one takes the reply's contact status.
 class AddContactsRequest : public ContactRequest {
 public:
     AddContactsRequest(std::wstring token, Collection contacts)
@@ -49,6 +53,7 @@ protected:
     std::shared_ptr<ContactResponse> DoInvoke() override;
 };
 
+// Removes the contacts by uid; their contact status is never changed.
 class RemoveContactsRequest : public ContactRequest {
 public:
     RemoveContactsRequest(std::wstring token, Collection contacts)

@@ -34,21 +34,25 @@ private:
     GalleryCollection galleries_;
 };
 
+// Every public gallery of the service.
 class GetAllGalleriesRequest : public GalleryRequest {
 public:
     explicit GetAllGalleriesRequest(std::wstring token);
 };
 
+// The glids of the galleries the account subscribes to.
 class GetSubscribedGalleriesRequest : public GalleryRequest {
 public:
     explicit GetSubscribedGalleriesRequest(std::wstring token);
 };
 
+// Subscribes to the galleries; each answered gallery carries its status and error.
 class SubscribeGalleriesRequest : public GalleryRequest {
 public:
     SubscribeGalleriesRequest(std::wstring token, GalleryCollection galleries);
 };
 
+// Leaves the galleries; each answered gallery carries its status and error.
 class UnsubscribeGalleriesRequest : public GalleryRequest {
 public:
     UnsubscribeGalleriesRequest(std::wstring token, GalleryCollection galleries);

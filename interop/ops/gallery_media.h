@@ -13,6 +13,8 @@
 
 namespace Interop {
 
+// Lists one gallery's media (only the gallery's glid is read); an empty gallery pointer is
+// refused with core::argument_exception before anything is sent.
 class GetGalleryMediaRequest : public MediaRequest {
 public:
     GetGalleryMediaRequest(std::shared_ptr<Gallery> gallery, std::wstring token,
@@ -29,6 +31,7 @@ private:
     std::shared_ptr<Gallery> gallery_;
 };
 
+// Fills the descriptions of the caller's gallery media in place, each with its status and error.
 class GetGalleryMediaDescriptionRequest : public MediaRequest {
 public:
     GetGalleryMediaDescriptionRequest(std::wstring token, Collection media)

@@ -12,6 +12,7 @@
 
 namespace Interop {
 
+// One entry of the manifest: a file, its version text and whether it must be installed.
 class ManifestItem {
 public:
     ManifestItem(std::wstring file_, std::wstring version_, bool mandatory_)
@@ -22,6 +23,7 @@ public:
     bool mandatory;
 };
 
+// The entries of the manifest in reply order.
 class Manifest {
 public:
     // The first entry whose file equals the name exactly; empty when none does.
@@ -42,6 +44,7 @@ private:
     std::shared_ptr<Manifest> result_;
 };
 
+// Fetches and reads the manifest; holds nothing between calls.
 class GetManifestRequest {
 public:
     std::shared_ptr<Manifest> Invoke();

@@ -11,6 +11,8 @@
 
 namespace Interop {
 
+// Sends every meta-data attribute of each media (all of them, in key order), replacing what the
+// service holds.
 class UpdateMediaAttributesRequest : public MediaRequest {
 public:
     UpdateMediaAttributesRequest(std::wstring token, Collection media)
@@ -20,6 +22,7 @@ protected:
     std::shared_ptr<MediaResponse> DoInvoke() override;
 };
 
+// Sends each media's description, escaped by EscapeDescription; the media's own text is kept.
 class UpdateDescriptionRequest : public MediaRequest {
 public:
     UpdateDescriptionRequest(std::wstring token, Collection media)
@@ -29,6 +32,7 @@ protected:
     std::shared_ptr<MediaResponse> DoInvoke() override;
 };
 
+// Asks the service to delete each media by guid.
 class DeleteMediaRequest : public MediaRequest {
 public:
     DeleteMediaRequest(std::wstring token, Collection media)
