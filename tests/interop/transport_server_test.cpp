@@ -258,7 +258,7 @@ TEST_F(Transport, EndpointsFollowTheSettings) {
     Interop::ResetEndpoints();
     const Interop::TransportSettings defaults = Interop::LoadTransportSettings();
     EXPECT_EQ(defaults.ServiceUrl.rfind(L"https://", 0), 0U);
-    EXPECT_EQ(defaults.DownloadUrl.rfind(L"http://", 0), 0U);
+    EXPECT_EQ(defaults.DownloadUrl.rfind(L"https://", 0), 0U);
     EXPECT_EQ(defaults.CaFile, L"");
     EXPECT_EQ(Interop::ServiceEndpoint()->GetBaseUrl(), defaults.ServiceUrl);
 
