@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and starts the program.
+# Installs the dependencies, builds, prints the program's version and folders, and runs a session
+# of the command-line client against the local service with its demo account.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build
-exec build/tools/lumivale-info "$@"
+build/tools/lumivale-info
+scripts/demo.sh build
