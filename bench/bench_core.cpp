@@ -1,6 +1,7 @@
 // Throughput of text conversion and of the XML reader beside a raw Expat parse of the same bytes.
 #include <benchmark/benchmark.h>
-#include <expat.h>
+
+#include "bench/raw_expat.h"
 
 #include <string>
 
@@ -68,17 +69,7 @@ BENCHMARK(XmlReader)->Arg(1000);
 void RawExpat(benchmark::State& state) {
     const std::string xml = listing(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        std::size_t elements = 0;
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &elements);
-        XML_SetElementHandler(
-            parser,
-            [](void* data, const char*, const char**) { ++*static_cast<std::size_t*>(data); },
-            [](void*, const char*) {});
-        XML_SetCharacterDataHandler(parser, [](void*, const char*, int) {});
-        XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1);
-        XML_ParserFree(parser);
-        benchmark::DoNotOptimize(elements);
+        benchmark::DoNotOptimize(bench::raw_expat_parse(xml));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }

@@ -1,7 +1,8 @@
 // Reading a media listing reply of 10,000 media with meta-data into the protocol's values,
 // beside a bare Expat parse of the same bytes (callbacks that only count).
 #include <benchmark/benchmark.h>
-#include <expat.h>
+
+#include "bench/raw_expat.h"
 
 #include <memory>
 #include <string>
@@ -73,17 +74,7 @@ BENCHMARK(ListingReplyToValuesAndRelease)->Unit(benchmark::kMillisecond);
 void ListingReplyBareExpat(benchmark::State& state) {
     const std::string& xml = reply();
     for (auto _ : state) {
-        std::size_t events = 0;
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &events);
-        XML_SetElementHandler(
-            parser,
-            [](void* data, const char*, const char**) { ++*static_cast<std::size_t*>(data); },
-            [](void*, const char*) {});
-        XML_SetCharacterDataHandler(parser, [](void*, const char*, int) {});
-        XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1);
-        XML_ParserFree(parser);
-        benchmark::DoNotOptimize(events);
+        benchmark::DoNotOptimize(bench::raw_expat_parse(xml));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
