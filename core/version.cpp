@@ -1,5 +1,6 @@
 #include "core/version.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <map>
 #include <stdexcept>
@@ -28,8 +29,6 @@ template <>
 std::wstring widen<wchar_t>(const std::string& utf8) {
     return utf8_to_wide(utf8);
 }
-
-const char* const translation_key = "040904B0";
 
 }  // namespace
 
@@ -81,7 +80,14 @@ version_numbers parse_version(const std::string& text) {
     if (text.empty()) {
         throw std::invalid_argument("The version string is empty.");
     }
-    return parse_version(utf8_to_wide(text));
+    // Byte by byte: only ASCII digits, separators and blanks count, so a byte that is not ASCII
+    // spoils its own part only (and a part after the fourth is never looked at).
+    std::wstring wide(text.size(), L'\0');
+    std::transform(text.begin(), text.end(), wide.begin(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80U ? static_cast<wchar_t>(byte) : L'\uFFFD';
+    });
+    return parse_version(wide);
 }
 
 std::string format_version(const version_numbers& v) {
@@ -122,14 +128,17 @@ void file_version_info<Char>::read() {
         }
         pos = end + 1;
     }
-    if (values.find("Translation") == values.end()) {
+    const auto translation = values.find("Translation");
+    if (translation == values.end()) {
         throw core_exception("Cannot query the Translation value.");
     }
-    const auto get = [&values](const char* name) {
+    // The record keeps the translation as its key text: language, then code page, in hexadecimal.
+    const std::string& key = translation->second;
+    const auto get = [&values, &key](const char* name) {
         const auto it = values.find(name);
         if (it == values.end()) {
-            throw core_exception(std::string("Cannot query the '\\StringFileInfo\\") +
-                                 translation_key + "\\" + name + "' value from the file.");
+            throw core_exception("Cannot query the '\\StringFileInfo\\" + key + "\\" + name +
+                                 "' value from the file.");
         }
         return it->second;
     };

@@ -67,6 +67,13 @@ constexpr Row kTable[] = {
     {CURLE_ABORTED_BY_CALLBACK, kCancelled},
 };
 
+// The codes with which libcurl reports a reply that it cannot take in.
+bool IsBrokenReply(CURLcode code) {
+    return code == CURLE_RECV_ERROR || code == CURLE_OUT_OF_MEMORY ||
+           code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_PARTIAL_FILE ||
+           code == CURLE_BAD_CONTENT_ENCODING;
+}
+
 }  // namespace
 
 void ThrowCurlFailure(const CurlFailure& failure) {
@@ -82,11 +89,12 @@ void ThrowCurlFailure(const CurlFailure& failure) {
         ThrowUnsupportedScheme();
     }
     // A reply that breaks off is a reset connection, one that is broken while it arrives (bad
-    // chunk framing, oversized headers) is a reply that cannot be parsed.
-    if (std::strstr(failure.detail, "chunk") != nullptr) {
+    // chunk framing, oversized headers) is a reply that cannot be parsed. Only the codes of a
+    // broken reply are read this way: the texts of the others carry host names and URLs.
+    if (IsBrokenReply(failure.code) && std::strstr(failure.detail, "chunk") != nullptr) {
         throw core::http_exception(kInvalidResponse, 0);
     }
-    if (std::strstr(failure.detail, "header") != nullptr &&
+    if (IsBrokenReply(failure.code) && std::strstr(failure.detail, "header") != nullptr &&
         (std::strstr(failure.detail, "Too large") != nullptr ||
          std::strstr(failure.detail, "Rejected") != nullptr)) {
         throw core::http_exception(kHeaderSizeOverflow, 0);

@@ -9,7 +9,7 @@ namespace core {
 std::string system_error_text(std::uint32_t code) {
     const std::uint32_t facility = (code >> 16) & 0x1FFFU;
     const std::uint32_t id = facility == 8 ? (code & 0xFFFFU) : code;
-    if (id > 0 && id < 4096) {
+    if (id < 4096) {  // 0 included: the system has a text for success as well
         std::array<char, 256> buffer{};
         const char* text = strerror_r(static_cast<int>(id), buffer.data(), buffer.size());
         if (text != nullptr && std::strncmp(text, "Unknown error", 13) != 0) {

@@ -54,6 +54,7 @@ TEST(Exceptions, SystemErrorTexts) {
         std::string text;
     };
     const Case cases[] = {
+        {0, std::strerror(0)},  // success has a system text too
         {ENOENT, no_entry},
         {0x80080000U | ENOENT, no_entry},  // facility 8: the low 16 bits name the error
         {0x80070000U | ENOENT, "0x80070002"},

@@ -1,13 +1,21 @@
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "core/exceptions.h"
 #include "core/process.h"
+#include "core/text.h"
 #include "core/version.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 TEST(Version, ParsesVersionTexts) {
     struct Case {
@@ -15,10 +23,11 @@ TEST(Version, ParsesVersionTexts) {
         core::version_numbers expected;
     };
     const Case cases[] = {
-        {"1, 2, 3, 4", {1, 2, 3, 4}}, {"1.2.3.4", {1, 2, 3, 4}},
-        {"1.2", {1, 2, 0, 0}},        {"1.2.3.4.5", {1, 2, 3, 4}},
-        {"1..2", {1, 2, 0, 0}},       {"10", {10, 0, 0, 0}},
-        {"2.0.1.", {2, 0, 1, 0}},     {std::string("3.1\0x", 5), {3, 1, 0, 0}},
+        {"1, 2, 3, 4", {1, 2, 3, 4}},   {"1.2.3.4", {1, 2, 3, 4}},
+        {"1.2", {1, 2, 0, 0}},          {"1.2.3.4.5", {1, 2, 3, 4}},
+        {"1..2", {1, 2, 0, 0}},         {"10", {10, 0, 0, 0}},
+        {"2.0.1.", {2, 0, 1, 0}},       {std::string("3.1\0x", 5), {3, 1, 0, 0}},
+        {"1.2.3.4.\xff", {1, 2, 3, 4}},  // a fifth part is never read, whatever its bytes
     };
     for (const auto& c : cases) {
         EXPECT_EQ(core::parse_version(c.text), c.expected) << c.text;
@@ -30,6 +39,7 @@ TEST(Version, RejectsBadTexts) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "The version string is empty."},
         {"1.x", "Cannot parse the version string."},
+        {"1.\xff", "Cannot parse the version string."},  // not UTF-8, yet not empty
         {"1.99999999999", "Cannot parse the version string."},
         {"a", "Cannot parse the version string."},
     };
@@ -58,6 +68,85 @@ TEST(Version, ReadsTheProgramsOwnRecord) {
     const core::file_version_info<wchar_t> wide(self);
     EXPECT_EQ(wide.internal_name(), L"tests");
     EXPECT_EQ(wide.product_version(), narrow.product_version());
+}
+
+// A minimal ELF64 file whose one section besides the name table is ".lumivale_version".
+class VersionRecordFile : public testing::Test {
+protected:
+    void TearDown() override { std::filesystem::remove(path_); }
+
+    std::string Write(const std::string& record) {
+        const std::string names("\0.shstrtab\0.lumivale_version\0", 29);
+        const std::size_t record_at = sizeof(Elf64_Ehdr) + names.size();
+        const std::size_t headers_at = (record_at + record.size() + 7) / 8 * 8;
+        std::string file(headers_at + 3 * sizeof(Elf64_Shdr), '\0');
+
+        Elf64_Ehdr header{};
+        std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+        header.e_ident[EI_CLASS] = ELFCLASS64;
+        header.e_ident[EI_DATA] = ELFDATA2LSB;
+        header.e_ident[EI_VERSION] = EV_CURRENT;
+        header.e_type = ET_EXEC;
+        header.e_machine = EM_X86_64;
+        header.e_version = EV_CURRENT;
+        header.e_shoff = headers_at;
+        header.e_ehsize = sizeof(Elf64_Ehdr);
+        header.e_shentsize = sizeof(Elf64_Shdr);
+        header.e_shnum = 3;
+        header.e_shstrndx = 1;
+        std::memcpy(file.data(), &header, sizeof header);
+        std::memcpy(file.data() + sizeof header, names.data(), names.size());
+        std::memcpy(file.data() + record_at, record.data(), record.size());
+
+        Elf64_Shdr sections[3]{};
+        sections[1].sh_name = 1;
+        sections[1].sh_type = SHT_STRTAB;
+        sections[1].sh_offset = sizeof(Elf64_Ehdr);
+        sections[1].sh_size = names.size();
+        sections[2].sh_name = 11;
+        sections[2].sh_type = SHT_PROGBITS;
+        sections[2].sh_offset = record_at;
+        sections[2].sh_size = record.size();
+        std::memcpy(file.data() + headers_at, sections, sizeof sections);
+
+        std::ofstream(path_, std::ios::binary)
+            .write(file.data(), static_cast<std::streamsize>(file.size()));
+        return path_.string();
+    }
+
+    static std::string ReadError(const std::string& path) {
+        try {
+            core::file_version_info<char> info(path);
+        } catch (const core::core_exception& error) {
+            return error.what();
+        }
+        return "read";
+    }
+
+private:
+    std::filesystem::path path_ = std::filesystem::temp_directory_path() /
+                                  ("lv-version-" + std::to_string(::getpid()) + ".bin");
+};
+
+TEST_F(VersionRecordFile, ReadsEveryValue) {
+    const std::string path = Write(
+        "ProductVersion=2, 5, 0, 7\0FileVersion=2.5.1\0CompanyName=C\0InternalName=I\0"
+        "SpecialBuild=\0Translation=040904B0\0"s);
+    const core::file_version_info<wchar_t> info(core::utf8_to_wide(path));
+    EXPECT_EQ(info.product_version(), (core::version_numbers{2, 5, 0, 7}));
+    EXPECT_EQ(info.file_version(), (core::version_numbers{2, 5, 1, 0}));
+    EXPECT_EQ(info.company_name(), L"C");
+    EXPECT_EQ(info.internal_name(), L"I");
+    EXPECT_EQ(info.special_build(), L"");
+}
+
+TEST_F(VersionRecordFile, EveryValueMustBeThere) {
+    EXPECT_EQ(ReadError(Write("ProductVersion=1\0FileVersion=1\0"s)),
+              "Cannot query the Translation value.");
+    // The sub-block names the record's own translation key.
+    EXPECT_EQ(ReadError(Write("ProductVersion=1\0FileVersion=1\0CompanyName=C\0"
+                              "InternalName=I\0Translation=040704E4\0"s)),
+              "Cannot query the '\\StringFileInfo\\040704E4\\SpecialBuild' value from the file.");
 }
 
 TEST(Version, FileWithoutRecordIsReported) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/exceptions.h"
+#include "net/curl_errors.h"
 #include "net/http_web_request.h"
 #include "tests/net/canned_server.h"
 
@@ -91,6 +92,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadReply{"ShortBody", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",
                  kConnectionError}),
     [](const testing::TestParamInfo<BadReply>& row) { return std::string(row.param.name); });
+
+// The text of a failure follows its kind; a host name in libcurl's detail never changes it.
+TEST(HttpFailureText, FollowsTheKindOfFailure) {
+    struct Case {
+        CURLcode code;
+        const char* detail;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: chunk.example",
+         "The server name cannot be resolved."},
+        {CURLE_COULDNT_CONNECT, "Failed to connect to chunks.example port 80 after 3 ms",
+         "Connection to the server failed."},
+        {CURLE_PEER_FAILED_VERIFICATION,
+         "SSL: certificate subject name does not match target host name 'Rejected.header.example'",
+         "Sending Request.  One or more errors were found in the Secure Sockets Layer (SSL) "
+         "certificate sent by the server."},
+        {CURLE_RECV_ERROR, "Malformed encoding found in chunked-encoding", kUnparsable},
+        {CURLE_OUT_OF_MEMORY, "Rejected 409614 bytes header (max is 102400)!",
+         "The size of headers received exceeds the limit for the request handle."},
+        {CURLE_RECV_ERROR, "Recv failure: Connection reset by peer", kConnectionError},
+    };
+    for (const Case& c : cases) {
+        try {
+            Engine::Net::ThrowCurlFailure({c.code, false, c.detail});
+        } catch (const core::http_exception& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.detail;
+            EXPECT_EQ(e.status(), 0);
+        }
+    }
+}
 
 // The time-out bounds each stretch without progress, not the whole transfer.
 TEST(HttpWire, ASlowButSteadyReplyOutlastsTheTimeout) {
