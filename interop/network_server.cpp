@@ -72,7 +72,8 @@ public:
     }
 
     void Begin(std::int64_t /*announced_length*/) override {
-        if (target_.filename().empty()) {
+        std::error_code ignored;
+        if (target_.filename().empty() || std::filesystem::is_directory(target_, ignored)) {
             ThrowFileError(L"Unable to open file '" + local_path_ + L"' for writing.");
         }
         // Named after the target when that leaves the name short enough for any file system.
@@ -139,8 +140,13 @@ public:
 
 // The whole file, read at once; files of 2 GiB or more are refused.
 std::vector<char> ReadWholeFile(const std::wstring& local_path) {
-    const int fd = ::open(core::to_path(local_path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Non-blocking so that a pipe cannot stall the open; a folder is not a file to open.
+    const int fd = ::open(core::to_path(local_path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd < 0 || (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         ThrowFileError(L"Unable to open file '" + local_path + L"' for reading.");
     }
     struct Closer {
@@ -148,7 +154,6 @@ std::vector<char> ReadWholeFile(const std::wstring& local_path) {
         ~Closer() { ::close(fd); }
     } closer{fd};
 
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
         static_cast<std::uint64_t>(info.st_size) >= kMaxUploadSize) {
         ThrowFileError(L"Unable to get the file size: '" + local_path + L"'.");

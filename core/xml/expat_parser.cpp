@@ -93,8 +93,13 @@ void expat_parser::parse_file(const std::wstring& path, xml_content_handler* han
     if (!std::filesystem::exists(file)) {
         throw std::invalid_argument("Cannot find the file: " + wide_to_utf8(path));
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Only a regular file can be read whole: a folder reports a size it does not have, and a
+    // pipe would block.
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(file)) {
+        in.open(file, std::ios::binary);
+    }
+    if (!in.is_open() || !in) {
         throw std::invalid_argument("Invalid filestream.");
     }
     in.seekg(0, std::ios::end);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
+#include "core/text.h"
 #include "core/xml/expat_parser.h"
 
 namespace {
@@ -129,6 +130,12 @@ TEST(Xml, ParsesFiles) {
         FAIL();
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "Cannot find the file: /nonexistent/settings.config");
+    }
+    try {
+        core::expat_parser().parse_file(core::from_path(path.parent_path()), &r);
+        FAIL();
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Invalid filestream.");
     }
 }
 

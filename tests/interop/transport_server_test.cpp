@@ -1,5 +1,6 @@
 // The protocol's transport against the local test service over real HTTPS.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -182,13 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Transport, GetFileIntoAMissingFolderFailsWithTheFileText) {
     const auto [url, bytes] = Original(false);
-    const std::wstring target = core::from_path(files / "no such folder" / "photo.jpg");
-    try {
-        Endpoint("").GetFile(Wide(url), target, {});
-        FAIL() << "downloaded";
-    } catch (const core::invalid_operation_exception& e) {
-        EXPECT_EQ(Wide(e.what()), L"Unable to open file '" + target + L"' for writing.");
+    fs::create_directories(files / "a folder");
+    // A missing folder, and a folder where the file should be: neither can be opened as the file.
+    for (const fs::path& path : {files / "no such folder" / "photo.jpg", files / "a folder"}) {
+        const std::wstring target = core::from_path(path);
+        try {
+            Endpoint("").GetFile(Wide(url), target, {});
+            ADD_FAILURE() << "downloaded into " << path;
+        } catch (const core::invalid_operation_exception& e) {
+            EXPECT_EQ(Wide(e.what()), L"Unable to open file '" + target + L"' for writing.");
+        }
     }
+    EXPECT_TRUE(fs::is_empty(files / "a folder"));
 }
 
 TEST_F(Transport, PutFileSendsTheFileBytesWithoutCallerHeaders) {
@@ -214,10 +220,13 @@ TEST_F(Transport, PutFileRefusesUnreadableFilesBeforeAnyRequest) {
     const fs::path huge = files / "huge.jpg";
     { std::ofstream create(huge, std::ios::binary); }
     fs::resize_file(huge, 3ULL * 1024 * 1024 * 1024);  // sparse: no disk space used
+    const fs::path pipe = files / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // no writer: opening it must not wait for one
     const std::vector<std::pair<fs::path, std::wstring>> cases = {
         {missing, L"Unable to open file '" + core::from_path(missing) + L"' for reading."},
         {huge, L"Unable to get the file size: '" + core::from_path(huge) + L"'."},
-        {files, L"Unable to get the file size: '" + core::from_path(files) + L"'."},
+        {files, L"Unable to open file '" + core::from_path(files) + L"' for reading."},
+        {pipe, L"Unable to get the file size: '" + core::from_path(pipe) + L"'."},
     };
     NetworkServer transfer = Endpoint("");
     for (const auto& [path, message] : cases) {
