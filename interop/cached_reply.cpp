@@ -8,6 +8,16 @@
 
 namespace Interop {
 
+namespace {
+
+// The caller's warning text exactly as given; the system's reason follows at debug level.
+void log_failure(const std::wstring& warning, const std::exception& e) {
+    core::log::write(2, warning);
+    core::log::write(4, core::utf8_to_wide(std::string(e.what())));
+}
+
+}  // namespace
+
 std::wstring SafeFileName(const std::wstring& name) {
     std::wstring safe;
     safe.reserve(name.size());
@@ -35,7 +45,7 @@ void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
             }
             exists = std::filesystem::exists(dir);
         } catch (const std::filesystem::filesystem_error& e) {
-            core::log::write(2, path_failure + L" " + core::utf8_to_wide(std::string(e.what())));
+            log_failure(path_failure, e);
             return;
         }
         if (!exists || reply.empty()) {
@@ -49,7 +59,7 @@ void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
         }
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     } catch (const std::exception& e) {
-        core::log::write(2, save_failure + L" " + core::utf8_to_wide(std::string(e.what())));
+        log_failure(save_failure, e);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The cached-reply rule of the listings: after a reply has been parsed, its text is written as
 // UTF-8 to a file inside the caller's cache folder (created with its parents when missing). The
-// save never fails its caller: folder errors and other failures are logged at severity 2 and
-// ignored, and a file that cannot be opened is skipped. Runs on the caller's thread, no locks.
+// save never fails its caller: folder errors and other failures are logged at severity 2 with
+// the caller's text exactly (the system's reason follows at severity 4) and ignored, and a file
+// that cannot be opened is skipped. Runs on the caller's thread, no locks.
 #include <string>
 
 namespace Interop {

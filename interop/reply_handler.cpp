@@ -69,6 +69,9 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
         return;
     }
     if (open_.empty()) {
+        if (rules_.strict && !rules_.root.empty() && name != rules_.root) {
+            Unknown(name, "start");
+        }
         OnRoot(name, attrs);
         open_.push_back({nullptr, Kind::Root});
         return;

@@ -4,10 +4,11 @@
 // of a service error, or an ignored element, and calls the reader's hooks for the first three.
 // Error elements: one inside an item belongs to that item only (handed to CloseItem, reset for
 // every item); one outside every item fails the exchange with ServiceErrorException unless the
-// reader takes it (OnReplyError). A strict reader refuses unknown elements ("Cannot parse the
-// start element: "); a lenient one ignores them with their content. A known child element outside
-// an item is a clear core::xml_exception. Core failures of the item and child hooks are logged at
-// severity 1 and rethrown. One handler per reply, used on the parsing thread only.
+// reader takes it (OnReplyError). A strict reader refuses unknown elements and a root other than
+// its own ("Cannot parse the start element: "); a lenient one ignores them with their content. A
+// known child element outside an item is a clear core::xml_exception. Core failures of the item and
+// child hooks are logged at severity 1 and rethrown. One handler per reply, used on the parsing
+// thread only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct ReplyRules {
     std::wstring item;                   // the item element's name
     std::vector<std::wstring> children;  // the child elements the reader knows inside an item
     bool strict = false;                 // unknown elements fail the exchange
+    std::wstring root;                   // a strict reader refuses a reply of another root
 };
 
 class ReplyHandler : public core::xml_content_handler {
@@ -32,7 +34,7 @@ public:
     void characters(const std::wstring& text) final;
 
 protected:
-    // The reply's root element (its name is not checked here).
+    // The reply's root element (checked here only against the root of a strict reader).
     virtual void OnRoot(const std::wstring& /*name*/, const core::xml_attributes& /*attrs*/) {}
     // Start of an item: make or find it and make it current; false skips the element and all
     // it holds.

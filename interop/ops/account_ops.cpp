@@ -58,7 +58,7 @@ std::wstring document_of(const AccountOperation& row, DocumentAttributes attrs,
 class AccountReplyHandler : public ReplyHandler {
 public:
     AccountReplyHandler(const AccountOperation& row, Reader read, ErrorSink errors)
-        : ReplyHandler(ReplyRules{row.reply_element, {}, row.strict}),
+        : ReplyHandler(ReplyRules{row.reply_element, {}, row.strict, row.reply_element}),
           read_(std::move(read)),
           errors_(std::move(errors)) {}
 

@@ -25,14 +25,15 @@ const wchar_t* const kSaveFailure = L"GetContactsRequest::DoInvoke, File Save Op
 struct ContactOperation {
     const Operation& operation;
     const wchar_t* request_root;
-    bool listing;         // a new contact from uid and contact-status; lenient
-    bool contact_status;  // on "success" the contact status is taken from the reply
+    bool listing;               // a new contact from uid and contact-status; lenient
+    bool contact_status;        // on "success" the contact status is taken from the reply
+    const wchar_t* reply_root;  // the reply's root; only a strict reply is held to it
 };
 
 // clang-format off
-const ContactOperation kList  {Operations::GetContacts,    nullptr,                    true,  false};
-const ContactOperation kAdd   {Operations::AddContacts,    L"add-contacts-request",    false, true};
-const ContactOperation kRemove{Operations::RemoveContacts, L"remove-contacts-request", false, false};
+const ContactOperation kList  {Operations::GetContacts,    nullptr,                    true,  false, L"get-contacts-response"};
+const ContactOperation kAdd   {Operations::AddContacts,    L"add-contacts-request",    false, true,  L"add-contacts-response"};
+const ContactOperation kRemove{Operations::RemoveContacts, L"remove-contacts-request", false, false, L"remove-contacts-response"};
 // clang-format on
 
 // Reads a contact reply into the result: new contacts for the list, the result's own (the
@@ -40,7 +41,7 @@ const ContactOperation kRemove{Operations::RemoveContacts, L"remove-contacts-req
 class ContactReplyHandler : public ReplyHandler {
 public:
     ContactReplyHandler(const ContactOperation& row, std::shared_ptr<ContactResponse> result)
-        : ReplyHandler(ReplyRules{kContact, {}, !row.listing}),
+        : ReplyHandler(ReplyRules{kContact, {}, !row.listing, row.reply_root}),
           row_(row),
           result_(std::move(result)) {}
 

@@ -18,20 +18,23 @@ const std::wstring kAttribute = L"attribute";
 
 // How an event reply is read.
 struct EventReplyShape {
-    const wchar_t* required_root;  // the result is made at this root; another root fails
+    const wchar_t* required_root;  // the reply's root (nullptr: any); another root fails
     bool listing;                  // new events from eid/uid/type with meta-data, lenient
 };
 
 // clang-format off
 const EventReplyShape kNewEvents    {nullptr,                     true};
 const EventReplyShape kAllEvents    {L"get-all-events-response",  true};
-const EventReplyShape kDeleteEvents {nullptr,                     false};
+const EventReplyShape kDeleteEvents {L"delete-events-response",   false};
 // clang-format on
 
 ReplyRules rules_of(const EventReplyShape& shape) {
     ReplyRules rules;
     rules.item = kEvent;
     rules.strict = !shape.listing;
+    if (rules.strict && shape.required_root != nullptr) {
+        rules.root = shape.required_root;
+    }
     if (shape.listing) {
         rules.children = {kMetaData, kAttribute};
     }

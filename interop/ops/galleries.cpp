@@ -24,23 +24,27 @@ const std::wstring kDescription = L"description";
 struct GalleryOperation {
     const Operation& operation;
     const wchar_t* request_root;
-    bool listing;  // title, optional icon guid and a description child; lenient
-    bool status;   // a status and an own error per gallery; strict
+    bool listing;               // title, optional icon guid and a description child; lenient
+    bool status;                // a status and an own error per gallery; strict
+    const wchar_t* reply_root;  // the root a strict reply must have
 };
 
 namespace {
 
 // clang-format off
-const GalleryOperation kAllGalleries       {Operations::GetAllGalleries,        nullptr,                            true,  false};
-const GalleryOperation kSubscribedGalleries{Operations::GetSubscribedGalleries, nullptr,                            false, false};
-const GalleryOperation kSubscribe          {Operations::SubscribeGalleries,     L"subscribe-galleries-request",     false, true};
-const GalleryOperation kUnsubscribe        {Operations::UnsubscribeGalleries,   L"unsubscribe-galleries-request",   false, true};
+const GalleryOperation kAllGalleries       {Operations::GetAllGalleries,        nullptr,                            true,  false, nullptr};
+const GalleryOperation kSubscribedGalleries{Operations::GetSubscribedGalleries, nullptr,                            false, false, nullptr};
+const GalleryOperation kSubscribe          {Operations::SubscribeGalleries,     L"subscribe-galleries-request",     false, true,  L"subscribe-galleries-response"};
+const GalleryOperation kUnsubscribe        {Operations::UnsubscribeGalleries,   L"unsubscribe-galleries-request",   false, true,  L"unsubscribe-galleries-response"};
 // clang-format on
 
 ReplyRules rules_of(const GalleryOperation& row) {
     ReplyRules rules;
     rules.item = kGallery;
     rules.strict = row.status;
+    if (row.reply_root != nullptr) {
+        rules.root = row.reply_root;
+    }
     if (row.listing) {
         rules.children = {kDescription};
     }

@@ -13,7 +13,7 @@ namespace {
 
 // Read as the account listing is, with the gallery's id where that carries the owner.
 // clang-format off
-const MediaReplyShape kGalleryMedia{MediaMatch::New, kReadGlid | kReadGuid, MediaChildren::Attributes, false, false, false};
+const MediaReplyShape kGalleryMedia{MediaMatch::New, kReadGlid | kReadGuid, MediaChildren::Attributes, false, false, false, nullptr};
 // clang-format on
 
 }  // namespace

@@ -16,7 +16,9 @@ namespace {
 
 // The reply of every change: the sent media by guid, its status text and its own error.
 // clang-format off
-const MediaReplyShape kChangeReply{MediaMatch::ByGuid, kReadStatus, MediaChildren::None, true, false, false};
+const MediaReplyShape kAttributesReply {MediaMatch::ByGuid, kReadStatus, MediaChildren::None, true, false, false, L"update-attrs-response"};
+const MediaReplyShape kDescriptionReply{MediaMatch::ByGuid, kReadStatus, MediaChildren::None, true, false, false, L"update-description-response"};
+const MediaReplyShape kDeleteReply     {MediaMatch::ByGuid, kReadStatus, MediaChildren::None, true, false, false, L"delete-media-response"};
 // clang-format on
 
 std::wstring attributes_item(const Media& media) {
@@ -38,24 +40,26 @@ std::wstring deletion_item(const Media& media) {
     return L"  <lv:media" + Attr(L"guid", media.GetGuid()) + L" />";
 }
 
-// One row per change: where it goes, its document's root and the element of one media.
+// One row per change: where it goes, its document's root, the element of one media and how its
+// reply is read.
 struct MediaChange {
     const Operation& operation;
     const wchar_t* root;
     std::wstring (*item)(const Media&);
+    const MediaReplyShape& reply;
 };
 
 // clang-format off
-const MediaChange kUpdateAttributes {Operations::UpdateMediaAttributes, L"update-attrs-request",       attributes_item};
-const MediaChange kUpdateDescription{Operations::UpdateDescription,     L"update-description-request", description_item};
-const MediaChange kDelete           {Operations::DeleteMedia,           L"delete-media-request",       deletion_item};
+const MediaChange kUpdateAttributes {Operations::UpdateMediaAttributes, L"update-attrs-request",       attributes_item,  kAttributesReply};
+const MediaChange kUpdateDescription{Operations::UpdateDescription,     L"update-description-request", description_item, kDescriptionReply};
+const MediaChange kDelete           {Operations::DeleteMedia,           L"delete-media-request",       deletion_item,    kDeleteReply};
 // clang-format on
 
 // Reads the change reply and keeps the guids it answered.
 class ChangeReplyHandler : public MediaReplyHandler {
 public:
-    explicit ChangeReplyHandler(MediaRequest::Collection media)
-        : MediaReplyHandler(kChangeReply, std::move(media)) {}
+    ChangeReplyHandler(const MediaReplyShape& shape, MediaRequest::Collection media)
+        : MediaReplyHandler(shape, std::move(media)) {}
 
     bool Answered(const std::wstring& guid) const { return answered_.count(guid) != 0; }
 
@@ -81,7 +85,7 @@ std::shared_ptr<MediaResponse> run_change(const MediaChange& change, const std::
     }
     doc += std::wstring(L"</lv:") + change.root + L">";
     const std::wstring reply = Send(change.operation, token, doc);
-    ChangeReplyHandler handler(media);
+    ChangeReplyHandler handler(change.reply, media);
     ParseReply(reply, handler);
     for (const auto& item : media) {
         if (!handler.Answered(item->GetGuid())) {

@@ -9,12 +9,12 @@ namespace Interop {
 
 namespace MediaReplies {
 // clang-format off
-//                                  match                     reads                                                     children                        strict skip   reply error
-const MediaReplyShape ViewMedia   {MediaMatch::ByGuidOrNew, kReadTicketTime,                                           MediaChildren::TicketsOrNew,    false, true,  false};
-const MediaReplyShape UserMedia   {MediaMatch::New,         kReadOwnerUid | kReadGuid,                                 MediaChildren::Attributes,      false, false, false};
-const MediaReplyShape Description {MediaMatch::ByGuid,      kReadStatus,                                               MediaChildren::Description,     true,  false, false};
-const MediaReplyShape PutMedia    {MediaMatch::ByLid,       kCheckMimeType | kReadGuid | kReadTicketTime,              MediaChildren::Tickets,         true,  false, true};
-const MediaReplyShape CommitMedia {MediaMatch::ByGuid,      kReadStatus,                                               MediaChildren::None,            true,  false, false};
+//                                  match                     reads                                                     children                        strict skip   reply error root
+const MediaReplyShape ViewMedia   {MediaMatch::ByGuidOrNew, kReadTicketTime,                                           MediaChildren::TicketsOrNew,    false, true,  false, nullptr};
+const MediaReplyShape UserMedia   {MediaMatch::New,         kReadOwnerUid | kReadGuid,                                 MediaChildren::Attributes,      false, false, false, nullptr};
+const MediaReplyShape Description {MediaMatch::ByGuid,      kReadStatus,                                               MediaChildren::Description,     true,  false, false, L"get-description-response"};
+const MediaReplyShape PutMedia    {MediaMatch::ByLid,       kCheckMimeType | kReadGuid | kReadTicketTime,              MediaChildren::Tickets,         true,  false, true,  L"put-media-response"};
+const MediaReplyShape CommitMedia {MediaMatch::ByGuid,      kReadStatus,                                               MediaChildren::None,            true,  false, false, L"commit-media-response"};
 // clang-format on
 }  // namespace MediaReplies
 
@@ -39,6 +39,9 @@ ReplyRules rules_of(const MediaReplyShape& shape) {
     ReplyRules rules;
     rules.item = kMedia;
     rules.strict = shape.strict;
+    if (shape.root != nullptr) {
+        rules.root = shape.root;
+    }
     switch (shape.children) {
         case MediaChildren::None:
             break;

@@ -48,6 +48,7 @@ struct MediaReplyShape {
     bool strict;          // unknown elements fail; per-item errors reach the media
     bool skip_bad_media;  // a media element that fails to read is skipped silently
     bool reply_error;     // an error outside every media becomes the result's error
+    const wchar_t* root;  // the reply root a strict reader insists on (nullptr: any)
 };
 
 // One row per media reply.

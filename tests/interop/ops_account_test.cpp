@@ -248,7 +248,8 @@ TEST(AccountReplies, RegisterReadsStatusAndTheServicesError) {
         {L"<register-account-response uid='u1' status='success'><extra/>"
          L"</register-account-response>",
          "Cannot parse the start element: extra"},
-        {L"<other/>", "The reply holds no 'register-account-response' element."},
+        {L"<other><register-account-response uid='u1' status='success'/></other>",
+         "Cannot parse the start element: other"},
     };
     expect_failures(failures, [&] { RegisterAccountRequest(account).DoInvoke(); });
 }

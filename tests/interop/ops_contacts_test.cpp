@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "core/exceptions.h"
 #include "interop/ops/contacts.h"
@@ -168,6 +169,32 @@ TEST(ContactReplies, TheCacheIsWrittenInAMetadataFolderOnly) {
     EXPECT_FALSE(std::filesystem::exists("relative"));
 }
 
+TEST(ContactReplies, ACacheFolderThatCannotBeMadeLogsExactlyTheWarningText) {
+    const std::filesystem::path root = scratch_dir("contacts-blocked");
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "file") << "x";
+    auto& log = lumivale_test::LogCapture::Instance();
+    log.Take();
+    {
+        CannedReply canned(
+            L"<get-contacts-response><contact uid='u1' contact-status='invited'/>"
+            L"</get-contacts-response>");
+        const auto list =
+            Interop::GetContactsRequest(L"t", core::from_path(root / "file" / "metadata")).Invoke();
+        EXPECT_EQ(list->GetCount(), 1u);
+    }
+    bool warned = false;
+    for (const auto& entry : log.Take()) {
+        if (entry.message.find(L"Path Operation Failed") != std::wstring::npos) {
+            EXPECT_EQ(entry.message, L"GetContactsRequest::DoInvoke, Path Operation Failed.");
+            EXPECT_EQ(entry.severity, core::log::severity_name(2));
+            warned = true;
+        }
+    }
+    EXPECT_TRUE(warned);
+    std::filesystem::remove_all(root);
+}
+
 TEST(ContactReplies, FailingAddAndRemoveReplies) {
     const CannedFailure both[] = {
         {L"<r><contact uid='x' status='success'/></r>",
@@ -178,16 +205,22 @@ TEST(ContactReplies, FailingAddAndRemoveReplies) {
         {L"<r><contact uid='u1' status='failure'><note/></contact></r>",
          "Cannot parse the start element: note"},
         {L"<r/>", "The service did not answer for the contact 'u1'."},
+        {L"<get-contacts-response><contact uid='u1' status='success'/></get-contacts-response>",
+         "Cannot parse the start element: get-contacts-response"},
     };
-    expect_failures(both, [] { Interop::AddContactsRequest(L"t", {contact_of("u1")}).Invoke(); });
-    expect_failures(both,
-                    [] { Interop::RemoveContactsRequest(L"t", {contact_of("u1")}).Invoke(); });
+    expect_failures(
+        both, [] { Interop::AddContactsRequest(L"t", {contact_of("u1")}).Invoke(); },
+        L"add-contacts-response");
+    expect_failures(
+        both, [] { Interop::RemoveContactsRequest(L"t", {contact_of("u1")}).Invoke(); },
+        L"remove-contacts-response");
     const CannedFailure add_only[] = {
         {L"<r><contact uid='u1' status='success'/></r>",
          "The reply element 'contact' lacks the attribute 'contact-status'."},
     };
-    expect_failures(add_only,
-                    [] { Interop::AddContactsRequest(L"t", {contact_of("u1")}).Invoke(); });
+    expect_failures(
+        add_only, [] { Interop::AddContactsRequest(L"t", {contact_of("u1")}).Invoke(); },
+        L"add-contacts-response");
 }
 
 TEST(ContactReplies, EachContactKeepsItsOwnError) {

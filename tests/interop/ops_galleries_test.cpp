@@ -177,11 +177,16 @@ TEST(GalleryReplies, FailingSubscriptionReplies) {
         {L"<r><note/></r>", "Cannot parse the start element: note"},
         {L"<r><gallery glid='other' status='success'/></r>",
          "The service did not answer for the gallery 'g1'."},
+        {L"<get-all-galleries-response><gallery glid='g1' status='success'/>"
+         L"</get-all-galleries-response>",
+         "Cannot parse the start element: get-all-galleries-response"},
     };
-    expect_failures(failures,
-                    [] { Interop::SubscribeGalleriesRequest(L"t", {gallery_of("g1")}).Invoke(); });
     expect_failures(
-        failures, [] { Interop::UnsubscribeGalleriesRequest(L"t", {gallery_of("g1")}).Invoke(); });
+        failures, [] { Interop::SubscribeGalleriesRequest(L"t", {gallery_of("g1")}).Invoke(); },
+        L"subscribe-galleries-response");
+    expect_failures(
+        failures, [] { Interop::UnsubscribeGalleriesRequest(L"t", {gallery_of("g1")}).Invoke(); },
+        L"unsubscribe-galleries-response");
 }
 
 TEST(GalleryReplies, GalleryMediaReadLikeTheAccountListing) {
@@ -206,10 +211,13 @@ TEST(GalleryReplies, GalleryMediaReadLikeTheAccountListing) {
         {L"<r><description>d</description></r>",
          "The reply element 'description' stands outside a 'media' element."},
         {L"<r><media guid='m1'/></r>", "The reply element 'media' lacks the attribute 'status'."},
+        {L"<get-media-response><media guid='m1' status='success'/></get-media-response>",
+         "Cannot parse the start element: get-media-response"},
     };
-    expect_failures(descriptions, [] {
-        Interop::GetGalleryMediaDescriptionRequest(L"t", {media_of("m1")}).Invoke();
-    });
+    expect_failures(
+        descriptions,
+        [] { Interop::GetGalleryMediaDescriptionRequest(L"t", {media_of("m1")}).Invoke(); },
+        L"get-description-response");
 }
 
 }  // namespace

@@ -98,10 +98,15 @@ TEST_F(MediaUpdates, UnknownMediaFailsAloneAndTheNextMediaHasNoError) {
     EXPECT_EQ(service.store().media(mine)->description, "new");
 }
 
-// Both updates read their replies alike.
-const std::function<void()> kUpdates[] = {
-    [] { Interop::UpdateMediaAttributesRequest(L"t", {media_of("g")}).Invoke(); },
-    [] { Interop::UpdateDescriptionRequest(L"t", {media_of("g")}).Invoke(); },
+// Both updates read their replies alike, each under its own root.
+const struct {
+    std::wstring root;
+    std::function<void()> call;
+} kUpdates[] = {
+    {L"update-attrs-response",
+     [] { Interop::UpdateMediaAttributesRequest(L"t", {media_of("g")}).Invoke(); }},
+    {L"update-description-response",
+     [] { Interop::UpdateDescriptionRequest(L"t", {media_of("g")}).Invoke(); }},
 };
 
 TEST(MediaUpdateReplies, FailingReplies) {
@@ -116,16 +121,20 @@ TEST(MediaUpdateReplies, FailingReplies) {
         {L"<r/>", "The service did not answer for the media 'g'."},
         {L"<r><error><code>Forbidden</code><message>no</message></error></r>",
          service_error("undefined", "no")},
+        {L"<delete-media-response><media guid='g' status='success'/></delete-media-response>",
+         "Cannot parse the start element: delete-media-response"},
     };
     for (const auto& update : kUpdates) {
-        expect_failures(failures, update);
-        CannedReply canned(L"<r><media guid='g'");
-        EXPECT_THROW(update(), core::expat_exception);
+        expect_failures(failures, update.call, update.root);
+        CannedReply canned(with_root(L"<r><media guid='g'", update.root));
+        EXPECT_THROW(update.call(), core::expat_exception);
     }
 }
 
 TEST(MediaUpdateReplies, StatusTextAsSentWithTheMediasOwnError) {
-    for (const auto* root : {L"update-attrs-response", L"update-description-response"}) {
+    for (const bool attributes : {true, false}) {
+        const wchar_t* root =
+            attributes ? L"update-attrs-response" : L"update-description-response";
         auto g = media_of("g");
         auto h = media_of("h");
         CannedReply canned(std::wstring(L"<") + root +
@@ -133,7 +142,11 @@ TEST(MediaUpdateReplies, StatusTextAsSentWithTheMediasOwnError) {
                            L"</code><message>bad</message></error></media>"
                            L"<media guid='h' status='failure'/></" +
                            root + L">");
-        Interop::UpdateDescriptionRequest(L"t", {g, h}).Invoke();
+        if (attributes) {
+            Interop::UpdateMediaAttributesRequest(L"t", {g, h}).Invoke();
+        } else {
+            Interop::UpdateDescriptionRequest(L"t", {g, h}).Invoke();
+        }
         EXPECT_EQ(g->GetStatus(), L"pending");
         ASSERT_NE(g->GetError(), nullptr);
         EXPECT_EQ(g->GetError()->GetCode(), Interop::MessageErrorCode::InvalidDataFormat());

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/text.h"
@@ -45,12 +46,29 @@ struct CannedFailure {
     std::string text;  // the failure's exact text
 };
 
-// Runs the call once per canned reply and expects each to fail with its text.
+// The reply with its placeholder root "r" (`<r>`, `</r>`, `<r/>`) renamed to the given root.
+inline std::wstring with_root(std::wstring reply, const std::wstring& root) {
+    const std::pair<std::wstring, std::wstring> tags[] = {{L"<r>", L"<" + root + L">"},
+                                                          {L"</r>", L"</" + root + L">"},
+                                                          {L"<r/>", L"<" + root + L"/>"}};
+    for (const auto& [from, to] : tags) {
+        for (auto at = reply.find(from); at != std::wstring::npos;
+             at = reply.find(from, at + to.size())) {
+            reply.replace(at, from.size(), to);
+        }
+    }
+    return reply;
+}
+
+// Runs the call once per canned reply and expects each to fail with its text; a strict reply
+// names its root, which then stands in for the placeholder root "r".
 template <std::size_t N>
-void expect_failures(const CannedFailure (&table)[N], const std::function<void()>& call) {
+void expect_failures(const CannedFailure (&table)[N], const std::function<void()>& call,
+                     const std::wstring& root = std::wstring()) {
     for (const auto& row : table) {
-        CannedReply canned(row.reply);
-        EXPECT_EQ(failure_of(call), row.text) << core::wide_to_utf8(row.reply);
+        const std::wstring reply = root.empty() ? row.reply : with_root(row.reply, root);
+        CannedReply canned(reply);
+        EXPECT_EQ(failure_of(call), row.text) << core::wide_to_utf8(reply);
     }
 }
 

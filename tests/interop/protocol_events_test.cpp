@@ -134,15 +134,28 @@ TEST(EventReplies, ShapesTheServiceDoesNotSend) {
     b->SetEid(L"b");
     {
         CannedReply canned(
-            L"<r><event eid='a' status='failure'><error><code>NoSuchContact</code>"
-            L"<message>m</message></error></event><event eid='b' status='odd'/></r>");
+            L"<delete-events-response><event eid='a' "
+            L"status='failure'><error><code>NoSuchContact</code>"
+            L"<message>m</message></error></event><event eid='b' "
+            L"status='odd'/></delete-events-response>");
         Interop::DeleteEventsRequest(L"t", {a, b}).Invoke();
     }
     EXPECT_EQ(a->GetError()->GetCode(), Interop::MessageErrorCode::NoSuchContact());
     EXPECT_EQ(b->GetError(), nullptr);
     EXPECT_EQ(b->GetStatus(), L"odd");
-    CannedReply canned(L"<r><event eid='c' status='success'/></r>");
+    CannedReply canned(
+        L"<delete-events-response><event eid='c' status='success'/></delete-events-response>");
     EXPECT_THROW(Interop::DeleteEventsRequest(L"t", {a}).Invoke(), core::argument_exception);
+    // The delete reply insists on its own root.
+    CannedReply other(
+        L"<get-all-events-response><event eid='a' status='success'/>"
+        L"</get-all-events-response>");
+    try {
+        Interop::DeleteEventsRequest(L"t", {a}).Invoke();
+        ADD_FAILURE();
+    } catch (const core::argument_exception& e) {
+        EXPECT_STREQ(e.what(), "Cannot parse the start element: get-all-events-response");
+    }
 }
 
 }  // namespace

@@ -127,10 +127,12 @@ std::shared_ptr<Interop::MediaResponse> read(const Interop::MediaReplyShape& sha
 TEST(ReplyEngine, ErrorElementsBelongToTheirItemOnly) {
     auto a = photo(L"g1");
     auto b = photo(L"g2");
-    read(Interop::MediaReplies::Description, {a, b},
-         L"<r><media guid='g1' status='failure'><error><code>Forbidden</code>"
-         L"<message> No  access </message></error></media>"
-         L"<media guid='g2' status='success'><description>d</description></media></r>");
+    read(
+        Interop::MediaReplies::Description, {a, b},
+        L"<get-description-response><media guid='g1' status='failure'><error><code>Forbidden</code>"
+        L"<message> No  access </message></error></media>"
+        L"<media guid='g2' "
+        L"status='success'><description>d</description></media></get-description-response>");
     ASSERT_NE(a->GetError(), nullptr);
     EXPECT_EQ(a->GetError()->GetCode(), Interop::MessageErrorCode::Undefined());
     EXPECT_EQ(a->GetError()->GetMessage(), L" No  access ");
@@ -174,9 +176,22 @@ TEST(ReplyEngine, PutMediaTakesTheReplyErrorIntoItsResult) {
 TEST(ReplyEngine, StrictRefusesUnknownElementsLenientIgnoresThem) {
     EXPECT_EQ(failure_of<core::argument_exception>([] {
                   read(Interop::MediaReplies::CommitMedia, {photo(L"g1")},
-                       L"<r><media guid='g1' status='success'><foo/></media></r>");
+                       L"<commit-media-response><media guid='g1' "
+                       L"status='success'><foo/></media></commit-media-response>");
               }),
               "Cannot parse the start element: foo");
+    // A strict reader refuses a reply of another root; a lenient one reads any root.
+    EXPECT_EQ(failure_of<core::argument_exception>([] {
+                  read(Interop::MediaReplies::CommitMedia, {photo(L"g1")},
+                       L"<put-media-response><media guid='g1' status='success'/>"
+                       L"</put-media-response>");
+              }),
+              "Cannot parse the start element: put-media-response");
+    EXPECT_EQ(read(Interop::MediaReplies::UserMedia, {},
+                   L"<get-media-response><media mime-type='photo' uid='u' guid='g'/>"
+                   L"</get-media-response>")
+                  ->GetCount(),
+              1u);
     const auto result = read(Interop::MediaReplies::UserMedia, {},
                              L"<r><foo><media mime-type='photo' uid='u' guid='x'/></foo>"
                              L"<media mime-type='photo' uid='u' guid='g'><bar>t</bar></media></r>");
@@ -192,11 +207,13 @@ TEST(ReplyEngine, BadRepliesAreCoreFailuresWithClearTexts) {
     } cases[] = {
         {Interop::MediaReplies::UserMedia, L"<r><media mime-type='photo' uid='u'/></r>",
          "The reply element 'media' lacks the attribute 'guid'."},
-        {Interop::MediaReplies::Description, L"<r><description>x</description></r>",
+        {Interop::MediaReplies::Description,
+         L"<get-description-response><description>x</description></get-description-response>",
          "The reply element 'description' stands outside a 'media' element."},
         {Interop::MediaReplies::ViewMedia, L"<r><ticket type='thumb'>u</ticket></r>",
          "The reply element 'ticket' stands outside a 'media' element."},
-        {Interop::MediaReplies::PutMedia, L"<r><ticket type='thumb'>u</ticket></r>",
+        {Interop::MediaReplies::PutMedia,
+         L"<put-media-response><ticket type='thumb'>u</ticket></put-media-response>",
          "The reply element 'ticket' stands outside a 'media' element."},
     };
     for (const auto& c : cases) {

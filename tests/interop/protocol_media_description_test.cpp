@@ -65,14 +65,21 @@ TEST(MediaDescriptionReplies, StrictReading) {
         std::wstring reply;
         const char* text;
     } failures[] = {
-        {L"<r><media guid='other' status='success'/></r>",
+        {L"<get-description-response><media guid='other' "
+         L"status='success'/></get-description-response>",
          "There's no media with the provided Guid: 'other'."},
-        {L"<r><media guid='g' status='success'><title/></media></r>",
+        {L"<get-description-response><media guid='g' "
+         L"status='success'><title/></media></get-description-response>",
          "Cannot parse the start element: title"},
-        {L"<r><media guid='g'/></r>", "The reply element 'media' lacks the attribute 'status'."},
-        {L"<r><error><code>UnknownMediaGuid</code><message>m</message></error>"
-         L"<media guid='g' status='success'/></r>",
+        {L"<get-description-response><media guid='g'/></get-description-response>",
+         "The reply element 'media' lacks the attribute 'status'."},
+        {L"<get-description-response><error><code>UnknownMediaGuid</code><message>m</message></"
+         L"error>"
+         L"<media guid='g' status='success'/></get-description-response>",
          "The service reported an error (UnknownMediaGuid): m"},
+        {L"<update-description-response><media guid='g' status='success'/>"
+         L"</update-description-response>",
+         "Cannot parse the start element: update-description-response"},
     };
     for (const auto& f : failures) {
         CannedReply canned(f.reply);
@@ -85,7 +92,8 @@ TEST(MediaDescriptionReplies, StrictReading) {
     }
     auto media = by_guid("g");
     CannedReply canned(
-        L"<r><media guid='g' status='pending'><description>d</description></media></r>");
+        L"<get-description-response><media guid='g' "
+        L"status='pending'><description>d</description></media></get-description-response>");
     Interop::GetDescriptionRequest(L"t", {media}).Invoke();
     EXPECT_EQ(media->GetStatus(), L"pending");
     EXPECT_EQ(media->GetDescription(), L"d");

@@ -172,25 +172,32 @@ TEST(MediaUploadReplies, PutMediaReading) {
         return media;
     };
     auto media = announce(
-        L"<r><media lid='l' mime-type='photo' guid='g' granted-ticket-time='x'>"
-        L"<ticket type='original'>https://o</ticket><ticket type='thumb'/></media></r>");
+        L"<put-media-response><media lid='l' mime-type='photo' guid='g' granted-ticket-time='x'>"
+        L"<ticket type='original'>https://o</ticket><ticket "
+        L"type='thumb'/></media></put-media-response>");
     EXPECT_EQ(media->GetGuid(), L"g");
     EXPECT_EQ(media->GetGrantedTicketTime(), 0);
     EXPECT_EQ(media->GetTicketAt(0)->GetRemoteURL(), L"https://o");
     EXPECT_EQ(media->GetTicketAt(1)->GetRemoteURL(), L"");
     EXPECT_EQ(
-        announce(L"<r><media lid='l' mime-type='photo' guid='g'/></r>")->GetGrantedTicketTime(), 7);
+        announce(
+            L"<put-media-response><media lid='l' mime-type='photo' guid='g'/></put-media-response>")
+            ->GetGrantedTicketTime(),
+        7);
 
     const struct {
         std::wstring reply;
         const char* text;
     } failures[] = {
-        {L"<r><media lid='l' mime-type='video' guid='g'/></r>", "MediaMimeType is invalid."},
-        {L"<r><media lid='other' mime-type='photo' guid='g'/></r>",
+        {L"<put-media-response><media lid='l' mime-type='video' guid='g'/></put-media-response>",
+         "MediaMimeType is invalid."},
+        {L"<put-media-response><media lid='other' mime-type='photo' "
+         L"guid='g'/></put-media-response>",
          "There's no media with the provided Lid: 'other'."},
-        {L"<r><media lid='l' mime-type='photo' guid='g'><ticket type='big'/></media></r>",
+        {L"<put-media-response><media lid='l' mime-type='photo' guid='g'><ticket "
+         L"type='big'/></media></put-media-response>",
          "TicketType: big is not supported."},
-        {L"<r><ticket type='thumb'>u</ticket></r>",
+        {L"<put-media-response><ticket type='thumb'>u</ticket></put-media-response>",
          "The reply element 'ticket' stands outside a 'media' element."},
     };
     for (const auto& f : failures) {
@@ -212,7 +219,8 @@ TEST(MediaUploadReplies, CommitNeedsSuccessForEveryMedia) {
     Interop::PutMediaRequest put(L"t");
     put.AddMedia(done);
     put.AddMedia(silent);
-    CannedReply canned(L"<r><media guid='a' status='success'/></r>");
+    CannedReply canned(
+        L"<commit-media-response><media guid='a' status='success'/></commit-media-response>");
     EXPECT_THROW(Interop::CommitMediaRequest(put, L"t").Invoke(),
                  core::invalid_operation_exception);
     EXPECT_EQ(done->GetStatus(), L"success");
