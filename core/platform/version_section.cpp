@@ -3,6 +3,7 @@
 #include <elf.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "core/version.h"
@@ -10,6 +11,11 @@
 namespace core {
 
 std::string read_version_section(const std::string& path) {
+    // Only a regular file has sections: a folder would report a size it does not have.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return {};
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return {};
@@ -35,8 +41,11 @@ std::string read_version_section(const std::string& path) {
         return {};
     }
     const auto section_at = [&](std::size_t index, Elf64_Shdr& out) {
+        if (header.e_shoff > file.size()) {
+            return false;
+        }
         const std::size_t offset = header.e_shoff + index * sizeof(Elf64_Shdr);
-        if (offset + sizeof out > file.size()) {
+        if (offset > file.size() || sizeof out > file.size() - offset) {
             return false;
         }
         std::memcpy(&out, file.data() + offset, sizeof out);

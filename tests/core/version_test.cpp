@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +151,16 @@ TEST_F(VersionRecordFile, EveryValueMustBeThere) {
               "Cannot query the '\\StringFileInfo\\040704E4\\SpecialBuild' value from the file.");
 }
 
+TEST_F(VersionRecordFile, ADamagedFileHasNoRecord) {
+    const std::string path = Write("Translation=040904B0\0"s);
+    const std::uint64_t far_away = ~std::uint64_t{0} - 63;  // + one header wraps round to 0
+    std::fstream(path, std::ios::in | std::ios::out | std::ios::binary)
+        .seekp(offsetof(Elf64_Ehdr, e_shoff))
+        .write(reinterpret_cast<const char*>(&far_away), sizeof far_away);
+    EXPECT_EQ(ReadError(path),
+              "Cannot determine whether the file '" + path + "' contains a version information.");
+}
+
 TEST(Version, FileWithoutRecordIsReported) {
     const std::string path = "/bin/sh";
     try {
@@ -159,6 +171,13 @@ TEST(Version, FileWithoutRecordIsReported) {
                   "Cannot determine whether the file '/bin/sh' contains a version information.");
     }
     EXPECT_THROW(core::file_version_info<char>("/nonexistent/file"), core::core_exception);
+    try {
+        core::file_version_info<char> info("/tmp");
+        FAIL();
+    } catch (const core::core_exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot determine whether the file '/tmp' contains a version information.");
+    }
 }
 
 }  // namespace
