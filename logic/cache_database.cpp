@@ -101,7 +101,8 @@ CacheDB::~CacheDB() {
 }
 
 std::wstring CacheDB::GetDatabasePath() const {
-    std::filesystem::path path = core::to_path(MediaFolder);
+    // The media folder in the "/" form, as the record cache builds the storage folder from it.
+    std::filesystem::path path = core::to_path(ToGenericPath(MediaFolder));
     if (!FileName.empty()) {
         path /= core::to_path(FileName);
     }

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "logic/cache_database.h"
 #include "logic/model/base_record.h"
+#include "logic/record_cache.h"
 #include "tests/model/log_capture.h"
 
 namespace {
@@ -258,6 +259,27 @@ TEST_F(CacheDatabase, EmptyAndUnsafeUidsStayInsideTheMediaFolder) {
     }
     EXPECT_FALSE(std::filesystem::exists(root_ / "evil"));
     EXPECT_FALSE(std::filesystem::exists(root_.parent_path() / "evil"));
+}
+
+TEST_F(CacheDatabase, DatabaseLiesInTheRecordCachesStorageFolder) {
+    const struct {
+        const wchar_t* uid;
+        std::wstring media;
+    } cases[] = {
+        {L"me@example.com", Media()},
+        {L"me@example.com", Media() + L"\\sub\\"},  // a folder written with "\"
+        {L"../up", Media() + L"/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::wide_to_utf8(c.media));
+        const std::wstring storage = Logic::RecordLocalCache(c.uid, c.media).GetPath();
+        Logic::CacheDB db(c.uid, c.media);
+        const std::filesystem::path file = core::to_path(db.GetDatabasePath());
+        EXPECT_EQ(file.parent_path().parent_path().lexically_normal(),
+                  core::to_path(storage).lexically_normal());
+        EXPECT_EQ(core::from_path(file.parent_path().filename()), L"metadata");
+        EXPECT_TRUE(std::filesystem::exists(file));
+    }
 }
 
 TEST_F(CacheDatabase, UsersKeepStatusAndShownFlag) {
