@@ -84,6 +84,10 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
         return;
     }
     if (const std::wstring* child = FindChild(name)) {
+        if (!inside_item && !rules_.strict) {
+            open_.push_back({nullptr, Kind::Passed});
+            return;
+        }
         if (!inside_item) {
             throw core::xml_exception(core::wide_to_utf8(L"The reply element '" + name +
                                                          L"' stands outside a '" + rules_.item +
@@ -94,7 +98,7 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
         return;
     }
     Unknown(name, "start");
-    open_.push_back({nullptr, Kind::Ignored});
+    open_.push_back({nullptr, Kind::Passed});
 }
 
 void ReplyHandler::end_element(const std::wstring& name) {
@@ -106,6 +110,7 @@ void ReplyHandler::end_element(const std::wstring& name) {
     switch (frame.kind) {
         case Kind::Root:
         case Kind::Ignored:
+        case Kind::Passed:
             return;
         case Kind::ErrorPart:
             errors_.end_element(name);

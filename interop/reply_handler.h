@@ -5,10 +5,11 @@
 // Error elements: one inside an item belongs to that item only (handed to CloseItem, reset for
 // every item); one outside every item fails the exchange with ServiceErrorException unless the
 // reader takes it (OnReplyError). A strict reader refuses unknown elements and a root other than
-// its own ("Cannot parse the start element: "); a lenient one ignores them with their content. A
-// known child element outside an item is a clear core::xml_exception. Core failures of the item and
-// child hooks are logged at severity 1 and rethrown. One handler per reply, used on the parsing
-// thread only.
+// its own ("Cannot parse the start element: "); a lenient one passes over them and their text,
+// while the known elements they hold are read where they stand. A known child element outside an
+// item is passed over by a lenient reader and is a clear core::xml_exception for a strict one.
+// Core failures of the item and child hooks are logged at severity 1 and rethrown. One handler
+// per reply, used on the parsing thread only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,9 @@ protected:
     const ReplyRules& Rules() const noexcept { return rules_; }
 
 private:
-    enum class Kind { Root, Item, Child, Error, ErrorPart, Ignored };
+    // Ignored hides all it holds (a skipped item, a stray part of an error); Passed is an unknown
+    // element of a lenient reader, whose own text is dropped but whose content is still read.
+    enum class Kind { Root, Item, Child, Error, ErrorPart, Ignored, Passed };
     // An open element; the name is kept for items and known children only (it points into
     // rules_), which are the frames whose text the reader receives.
     struct Frame {

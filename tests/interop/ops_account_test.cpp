@@ -258,8 +258,8 @@ TEST(AccountReplies, ProfileCountsAreWholeNumbers) {
     {
         CannedReply canned(
             L"<r><accountprofile uid='a' type='free' maxMedia='1' totalMedia='0'/>"
-            L"<accountprofile uid='u1' type='unlimited' maxMedia='-7' "
-            L"totalMedia='+12'/></r>");
+            L"<wrap><accountprofile uid='u1' type='unlimited' maxMedia='-7' "
+            L"totalMedia='+12'/></wrap></r>");
         const auto profile = Interop::GetAccountProfileRequest(L"t").Invoke();
         EXPECT_EQ(profile->uid, L"u1");
         EXPECT_EQ(profile->type, L"unlimited");

@@ -156,10 +156,15 @@ TEST(GalleryReplies, FailingListings) {
         {L"<r><gallery glid='g' title='t'/><error><code>InternalServerError</code>"
          L"<message>m</message></error></r>",
          service_error("InternalServerError", "m")},
-        {L"<r><description>d</description></r>",
-         "The reply element 'description' stands outside a 'gallery' element."},
     };
     expect_failures(all, [] { Interop::GetAllGalleriesRequest(L"t").Invoke(); });
+    {
+        // No element is refused: a description outside every gallery is passed over.
+        CannedReply canned(L"<r><description>d</description><gallery glid='g' title='t'/></r>");
+        const auto galleries = Interop::GetAllGalleriesRequest(L"t").Invoke();
+        ASSERT_EQ(galleries.size(), 1u);
+        EXPECT_EQ(galleries[0]->GetDescription(), L"");
+    }
     const CannedFailure subscribed[] = {
         {L"<r><gallery/></r>", "The reply element 'gallery' lacks the attribute 'glid'."},
     };

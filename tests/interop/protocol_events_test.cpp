@@ -115,14 +115,17 @@ TEST(EventReplies, ShapesTheServiceDoesNotSend) {
         return all ? Interop::GetAllEventsRequest(L"t").Invoke()
                    : Interop::GetNewEventsRequest(L"t").Invoke();
     };
-    // Another root still lists new events; all events insists on its root.
+    // Another root still lists new events; all events insists on its root. An attribute counts
+    // wherever it stands inside an event, and one outside every event is passed over.
     const auto listed = events(
-        L"<x><event eid='1' uid='u' type='t'><attribute name='a'>1</attribute>"
-        L"<meta-data><attribute name='a'>2</attribute><attribute name='c'/></meta-data></event>"
-        L"<event eid='1' uid='u' type='t'/></x>",
+        L"<x><attribute name='z'>9</attribute><event eid='1' uid='u' type='t'>"
+        L"<attribute name='a'>1</attribute><meta-data><attribute name='a'>2</attribute>"
+        L"<attribute name='c'/></meta-data><extra><attribute name='b'>3</attribute></extra>"
+        L"</event><event eid='1' uid='u' type='t'/></x>",
         false);
     ASSERT_EQ(listed->GetEvents().size(), 2u);
-    EXPECT_EQ(listed->GetEvents()[0]->GetMetaData(), (Event::MetaData{{L"a", L"2"}}));
+    EXPECT_EQ(listed->GetEvents()[0]->GetMetaData(), (Event::MetaData{{L"a", L"2"}, {L"b", L"3"}}));
+    EXPECT_TRUE(listed->GetEvents()[1]->GetMetaData().empty());
     EXPECT_TRUE(events(L"<get-all-events-response/>", true)->GetEvents().empty());
     EXPECT_THROW(events(L"<x/>", true), core::xml_exception);
     EXPECT_THROW(events(L"<r><event eid='1' uid='u'/></r>", false), core::xml_exception);

@@ -192,11 +192,21 @@ TEST(ReplyEngine, StrictRefusesUnknownElementsLenientIgnoresThem) {
                    L"</get-media-response>")
                   ->GetCount(),
               1u);
-    const auto result = read(Interop::MediaReplies::UserMedia, {},
-                             L"<r><foo><media mime-type='photo' uid='u' guid='x'/></foo>"
-                             L"<media mime-type='photo' uid='u' guid='g'><bar>t</bar></media></r>");
-    ASSERT_EQ(result->GetCount(), 1u);
-    EXPECT_EQ(result->GetMediaAt(0)->GetGuid(), L"g");
+    // A lenient reader passes over an unknown element and its text but still reads the known
+    // elements inside it, and passes over a known child that stands outside every item.
+    const auto result =
+        read(Interop::MediaReplies::UserMedia, {},
+             L"<r><attribute name='a'>stray</attribute><foo>t<media mime-type='photo' uid='u' "
+             L"guid='x'/></foo><media mime-type='photo' uid='u' guid='g'><bar><meta-data>"
+             L"<attribute name='a'>1</attribute></meta-data>t</bar></media></r>");
+    ASSERT_EQ(result->GetCount(), 2u);
+    EXPECT_EQ(result->GetMediaAt(0)->GetGuid(), L"x");
+    EXPECT_TRUE(result->GetMediaAt(0)->GetAttributes().empty());
+    EXPECT_EQ(result->GetMediaAt(1)->GetGuid(), L"g");
+    EXPECT_EQ(result->GetMediaAt(1)->GetAttributes(), (Media::Attributes{{L"a", L"1"}}));
+    auto viewed = photo(L"g");
+    read(Interop::MediaReplies::ViewMedia, {viewed}, L"<r><ticket type='thumb'>u</ticket></r>");
+    EXPECT_TRUE(viewed->GetTickets().empty());
 }
 
 TEST(ReplyEngine, BadRepliesAreCoreFailuresWithClearTexts) {
@@ -210,8 +220,6 @@ TEST(ReplyEngine, BadRepliesAreCoreFailuresWithClearTexts) {
         {Interop::MediaReplies::Description,
          L"<get-description-response><description>x</description></get-description-response>",
          "The reply element 'description' stands outside a 'media' element."},
-        {Interop::MediaReplies::ViewMedia, L"<r><ticket type='thumb'>u</ticket></r>",
-         "The reply element 'ticket' stands outside a 'media' element."},
         {Interop::MediaReplies::PutMedia,
          L"<put-media-response><ticket type='thumb'>u</ticket></put-media-response>",
          "The reply element 'ticket' stands outside a 'media' element."},
