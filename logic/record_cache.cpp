@@ -116,7 +116,7 @@ RecordCache::StreamList RecordCache::GetStreams(const RecordStreamFilter& filter
     return streams;
 }
 
-std::map<std::wstring, RecordCache::RecordList> RecordCache::CopyRecords() const {
+RecordCache::OwnerMap RecordCache::CopyRecords() const {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     return Records;
 }

@@ -14,6 +14,7 @@
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_filter.h"
+#include "logic/model/utf16_order.h"
 
 namespace Logic {
 
@@ -39,6 +40,8 @@ class RecordCache : public BasicCache {
 public:
     using RecordList = std::vector<std::shared_ptr<Record>>;
     using StreamList = std::vector<std::shared_ptr<RecordStream>>;
+    // Owners in the order of their uids' UTF-16 code units.
+    using OwnerMap = std::map<std::wstring, RecordList, Utf16Less>;
 
     RecordCache(std::wstring name, std::wstring root);
     RecordCache(const RecordCache&) = delete;
@@ -58,14 +61,14 @@ public:
                                   const std::shared_ptr<FriendCache>& friends) const;
 
     // Owners in key order, each with a copy of its list.
-    std::map<std::wstring, RecordList> CopyRecords() const;
+    OwnerMap CopyRecords() const;
 
 protected:
     // The local paths of every cached record's "original" and "thumb" files.
     std::vector<std::wstring> CollectLocalLinks() const;
 
     mutable std::recursive_mutex Lock;
-    std::map<std::wstring, RecordList> Records;
+    OwnerMap Records;
 };
 
 class RecordLocalCache : public RecordCache {

@@ -11,6 +11,7 @@
 
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
+#include "logic/model/utf16_order.h"
 
 namespace Logic {
 
@@ -20,7 +21,7 @@ public:
     RecordImpl() = default;
     virtual ~RecordImpl();
 
-    std::map<std::wstring, std::wstring> Attributes;
+    std::map<std::wstring, std::wstring, Utf16Less> Attributes;
     std::vector<std::shared_ptr<RecordStream>> Streams;
     RecordType Type = RecordType::Photo;
     std::wstring Owner;

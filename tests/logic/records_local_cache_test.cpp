@@ -116,6 +116,22 @@ TEST(RecordCache, StreamsFollowTheFilter) {
     EXPECT_EQ(thumbs[1], twoThumbs->GetStreamAt(0));  // only the first of its two thumbs
 }
 
+TEST(RecordCache, OwnersComeInTheOrderOfTheirUtf16CodeUnits) {
+    Logic::RecordLocalCache cache(L"me", L"/media");
+    for (const wchar_t* owner : {L"\uFF21 gallery", L"\U0001F5BC gallery", L"me"}) {
+        cache.Add(Photo(owner, std::wstring(L"/p/") + owner));
+    }
+    const auto friends = std::make_shared<Logic::FriendCache>();
+    EXPECT_EQ(
+        Guids(cache.GetStreams(Selection(L"", RecordStreamType::Original, 0), friends)),
+        (std::vector<std::wstring>{L"/p/me", L"/p/\U0001F5BC gallery", L"/p/\uFF21 gallery"}));
+    std::vector<std::wstring> owners;
+    for (const auto& entry : cache.CopyRecords()) {
+        owners.push_back(entry.first);
+    }
+    EXPECT_EQ(owners, (std::vector<std::wstring>{L"me", L"\U0001F5BC gallery", L"\uFF21 gallery"}));
+}
+
 TEST(RecordCache, SameStreamObjectOnceDistinctObjectsBoth) {
     Logic::RecordCache cache(L"me", L"/media");
     auto first = Photo(L"me", L"/p/1");

@@ -84,6 +84,22 @@ TEST(Record, AttributesInNameOrder) {
     EXPECT_EQ(record.GetAttribute(L"absent"), L"");
 }
 
+TEST(Record, AttributeNamesFollowTheirUtf16CodeUnits) {
+    PhotoRecord record;
+    record.SetAttribute(L"\uFF41", L"fullwidth");  // one code unit, above the surrogates
+    record.SetAttribute(L"\U0001F600", L"emoji");  // two code units, the first a surrogate
+    record.SetAttribute(L"\uD7FF", L"hangul");
+    record.SetAttribute(L"z", L"ascii");
+    std::vector<std::wstring> values;
+    std::wstring name;
+    std::wstring value;
+    for (unsigned i = 0; record.GetAttributeAt(i, name, value); ++i) {
+        values.push_back(value);
+    }
+    EXPECT_EQ(values, (std::vector<std::wstring>{L"ascii", L"hangul", L"emoji", L"fullwidth"}));
+    EXPECT_EQ(record.GetAttribute(L"\U0001F600"), L"emoji");
+}
+
 TEST(Record, EqualityIgnoresTitleFolderAndStreams) {
     auto a = MakePhoto(L"/one", L"/photo/abc");
     auto b = std::make_shared<PhotoRecord>();
