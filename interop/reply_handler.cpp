@@ -84,7 +84,7 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
         return;
     }
     if (const std::wstring* child = FindChild(name)) {
-        if (!inside_item && !rules_.strict) {
+        if (!inside_item && !rules_.strict && !rules_.stray_child_fails) {
             open_.push_back({nullptr, Kind::Passed});
             return;
         }

@@ -7,7 +7,9 @@
 // reader takes it (OnReplyError). A strict reader refuses unknown elements and a root other than
 // its own ("Cannot parse the start element: "); a lenient one passes over them and their text,
 // while the known elements they hold are read where they stand. A known child element outside an
-// item is passed over by a lenient reader and is a clear core::xml_exception for a strict one.
+// item is passed over by a lenient reader (unless its rules say otherwise: a media's ticket,
+// attribute or description has nowhere else to go) and is a clear core::xml_exception for a
+// strict one.
 // Core failures of the item and child hooks are logged at severity 1 and rethrown. One handler
 // per reply, used on the parsing thread only.
 #include <memory>
@@ -24,6 +26,7 @@ struct ReplyRules {
     std::vector<std::wstring> children;  // the child elements the reader knows inside an item
     bool strict = false;                 // unknown elements fail the exchange
     std::wstring root;                   // a strict reader refuses a reply of another root
+    bool stray_child_fails = false;      // a known child outside every item fails, even leniently
 };
 
 class ReplyHandler : public core::xml_content_handler {

@@ -39,6 +39,7 @@ ReplyRules rules_of(const MediaReplyShape& shape) {
     ReplyRules rules;
     rules.item = kMedia;
     rules.strict = shape.strict;
+    rules.stray_child_fails = true;
     if (shape.root != nullptr) {
         rules.root = shape.root;
     }

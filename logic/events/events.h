@@ -9,7 +9,7 @@
 
 namespace Logic::Event {
 
-#define LUMIVALE_EVENT(id, name, text, fields, dump, values, elements)                          \
+#define LUMIVALE_EVENT(id, name, text, fields, dump, values, elements)                            \
     class name final : public Payload<name, id, Text::text LUMIVALE_EVENT_FIELD_CLASSES fields> { \
     public:                                                                                       \
         using Payload::Payload;                                                                   \

@@ -193,10 +193,10 @@ TEST(ReplyEngine, StrictRefusesUnknownElementsLenientIgnoresThem) {
                   ->GetCount(),
               1u);
     // A lenient reader passes over an unknown element and its text but still reads the known
-    // elements inside it, and passes over a known child that stands outside every item.
+    // elements inside it.
     const auto result =
         read(Interop::MediaReplies::UserMedia, {},
-             L"<r><attribute name='a'>stray</attribute><foo>t<media mime-type='photo' uid='u' "
+             L"<r><foo>t<media mime-type='photo' uid='u' "
              L"guid='x'/></foo><media mime-type='photo' uid='u' guid='g'><bar><meta-data>"
              L"<attribute name='a'>1</attribute></meta-data>t</bar></media></r>");
     ASSERT_EQ(result->GetCount(), 2u);
@@ -204,8 +204,16 @@ TEST(ReplyEngine, StrictRefusesUnknownElementsLenientIgnoresThem) {
     EXPECT_TRUE(result->GetMediaAt(0)->GetAttributes().empty());
     EXPECT_EQ(result->GetMediaAt(1)->GetGuid(), L"g");
     EXPECT_EQ(result->GetMediaAt(1)->GetAttributes(), (Media::Attributes{{L"a", L"1"}}));
+    // A media's attribute or ticket outside every media has nowhere to go: the reply fails.
+    EXPECT_EQ(failure_of<core::xml_exception>([] {
+                  read(Interop::MediaReplies::UserMedia, {},
+                       L"<r><attribute name='a'>stray</attribute></r>");
+              }),
+              "The reply element 'attribute' stands outside a 'media' element.");
     auto viewed = photo(L"g");
-    read(Interop::MediaReplies::ViewMedia, {viewed}, L"<r><ticket type='thumb'>u</ticket></r>");
+    EXPECT_THROW(
+        read(Interop::MediaReplies::ViewMedia, {viewed}, L"<r><ticket type='thumb'>u</ticket></r>"),
+        core::xml_exception);
     EXPECT_TRUE(viewed->GetTickets().empty());
 }
 

@@ -161,6 +161,7 @@ TEST(ViewReplies, FailuresThatEndTheRequest) {
     const std::wstring replies[] = {
         L"<r><media mime-type='photo' guid='g1'><ticket type='big'>u</ticket></media></r>",
         L"<r><media guid='g1'/></r>",
+        L"<r><ticket type='thumb'>u</ticket></r>",
         L"<r><error><code>InternalServerError</code><message>m</message></error></r>",
         L"",
     };
@@ -170,11 +171,6 @@ TEST(ViewReplies, FailuresThatEndTheRequest) {
                      core::core_exception)
             << core::wide_to_utf8(reply);
     }
-    // A ticket outside every media has no media to land in: it is passed over.
-    auto media = wanted("g1", {L"thumb"});
-    CannedReply canned(L"<r><ticket type='thumb'>u</ticket></r>");
-    Interop::ViewMediaRequest(L"t", {media}).Invoke();
-    EXPECT_EQ(media->GetTicketAt(0)->GetRemoteURL(), L"");
 }
 
 }  // namespace
