@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace core {
@@ -105,24 +106,37 @@ bool append_utf8(const char* begin, const char* end, std::wstring& out) {
     }
     const auto* first = reinterpret_cast<const unsigned char*>(begin);
     const auto* last = reinterpret_cast<const unsigned char*>(end);
-    std::size_t written = out.size();
-    const auto* ascii_end = first;
-    while (ascii_end < last && *ascii_end < 0x80U) {
-        ++ascii_end;
+    const std::size_t written = out.size();
+    // Room for the most code points the bytes can hold, trimmed to what was written at the end.
+    out.resize(written + static_cast<std::size_t>(last - first));
+    wchar_t* const start = out.data() + written;
+    wchar_t* put = start;
+    // The leading ASCII run widens byte by byte, a word at a time while no high bit is set.
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    while (last - first >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, first, sizeof word);
+        if ((word & high_bits) != 0) {
+            break;
+        }
+        for (int i = 0; i < 8; ++i) {
+            put[i] = static_cast<wchar_t>(first[i]);
+        }
+        first += 8;
+        put += 8;
     }
-    if (ascii_end == last) {  // the common case: plain ASCII widens byte by byte
-        out.resize(written + static_cast<std::size_t>(last - first));
-        std::copy(first, last, out.begin() + static_cast<std::ptrdiff_t>(written));
-        return true;
+    while (first < last && *first < 0x80U) {
+        *put++ = static_cast<wchar_t>(*first++);
     }
-    const long length = measure_utf8(first, last);
-    if (length < 0) {
-        return false;
-    }
-    out.resize(written + static_cast<std::size_t>(length));
     while (first < last) {
-        out[written++] = static_cast<wchar_t>(decode_one(first, last));
+        const long value = decode_one(first, last);
+        if (value == invalid) {
+            out.resize(written);
+            return false;
+        }
+        *put++ = static_cast<wchar_t>(value);
     }
+    out.resize(written + static_cast<std::size_t>(put - start));
     return true;
 }
 

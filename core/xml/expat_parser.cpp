@@ -27,10 +27,109 @@ void assign_wide(const char* text, std::wstring& out) {
     append_utf8(text, text + std::strlen(text), out);
 }
 
-std::wstring wide(const char* text) {
-    std::wstring result;
-    append_utf8(text, text + std::strlen(text), result);
-    return result;
+using bridge_type = expat_content_handler_impl<wchar_t>;
+
+// How many distinct element names and attribute names a parse keeps converted.
+constexpr std::size_t known_name_limit = 32;
+
+// An element name (local) or attribute name (whole) among the names already met, remembered when
+// it is new and there is room; null when it is not kept, with its wide form put into scratch.
+bridge_type::known_name* find_name(bridge_type::known_names& known, const char* raw, bool local,
+                                   std::wstring& scratch) {
+    const std::size_t length = std::strlen(raw);
+    const std::size_t count = known.entries.size();
+    for (std::size_t step = 0, at = known.last; step < count; ++step, ++at) {
+        if (at == count) {
+            at = 0;
+        }
+        const std::string& entry = known.entries[at].raw;
+        if (entry.size() == length && std::memcmp(entry.data(), raw, length) == 0) {
+            known.last = at;
+            return &known.entries[at];
+        }
+    }
+    if (local) {
+        assign_local_name(raw, scratch);
+    } else {
+        assign_wide(raw, scratch);
+    }
+    if (count == known.entries.capacity()) {
+        return nullptr;
+    }
+    known.entries.push_back({std::string(raw, length), scratch, {}, {}, {}});
+    known.last = count;
+    return &known.entries.back();
+}
+
+// Expat's attribute list into map (empty on entry), from spare nodes where there are some; the
+// names met and the places of the values are recorded when names is given.
+void fill_attributes(bridge_type& bridge, const char** attrs, xml_attributes& map,
+                     std::vector<const bridge_type::known_name*>* names,
+                     std::vector<std::wstring*>* values) {
+    for (const char** a = attrs; a != nullptr && *a != nullptr; a += 2) {
+        const bridge_type::known_name* known =
+            find_name(bridge.attribute_names, a[0], false, bridge.key);
+        const std::wstring& key = known != nullptr ? known->name : bridge.key;
+        std::wstring* value = nullptr;
+        if (bridge.spare_nodes.empty()) {
+            value = &map.try_emplace(key).first->second;
+            assign_wide(a[1], *value);
+        } else {
+            xml_attributes::node_type node = std::move(bridge.spare_nodes.back());
+            bridge.spare_nodes.pop_back();
+            node.key() = key;
+            assign_wide(a[1], node.mapped());
+            auto placed = map.insert(std::move(node));
+            if (!placed.inserted) {
+                placed.position->second = std::move(placed.node.mapped());
+            }
+            value = &placed.position->second;
+        }
+        if (names != nullptr) {
+            names->push_back(known);
+            values->push_back(value);
+        }
+    }
+}
+
+void release_attributes(bridge_type& bridge, xml_attributes& map) {
+    while (!map.empty()) {
+        bridge.spare_nodes.push_back(map.extract(map.begin()));
+    }
+}
+
+// True when the element's last start had exactly these attribute names in this order.
+bool same_attribute_names(bridge_type& bridge, const bridge_type::known_name& element,
+                          const char** attrs) {
+    std::size_t at = 0;
+    for (const char** a = attrs; a != nullptr && *a != nullptr; a += 2, ++at) {
+        if (at == element.attr_names.size()) {
+            return false;
+        }
+        const bridge_type::known_name* known =
+            find_name(bridge.attribute_names, a[0], false, bridge.key);
+        if (known == nullptr || known != element.attr_names[at]) {
+            return false;
+        }
+    }
+    return at == element.attr_names.size();
+}
+
+// The attributes of a start of a kept element, in the map the element keeps.
+const xml_attributes& element_attributes(bridge_type& bridge, bridge_type::known_name& element,
+                                         const char** attrs) {
+    if (same_attribute_names(bridge, element, attrs)) {
+        std::size_t at = 0;
+        for (const char** a = attrs; a != nullptr && *a != nullptr; a += 2, ++at) {
+            assign_wide(a[1], *element.attr_values[at]);
+        }
+        return element.attrs;
+    }
+    element.attr_names.clear();
+    element.attr_values.clear();
+    release_attributes(bridge, element.attrs);
+    fill_attributes(bridge, attrs, element.attrs, &element.attr_names, &element.attr_values);
+    return element.attrs;
 }
 
 // Refuses every external entity: a document may not make the reader open other files or URLs.
@@ -68,8 +167,10 @@ void expat_parser::parse(const char* data, std::size_t size, xml_content_handler
     if (size > static_cast<std::size_t>(INT_MAX)) {
         throw expat_exception("ExpatParser XML Parsing error: document too large");
     }
-    bridge_ = std::make_shared<expat_content_handler_impl<wchar_t>>();
+    bridge_ = std::make_shared<bridge_type>();
     bridge_->handler = handler;
+    bridge_->element_names.entries.reserve(known_name_limit);
+    bridge_->attribute_names.entries.reserve(known_name_limit);
     pending_ = nullptr;
     handler->start_document();
     const XML_Status status = XML_Parse(parser_, data, static_cast<int>(size), 1);
@@ -131,30 +232,19 @@ void expat_parser::on_start(void* self, const char* name, const char** attrs) {
     }
     try {
         auto& bridge = *parser->bridge_;
-        bridge.text.clear();
+        bridge.raw_text.clear();
+        bridge_type::known_name* element = find_name(bridge.element_names, name, true, bridge.name);
+        if (element != nullptr) {
+            const xml_attributes& map = element_attributes(bridge, *element, attrs);
+            bridge.open_names.push_back(&element->name);
+            bridge.handler->start_element(element->name, map);
+            return;
+        }
         xml_attributes map;
-        for (const char** a = attrs; a != nullptr && *a != nullptr; a += 2) {
-            xml_attributes::node_type node;
-            if (!bridge.spare_nodes.empty()) {
-                node = std::move(bridge.spare_nodes.back());
-                bridge.spare_nodes.pop_back();
-            }
-            if (node.empty()) {
-                map.insert_or_assign(wide(a[0]), wide(a[1]));
-                continue;
-            }
-            assign_wide(a[0], node.key());
-            assign_wide(a[1], node.mapped());
-            auto placed = map.insert(std::move(node));
-            if (!placed.inserted) {
-                placed.position->second = std::move(placed.node.mapped());
-            }
-        }
-        assign_local_name(name, bridge.name);
+        fill_attributes(bridge, attrs, map, nullptr, nullptr);
+        bridge.open_names.push_back(nullptr);
         bridge.handler->start_element(bridge.name, map);
-        while (!map.empty()) {
-            bridge.spare_nodes.push_back(map.extract(map.begin()));
-        }
+        release_attributes(bridge, map);
     } catch (...) {
         parser->fail(std::current_exception());
     }
@@ -167,12 +257,27 @@ void expat_parser::on_end(void* self, const char* name) {
     }
     try {
         auto& bridge = *parser->bridge_;
-        if (!bridge.text.empty()) {
-            bridge.handler->characters(bridge.text);
+        if (!bridge.raw_text.empty()) {
+            // Expat hands over whole characters, so the chunks convert as one text.
             bridge.text.clear();
+            append_utf8(bridge.raw_text.data(), bridge.raw_text.data() + bridge.raw_text.size(),
+                        bridge.text);
+            bridge.raw_text.clear();
+            if (!bridge.text.empty()) {
+                bridge.handler->characters(bridge.text);
+            }
         }
-        assign_local_name(name, bridge.name);
-        bridge.handler->end_element(bridge.name);
+        const std::wstring* element = nullptr;
+        if (!bridge.open_names.empty()) {
+            element = bridge.open_names.back();
+            bridge.open_names.pop_back();
+        }
+        if (element == nullptr) {
+            const bridge_type::known_name* known =
+                find_name(bridge.element_names, name, true, bridge.name);
+            element = known != nullptr ? &known->name : &bridge.name;
+        }
+        bridge.handler->end_element(*element);
     } catch (...) {
         parser->fail(std::current_exception());
     }
@@ -184,7 +289,7 @@ void expat_parser::on_text(void* self, const char* text, int length) {
         return;
     }
     try {
-        append_utf8(text, text + length, parser->bridge_->text);
+        parser->bridge_->raw_text.append(text, static_cast<std::size_t>(length));
     } catch (...) {
         parser->fail(std::current_exception());
     }

@@ -34,11 +34,36 @@ template <class Char>
 struct expat_content_handler_impl {
     using attributes = typename basic_xml_content_handler<Char>::attributes;
 
+    // A name as Expat reports it beside the name the handler receives. An element name also
+    // keeps the attributes of its last start with their names and values in Expat's order, so
+    // that the next start of that element with the same attribute names only refills the values.
+    struct known_name {
+        std::string raw;
+        std::basic_string<Char> name;
+        attributes attrs;
+        std::vector<const known_name*> attr_names;
+        std::vector<std::basic_string<Char>*> attr_values;
+    };
+    // The first names of one sort met in a parse, converted once. The capacity is reserved up
+    // front, so the entries never move while a handler holds one.
+    struct known_names {
+        std::vector<known_name> entries;
+        std::size_t last = 0;  // the entry found last; the next search starts there
+    };
+
     basic_xml_content_handler<Char>* handler = nullptr;
+    // The character data since the last tag, as Expat reports it, and converted.
+    std::string raw_text;
     std::basic_string<Char> text;
     // Reused between elements so that a parse does not allocate per name and attribute.
     std::basic_string<Char> name;
+    std::basic_string<Char> key;
     std::vector<typename attributes::node_type> spare_nodes;
+    known_names element_names;
+    known_names attribute_names;
+    // The name of each open element as its start reported it (null when it was not kept), so
+    // that its end needs no second look-up.
+    std::vector<const std::basic_string<Char>*> open_names;
 };
 
 class expat_parser {

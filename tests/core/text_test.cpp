@@ -29,6 +29,13 @@ TEST(Text, DecodesOnlyStrictUtf8) {
         {"surrogate", "\xed\xa0\x80", L""},
         {"above U+10FFFF", "\xf4\x90\x80\x80", L""},
         {"five-byte lead", "\xf8\x88\x80\x80\x80", L""},
+        {"long ascii then two bytes", "original.name.jpg caf\xc3\xa9 x",
+         L"original.name.jpg caf\u00e9 x"},
+        {"long ascii then invalid", "0123456789abcdefg\xff", L""},
+        {"invalid inside a word",
+         "01234\x80"
+         "6789abcdef",
+         L""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(core::utf8_to_wide(c.utf8), c.wide) << c.name;
@@ -39,6 +46,18 @@ TEST(Text, DecodesOnlyStrictUtf8) {
             EXPECT_EQ(core::wide_to_utf8(c.wide), c.utf8) << c.name;
         }
     }
+}
+
+// The XML reader appends the pieces of one text to what it holds; a bad piece adds nothing and
+// keeps what was there.
+TEST(Text, AppendKeepsTheTextBeforeAndRefusesWhole) {
+    std::wstring text = L"IMG_";
+    const std::string good = "0001 caf\xc3\xa9.jpg";
+    EXPECT_TRUE(core::append_utf8(good.data(), good.data() + good.size(), text));
+    EXPECT_EQ(text, L"IMG_0001 caf\u00e9.jpg");
+    const std::string bad = "0123456789abcdef\xe2\x82";
+    EXPECT_FALSE(core::append_utf8(bad.data(), bad.data() + bad.size(), text));
+    EXPECT_EQ(text, L"IMG_0001 caf\u00e9.jpg");
 }
 
 TEST(Text, KeepsEmbeddedZeros) {

@@ -55,6 +55,56 @@ TEST(Xml, ReportsLocalNamesAttributesAndGatheredText) {
     EXPECT_EQ(calls, expected);
 }
 
+// Names and attribute maps are kept between elements of one parse: every start still reports
+// exactly its own attributes, whatever the order, count or nesting of elements of that name.
+TEST(Xml, RepeatedElementsReportTheirOwnAttributes) {
+    const auto calls = parse(
+        "<r><m a=\"1\" b=\"2\"/><m a=\"3\" b=\"4\"/><m b=\"5\" a=\"6\"/><m a=\"7\"/>"
+        "<m a=\"8\" b=\"9\" c=\"10\"/><m/><m a=\"x\"><m a=\"inner\">t</m></m></r>");
+    const std::vector<std::wstring> expected = {
+        L"start-doc",
+        L"<r",
+        L"<m a=1 b=2",
+        L"/m",
+        L"<m a=3 b=4",
+        L"/m",
+        L"<m a=6 b=5",
+        L"/m",
+        L"<m a=7",
+        L"/m",
+        L"<m a=8 b=9 c=10",
+        L"/m",
+        L"<m",
+        L"/m",
+        L"<m a=x",
+        L"<m a=inner",
+        L"'t'",
+        L"/m",
+        L"/m",
+        L"/r",
+        L"end-doc",
+    };
+    EXPECT_EQ(calls, expected);
+}
+
+// Beyond the names a parse keeps, names are converted one by one.
+TEST(Xml, ManyDistinctNames) {
+    std::string xml = "<root>";
+    std::vector<std::wstring> expected = {L"start-doc", L"<root"};
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<e" + n + " k" + n + "=\"v" + n + "\" k=\"" + n + "\"><e" + n + "/></e" + n + ">";
+        const std::wstring w = std::to_wstring(i);
+        expected.push_back(L"<e" + w + L" k=" + w + L" k" + w + L"=v" + w);
+        expected.push_back(L"<e" + w);
+        expected.push_back(L"/e" + w);
+        expected.push_back(L"/e" + w);
+    }
+    xml += "</root>";
+    expected.insert(expected.end(), {L"/root", L"end-doc"});
+    EXPECT_EQ(parse(xml), expected);
+}
+
 TEST(Xml, MalformedTextReportsPosition) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "ExpatParser XML Parsing error: no element found at line: 1, column: 0"},
