@@ -29,6 +29,20 @@ std::wstring RootStart(const std::wstring& root);
 // ` name="escaped value"`.
 std::wstring Attr(const std::wstring& name, const std::wstring& value);
 
+// Equality of two names, compared in place: the reply readers test every element and attribute
+// name against a few constants, and most differ in length or in their first character.
+inline bool SameName(const std::wstring& a, const std::wstring& b) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A required attribute of a reply element; throws core::xml_exception naming both.
 const std::wstring& RequireAttribute(const core::xml_attributes& attrs, const std::wstring& element,
                                      const std::wstring& name);

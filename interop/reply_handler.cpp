@@ -1,7 +1,5 @@
 #include "interop/reply_handler.h"
 
-#include <algorithm>
-
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
@@ -26,19 +24,19 @@ const std::wstring kError = L"error";
 
 }  // namespace
 
-bool ReplyHandler::InsideItem() const {
-    return std::any_of(open_.begin(), open_.end(),
-                       [](const Frame& f) { return f.kind == Kind::Item; });
-}
-
-bool ReplyHandler::InsideError() const {
-    return std::any_of(open_.begin(), open_.end(),
-                       [](const Frame& f) { return f.kind == Kind::Error; });
+void ReplyHandler::Push(const std::wstring* name, Kind kind) {
+    open_.push_back({name, kind});
+    items_open_ += kind == Kind::Item ? 1 : 0;
+    errors_open_ += kind == Kind::Error ? 1 : 0;
 }
 
 const std::wstring* ReplyHandler::FindChild(const std::wstring& name) const {
-    const auto found = std::find(rules_.children.begin(), rules_.children.end(), name);
-    return found == rules_.children.end() ? nullptr : &*found;
+    for (const std::wstring& child : rules_.children) {
+        if (SameName(child, name)) {
+            return &child;
+        }
+    }
+    return nullptr;
 }
 
 void ReplyHandler::Unknown(const std::wstring& name, const char* which) {
@@ -50,42 +48,42 @@ void ReplyHandler::Unknown(const std::wstring& name, const char* which) {
 
 void ReplyHandler::start_element(const std::wstring& name, const core::xml_attributes& attrs) {
     if (!open_.empty() && open_.back().kind == Kind::Ignored) {
-        open_.push_back({nullptr, Kind::Ignored});
+        Push(nullptr, Kind::Ignored);
         return;
     }
     if (InsideError()) {
-        if (ErrorResponseHandler::Accepts(name) && name != kError) {
+        if (ErrorResponseHandler::Accepts(name) && !SameName(name, kError)) {
             errors_.start_element(name, attrs);
-            open_.push_back({nullptr, Kind::ErrorPart});
+            Push(nullptr, Kind::ErrorPart);
         } else {
             Unknown(name, "start");
-            open_.push_back({nullptr, Kind::Ignored});
+            Push(nullptr, Kind::Ignored);
         }
         return;
     }
-    if (name == kError) {
+    if (SameName(name, kError)) {
         errors_.start_element(name, attrs);
-        open_.push_back({nullptr, Kind::Error});
+        Push(nullptr, Kind::Error);
         return;
     }
     if (open_.empty()) {
-        if (rules_.strict && !rules_.root.empty() && name != rules_.root) {
+        if (rules_.strict && !rules_.root.empty() && !SameName(name, rules_.root)) {
             Unknown(name, "start");
         }
         OnRoot(name, attrs);
-        open_.push_back({nullptr, Kind::Root});
+        Push(nullptr, Kind::Root);
         return;
     }
     const bool inside_item = InsideItem();
-    if (name == rules_.item && !inside_item) {
+    if (!inside_item && SameName(name, rules_.item)) {
         bool opened = false;
         logged([&] { opened = OpenItem(attrs); });
-        open_.push_back({&rules_.item, opened ? Kind::Item : Kind::Ignored});
+        Push(&rules_.item, opened ? Kind::Item : Kind::Ignored);
         return;
     }
     if (const std::wstring* child = FindChild(name)) {
         if (!inside_item && !rules_.strict && !rules_.stray_child_fails) {
-            open_.push_back({nullptr, Kind::Passed});
+            Push(nullptr, Kind::Passed);
             return;
         }
         if (!inside_item) {
@@ -93,12 +91,12 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
                                                          L"' stands outside a '" + rules_.item +
                                                          L"' element."));
         }
-        logged([&] { OpenChild(name, attrs); });
-        open_.push_back({child, Kind::Child});
+        logged([&] { OpenChild(*child, attrs); });
+        Push(child, Kind::Child);
         return;
     }
     Unknown(name, "start");
-    open_.push_back({nullptr, Kind::Passed});
+    Push(nullptr, Kind::Passed);
 }
 
 void ReplyHandler::end_element(const std::wstring& name) {
@@ -107,6 +105,8 @@ void ReplyHandler::end_element(const std::wstring& name) {
     }
     const Frame frame = open_.back();
     open_.pop_back();
+    items_open_ -= frame.kind == Kind::Item ? 1 : 0;
+    errors_open_ -= frame.kind == Kind::Error ? 1 : 0;
     switch (frame.kind) {
         case Kind::Root:
         case Kind::Ignored:
@@ -116,7 +116,7 @@ void ReplyHandler::end_element(const std::wstring& name) {
             errors_.end_element(name);
             return;
         case Kind::Child:
-            CloseChild(name);
+            CloseChild(*frame.name);
             return;
         case Kind::Item: {
             const std::shared_ptr<MessageError> error = errors_.GetResult();

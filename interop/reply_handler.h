@@ -45,10 +45,11 @@ protected:
     virtual bool OpenItem(const core::xml_attributes& attrs) = 0;
     // End of the current item, with the error read inside it (empty when none).
     virtual void CloseItem(const std::shared_ptr<MessageError>& error) = 0;
-    // Start and end of a known child inside the current item.
+    // Start and end of a known child inside the current item; the name is the rules' own entry.
     virtual void OpenChild(const std::wstring& /*name*/, const core::xml_attributes& /*attrs*/) {}
     virtual void CloseChild(const std::wstring& /*name*/) {}
-    // The text of the current item or of a known child (the innermost open element).
+    // The text of the current item or of a known child (the innermost open element), named by
+    // the rules' own entry.
     virtual void OnText(const std::wstring& /*element*/, const std::wstring& /*text*/) {}
     // An error element outside every item; the default fails with ServiceErrorException.
     virtual void OnReplyError(const std::shared_ptr<MessageError>& error);
@@ -66,13 +67,16 @@ private:
         Kind kind;
     };
 
-    bool InsideItem() const;
-    bool InsideError() const;
+    bool InsideItem() const noexcept { return items_open_ != 0; }
+    bool InsideError() const noexcept { return errors_open_ != 0; }
+    void Push(const std::wstring* name, Kind kind);
     const std::wstring* FindChild(const std::wstring& name) const;
     void Unknown(const std::wstring& name, const char* which);
 
     ReplyRules rules_;
     std::vector<Frame> open_;
+    std::size_t items_open_ = 0;   // item frames on open_
+    std::size_t errors_open_ = 0;  // error frames on open_
     ErrorResponseHandler errors_;
 };
 

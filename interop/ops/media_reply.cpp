@@ -69,7 +69,11 @@ void log_error(const std::string& text) {
 MediaReplyHandler::MediaReplyHandler(const MediaReplyShape& shape, MediaRequest::Collection media)
     : ReplyHandler(rules_of(shape)),
       shape_(shape),
-      result_(std::make_shared<MediaResponse>(std::move(media))) {}
+      result_(std::make_shared<MediaResponse>(std::move(media))) {
+    for (const std::wstring& child : Rules().children) {
+        child_kinds_.push_back(KindOf(child));
+    }
+}
 
 std::shared_ptr<Media> MediaReplyHandler::Match(const core::xml_attributes& attrs) {
     switch (shape_.match) {
@@ -150,7 +154,7 @@ bool MediaReplyHandler::OpenItem(const core::xml_attributes& attrs) {
     if (shape_.strict) {
         media->SetError(std::make_shared<MessageError>());
     }
-    media_ = media;
+    media_ = std::move(media);
     return true;
 }
 
@@ -164,34 +168,70 @@ void MediaReplyHandler::CloseItem(const std::shared_ptr<MessageError>& error) {
     in_description_ = false;
 }
 
+MediaReplyHandler::Child MediaReplyHandler::ChildOf(const std::wstring& name) const {
+    const std::vector<std::wstring>& children = Rules().children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (&children[i] == &name) {
+            return child_kinds_[i];
+        }
+    }
+    return KindOf(name);
+}
+
+MediaReplyHandler::Child MediaReplyHandler::KindOf(const std::wstring& name) {
+    if (SameName(name, kTicket)) {
+        return Child::Ticket;
+    }
+    if (SameName(name, kAttribute)) {
+        return Child::Attribute;
+    }
+    if (SameName(name, kDescription)) {
+        return Child::Description;
+    }
+    return Child::Other;
+}
+
 void MediaReplyHandler::OpenChild(const std::wstring& name, const core::xml_attributes& attrs) {
-    if (name == kTicket) {
-        const std::wstring& type = TicketType::Parse(RequireAttribute(attrs, kTicket, kType));
-        if (shape_.children == MediaChildren::Tickets) {
-            ticket_ = media_->FindTicketByType(type);
+    switch (ChildOf(name)) {
+        case Child::Ticket: {
+            const std::wstring& type = TicketType::Parse(RequireAttribute(attrs, kTicket, kType));
+            if (shape_.children == MediaChildren::Tickets) {
+                ticket_ = media_->FindTicketByType(type);
+                return;
+            }
+            ticket_ = media_->TryFindTicketByType(type);
+            if (!ticket_) {
+                log_error(core::wide_to_utf8(L"There is no Ticket with the provided TicketType (" +
+                                             type + L") exists in the Media TicketCollection."));
+                ticket_ = std::make_shared<Ticket>(type);
+                media_->AddTicket(ticket_);
+            }
             return;
         }
-        ticket_ = media_->TryFindTicketByType(type);
-        if (!ticket_) {
-            log_error(core::wide_to_utf8(L"There is no Ticket with the provided TicketType (" +
-                                         type + L") exists in the Media TicketCollection."));
-            ticket_ = std::make_shared<Ticket>(type);
-            media_->AddTicket(ticket_);
-        }
-    } else if (name == kAttribute) {
-        attribute_ = RequireAttribute(attrs, kAttribute, kName);
-    } else if (name == kDescription) {
-        in_description_ = true;
+        case Child::Attribute:
+            attribute_ = RequireAttribute(attrs, kAttribute, kName);
+            return;
+        case Child::Description:
+            in_description_ = true;
+            return;
+        case Child::Other:
+            return;
     }
 }
 
 void MediaReplyHandler::CloseChild(const std::wstring& name) {
-    if (name == kTicket) {
-        ticket_.reset();
-    } else if (name == kAttribute) {
-        attribute_.clear();
-    } else if (name == kDescription) {
-        in_description_ = false;
+    switch (ChildOf(name)) {
+        case Child::Ticket:
+            ticket_.reset();
+            return;
+        case Child::Attribute:
+            attribute_.clear();
+            return;
+        case Child::Description:
+            in_description_ = false;
+            return;
+        case Child::Other:
+            return;
     }
 }
 
@@ -199,12 +239,24 @@ void MediaReplyHandler::OnText(const std::wstring& element, const std::wstring& 
     if (!media_) {
         return;
     }
-    if (element == kTicket && ticket_) {
-        ticket_->SetRemoteURL(text);
-    } else if (element == kAttribute && !attribute_.empty()) {
-        media_->SetAttribute(attribute_, text);
-    } else if (element == kDescription && in_description_) {
-        media_->SetDescription(text);
+    switch (ChildOf(element)) {
+        case Child::Ticket:
+            if (ticket_) {
+                ticket_->SetRemoteURL(text);
+            }
+            return;
+        case Child::Attribute:
+            if (!attribute_.empty()) {
+                media_->SetAttribute(attribute_, text);
+            }
+            return;
+        case Child::Description:
+            if (in_description_) {
+                media_->SetDescription(text);
+            }
+            return;
+        case Child::Other:
+            return;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "interop/media_request.h"
 #include "interop/reply_handler.h"
@@ -76,6 +77,12 @@ protected:
     void OnReplyError(const std::shared_ptr<MessageError>& error) override;
 
 private:
+    enum class Child { Ticket, Attribute, Description, Other };
+    // The kind of a child element; the engine hands over the rules' own names, which are known
+    // by their place, so only another text is compared.
+    Child ChildOf(const std::wstring& name) const;
+    static Child KindOf(const std::wstring& name);
+
     std::shared_ptr<Media> Match(const core::xml_attributes& attrs);
     void ReadAttributes(Media& media, const core::xml_attributes& attrs) const;
 
@@ -85,6 +92,7 @@ private:
     std::shared_ptr<Ticket> ticket_;
     std::wstring attribute_;
     bool in_description_ = false;
+    std::vector<Child> child_kinds_;  // the kind of each of Rules().children
 };
 
 }  // namespace Interop

@@ -1,6 +1,7 @@
 #include "interop/values/media.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/exceptions.h"
 #include "core/text.h"
@@ -13,6 +14,23 @@ std::wstring Ticket::ToString() const {
            L" LocalURL: " + local_url_;
 }
 
+namespace {
+
+// Every MediaMimeType is a copy of one of the constants, so a media refers to that constant
+// instead of keeping a copy of its text.
+const MediaMimeType* constant_of(const MediaMimeType& type) {
+    for (const MediaMimeType* constant : {&MediaMimeType::Photo(), &MediaMimeType::Video()}) {
+        if (&type == constant || type == *constant) {
+            return constant;
+        }
+    }
+    return &MediaMimeType::Parse(type.Text());
+}
+
+}  // namespace
+
+Media::Media(const MediaMimeType& type) : type_(constant_of(type)) {}
+
 Media::~Media() {
     for (const auto& ticket : tickets_) {
         if (ticket && ticket->owner_ == this) {
@@ -22,7 +40,12 @@ Media::~Media() {
 }
 
 void Media::SetAttribute(const std::wstring& name, const std::wstring& value) {
-    attributes_[name] = value;
+    const auto at = attributes_.lower_bound(name);
+    if (at != attributes_.end() && !attributes_.key_comp()(name, at->first)) {
+        at->second = value;
+        return;
+    }
+    attributes_.emplace_hint(at, name, value);
 }
 
 bool Media::GetAttributeAt(std::size_t index, std::wstring& name, std::wstring& value) const {

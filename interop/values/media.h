@@ -45,12 +45,12 @@ public:
     using Attributes = std::map<std::wstring, std::wstring>;
     using TicketCollection = std::vector<std::shared_ptr<Ticket>>;
 
-    explicit Media(const MediaMimeType& type) : type_(type) {}
+    explicit Media(const MediaMimeType& type);
     ~Media();
     Media(const Media&) = delete;
     Media& operator=(const Media&) = delete;
 
-    const MediaMimeType& GetMimeType() const noexcept { return type_; }
+    const MediaMimeType& GetMimeType() const noexcept { return *type_; }
     const std::wstring& GetLid() const noexcept { return lid_; }
     void SetLid(std::wstring lid) { lid_ = std::move(lid); }
     const std::wstring& GetGuid() const noexcept { return guid_; }
@@ -85,7 +85,7 @@ public:
     std::wstring GetTicketTypesText() const;
 
 private:
-    MediaMimeType type_;
+    const MediaMimeType* type_;  // the process-wide constant of the media's type
     std::wstring lid_;
     std::wstring guid_;
     std::wstring glid_;
