@@ -65,3 +65,9 @@ function(lumivale_test_group target prefix)
     lumivale_test(${target} SOURCES ${found} LIBS ${libs} LABELS ${ARG_LABELS})
   endif()
 endfunction()
+
+# A library of a graphical layer: like lumivale_library, with Qt's meta-object compiler on.
+function(lumivale_qt_library target)
+  lumivale_library(${target} ${ARGN})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+endfunction()

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev zlib1g-dev libbrotli-dev libjpeg-dev
   xvfb xauth
+  qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
