@@ -128,7 +128,14 @@ TEST(JobQueue, AfterShutdownAddsAreDroppedAndRemovesRefused) {
     auto queued = std::make_shared<TagJob>(journal, "queued");
     std::weak_ptr<TagJob> watch = queued;
     queue->Add(std::move(queued));
-    std::thread releaser([&] { gate.release.set_value(); });
+    // The running job ends only once the shutdown has begun (Remove is refused from then on).
+    std::thread releaser([&] {
+        const auto probe = std::make_shared<TagJob>(journal, "none");
+        while (queue->Remove(probe)) {
+            std::this_thread::yield();
+        }
+        gate.release.set_value();
+    });
     queue->Shutdown();
     releaser.join();
     EXPECT_TRUE(watch.expired());
