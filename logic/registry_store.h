@@ -1,13 +1,14 @@
 #pragma once
-// The program's per-user settings store in place of the Windows registry: keys named like the
-// registry's ("Software\Lumivale"), each holding typed values (text, expandable text, binary,
-// 32-bit number); key and value names compare without regard to ASCII letter case. Everything
-// lives in one file (by default $XDG_CONFIG_HOME/lumivale/registry, mode 0600) shared by both
-// programs: every call re-reads the file, so one program sees the other's writes, and every
-// change is a read-modify-write under an exclusive flock on "<file>.lock" that replaces the file
-// atomically, so concurrent writers lose nothing. Holds no state beyond its paths; safe from any
-// thread. Failures (unreadable or damaged file, missing key, failed write) throw
-// core::invalid_operation_exception; a damaged file is never overwritten.
+// The program's per-user settings store: keys named by paths ("Software\Lumivale"), each holding
+// typed values (text, expandable text, binary, 32-bit number); key and value names compare
+// without regard to ASCII letter case. Everything lives in one file (by default
+// $XDG_CONFIG_HOME/lumivale/registry, mode 0600) shared by both programs: every call re-reads the
+// file, so one program sees the other's writes, and every change is a read-modify-write under an
+// exclusive flock on "<file>.lock" that replaces the file atomically, so concurrent writers lose
+// nothing. Holds no state beyond its paths; safe from any thread. Failures (unreadable or damaged
+// file, missing key, a name or text that UTF-8 cannot carry, failed write) throw
+// core::invalid_operation_exception; a damaged file is never overwritten, and no line is written
+// that the reader would refuse.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
