@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -251,6 +253,30 @@ TEST_F(Transport, PutFileRefusedByTheStorageThrowsItsStatus) {
     } catch (const core::http_exception& e) {
         EXPECT_EQ(e.status(), 403);
     }
+}
+
+TEST_F(Transport, AStalledReplyFailsWithStatusZeroAfterTheCallTimeout) {
+    service.fail(FaultKind::stall, "/isalive");
+    NetworkServer server = Endpoint(service.service_url());
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"get", [&] { server.Get(L"/isalive", {}); }},
+        {"post", [&] { server.Post(L"/isalive", std::vector<char>{'x'}, {}); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            call();
+            ADD_FAILURE() << "answered";
+        } catch (const core::http_exception& e) {
+            EXPECT_EQ(e.status(), 0);
+        }
+        // The call time-out is 3000 ms: not sooner, and far from any longer setting.
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(2990));
+        EXPECT_LT(waited, std::chrono::milliseconds(15000));
+    }
+    service.release_stalls();
 }
 
 TEST_F(Transport, EndpointsFollowTheSettings) {
