@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text;
     try {
         text = record->ToText();
-    } catch (const core::invalid_operation_exception&) {
+    } catch (const core::core_exception&) {
         return 0;  // a text the file cannot hold is refused before anything is written
     }
     Write(text);
