@@ -20,10 +20,10 @@
 namespace Logic {
 
 enum class RegistryValueType : std::uint32_t {
-    String = 1,        // REG_SZ
-    ExpandString = 2,  // REG_EXPAND_SZ
-    Binary = 3,        // REG_BINARY
-    Dword = 4,         // REG_DWORD
+    String = 1,        // text
+    ExpandString = 2,  // text that may name environment variables
+    Binary = 3,        // bytes
+    Dword = 4,         // unsigned 32-bit number
 };
 
 struct RegistryValue {
