@@ -7,16 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/exceptions.h"
-#include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/endpoints.h"
 #include "interop/network_server.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -47,27 +46,13 @@ std::vector<std::string> FileNames(const fs::path& dir) {
     return names;
 }
 
-// The log lines of the whole test program; the logger owns the stream until exit.
-std::wostringstream& LogLines() {
-    static std::wostringstream* lines = [] {
-        auto* stream = new std::wostringstream;
-        const auto& logger = core::log::logger::instance();
-        if (logger->formatters.empty()) {
-            logger->formatters = core::log::program_line_format(L"test [");
-        }
-        logger->add_sink(core::log::sink_record(stream, 5));
-        return stream;
-    }();
-    return *lines;
-}
-
 class Transport : public lumivale::test::ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
         files = service.temp_dir() / "files";
         fs::create_directories(files);
-        LogLines().str(L"");
+        lumivale_test::LogCapture::Instance().Clear();
     }
 
     NetworkServer Endpoint(const std::string& base) const {
@@ -165,7 +150,7 @@ TEST_P(TransportFailedDownload, KeepsTheOldFileAndLeavesNoPartialOne) {
             FAIL() << "downloaded";
         } catch (const core::http_exception& e) {
             EXPECT_EQ(e.status(), GetParam().status);
-            const std::wstring line = LogLines().str();
+            const std::wstring line = lumivale_test::LogCapture::Instance().Text();
             const std::wstring expected =
                 L"We've got an error during the HTTP GET operation. URL:" + Wide(url) +
                 L"; LOCAL:" + core::from_path(target) + L"; Error:" + Wide(e.what());

@@ -12,13 +12,14 @@
 #include "core/db/database.h"
 #include "core/text.h"
 #include "logic/cache_database.h"
-#include "tests/model/log_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumivale_test {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class CacheDatabase : public testsupport::TempFolderTest {
+class CacheDatabase : public lumivale_test::TempFolderTest {
 protected:
     const std::wstring Uid = L"me@example.com";
 

@@ -93,7 +93,7 @@ TEST_F(CacheDatabase, LockHeldPastTheWaitKeepsTheFileAndIsTriedAgainOnUse) {
     core::db::database other(File().c_str());
     other.execute("BEGIN EXCLUSIVE");
 
-    testsupport::LogCapture log;
+    lumivale_test::LogCapture log;
     std::unique_ptr<Logic::CacheDB> db;
     ASSERT_NO_THROW(db = Open(std::chrono::milliseconds(50)));
     EXPECT_FALSE(db->IsValid());

@@ -164,7 +164,7 @@ TEST_F(CacheDatabase, DamagedOrForeignFileIsRebuilt) {
         std::filesystem::remove_all(root_ / "media");
         Open()->SaveUser(Logic::Friend(L"friend@example.com", 1));
         c.apply(File());
-        testsupport::LogCapture log;
+        lumivale_test::LogCapture log;
         auto db = Open();
         EXPECT_TRUE(db->IsValid());
         EXPECT_EQ(Scalar("PRAGMA user_version"), "3");
@@ -386,7 +386,7 @@ TEST_F(CacheDatabase, FailedOperationStoresNothingAndReportsIt) {
     first->SetAttribute(L"fresh", L"1");
     auto second = Photo(L"me@example.com", L"/photo/b");
     second->SetAttribute(L"fresh", L"2");  // its name id is found inside the failing transaction
-    testsupport::LogCapture log;
+    lumivale_test::LogCapture log;
     EXPECT_FALSE(db->SaveRecords({first, second}));
     EXPECT_TRUE(log.HasLine(2, L"no such table: upload_jobs")) << core::wide_to_utf8(log.Text());
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "0");
