@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <system_error>
 
 #include "logic/cache_database_impl.h"
 #include "logic/cache_database_schema.h"
@@ -52,8 +53,9 @@ void MakePrivate(const std::filesystem::path& file) {
             std::filesystem::create_directories(folder.parent_path());
         }
         CreatePrivateFolder(folder, false);
+        std::error_code ignored;  // a folder of another owner keeps its mode
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
+                                     std::filesystem::perm_options::replace, ignored);
     }
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
