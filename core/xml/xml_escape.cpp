@@ -12,8 +12,23 @@ bool is_xml_char(wchar_t c) {
            (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
 }
 
+namespace {
+
+struct reference {
+    wchar_t character;
+    const wchar_t* text;
+    bool in_attribute_set;  // also written as a reference by xml_escape_set::attribute
+};
+
+constexpr reference references[] = {
+    {L'&', L"&amp;", true}, {L'<', L"&lt;", true},     {L'"', L"&quot;", true},
+    {L'\t', L"&#9;", true}, {L'\n', L"&#10;", true},   {L'\r', L"&#13;", true},
+    {L'>', L"&gt;", false}, {L'\'', L"&apos;", false},
+};
+
+}  // namespace
+
 std::wstring xml_escape(std::wstring_view text, xml_escape_set set, xml_invalid invalid) {
-    const bool all = set == xml_escape_set::all;
     std::wstring out;
     out.reserve(text.size());
     for (const wchar_t c : text) {
@@ -23,33 +38,17 @@ std::wstring xml_escape(std::wstring_view text, xml_escape_set set, xml_invalid 
             }
             continue;
         }
-        switch (c) {
-            case L'&':
-                out += L"&amp;";
+        const reference* found = nullptr;
+        for (const reference& r : references) {
+            if (r.character == c && (set == xml_escape_set::all || r.in_attribute_set)) {
+                found = &r;
                 break;
-            case L'<':
-                out += L"&lt;";
-                break;
-            case L'"':
-                out += L"&quot;";
-                break;
-            case L'\t':
-                out += L"&#9;";
-                break;
-            case L'\n':
-                out += L"&#10;";
-                break;
-            case L'\r':
-                out += L"&#13;";
-                break;
-            case L'>':
-                out += all ? L"&gt;" : L">";
-                break;
-            case L'\'':
-                out += all ? L"&apos;" : L"'";
-                break;
-            default:
-                out += c;
+            }
+        }
+        if (found != nullptr) {
+            out += found->text;
+        } else {
+            out += c;
         }
     }
     return out;
