@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/exceptions.h"
 #include "tests/logic/records_database_fixture.h"
 
 namespace {
@@ -106,6 +107,18 @@ TEST_F(CacheDatabase, LockHeldPastTheWaitKeepsTheFileAndIsTriedAgainOnUse) {
     EXPECT_TRUE(db->SaveUser(Logic::Friend(L"late@example.com", 1)));
     EXPECT_TRUE(db->IsValid());
     EXPECT_EQ(db->LoadUsers().size(), 3U);
+}
+
+TEST_F(CacheDatabase, AFolderThatCannotBeMadeFailsConstructionWithACoreException) {
+    std::filesystem::create_directories(root_);
+    std::ofstream(root_ / "media") << "a file where the media folder should be";
+    try {
+        Open();
+        ADD_FAILURE() << "constructed";
+    } catch (const core::invalid_operation_exception&) {
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not a core exception: " << e.what();
+    }
 }
 
 TEST_F(CacheDatabase, DatabaseAndItsFolderBelongToTheUserAlone) {
