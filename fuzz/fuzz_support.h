@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace fuzz {
 
@@ -15,7 +16,7 @@ inline void Require(bool holds, const char* promise) {
     }
 }
 
-// HOME and the XDG folders point into one temporary folder of the process.
+// HOME and the XDG folders point into one temporary folder of the process, removed at exit.
 inline std::filesystem::path PrivateHome() {
     static const std::filesystem::path home = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "lumivale-fuzz-XXXXXX");
@@ -26,6 +27,11 @@ inline std::filesystem::path PrivateHome() {
         ::setenv("HOME", folder.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        static const std::string removed = folder.string();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removed, ignored);
+        });
         return folder;
     }();
     return home;
