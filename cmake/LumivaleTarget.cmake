@@ -23,6 +23,15 @@ if(LUMIVALE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+if(LUMIVALE_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "LUMIVALE_FUZZ needs clang (CC=clang CXX=clang++)")
+endif()
+if(LUMIVALE_FUZZ)
+  # Coverage for libFuzzer in every object; the fuzz programs link the fuzzer's own main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 # A library of one layer: sources of its folder, headers reached from the tree root.
 function(lumivale_library target)

@@ -1,8 +1,9 @@
 #pragma once
-// Process and environment services: the scope guards kept for the platform's COM and imaging
-// runtimes (no-ops here, same types), the program's own module, the special folders (XDG), the
-// temporary folder, GUIDs, starting a child process and %VAR% expansion. Stateless and safe from
-// any thread; failures throw core exceptions with fixed texts.
+// Process and environment services: two scope guards that callers hold around work with
+// components and images (they have nothing to set up, so they do nothing), the program's own
+// module, the special folders (XDG), the temporary folder, GUIDs, starting a child process and
+// %VAR% expansion. Stateless and safe from any thread; failures throw core exceptions with fixed
+// texts.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "core/text.h"
+#include "core/xml/xml_escape.h"
 
 namespace Interop {
 
@@ -14,42 +15,7 @@ const std::wstring& ProtocolNamespace() {
 }
 
 std::wstring XmlEscape(const std::wstring& value) {
-    std::wstring out;
-    out.reserve(value.size());
-    for (const wchar_t c : value) {
-        switch (c) {
-            case L'&':
-                out += L"&amp;";
-                break;
-            case L'<':
-                out += L"&lt;";
-                break;
-            case L'>':
-                out += L"&gt;";
-                break;
-            case L'"':
-                out += L"&quot;";
-                break;
-            case L'\'':
-                out += L"&apos;";
-                break;
-            case L'\t':
-                out += L"&#9;";
-                break;
-            case L'\n':
-                out += L"&#10;";
-                break;
-            case L'\r':
-                out += L"&#13;";
-                break;
-            default:
-                if (c >= 0x20 && c != 0xFFFE && c != 0xFFFF && (c < 0xD800 || c > 0xDFFF) &&
-                    static_cast<std::uint32_t>(c) <= 0x10FFFF) {
-                    out += c;
-                }
-        }
-    }
-    return out;
+    return core::xml_escape(value, core::xml_escape_set::all, core::xml_invalid::drop);
 }
 
 std::wstring RootStart(const std::wstring& root) {

@@ -19,8 +19,9 @@ const std::wstring& ProtocolNamespace();
 // The prolog every request document starts with.
 inline constexpr const wchar_t* kXmlProlog = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-// Escapes a value for element text or a double-quoted attribute: & < > " ' and the white-space
-// controls become references; other control characters, which XML cannot carry, are dropped.
+// A value for element text or an attribute of a request document, escaped by core::xml_escape:
+// & < > " ' and the white-space controls become references; characters that XML cannot carry are
+// dropped, so the document stays well-formed.
 std::wstring XmlEscape(const std::wstring& value);
 
 // `<lv:` + root + ` xmlns:lv="` + namespace + `"` (the caller closes the tag).

@@ -19,7 +19,7 @@
 
 namespace Logic {
 
-// An open key of the settings store, in place of the registry's key handle.
+// An open key of the settings store: the store and the key's name.
 class RegistryKey {
 public:
     RegistryKey(std::shared_ptr<RegistryStore> store, std::wstring name)
@@ -90,7 +90,7 @@ public:
 
 private:
     void Load();
-    // The run and desktop keys always exist in the registry; here they are made on first use.
+    // The run and desktop keys are made in the store on first use.
     std::optional<RegistryKey> OpenSystemKey(const std::wstring& name) const;
 
     std::shared_ptr<RegistryStore> store_;

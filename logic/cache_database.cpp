@@ -1,7 +1,12 @@
 #include "logic/cache_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +16,7 @@
 #include "logic/cache_database_sql.h"
 #include "logic/config_file.h"
 #include "logic/model/path_rules.h"
+#include "logic/private_file.h"
 
 namespace Logic {
 
@@ -25,7 +31,6 @@ void LogWarning(const std::exception& error) noexcept {
     core::log::write(2, core::utf8_to_wide(error.what()));
 }
 
-// Another connection holds the file: waiting ran out, but the file itself is sound.
 std::wstring UidOf(const std::shared_ptr<ConfigSection>& config) {
     return config && config->User ? config->User->GetUid() : std::wstring();
 }
@@ -37,6 +42,26 @@ std::wstring MediaFolderOf(const std::shared_ptr<ConfigSection>& config) {
 bool IsLockFailure(const core::db::sqlite3_error& error) {
     const int code = error.code() & 0xff;
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// Creates the metadata folder (mode 0700) and the database file (mode 0600) when missing, and
+// gives files of an earlier run these modes.
+void MakePrivate(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path();
+    if (!folder.empty()) {
+        if (folder.has_parent_path()) {
+            std::filesystem::create_directories(folder.parent_path());
+        }
+        CreatePrivateFolder(folder, false);
+        std::error_code ignored;  // a folder of another owner keeps its mode
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ignored);
+    }
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        static_cast<void>(::fchmod(fd, 0600));
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -76,24 +101,19 @@ void CacheTransaction::Rollback() noexcept {
     }
 }
 
-CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder)
-    : Uid(uid), FileName(MakeSafeFileName(uid)), MediaFolder(mediaFolder) {
+CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder,
+                 std::chrono::milliseconds wait)
+    : Uid(uid), FileName(MakeSafeFileName(uid)), MediaFolder(mediaFolder), Wait(wait) {
     try {
-        Open();
+        Prepare();
     } catch (const core::db::sqlite3_error& error) {
-        // The file opened but its settings could not be applied: a damaged file is rebuilt.
-        if (!Database || IsLockFailure(error)) {
-            throw;
-        }
+        // Held by another program past the wait: the next operation tries again.
         LogWarning(error);
-        CreateSchema();
-        return;
     }
-    Validate();
 }
 
-CacheDB::CacheDB(const std::shared_ptr<ConfigSection>& config)
-    : CacheDB(UidOf(config), MediaFolderOf(config)) {}
+CacheDB::CacheDB(const std::shared_ptr<ConfigSection>& config, std::chrono::milliseconds wait)
+    : CacheDB(UidOf(config), MediaFolderOf(config), wait) {}
 
 CacheDB::~CacheDB() {
     Statements.clear();
@@ -111,19 +131,41 @@ std::wstring CacheDB::GetDatabasePath() const {
     return core::from_path(path);
 }
 
-void CacheDB::Open() {
+void CacheDB::Prepare() {
     const std::filesystem::path path = core::to_path(GetDatabasePath());
+    Open(path);
+    // Checking and rebuilding are one step across programs: whoever comes second finds the file
+    // the first one made.
+    std::filesystem::path lockFile = path;
+    lockFile += ".lock";
+    const FileLock exclusive(lockFile, LOCK_EX);
+    Validate();
+    if (NeedsRebuild) {
+        CreateSchema();
+    }
+    Ready = !NeedsRebuild;
+}
+
+void CacheDB::Open(const std::filesystem::path& path) {
     try {
-        const std::filesystem::path folder = path.parent_path();
-        if (!folder.empty() && !std::filesystem::exists(folder)) {
-            std::filesystem::create_directories(folder);
-        }
+        MakePrivate(path);
     } catch (const std::filesystem::filesystem_error& error) {
         LogWarning(error);
-        throw;
+        throw core::invalid_operation_exception(error.what());
     }
-    Statements.clear();
-    Database = std::make_shared<core::db::database>(path.string().c_str());
+    if (Database) {
+        return;
+    }
+    try {
+        Database = std::make_shared<core::db::database>(path.string().c_str());
+    } catch (const core::db::sqlite3_error& error) {
+        LogWarning(error);
+        throw core::invalid_operation_exception(error.what());
+    }
+    Database->set_busy_timeout(static_cast<int>(Wait.count()));
+}
+
+void CacheDB::Configure() {
     for (const char* pragma : CacheSchema::Pragmas) {
         Database->execute(pragma);
     }
@@ -131,49 +173,67 @@ void CacheDB::Open() {
 
 void CacheDB::Drop() {
     Statements.clear();
-    Database.reset();
-    const std::filesystem::path path = core::to_path(GetDatabasePath());
-    std::filesystem::path journal = path;
-    journal += "-journal";
-    for (const auto& file : {path, journal}) {
-        std::error_code error;
-        std::filesystem::remove(file, error);
-        if (error) {
-            core::log::write(2, core::utf8_to_wide(error.message()));
-        }
+    UserStatusIds.clear();
+    MimeTypeIds.clear();
+    StreamTypeIds.clear();
+    AttributeNameIds.clear();
+    GalleryStatusIds.clear();
+    sqlite3* handle = Database->handle();
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
+    try {
+        Database->execute("VACUUM");
+    } catch (...) {
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
+        throw;
     }
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
 }
 
 void CacheDB::Validate() {
     NeedsRebuild = true;
     try {
-        core::db::statement check(CacheSchema::IntegrityCheck, *Database);
-        core::db::query checked(check);
-        if (checked.has_row() && check.column_text(0) == "ok") {
-            core::db::statement version(CacheSchema::GetVersion, *Database);
-            core::db::query versioned(version);
-            if (versioned.has_row() && version.column_int(0) == CacheSchema::Version) {
-                NeedsRebuild = false;
-            }
-        }
+        Configure();
+        NeedsRebuild = !IsSound();
     } catch (const core::db::sqlite3_error& error) {
-        LogWarning(error);
         if (IsLockFailure(error)) {
-            // Held by the other program for longer than the busy time-out: keep the file.
-            return;
+            throw;  // the file is kept as it is, whatever it holds
         }
+        LogWarning(error);
     } catch (const std::exception& error) {
         LogWarning(error);
     }
-    if (NeedsRebuild) {
-        CreateSchema();
+}
+
+bool CacheDB::IsSound() {
+    core::db::statement check(CacheSchema::IntegrityCheck, *Database);
+    core::db::query checked(check);
+    if (!checked.has_row() || check.column_text(0) != "ok") {
+        return false;
     }
+    core::db::statement version(CacheSchema::GetVersion, *Database);
+    core::db::query versioned(version);
+    if (!versioned.has_row() || version.column_int(0) != CacheSchema::Version) {
+        return false;
+    }
+    // The tables and indexes, exactly as they were created, and nothing else.
+    std::vector<std::string> expected;
+    for (const std::string sql : CacheSchema::Tables) {
+        expected.push_back(sql.substr(0, sql.size() - 1));  // SQLite keeps them without the ";"
+    }
+    std::vector<std::string> found;
+    core::db::statement objects(CacheSchema::ListObjects, *Database);
+    for (core::db::query rows(objects); rows.has_row(); rows.next()) {
+        found.push_back(objects.column_text(0));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    return found == expected;
 }
 
 void CacheDB::CreateSchema() {
     try {
         Drop();
-        Open();
+        Configure();
         CacheTransaction transaction(*Database, "BEGIN EXCLUSIVE");
         for (const char* sql : CacheSchema::Tables) {
             Database->execute(sql);
@@ -185,6 +245,11 @@ void CacheDB::CreateSchema() {
         Database->execute(CacheSchema::SetVersion);
         transaction.Commit();
         NeedsRebuild = false;
+    } catch (const core::db::sqlite3_error& error) {
+        if (IsLockFailure(error)) {
+            throw;
+        }
+        LogWarning(error);
     } catch (const std::exception& error) {
         LogWarning(error);
     }

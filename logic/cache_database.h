@@ -1,10 +1,16 @@
 #pragma once
-// Logic::CacheDB owns the one SQLite connection to an account's cache database: it opens the
-// file, checks its integrity and schema version once, rebuilds a damaged or foreign file, and
-// offers whole-list load and save operations that each run as one transaction. A mutex makes one
-// operation run at a time, whatever thread calls. Operations never throw: a failure rolls the
-// operation back, is logged at severity 2 and is reported as false. Construction throws when the
-// file cannot be opened at all. A database locked by another program is waited for, never rebuilt.
+// Logic::CacheDB owns the one SQLite connection to an account's cache database (mode 0600 in a
+// 0700 metadata folder): it opens the file, checks its integrity, schema version and tables,
+// rebuilds a damaged or foreign file in place, and offers whole-list load and save operations that
+// each run as one transaction. Checking and rebuilding hold an flock on "<file>.lock", so two
+// programs opening at once agree on one file. A mutex makes one operation run at a time, whatever
+// thread calls. Operations never throw: a failure rolls the operation back, is logged at severity
+// 2 and is reported as false. A database locked by another program is waited for, never rebuilt:
+// past the wait the object is not ready and the next operation checks again. Construction throws
+// core::invalid_operation_exception only when the folder or the file cannot be made or opened.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,9 +32,14 @@ class CacheDB {
 public:
     // The database lies in mediaFolder/uid/metadata/uid.db; names that could leave their folder
     // are made safe first.
-    CacheDB(const std::wstring& uid, const std::wstring& mediaFolder);
+    // Another program's lock is waited for at most `wait` at each step.
+    static constexpr std::chrono::milliseconds DefaultWait{core::db::database::busy_timeout_ms};
+
+    CacheDB(const std::wstring& uid, const std::wstring& mediaFolder,
+            std::chrono::milliseconds wait = DefaultWait);
     // The account's uid and media folder from its settings record (empty when it has none).
-    explicit CacheDB(const std::shared_ptr<ConfigSection>& config);
+    explicit CacheDB(const std::shared_ptr<ConfigSection>& config,
+                     std::chrono::milliseconds wait = DefaultWait);
     virtual ~CacheDB();
     CacheDB(const CacheDB&) = delete;
     CacheDB& operator=(const CacheDB&) = delete;
@@ -51,15 +62,21 @@ public:
     std::vector<std::shared_ptr<Record>> LoadUploadJobs();
 
     std::wstring GetDatabasePath() const;
-    // False when the file could not be checked or rebuilt at construction.
-    bool IsValid() const { return !NeedsRebuild; }
+    // False while the file is not checked (held by another program past the wait) or could not be
+    // rebuilt; the next operation tries again.
+    bool IsValid() const { return Ready; }
 
 private:
     enum class Access { Read, Write };
 
-    void Open();
+    // Opens, checks and (when damaged or foreign) rebuilds the file; throws a lock failure.
+    void Prepare();
+    void Open(const std::filesystem::path& path);
+    void Configure();
+    // Empties the file in place: it is never deleted, so another program's connection stays valid.
     void Drop();
     void Validate();
+    bool IsSound();
     void CreateSchema();
     // Runs one whole operation under the lock and inside one transaction.
     template <class Work>
@@ -91,8 +108,10 @@ private:
     std::wstring Uid;
     std::wstring FileName;  // the uid as one safe path component
     std::wstring MediaFolder;
+    std::chrono::milliseconds Wait;
     std::shared_ptr<core::db::database> Database;
     bool NeedsRebuild = true;
+    std::atomic<bool> Ready{false};
     std::map<int, int> UserStatusIds;
     std::map<std::string, int> MimeTypeIds;
     std::map<std::string, int> StreamTypeIds;

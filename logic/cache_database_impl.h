@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/db/database.h"
+#include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "logic/cache_database.h"
@@ -51,15 +52,16 @@ void BindAll(core::db::statement& s, const Args&... args) {
 }
 }  // namespace CacheBind
 
-inline constexpr int CantOpen = 14;  // SQLite's result code for a file it cannot open
-
 template <class Work>
 bool CacheDB::Run(Access access, Work&& work) {
     std::lock_guard<std::mutex> guard(Lock);
     try {
-        if (!Database) {
-            // The rebuild could not reopen the file: every operation is refused.
-            throw core::db::sqlite3_error("Cannot connect to the database.", CantOpen);
+        if (!Ready) {
+            // Not checked yet (held by another program past the wait) or not rebuilt: try again.
+            Prepare();
+            if (!Ready) {
+                throw core::invalid_operation_exception("The cache database cannot be rebuilt.");
+            }
         }
         const char* begin = access == Access::Read ? "BEGIN" : "BEGIN IMMEDIATE";
         try {

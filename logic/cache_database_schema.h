@@ -29,5 +29,8 @@ inline constexpr const char* InsertOwner =
 inline constexpr const char* SetVersion = "PRAGMA user_version=3;";
 inline constexpr const char* IntegrityCheck = "PRAGMA integrity_check;";
 inline constexpr const char* GetVersion = "PRAGMA user_version;";
+// Every table and index of the file, as SQLite keeps their statements.
+inline constexpr const char* ListObjects =
+    "SELECT sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%';";
 
 }  // namespace Logic::CacheSchema

@@ -8,6 +8,7 @@
 #include "core/log/logger.h"
 #include "core/process.h"
 #include "core/text.h"
+#include "core/xml/xml_escape.h"
 #include "logic/app_folders.h"
 #include "logic/guest_account.h"
 #include "logic/private_file.h"
@@ -36,44 +37,10 @@ std::string Narrow(const std::wstring& text) {
     return core::wide_to_utf8(Printable(text));
 }
 
-bool IsXmlChar(wchar_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 // "&", "<" and the double quote as entity references; tab, line feed and carriage return as
 // character references so that they survive the reader's attribute normalisation.
 std::wstring EscapeAttribute(const std::wstring& text) {
-    std::wstring escaped;
-    for (const wchar_t c : text) {
-        if (!IsXmlChar(c)) {
-            throw core::invalid_operation_exception(
-                "The text holds a character that an XML file cannot hold.");
-        }
-        switch (c) {
-            case L'&':
-                escaped += L"&amp;";
-                break;
-            case L'<':
-                escaped += L"&lt;";
-                break;
-            case L'"':
-                escaped += L"&quot;";
-                break;
-            case L'\t':
-                escaped += L"&#9;";
-                break;
-            case L'\n':
-                escaped += L"&#10;";
-                break;
-            case L'\r':
-                escaped += L"&#13;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
+    return core::xml_escape(text, core::xml_escape_set::attribute, core::xml_invalid::refuse);
 }
 
 [[noreturn]] void Damaged(const std::string& reason) {

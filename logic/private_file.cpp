@@ -1,10 +1,13 @@
 #include "logic/private_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +59,46 @@ void WriteAll(int fd, const std::string& bytes, const std::filesystem::path& pat
     }
 }
 
+// A temporary younger than this may belong to a writer that has not locked it yet.
+constexpr std::chrono::seconds kStaleAfter{10};
+
+// The prefix of the temporaries of a file named name: ".<name>."; six letters or digits follow.
+std::string TemporaryPrefix(const std::filesystem::path& file) {
+    return "." + file.filename().string() + ".";
+}
+
+bool IsTemporaryOf(const std::string& entry, const std::string& prefix) {
+    return entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                       [](char c) {
+                           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                  (c >= '0' && c <= '9');
+                       });
+}
+
+// Removes the temporaries of the file that a writer killed while saving left behind: a live
+// writer holds an flock on its temporary from the moment it is made.
+void RemoveStaleTemporaries(const std::filesystem::path& folder,
+                            const std::filesystem::path& file) {
+    const std::string prefix = TemporaryPrefix(file);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        std::error_code ignored;
+        if (!IsTemporaryOf(path.filename().string(), prefix) ||
+            it->symlink_status(ignored).type() != std::filesystem::file_type::regular ||
+            now - std::filesystem::last_write_time(path, ignored) < kStaleAfter || ignored) {
+            continue;
+        }
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(path.c_str());
+        }
+    }
+}
+
 void SyncFolder(const std::filesystem::path& folder) {
     FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) {
@@ -99,16 +142,17 @@ bool CreatePrivateFolder(const std::filesystem::path& folder, bool parents) {
 void ReplaceFile(const std::filesystem::path& file, const std::string& bytes, mode_t mode) {
     const std::filesystem::path folder =
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::string name = ".";
-    name += file.filename().string();
-    name += ".XXXXXX";
-    std::string pattern = (folder / name).string();
+    RemoveStaleTemporaries(folder, file);
+    std::string pattern = (folder / (TemporaryPrefix(file) + "XXXXXX")).string();
     FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         Fail("Cannot create a temporary file for", file, errno);
     }
     const std::filesystem::path temporary(pattern);
     try {
+        if (::flock(fd.get(), LOCK_EX) != 0) {
+            Fail("Cannot lock the file", temporary, errno);
+        }
         if (::fchmod(fd.get(), mode) != 0) {
             Fail("Cannot set the mode of", temporary, errno);
         }
@@ -139,7 +183,25 @@ bool IsSafePathElement(const std::wstring& name, const std::wstring& suffix) {
             return false;
         }
     }
-    return core::wide_to_utf8(name + suffix).size() <= 255;
+    return core::wide_to_utf8(name + suffix).size() <= LongestReplacedName;
+}
+
+FileLock::FileLock(const std::filesystem::path& path, int operation)
+    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ < 0) {
+        Fail("Cannot open the lock file", path, errno);
+    }
+    while (::flock(fd_, operation) != 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd_);
+            Fail("Cannot lock the file", path, error);
+        }
+    }
+}
+
+FileLock::~FileLock() {
+    ::close(fd_);  // closing the last descriptor releases the lock
 }
 
 }  // namespace Logic

@@ -1,9 +1,11 @@
 #pragma once
 // Files and folders that belong to the current user alone: folders are made with mode 0700 and
-// files are replaced as a whole (written to a temporary file in the same folder, flushed to disk,
-// then renamed over the old one), so that a reader sees either the old or the new content and a
-// failed write leaves the old file in place. Stateless; safe from any thread. Failures throw
-// core::invalid_operation_exception naming the path and the system's reason.
+// files are replaced as a whole (written to a locked temporary file ".<name>.XXXXXX" in the same
+// folder, flushed to disk, then renamed over the old one), so that a reader sees either the old or
+// the new content and a failed write leaves the old file in place; temporaries that a killed
+// writer left behind are removed by the next replacement. Also the file lock that programs share.
+// Stateless; safe from any thread. Failures throw core::invalid_operation_exception naming the
+// path and the system's reason.
 #include <sys/types.h>
 #include <filesystem>
 #include <string>
@@ -17,11 +19,30 @@ std::filesystem::path GetConfigHome();
 // is left as it is. Returns true when the folder was created here.
 bool CreatePrivateFolder(const std::filesystem::path& folder, bool parents);
 
-// Replaces the file's content with the bytes; the new file gets the given mode.
+// Replaces the file's content with the bytes; the new file gets the given mode. Temporaries of
+// the file that no live writer holds and that are older than a few seconds are removed first.
 void ReplaceFile(const std::filesystem::path& file, const std::string& bytes, mode_t mode = 0600);
 
+// The longest file name (in UTF-8 bytes) that ReplaceFile can write: its temporary's name is
+// ".<name>.XXXXXX", and a name holds at most 255 bytes.
+inline constexpr std::size_t LongestReplacedName = 255 - 8;
+
 // A path element that keeps a file inside its folder: not empty, not "." or "..", no "..", no
-// "/" or "\", no control characters, at most 255 UTF-8 bytes together with the suffix.
+// "/" or "\", no control characters, no text that UTF-8 cannot carry, and at most
+// LongestReplacedName UTF-8 bytes together with the suffix.
 bool IsSafePathElement(const std::wstring& name, const std::wstring& suffix = std::wstring());
+
+// An flock (LOCK_SH or LOCK_EX) on a lock file made with mode 0600, waited for and held for the
+// object's life; the system releases it when the process ends in any way.
+class FileLock {
+public:
+    FileLock(const std::filesystem::path& path, int operation);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
 
 }  // namespace Logic

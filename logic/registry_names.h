@@ -1,6 +1,6 @@
 #pragma once
-// The names of the keys and values that the programs keep in the settings store, as they are
-// spelled in the Windows registry. Constant texts, available before the program starts its work.
+// The names of the keys and values that the programs keep in the settings store. Constant texts,
+// available before the program starts its work.
 
 namespace Logic::Registry {
 

@@ -1,12 +1,8 @@
 #include "logic/registry_store.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -35,10 +31,27 @@ std::wstring Fold(const std::wstring& name) {
     throw core::invalid_operation_exception("The settings store is damaged: " + reason + ".");
 }
 
+[[noreturn]] void Unencodable(const char* what) {
+    throw core::invalid_operation_exception(std::string("The settings ") + what +
+                                            " holds a character that UTF-8 cannot carry.");
+}
+
+// A lone surrogate or a value past U+10FFFF has no UTF-8 form: such a name or text is refused
+// before anything is written.
+void RequireEncodable(const std::wstring& text, const char* what) {
+    if (!text.empty() && core::wide_to_utf8(text).empty()) {
+        Unencodable(what);
+    }
+}
+
 // UTF-8 with "%", the control characters and DEL written as "%XX".
 std::string Escape(const std::wstring& text) {
+    const std::string utf8 = core::wide_to_utf8(text);
+    if (utf8.empty() && !text.empty()) {
+        Unencodable("text");
+    }
     std::string escaped;
-    for (const char c : core::wide_to_utf8(text)) {
+    for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == '%' || byte < 0x20 || byte == 0x7F) {
             escaped += '%';
@@ -173,32 +186,6 @@ std::vector<std::string> SplitTabs(const std::string& line) {
         start = tab + 1;
     }
 }
-
-// One flock on the lock file, held for the object's life.
-class FileLock {
-public:
-    FileLock(const std::filesystem::path& path, int operation)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ < 0) {
-            throw core::invalid_operation_exception("Cannot open the settings lock '" +
-                                                    path.string() + "': " + std::strerror(errno));
-        }
-        while (::flock(fd_, operation) != 0) {
-            if (errno != EINTR) {
-                const int error = errno;
-                ::close(fd_);
-                throw core::invalid_operation_exception(
-                    "Cannot lock the settings '" + path.string() + "': " + std::strerror(error));
-            }
-        }
-    }
-    ~FileLock() { ::close(fd_); }  // closing the last descriptor releases the lock
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -339,6 +326,7 @@ void RegistryStore::CreateKey(const std::wstring& key) {
     if (key.empty()) {
         throw core::invalid_operation_exception("A settings key needs a name.");
     }
+    RequireEncodable(key, "key name");
     Change([&](Contents& contents) {
         if (contents.count(Fold(key)) != 0) {
             return false;
@@ -364,6 +352,9 @@ std::optional<RegistryValue> RegistryStore::QueryValue(const std::wstring& key,
 
 void RegistryStore::SetValue(const std::wstring& key, const std::wstring& name,
                              const RegistryValue& value) {
+    RequireEncodable(key, "key name");
+    RequireEncodable(name, "value name");
+    RequireEncodable(value.Text, "value");
     Change([&](Contents& contents) {
         const auto k = contents.find(Fold(key));
         if (k == contents.end()) {

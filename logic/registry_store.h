@@ -1,13 +1,14 @@
 #pragma once
-// The program's per-user settings store in place of the Windows registry: keys named like the
-// registry's ("Software\Lumivale"), each holding typed values (text, expandable text, binary,
-// 32-bit number); key and value names compare without regard to ASCII letter case. Everything
-// lives in one file (by default $XDG_CONFIG_HOME/lumivale/registry, mode 0600) shared by both
-// programs: every call re-reads the file, so one program sees the other's writes, and every
-// change is a read-modify-write under an exclusive flock on "<file>.lock" that replaces the file
-// atomically, so concurrent writers lose nothing. Holds no state beyond its paths; safe from any
-// thread. Failures (unreadable or damaged file, missing key, failed write) throw
-// core::invalid_operation_exception; a damaged file is never overwritten.
+// The program's per-user settings store: keys named by paths ("Software\Lumivale"), each holding
+// typed values (text, expandable text, binary, 32-bit number); key and value names compare
+// without regard to ASCII letter case. Everything lives in one file (by default
+// $XDG_CONFIG_HOME/lumivale/registry, mode 0600) shared by both programs: every call re-reads the
+// file, so one program sees the other's writes, and every change is a read-modify-write under an
+// exclusive flock on "<file>.lock" that replaces the file atomically, so concurrent writers lose
+// nothing. Holds no state beyond its paths; safe from any thread. Failures (unreadable or damaged
+// file, missing key, a name or text that UTF-8 cannot carry, failed write) throw
+// core::invalid_operation_exception; a damaged file is never overwritten, and no line is written
+// that the reader would refuse.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,10 +20,10 @@
 namespace Logic {
 
 enum class RegistryValueType : std::uint32_t {
-    String = 1,        // REG_SZ
-    ExpandString = 2,  // REG_EXPAND_SZ
-    Binary = 3,        // REG_BINARY
-    Dword = 4,         // REG_DWORD
+    String = 1,        // text
+    ExpandString = 2,  // text that may name environment variables
+    Binary = 3,        // bytes
+    Dword = 4,         // unsigned 32-bit number
 };
 
 struct RegistryValue {

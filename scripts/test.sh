@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test under a virtual X server; then builds the suites that exercise threads with
-# ThreadSanitizer and runs them again.
+# ThreadSanitizer and runs them again; then builds the fuzz programs with clang and runs each for a
+# short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -21,3 +22,9 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUM
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L 'core|events|logic|jobs'
+
+fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
+CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLUMIVALE_FUZZ=ON -DLUMIVALE_TESTS=OFF -DLUMIVALE_BENCH=OFF -DLUMIVALE_GUI=OFF
+cmake --build "$fuzz" -j "$jobs" --target fuzz_programs
+fuzz/run.sh "$fuzz" "${LUMIVALE_FUZZ_SECONDS:-25}"

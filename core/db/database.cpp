@@ -49,6 +49,10 @@ void database::open(const char* path) {
     sqlite3_extended_result_codes(connection_, 0);
 }
 
+void database::set_busy_timeout(int milliseconds) {
+    sqlite3_busy_timeout(connection_, milliseconds);
+}
+
 std::string database::error_message() const {
     return connection_ == nullptr ? std::string("Cannot connect to the database.")
                                   : std::string(sqlite3_errmsg(connection_));

@@ -38,6 +38,9 @@ public:
 
     void open(const char* path);
     void close() noexcept;
+    // How long a call waits for another connection's lock before it fails (busy_timeout_ms after
+    // open).
+    void set_busy_timeout(int milliseconds);
     void execute(const char* sql);
     sqlite3* handle() const { return connection_; }
     std::string error_message() const;

@@ -9,6 +9,7 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "core/xml/expat_parser.h"
+#include "core/xml/xml_escape.h"
 
 namespace {
 
@@ -197,6 +198,40 @@ TEST(Xml, GetAttribute) {
         FAIL();
     } catch (const std::out_of_range& error) {
         EXPECT_STREQ(error.what(), "Cannot get the value of the attribute. Name not found.");
+    }
+}
+
+TEST(Xml, EscapeWritesReferencesAndRefusesOrDropsWhatXmlCannotHold) {
+    using core::xml_escape;
+    using core::xml_escape_set;
+    using core::xml_invalid;
+    EXPECT_EQ(xml_escape(L"a&b<c>\"d'e"), L"a&amp;b&lt;c&gt;&quot;d&apos;e");
+    EXPECT_EQ(xml_escape(L"a&b<c>\"d'e", xml_escape_set::attribute), L"a&amp;b&lt;c>&quot;d'e");
+    EXPECT_EQ(xml_escape(L"x\ty\nz\r"), L"x&#9;y&#10;z&#13;");
+    EXPECT_EQ(xml_escape(L"\u00e9\x7f\U0001F600"), L"\u00e9\x7f\U0001F600");
+    const wchar_t invalid[] = {0x01, 0x1F, 0xD800, 0xDFFF, 0xFFFE, 0xFFFF, 0x110000};
+    for (const wchar_t c : invalid) {
+        const std::wstring text = L"a" + std::wstring(1, c) + L"b";
+        EXPECT_THROW(xml_escape(text), core::xml_exception) << static_cast<unsigned>(c);
+        EXPECT_EQ(xml_escape(text, xml_escape_set::all, xml_invalid::drop), L"ab");
+    }
+    // What the escaper writes reads back as the text it was given.
+    const std::wstring text = L"<&>\"'\t\n\r \u00e9";
+    for (const auto set : {xml_escape_set::all, xml_escape_set::attribute}) {
+        const std::wstring doc = L"<e a=\"" + xml_escape(text, set) + L"\">" +
+                                 xml_escape(text, xml_escape_set::all) + L"</e>";
+        core::expat_parser parser;
+        struct Reader : core::xml_content_handler {
+            void start_element(const std::wstring&, const core::xml_attributes& attrs) override {
+                attribute = attrs.at(L"a");
+            }
+            void characters(const std::wstring& chars) override { content += chars; }
+            std::wstring attribute;
+            std::wstring content;
+        } reader;
+        parser.parse(core::wide_to_utf8(doc), &reader);
+        EXPECT_EQ(reader.attribute, text);
+        EXPECT_EQ(reader.content, text);
     }
 }
 

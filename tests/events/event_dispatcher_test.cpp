@@ -10,7 +10,7 @@
 
 #include "logic/events/event_dispatcher.h"
 #include "logic/events/events.h"
-#include "tests/events/log_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "interop/values/event.h"
 #include "logic/events/events.h"
 #include "tests/events/fakes.h"
-#include "tests/events/log_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/exceptions.h"
 #include "interop/account.h"
 #include "interop/ops/account_ops.h"
-#include "tests/events/log_capture.h"
 #include "tests/interop/ops_support.h"
+#include "tests/support/log_capture.h"
 #include "tools/service/credentials.h"
 
 namespace lumivale::test {

@@ -4,8 +4,8 @@
 
 #include "core/exceptions.h"
 #include "interop/ops/manifest.h"
-#include "tests/events/log_capture.h"
 #include "tests/interop/ops_support.h"
+#include "tests/support/log_capture.h"
 
 namespace lumivale::test {
 namespace {

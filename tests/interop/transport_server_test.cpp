@@ -3,18 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/exceptions.h"
-#include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/endpoints.h"
 #include "interop/network_server.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -45,27 +46,13 @@ std::vector<std::string> FileNames(const fs::path& dir) {
     return names;
 }
 
-// The log lines of the whole test program; the logger owns the stream until exit.
-std::wostringstream& LogLines() {
-    static std::wostringstream* lines = [] {
-        auto* stream = new std::wostringstream;
-        const auto& logger = core::log::logger::instance();
-        if (logger->formatters.empty()) {
-            logger->formatters = core::log::program_line_format(L"test [");
-        }
-        logger->add_sink(core::log::sink_record(stream, 5));
-        return stream;
-    }();
-    return *lines;
-}
-
 class Transport : public lumivale::test::ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
         files = service.temp_dir() / "files";
         fs::create_directories(files);
-        LogLines().str(L"");
+        lumivale_test::LogCapture::Instance().Clear();
     }
 
     NetworkServer Endpoint(const std::string& base) const {
@@ -163,7 +150,7 @@ TEST_P(TransportFailedDownload, KeepsTheOldFileAndLeavesNoPartialOne) {
             FAIL() << "downloaded";
         } catch (const core::http_exception& e) {
             EXPECT_EQ(e.status(), GetParam().status);
-            const std::wstring line = LogLines().str();
+            const std::wstring line = lumivale_test::LogCapture::Instance().Text();
             const std::wstring expected =
                 L"We've got an error during the HTTP GET operation. URL:" + Wide(url) +
                 L"; LOCAL:" + core::from_path(target) + L"; Error:" + Wide(e.what());
@@ -251,6 +238,30 @@ TEST_F(Transport, PutFileRefusedByTheStorageThrowsItsStatus) {
     } catch (const core::http_exception& e) {
         EXPECT_EQ(e.status(), 403);
     }
+}
+
+TEST_F(Transport, AStalledReplyFailsWithStatusZeroAfterTheCallTimeout) {
+    service.fail(FaultKind::stall, "/isalive");
+    NetworkServer server = Endpoint(service.service_url());
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"get", [&] { server.Get(L"/isalive", {}); }},
+        {"post", [&] { server.Post(L"/isalive", std::vector<char>{'x'}, {}); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            call();
+            ADD_FAILURE() << "answered";
+        } catch (const core::http_exception& e) {
+            EXPECT_EQ(e.status(), 0);
+        }
+        // The call time-out is 3000 ms: not sooner, and far from any longer setting.
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(2990));
+        EXPECT_LT(waited, std::chrono::milliseconds(15000));
+    }
+    service.release_stalls();
 }
 
 TEST_F(Transport, EndpointsFollowTheSettings) {

@@ -108,6 +108,29 @@ TEST_F(RegistryStoreTest, FileAndFolderBelongToTheUserAlone) {
     EXPECT_EQ(names, (std::vector<std::string>{"registry", "registry.lock"}));
 }
 
+TEST_F(RegistryStoreTest, TextThatUtf8CannotCarryIsRefusedAndLosesNothing) {
+    RegistryStore store(file_);
+    store.CreateKey(kKey);
+    store.SetValue(kKey, L"RecentUser", RegistryValue::FromString(L"a@b.c"));
+    const std::string before = ReadBytes(file_);
+    const std::wstring surrogate(1, static_cast<wchar_t>(0xDC00));
+    const std::wstring beyond = L"x" + std::wstring(1, static_cast<wchar_t>(0x110000));
+    for (const std::wstring& bad : {surrogate, beyond}) {
+        EXPECT_THROW(store.CreateKey(L"Software\\" + bad), core::invalid_operation_exception);
+        EXPECT_THROW(store.SetValue(kKey, bad, RegistryValue::FromString(L"v")),
+                     core::invalid_operation_exception);
+        for (const auto type : {RegistryValueType::String, RegistryValueType::ExpandString}) {
+            EXPECT_THROW(store.SetValue(kKey, L"Name", RegistryValue::FromString(bad, type)),
+                         core::invalid_operation_exception);
+        }
+    }
+    EXPECT_EQ(ReadBytes(file_), before);
+    EXPECT_EQ(store.QueryValue(kKey, L"RecentUser")->Text, L"a@b.c");
+    // A key of such a name exists nowhere, so looking it up finds nothing.
+    EXPECT_FALSE(store.KeyExists(surrogate));
+    EXPECT_FALSE(store.QueryValue(kKey, surrogate).has_value());
+}
+
 TEST_F(RegistryStoreTest, DamagedFileIsReportedAndNeverOverwritten) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"unknown header", "Registry 2\n"},

@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -260,6 +264,61 @@ TEST_F(SettingsFileTest, NamesThatWouldLeaveTheFolderAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(folder_));
     EXPECT_FALSE(std::filesystem::exists(data / "escape.config"));
     EXPECT_FALSE(std::filesystem::exists(data / ".config"));
+}
+
+TEST_F(SettingsFileTest, EveryAcceptedUidCanBeSavedWhateverItsLength) {
+    // The longest accepted uid leaves room for the temporary name of a save.
+    EXPECT_NO_THROW(ConfigSection::GetConfigFilePath(std::wstring(240, L'a')));
+    EXPECT_NO_THROW(ConfigSection::GetConfigFilePath(std::wstring(120, L'\u00e9')));
+    EXPECT_THROW(ConfigSection::GetConfigFilePath(std::wstring(241, L'a')),
+                 core::invalid_operation_exception);
+    for (std::size_t length = 230; length <= 256; ++length) {
+        const std::wstring uid = std::wstring(length - 4, L'u') + L"@x.y";
+        SCOPED_TRACE(length);
+        try {
+            ConfigSection::GetConfigFilePath(uid);
+        } catch (const core::invalid_operation_exception&) {
+            continue;  // refused up front
+        }
+        EXPECT_NO_THROW(Record(uid, L"secret")->Save());
+        const auto loaded = ConfigSection::Load(uid);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->User->GetUid(), uid);
+    }
+}
+
+TEST_F(SettingsFileTest, TemporariesOfAKilledSaveAreRemovedByTheNextSave) {
+    auto record = Record(L"kill@x.y", L"secret");
+    record->Save();
+    const auto aged = [this](const std::string& name) {
+        const auto path = folder_ / name;
+        WriteBytes(path, ReadBytes(File("kill@x.y")));
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        return path;
+    };
+    // What a save killed before its rename leaves: the whole text, hash included.
+    const auto stale = aged(".kill@x.y.config.Ab3dE9");
+    // Not stale: a temporary a live writer holds, one just made, and names of other files.
+    const auto held = aged(".kill@x.y.config.Zz9yX8");
+    const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const auto young = folder_ / ".kill@x.y.config.Yy1111";
+    WriteBytes(young, "partly written");
+    const std::vector<std::filesystem::path> others = {aged(".other@x.y.config.Ab3dE9"),
+                                                       aged(".kill@x.y.config.Ab3dE9x"),
+                                                       aged(".kill@x.y.config.Ab-dE9")};
+
+    record->Save();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    EXPECT_TRUE(std::filesystem::exists(young));
+    for (const auto& other : others) {
+        EXPECT_TRUE(std::filesystem::exists(other)) << other;
+    }
+    ::close(fd);
+    EXPECT_NE(ConfigSection::Load(L"kill@x.y"), nullptr);
 }
 
 TEST_F(SettingsFileTest, EmptyUidWritesNothing) {

@@ -14,11 +14,12 @@
 #include "logic/cache_database.h"
 #include "logic/model/base_record.h"
 #include "logic/record_cache.h"
-#include "tests/model/log_capture.h"
+#include "tests/logic/records_database_fixture.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using lumivale_test::CacheDatabase;
+using lumivale_test::Rows;
 
 // The file format, as SQLite keeps it in sqlite_master.
 const char* const ExpectedSchema[] = {
@@ -61,42 +62,6 @@ const char* const ExpectedSchema[] = {
     "          VARCHAR(128) UNIQUE,  user_status_id    INTEGER,  user_enabled      INTEGE"
     "R DEFAULT 1,  user_last_refresh TIMESTAMP DEFAULT CURRENT_TIMESTAMP,  FOREIGN KEY (u"
     "ser_status_id)    REFERENCES user_statuses(user_status_id))",
-};
-
-class CacheDatabase : public testsupport::TempFolderTest {
-protected:
-    const std::wstring Uid = L"me@example.com";
-
-    std::wstring Media() const { return core::from_path(root_ / "media"); }
-    std::filesystem::path File() const {
-        return root_ / "media/me@example.com/metadata/me@example.com.db";
-    }
-    std::unique_ptr<Logic::CacheDB> Open() {
-        return std::make_unique<Logic::CacheDB>(Uid, Media());
-    }
-
-    // Every row of a query on a separate connection, columns as text ("NULL" for null).
-    Rows Query(const std::string& sql) {
-        core::db::database db(File().c_str());
-        core::db::statement stmt(sql.c_str(), db);
-        Rows rows;
-        for (core::db::query q(stmt); q.has_row(); q.next()) {
-            std::vector<std::string> row;
-            for (int i = 0; i < sqlite3_column_count(stmt.handle()); ++i) {
-                row.push_back(stmt.column_is_null(i) ? "NULL" : stmt.column_text(i));
-            }
-            rows.push_back(row);
-        }
-        return rows;
-    }
-    void Execute(const std::string& sql) {
-        core::db::database db(File().c_str());
-        db.execute(sql.c_str());
-    }
-    std::string Scalar(const std::string& sql) {
-        const Rows rows = Query(sql);
-        return rows.empty() ? "none" : rows[0][0];
-    }
 };
 
 std::shared_ptr<Logic::Record> Photo(const std::wstring& owner, const std::wstring& guid,
@@ -174,24 +139,45 @@ TEST_F(CacheDatabase, DamagedOrForeignFileIsRebuilt) {
              }
          },
          L"file is not a database"},
+        {"version 3 with foreign tables",
+         [](const std::filesystem::path& f) {
+             std::filesystem::remove(f);
+             core::db::database db(f.c_str());
+             db.execute("CREATE TABLE notes (note TEXT); PRAGMA user_version=3;");
+         },
+         nullptr},
+        {"version 3 with a table missing",
+         [](const std::filesystem::path& f) {
+             core::db::database db(f.c_str());
+             db.execute("DROP TABLE upload_jobs;");
+         },
+         nullptr},
+        {"version 3 with a table of another shape",
+         [](const std::filesystem::path& f) {
+             core::db::database db(f.c_str());
+             db.execute("DROP TABLE galleries; CREATE TABLE galleries (gallery_id INTEGER);");
+         },
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(root_ / "media");
         Open()->SaveUser(Logic::Friend(L"friend@example.com", 1));
         c.apply(File());
-        testsupport::LogCapture log;
+        lumivale_test::LogCapture log;
         auto db = Open();
         EXPECT_TRUE(db->IsValid());
         EXPECT_EQ(Scalar("PRAGMA user_version"), "3");
         EXPECT_EQ(Query("SELECT user_id, user_uid FROM users"), (Rows{{"1", "me@example.com"}}));
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"),
+                  std::to_string(std::size(ExpectedSchema)));
         if (c.logged != nullptr) {
             EXPECT_TRUE(log.HasLine(2, c.logged)) << core::wide_to_utf8(log.Text());
         }
     }
 }
 
-TEST_F(CacheDatabase, FileLockedByAnotherProgramIsWaitedForNotRebuilt) {
+TEST_F(CacheDatabase, FileLockedAtOpenIsWaitedFor) {
     Open()->SaveUser(Logic::Friend(L"friend@example.com", 1));
 
     std::atomic<bool> locked{false};
@@ -400,7 +386,7 @@ TEST_F(CacheDatabase, FailedOperationStoresNothingAndReportsIt) {
     first->SetAttribute(L"fresh", L"1");
     auto second = Photo(L"me@example.com", L"/photo/b");
     second->SetAttribute(L"fresh", L"2");  // its name id is found inside the failing transaction
-    testsupport::LogCapture log;
+    lumivale_test::LogCapture log;
     EXPECT_FALSE(db->SaveRecords({first, second}));
     EXPECT_TRUE(log.HasLine(2, L"no such table: upload_jobs")) << core::wide_to_utf8(log.Text());
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "0");

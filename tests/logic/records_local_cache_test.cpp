@@ -7,7 +7,8 @@
 #include "logic/friend_cache.h"
 #include "logic/model/base_record.h"
 #include "logic/record_cache.h"
-#include "tests/model/log_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST(RecordCache, SameStreamObjectOnceDistinctObjectsBoth) {
               2U);
 }
 
-class StorageCleanUp : public testsupport::TempFolderTest {
+class StorageCleanUp : public lumivale_test::TempFolderTest {
 protected:
     std::filesystem::path Storage() const { return root_ / "media/me"; }
     void Touch(const std::string& relative) {
@@ -175,7 +176,7 @@ TEST_F(StorageCleanUp, DeletesOnlyUnownedPhotoFiles) {
     }
     std::filesystem::create_directories(Storage() / "original/sub.jpg");
 
-    testsupport::LogCapture log;
+    lumivale_test::LogCapture log;
     cache.RemoveOrphaned();
 
     const std::wstring storage = core::from_path(Storage());
@@ -209,7 +210,7 @@ TEST_F(StorageCleanUp, NeverFollowsSymbolicLinks) {
 }
 
 TEST_F(StorageCleanUp, MissingOrEmptyStorageIsNoFailure) {
-    testsupport::LogCapture log;
+    lumivale_test::LogCapture log;
     Logic::RecordLocalCache(L"me", L"").RemoveOrphaned();
     EXPECT_EQ(log.Text(), L"");
     Logic::RecordLocalCache(L"me", core::from_path(root_ / "absent")).RemoveOrphaned();

@@ -9,7 +9,8 @@
 #include "core/text.h"
 #include "logic/model/base_record.h"
 #include "logic/model/base_record_stream.h"
-#include "tests/model/log_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST(RecordStream, OutlivingItsRecordKeepsTypeAndId) {
 }
 
 TEST(RecordStream, DuplicateIsRefusedDifferentLinkAccepted) {
-    testsupport::LogCapture log;
+    lumivale_test::LogCapture log;
     auto record = MakePhoto(L"/store", L"/photo/abc");
     auto same = record->CreateStream(RecordStreamType::Thumb);
     same->SetParent(record);
@@ -176,10 +177,10 @@ TEST(RecordStreamProxy, ForwardsToInner) {
     EXPECT_EQ(proxy->GetLink(), L"/store/original/abc.jpg");
 }
 
-class RecordFiles : public testsupport::TempFolderTest {};
+class RecordFiles : public lumivale_test::TempFolderTest {};
 
 TEST_F(RecordFiles, RemoveDeletesTheFileAndEmptiesTheStream) {
-    testsupport::LogCapture log;
+    lumivale_test::LogCapture log;
     const std::wstring folder = core::from_path(root_);
     auto record = MakePhoto(folder, L"/photo/abc");
     std::filesystem::create_directories(root_ / "original");
