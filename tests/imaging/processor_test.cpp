@@ -155,6 +155,26 @@ TEST_F(ImageProcessorTest, UnreadableSourcesFailWithTheirReasonAndKeepTheTarget)
     EXPECT_EQ(ReadBytes("out.jpg"), "earlier content");
 }
 
+TEST_F(ImageProcessorTest, AFullSizeDecodeBeyondTheDecoderMemoryLimitFailsAsSuch) {
+    // 9600 x 5000 colour pixels take over 137 MiB decoded, above the decoder's 128 MiB default.
+    // Scaled down, both formats are decoded into the smaller picture and succeed.
+    QImage big(9600, 5000, QImage::Format_RGB32);
+    big.fill(qRgb(10, 200, 30));
+    for (const char* format : {"png", "jpg"}) {
+        SCOPED_TRACE(format);
+        const std::string name = std::string("big.") + format;
+        ASSERT_TRUE(big.save(QString::fromStdString(Utf8(name)), format));
+        processor().ResizeAndSave(Path(name), Path("out.jpg"), 1600, 1200, NeverEnlarge);
+        EXPECT_EQ(ReadImage("out.jpg").size(), QSize(1600, 833));
+    }
+    EXPECT_EQ(FailureOf([&] {
+                  processor().ResizeAndSave(Path("big.png"), Path("out.png"), 20000, 20000,
+                                            NeverEnlarge);
+              }),
+              "Cannot load the image '" + Utf8("big.png") +
+                  "': Could not allocate memory to process the method call.");
+}
+
 TEST_F(ImageProcessorTest, ReplacesAnEarlierTargetWholeAndReportsWriteFailures) {
     WriteBytes("source.jpg", EncodeJpeg(DetailedImage(64, 48)));
     WriteBytes("out.png", "left from an earlier attempt");

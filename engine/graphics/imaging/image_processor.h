@@ -37,6 +37,7 @@ public:
         Ok = 0,
         GenericError = 1,
         InvalidParameter = 2,
+        OutOfMemory = 3,
         Win32Error = 7,
         FileNotFound = 10,
         WriteDenied = 12,
