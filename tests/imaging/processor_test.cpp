@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <latch>
 #include <thread>
@@ -264,7 +265,9 @@ TEST_F(ImageProcessorTest, TransparentSourcesAreLaidOverBlack) {
     EXPECT_EQ(out.pixel(5, 5), qRgb(0, 0, 0));
 }
 
-TEST_F(ImageProcessorTest, ThreadsScaleAtTheSameTime) {
+TEST_F(ImageProcessorTest, ThreadsScaleAtTheSameTimeWithoutAnApplicationObject) {
+    // The image plugins load and work without any Qt application object.
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
     WriteBytes("source.jpg", EncodeJpeg(DetailedImage(400, 300)));
     constexpr int kThreads = 4;
     std::latch start(kThreads);
