@@ -190,6 +190,14 @@ TEST_F(ImageProcessorTest, ReplacesAnEarlierTargetWholeAndReportsWriteFailures) 
               "Cannot save the image '" + Utf8("no/such/out.png") + "': No such file or directory");
 }
 
+TEST_F(ImageProcessorTest, PathsOutsideAsciiAreUtf8Names) {
+    WriteBytes("\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.jpg", EncodeJpeg(DetailedImage(64, 48)));
+    const std::wstring folder = core::utf8_to_wide(dir_.string());
+    processor().ResizeAndSave(folder + L"/\x0444\x043E\x0442\x043E.jpg",
+                              folder + L"/\x00FC\x0301-\x6F22.PNG", 32, 32, NeverEnlarge);
+    EXPECT_EQ(ReadImage("\xC3\xBC\xCC\x81-\xE6\xBC\xA2.PNG").size(), QSize(32, 24));
+}
+
 TEST_F(ImageProcessorTest, AppliesTheRecordedOrientation) {
     // Stored 40 x 20: red in the top-left corner, green in the top-right one.
     QImage stored(40, 20, QImage::Format_RGB32);
