@@ -1,23 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImageWriter>
-
 #include "engine/graphics/imaging/jpeg_structure.h"
 #include "image_fixture.h"
 
 namespace Engine::Graphics::Imaging {
 namespace {
-
-QByteArray Progressive(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    EXPECT_TRUE(writer.write(image));
-    return bytes;
-}
 
 bool Complete(const QByteArray& bytes) {
     return IsCompleteJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
@@ -27,7 +14,7 @@ bool Complete(const QByteArray& bytes) {
 TEST(JpegStructure, WholeStreamsEndAtTheirEndOfImageMarker) {
     const QImage image = testing::DetailedImage(200, 120);
     const QByteArray baseline = testing::EncodeJpeg(image);
-    const QByteArray progressive = Progressive(image);
+    const QByteArray progressive = testing::EncodeJpeg(image, 95, true);
     const QByteArray with_exif = testing::WithOrientation(baseline, 6);
     struct Case {
         const char* name;
