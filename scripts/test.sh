@@ -16,12 +16,22 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 300
 
 tsan=${LUMIVALE_TSAN_BUILD:-build-tsan}
-threaded=(test_core test_events test_logic_config test_logic_records test_jobs)
+# The suites that exercise threads, one a line, and their ctest labels.
+threaded=(
+  test_core
+  test_events
+  test_logic_config
+  test_logic_records
+  test_jobs
+  test_imaging
+)
+labels=(core events logic jobs imaging)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
   -DLUMIVALE_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L 'core|events|logic|jobs'
+# Qt is not built with the sanitizer: tests/tsan_qt.supp drops the reports from inside its libraries.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan_qt.supp"
+ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L "$(IFS='|'; echo "${labels[*]}")"
 
 fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
