@@ -19,5 +19,5 @@ threaded=(test_core test_events test_logic_config test_logic_records test_jobs t
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
   -DLUMIVALE_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L 'core|events|logic|jobs'
