@@ -24,13 +24,15 @@ threaded=(
   test_logic_records
   test_jobs
   test_imaging
+  test_context
 )
 labels=(core events logic jobs imaging)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
   -DLUMIVALE_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
-# Qt is not built with the sanitizer: tests/tsan_qt.supp drops the reports from inside its libraries.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan_qt.supp"
+# Qt is not built with the sanitizer: tests/tsan.supp drops the reports from inside its libraries
+# and from inside the test service's HTTP library.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L "$(IFS='|'; echo "${labels[*]}")"
 
 fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
