@@ -1,0 +1,27 @@
+#include "logic/slideshow/resources.h"
+
+#include "engine/graphics/bitmap.h"
+
+namespace Logic {
+
+const ResourceEntry* FindResource(unsigned id, std::wstring_view type) {
+    const int key = static_cast<int>(id & 0xFFFFu);
+    for (const auto& entry : ResourceEntries()) {
+        if (entry.Id == key && type == entry.Type) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Engine::Graphics::Render::Bitmap> LoadBitmapResource(unsigned id,
+                                                                     const std::wstring& type) {
+    const auto* entry = FindResource(id, type);
+    if (!entry) {
+        return nullptr;
+    }
+    auto bitmap = Engine::Graphics::Render::Bitmap::FromData(entry->Bytes, entry->Size);
+    return bitmap && !bitmap->IsNull() ? bitmap : nullptr;
+}
+
+}  // namespace Logic
