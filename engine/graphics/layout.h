@@ -101,7 +101,6 @@ public:
 
 private:
     Placement start_;
-    float frames_ = 0.0f;
     bool started_ = false;
     std::uint32_t startTick_ = 0;
 };
