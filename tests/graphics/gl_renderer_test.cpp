@@ -192,6 +192,13 @@ TEST_F(RendererTest, TheRenderCentreBindsATargetAndMakesItsPictures) {
     FrameImage frame;
     EXPECT_TRUE(center.CopyToImage(frame));
     EXPECT_EQ(frame.Width, ViewWidth);
+    // Bound again to the same target: the new renderer hears the target's context loss.
+    center.AssignWindow(target);
+    center.GetRenderer()->Render();
+    target->LoseContext();
+    center.GetRenderer()->Render();
+    EXPECT_TRUE(center.CopyToImage(frame));
+    EXPECT_EQ(frame.At(5, 5), 0xFF000000u);
     center.ReleaseWindow();
     EXPECT_EQ(center.GetRenderer(), nullptr);
     center.SetClock(nullptr);
