@@ -4,15 +4,16 @@
 // run the steady case, the same scene drawing two loaded slides with nothing loading, gives the
 // floor. Counters: p50/p99/max of both (ms), the ratio of the changing p99 to the steady p99, the
 // slowest frame over the steady p99, and the resident memory after 10 and after 50 slides with
-// the growth per slide (MB). Run as: xvfb-run -a -s "-screen 0 1920x1080x24" bench_slideshow
+// the growth per slide (MB). Run as:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_slideshow --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -29,14 +30,9 @@
 #include "engine/graphics/offscreen_target.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"
-#include "logic/model/base_record.h"
-#include "logic/model/base_record_stream.h"
-#include "logic/model/record_stream_filter.h"
-#include "logic/slideshow/playlist.h"
-#include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/scene_fade.h"
 #include "logic/slideshow/slide.h"
-#include "tests/support/recording_provider.h"
+#include "tests/slideshow/scene_fixture.h"
 
 namespace {
 
@@ -67,48 +63,6 @@ QImage MakePhoto(int seed) {
     }
     return image;
 }
-
-class Filter : public Logic::RecordStreamFilter {
-public:
-    explicit Filter(std::vector<std::shared_ptr<Logic::Record>> records)
-        : RecordStreamFilter(L"", Logic::RecordStreamType::Original, 0),
-          Records(std::move(records)) {}
-    std::vector<std::shared_ptr<Logic::RecordStream>> GetRecords() override {
-        std::vector<std::shared_ptr<Logic::RecordStream>> streams;
-        for (const auto& record : Records) {
-            streams.push_back(record->GetStream(Type));
-        }
-        return streams;
-    }
-    std::vector<std::shared_ptr<Logic::Record>> Records;
-};
-
-// The host's part: the playlist behind the provider, requests kept until after the frame.
-class Provider : public lumivale::test::RecordingProvider, public Logic::IPlaylistOwner {
-public:
-    Provider() : playlist(this, 0, 1) {
-        SetStreamRequestHandler([this](const std::shared_ptr<Logic::RecordStream>& stream,
-                                       const std::shared_ptr<Logic::IRecordCacheProvider>&) {
-            requested.push_back(stream);
-        });
-    }
-    std::wstring GetOwnerUid() const override { return L"me@example.com"; }
-    std::shared_ptr<Logic::RecordStream> GetCurrentRecordStream() override {
-        return playlist.Current();
-    }
-    std::shared_ptr<Logic::RecordStream> GetNextRecordStream() override {
-        return playlist.PeekNext();
-    }
-    void MoveNext() override {
-        ++moves;
-        playlist.MoveNext();
-    }
-    bool IsContextEmpty() override { return true; }
-
-    Logic::Playlist playlist;
-    std::deque<std::shared_ptr<Logic::RecordStream>> requested;
-    int moves = 0;
-};
 
 double ResidentMb() {
     std::ifstream statm("/proc/self/statm");
@@ -153,10 +107,10 @@ void BM_SlideshowOf50Photos(benchmark::State& state) {
         center.SetClock(clock);
         auto target = std::make_shared<Render::OffscreenTarget>(ViewWidth, ViewHeight);
         center.AssignWindow(target);
-        auto provider = std::make_shared<Provider>();
-        provider->playlist.GetModel()->SetFilter(std::make_shared<Filter>(records));
-        std::deque<std::function<void()>> posted;
-        Logic::SetScenePoster([&](std::function<void()> call) { posted.push_back(call); });
+        auto provider = std::make_shared<testsupport::PlaylistProvider>();
+        provider->playlist.GetModel()->SetFilter(
+            std::make_shared<testsupport::ListFilter>(L"", records));
+        testsupport::HeldPoster poster;
         auto scene = std::make_shared<Logic::SceneFadeInOut>(provider, Logic::SlideImages{});
         Render::SceneManager::instance()->AddRenderable(scene);
         auto frame = [&] {
@@ -167,14 +121,8 @@ void BM_SlideshowOf50Photos(benchmark::State& state) {
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count();
-            while (!posted.empty()) {
-                auto call = std::move(posted.front());
-                posted.pop_front();
-                call();
-            }
-            while (!provider->requested.empty()) {
-                const auto stream = provider->requested.front();
-                provider->requested.pop_front();
+            poster.Run();
+            while (const auto stream = provider->TakeRequest()) {
                 scene->OnRecordStreamGetSucceeded(stream);
             }
             return ms;
@@ -219,12 +167,11 @@ void BM_SlideshowOf50Photos(benchmark::State& state) {
         state.counters["rss_mb_per_slide"] = (rss50 - rss10) / (SlideCount - 10);
         Render::SceneManager::instance()->RemoveRenderable(L"Scene");
         scene.reset();
-        Logic::SetScenePoster(nullptr);
         center.ReleaseWindow();
         center.SetClock(nullptr);
     }
 }
-BENCHMARK(BM_SlideshowOf50Photos)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SlideshowOf50Photos)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
