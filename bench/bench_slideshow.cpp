@@ -1,10 +1,11 @@
 // The slideshow under the X server: a cross-fade scene playing 50 local 1920x1280 photos at
 // 1920x1080, each shown for about 20 frames and faded in over 85, while its successor is fetched
-// (answered at once) and decoded in the background. Each frame is timed to glFinish. In the same
-// run the steady case, the same scene drawing two loaded slides with nothing loading, gives the
-// floor. Counters: p50/p99/max of both (ms), the ratio of the changing p99 to the steady p99, the
-// slowest frame over the steady p99, and the resident memory after 10 and after 50 slides with
-// the growth per slide (MB). Run as:
+// (answered at once) and decoded in the background. Each frame of the user-interface thread is
+// timed: drawing to glFinish, then the answers (the new slide is made there). In the same run the
+// frames of a fade between two loaded slides, with nothing loading or changing, give the floor.
+// Counters: p50/p99/max of both (ms), the ratio of the changing p99 to the steady p99, the slowest
+// frame over the steady p99, and the resident memory after 10 and after 50 slides with the growth
+// per slide (MB). Run as:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_slideshow --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@
 
 #include "engine/graphics/clock.h"
 #include "engine/graphics/offscreen_target.h"
+#include "engine/graphics/picture.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"
 #include "logic/slideshow/scene_fade.h"
@@ -43,7 +45,6 @@ constexpr int ViewHeight = 1080;
 constexpr int PhotoWidth = 1920;
 constexpr int PhotoHeight = 1280;
 constexpr int SlideCount = 50;
-constexpr int SteadyFrames = 600;
 // The clock moves this far per frame, so the 20 s display time passes in about 20 frames.
 constexpr std::uint32_t TickPerFrame = 1000;
 
@@ -113,38 +114,41 @@ void BM_SlideshowOf50Photos(benchmark::State& state) {
         testsupport::HeldPoster poster;
         auto scene = std::make_shared<Logic::SceneFadeInOut>(provider, Logic::SlideImages{});
         Render::SceneManager::instance()->AddRenderable(scene);
+        // One frame of the user-interface thread: drawing, then the answers that arrived.
         auto frame = [&] {
             const auto start = std::chrono::steady_clock::now();
             center.GetRenderer()->Render();
             target->MakeCurrent();
             QOpenGLContext::currentContext()->functions()->glFinish();
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
             poster.Run();
             while (const auto stream = provider->TakeRequest()) {
                 scene->OnRecordStreamGetSucceeded(stream);
             }
-            return ms;
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
+                .count();
         };
-        // Steady: both slides loaded, the display time not over, nothing loading.
-        while (!(scene->GetNextSlide() && scene->GetNextSlide()->IsReady() &&
-                 scene->GetCurrentSlide()->IsReady())) {
+        auto loaded = [](const std::shared_ptr<Logic::Slide>& slide) {
+            return slide && slide->GetPicture() && slide->GetPicture()->IsLoaded();
+        };
+        while (!(loaded(scene->GetCurrentSlide()) && loaded(scene->GetNextSlide()))) {
             frame();
         }
-        for (int i = 0; i < 5; ++i) {
-            frame();
-        }
+        // Steady: frames of a fade between two slides already loaded, with nothing loading;
+        // changing: every frame while the slides follow each other.
         std::vector<double> steady;
-        for (int i = 0; i < SteadyFrames; ++i) {
-            steady.push_back(frame());
-        }
-        // Changing: the slides follow each other.
         std::vector<double> changing;
         double rss10 = 0;
         while (provider->moves < SlideCount) {
             clock->Advance(TickPerFrame);
-            changing.push_back(frame());
+            const bool fading = scene->GetPhase() == Logic::SceneFadeInOut::Fading &&
+                                loaded(scene->GetCurrentSlide()) && loaded(scene->GetNextSlide());
+            const int before = provider->moves;
+            const double ms = frame();
+            changing.push_back(ms);
+            if (fading && provider->moves == before) {
+                steady.push_back(ms);
+            }
             if (provider->moves == 10 && rss10 == 0) {
                 rss10 = ResidentMb();
             }
