@@ -25,15 +25,20 @@ threaded=(
   test_jobs
   test_imaging
   test_context
+  test_graphics_logic
+  test_graphics_gl
+  test_slideshow_playlist
+  test_slideshow_scenes
 )
-labels=(core events logic jobs imaging)
+labels=(core events logic jobs imaging graphics slideshow)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
   -DLUMIVALE_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
 # Qt is not built with the sanitizer: tests/tsan.supp drops the reports from inside its libraries
 # and from inside the test service's HTTP library.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
-ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L "$(IFS='|'; echo "${labels[*]}")"
+xvfb-run -a -s "-screen 0 1280x800x24" \
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L "$(IFS='|'; echo "${labels[*]}")"
 
 fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

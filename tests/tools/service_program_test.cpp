@@ -48,7 +48,7 @@ TEST(ServiceProgram, ServesTheDemoAccountUntilTerminated) {
         service::make_token(service::kDemoUser, service::password_hash(service::kDemoPassword));
     const ProbeReply profile = call(service_url, ca, "/getaccountprofile", authorization);
     EXPECT_EQ(profile.status, 200);
-    EXPECT_NE(profile.body.find("totalMedia=\"3\""), std::string::npos) << profile.body;
+    EXPECT_NE(profile.body.find("totalMedia=\"6\""), std::string::npos) << profile.body;
 
     ::kill(child, SIGTERM);
     int status = 0;

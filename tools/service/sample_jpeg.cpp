@@ -11,9 +11,13 @@
 
 namespace lumivale::service {
 
-std::string make_jpeg(int width, int height, unsigned seed, int quality) {
+std::string encode_jpeg(int width, int height, const std::vector<unsigned char>& rgb, int quality) {
     if (width <= 0 || height <= 0) {
         throw std::runtime_error("make_jpeg: the size must be positive");
+    }
+    const auto row_size = static_cast<std::size_t>(width) * 3;
+    if (rgb.size() != row_size * static_cast<std::size_t>(height)) {
+        throw std::runtime_error("encode_jpeg: the pixels do not match the size");
     }
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -30,20 +34,9 @@ std::string make_jpeg(int width, int height, unsigned seed, int quality) {
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    const unsigned r0 = (seed * 97u) % 256u;
-    const unsigned g0 = (seed * 57u + 80u) % 256u;
-    const unsigned b0 = (seed * 31u + 160u) % 256u;
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     while (info.next_scanline < info.image_height) {
-        const unsigned y = info.next_scanline;
-        for (unsigned x = 0; x < static_cast<unsigned>(width); ++x) {
-            row[x * 3] =
-                static_cast<unsigned char>((r0 + x * 255u / static_cast<unsigned>(width)) % 256u);
-            row[x * 3 + 1] =
-                static_cast<unsigned char>((g0 + y * 255u / static_cast<unsigned>(height)) % 256u);
-            row[x * 3 + 2] = static_cast<unsigned char>((b0 + (x ^ y)) % 256u);
-        }
-        JSAMPROW pointer = row.data();
+        // libjpeg takes non-const rows but only reads them.
+        JSAMPROW pointer = const_cast<unsigned char*>(rgb.data()) + info.next_scanline * row_size;
         jpeg_write_scanlines(&info, &pointer, 1);
     }
     jpeg_finish_compress(&info);
@@ -51,6 +44,27 @@ std::string make_jpeg(int width, int height, unsigned seed, int quality) {
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return out;
+}
+
+std::string make_jpeg(int width, int height, unsigned seed, int quality) {
+    if (width <= 0 || height <= 0) {
+        throw std::runtime_error("make_jpeg: the size must be positive");
+    }
+    const unsigned r0 = (seed * 97u) % 256u;
+    const unsigned g0 = (seed * 57u + 80u) % 256u;
+    const unsigned b0 = (seed * 31u + 160u) % 256u;
+    const auto w = static_cast<unsigned>(width);
+    const auto h = static_cast<unsigned>(height);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (unsigned y = 0; y < h; ++y) {
+        unsigned char* row = rgb.data() + static_cast<std::size_t>(y) * w * 3;
+        for (unsigned x = 0; x < w; ++x) {
+            row[x * 3] = static_cast<unsigned char>((r0 + x * 255u / w) % 256u);
+            row[x * 3 + 1] = static_cast<unsigned char>((g0 + y * 255u / h) % 256u);
+            row[x * 3 + 2] = static_cast<unsigned char>((b0 + (x ^ y)) % 256u);
+        }
+    }
+    return encode_jpeg(width, height, rgb, quality);
 }
 
 }  // namespace lumivale::service

@@ -1,0 +1,209 @@
+#include "engine/graphics/picture.h"
+
+#include <QImageReader>
+#include <QTransform>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "engine/graphics/texture_image.h"
+
+namespace Engine::Graphics::Render {
+
+namespace {
+
+// The decoding of one picture, shared by the picture and its loader task.
+struct PictureLoad {
+    enum class Status { Pending, Ready, Failed };
+
+    void Finish(QImage image) {
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            Image = std::move(image);
+            State = Image.isNull() ? Status::Failed : Status::Ready;
+        }
+        Done.notify_all();
+    }
+
+    std::mutex Lock;
+    std::condition_variable Done;
+    Status State = Status::Pending;
+    QImage Image;
+    std::atomic<bool> Cancelled{false};
+};
+
+QSize Clamped(QSize size, int limit) {
+    return {std::min(size.width(), limit), std::min(size.height(), limit)};
+}
+
+// Decodes straight to the drawn size where the format allows it (JPEG decodes at 1/2 to 1/8),
+// scales the rest smoothly, then turns the image. A null image when the file cannot be decoded.
+QImage DecodePicture(const QString& path, int turns, QSize drawn) {
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QSize scaled = turns % 2 != 0 ? drawn.transposed() : drawn;
+    if (reader.size() != scaled) {
+        reader.setScaledSize(scaled);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return {};
+    }
+    if (image.size() != scaled) {
+        image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (turns != 0) {
+        image = image.transformed(QTransform().rotate(90.0 * turns));
+    }
+    return image.convertToFormat(QImage::Format_RGBX8888);
+}
+
+}  // namespace
+
+struct Picture::State {
+    std::shared_ptr<RenderDevice> Device;
+    std::wstring Name;
+    bool Visible = false;
+    bool Empty = true;
+    std::shared_ptr<PictureLayout> Layout;
+    int Alpha = 255;
+    std::shared_ptr<PictureLoad> Load;
+    TextureImage Texture;
+
+    // Takes the decoded image once it is there; false while it is not.
+    bool Collect() {
+        if (Texture.HasImage()) {
+            return true;
+        }
+        std::lock_guard<std::mutex> guard(Load->Lock);
+        switch (Load->State) {
+            case PictureLoad::Status::Pending:
+                return false;
+            case PictureLoad::Status::Failed:
+                core::log::write(2, core::format(L"Picture: cannot decode (%s).", Name));
+                Empty = true;
+                Visible = false;
+                return false;
+            case PictureLoad::Status::Ready:
+                Texture.SetImage(std::move(Load->Image));
+                Load->Image = QImage();
+                return true;
+        }
+        return false;
+    }
+};
+
+Picture::Picture(std::shared_ptr<RenderDevice> device, std::wstring path, int rotation, bool fill)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.Device = std::move(device);
+    s.Name = std::move(path);
+    if (!s.Device || s.Name.empty()) {
+        return;
+    }
+    core::log::write(4, core::format(L"Picture::GetBitmapFromFile [Rotation: '%d']", rotation));
+    const QString file = QString::fromStdWString(s.Name);
+    const int turns = RotationQuarterTurns(rotation);
+    QSize size = QImageReader(file).size();
+    if (!size.isValid()) {
+        size = QSize(0, 0);
+    }
+    if (turns % 2 != 0) {
+        size.transpose();
+    }
+    const auto [viewWidth, viewHeight] = s.Device->ViewSize();
+    s.Layout = std::make_shared<PictureLayout>(
+        static_cast<float>(size.width()), static_cast<float>(size.height()),
+        static_cast<float>(viewWidth), static_cast<float>(viewHeight), fill);
+    const QSize drawn(static_cast<int>(s.Layout->Width), static_cast<int>(s.Layout->Height));
+    if (drawn.width() <= 0 || drawn.height() <= 0) {
+        return;
+    }
+    const int limit = s.Device->MaxTextureSize() > 0
+                          ? std::min(s.Device->MaxTextureSize(), TextureImage::MaxSide)
+                          : TextureImage::MaxSide;
+    s.Load = std::make_shared<PictureLoad>();
+    s.Device->Loader().Post([load = s.Load, file, turns, target = Clamped(drawn, limit)] {
+        if (load->Cancelled.load(std::memory_order_acquire)) {
+            load->Finish(QImage());
+            return;
+        }
+        load->Finish(DecodePicture(file, turns, target));
+    });
+    s.Empty = false;
+    s.Visible = true;
+}
+
+Picture::~Picture() {
+    if (state_->Load) {
+        state_->Load->Cancelled.store(true, std::memory_order_release);
+    }
+    if (state_->Device) {
+        state_->Texture.Release(*state_->Device);
+    }
+}
+
+std::wstring Picture::GetName() const {
+    return state_->Name;
+}
+
+void Picture::Render() {
+    State& s = *state_;
+    if (s.Empty || !s.Visible || !s.Device->IsReady() || !s.Collect()) {
+        return;
+    }
+    if (!s.Texture.Prepare(*s.Device, true) || s.Alpha <= 0) {
+        return;
+    }
+    s.Layout->Advance(s.Device->Clock().TickCount());
+    s.Device->Draw(s.Texture.Texture(), s.Layout->Current(), s.Alpha, Blend::Add);
+}
+
+void Picture::OnDeviceReset() {}
+
+void Picture::SetVisible(bool visible) {
+    state_->Visible = visible;
+}
+
+bool Picture::IsVisible() const {
+    return state_->Visible;
+}
+
+void Picture::SetAlpha(int alpha) {
+    state_->Alpha = alpha;
+}
+
+int Picture::GetAlpha() const {
+    return state_->Alpha;
+}
+
+bool Picture::IsEmpty() const {
+    if (state_->Empty) {
+        return true;
+    }
+    std::lock_guard<std::mutex> guard(state_->Load->Lock);
+    return state_->Load->State == PictureLoad::Status::Failed;
+}
+
+bool Picture::IsLoaded() const {
+    return !state_->Empty && state_->Texture.IsUploaded(*state_->Device);
+}
+
+bool Picture::WaitDecoded(int timeoutMs) const {
+    if (!state_->Load) {
+        return true;
+    }
+    std::unique_lock<std::mutex> guard(state_->Load->Lock);
+    return state_->Load->Done.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] {
+        return state_->Load->State != PictureLoad::Status::Pending;
+    });
+}
+
+std::shared_ptr<PictureLayout> Picture::GetLayout() const {
+    return state_->Layout;
+}
+
+}  // namespace Engine::Graphics::Render

@@ -1,0 +1,114 @@
+#pragma once
+// The GL state that the renderer, its pictures and its labels share (private to the engine): the
+// program, the quad, the textures and their reuse pool, the deletion queue, the loader threads,
+// the view size and the clock. GL calls happen only on the rendering thread while a frame is
+// drawn or the context is being lost; ReleaseTexture may be called on any thread and only queues.
+// Every context gets a new generation number: a texture of an older generation died with its
+// context and is never touched again. Initialize fails (false, with the GL error) when the
+// context gives no 3.3 core program.
+#include <QImage>
+#include <QOpenGLExtraFunctions>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "engine/graphics/clock.h"
+#include "engine/graphics/layout.h"
+#include "engine/graphics/load_queue.h"
+#include "engine/graphics/renderer.h"
+
+class QOpenGLContext;
+
+namespace Engine::Graphics::Render {
+
+struct GLTexture {
+    GLuint Id = 0;
+    int Width = 0;
+    int Height = 0;
+    std::uint64_t Generation = 0;
+};
+
+enum class Blend {
+    Add,   // pictures: added to what is drawn, so two pictures at a and 255 - a dissolve
+    Over,  // labels: drawn over with their alpha
+};
+
+class RenderDevice {
+public:
+    RenderDevice(std::shared_ptr<IClock> clock, int loaderThreads);
+    ~RenderDevice();
+    RenderDevice(const RenderDevice&) = delete;
+    RenderDevice& operator=(const RenderDevice&) = delete;
+
+    // Rendering thread, context current. False with the GL error code in errorCode on failure.
+    bool Initialize(QOpenGLContext* context, unsigned& errorCode);
+    // The context is going away; releases the objects when it is still current.
+    void ContextLost();
+    bool IsReady() const { return context_ != nullptr; }
+    QOpenGLContext* Context() const { return context_; }
+    std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+    int MaxTextureSize() const { return maxTextureSize_; }
+
+    // Binds the framebuffer, clears it to opaque black and prepares the program.
+    void BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor);
+    void EndFrame();
+
+    // Rendering thread: a texture of that size (reused from the pool when one is free).
+    GLTexture AcquireTexture(int width, int height, bool smooth);
+    // Rendering thread: uploads rows of image from firstRow within this frame's budget; returns
+    // the number of rows uploaded.
+    int UploadRows(const GLTexture& texture, const QImage& image, int firstRow);
+    // Any thread: the texture goes back to the pool (or is deleted) at the next frame.
+    void ReleaseTexture(const GLTexture& texture);
+    void Draw(const GLTexture& texture, const Placement& where, int alpha, Blend blend);
+    // Reads the framebuffer back (rows top-down); false when not ready.
+    bool ReadPixels(unsigned framebuffer, int width, int height, FrameImage& out);
+    bool IsCurrent(const GLTexture& texture) const {
+        return texture.Id != 0 && texture.Generation == Generation();
+    }
+
+    // The view size the layouts use; any thread.
+    void SetViewSize(int width, int height);
+    std::pair<int, int> ViewSize() const;
+    // Bytes uploaded per frame at most (0: no limit); 4 MiB unless set.
+    void SetUploadBudget(std::size_t bytes) { uploadBudget_ = bytes; }
+
+    IClock& Clock() const { return *clock_; }
+    LoadQueue& Loader() { return loader_; }
+
+private:
+    void DrainReleased();
+    void DeleteAll();
+
+    std::shared_ptr<IClock> clock_;
+    QOpenGLContext* context_ = nullptr;
+    QOpenGLExtraFunctions* gl_ = nullptr;
+    std::atomic<std::uint64_t> generation_{0};
+    GLuint program_ = 0;
+    GLuint vertexArray_ = 0;
+    GLuint vertexBuffer_ = 0;
+    GLint rectLocation_ = -1;
+    GLint viewLocation_ = -1;
+    GLint alphaLocation_ = -1;
+    int maxTextureSize_ = 0;
+    Blend blend_ = Blend::Over;
+    // A 1920 x 1280 picture goes up in three frames.
+    std::size_t uploadBudget_ = std::size_t{4} << 20;
+    std::size_t uploadLeft_ = 0;
+
+    std::mutex releasedLock_;
+    std::vector<GLTexture> released_;
+    std::multimap<std::pair<int, int>, GLTexture> pool_;
+
+    std::atomic<int> viewWidth_{0};
+    std::atomic<int> viewHeight_{0};
+
+    LoadQueue loader_;
+};
+
+}  // namespace Engine::Graphics::Render

@@ -1,0 +1,110 @@
+#include "engine/graphics/text_label.h"
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "engine/graphics/bitmap_data.h"
+#include "engine/graphics/text_drawing.h"
+#include "engine/graphics/texture_image.h"
+
+namespace Engine::Graphics::Render {
+
+struct TextLabel::State {
+    std::weak_ptr<RenderDevice> Device;
+    std::wstring Name;
+    bool Visible = false;
+    bool Empty = true;
+    int Alpha = 255;
+    Placement Where;
+    TextureImage Texture;
+};
+
+TextLabel::TextLabel(const std::shared_ptr<RenderDevice>& device, std::wstring text,
+                     const std::shared_ptr<Bitmap>& image, int x, int y, int width, int height,
+                     int points, bool bold)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.Device = device;
+    s.Name = std::move(text);
+    s.Where = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+               static_cast<float>(height)};
+    if (!device || width <= 0 || height <= 0) {
+        return;
+    }
+    core::log::write(
+        4, core::format(L"TextLabel_CreateTexture (Width: %d, Height: %d)", width, height));
+    QImage canvas = ImageOf(image);
+    if (canvas.isNull()) {
+        core::log::write(4, core::format(L"TextLabel_CreateTexture rcText: (Width: %d, Height: %d)",
+                                         width, height));
+        canvas = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+    } else {
+        canvas = canvas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    DrawTextOnImage(canvas, QRect(0, 0, width, height), s.Name, points, bold);
+    s.Texture.SetImage(canvas.convertToFormat(QImage::Format_RGBA8888_Premultiplied));
+    s.Empty = false;
+    s.Visible = true;
+}
+
+TextLabel::~TextLabel() {
+    if (auto device = state_->Device.lock()) {
+        state_->Texture.Release(*device);
+    }
+}
+
+std::wstring TextLabel::GetName() const {
+    return state_->Name;
+}
+
+void TextLabel::Render() {
+    State& s = *state_;
+    if (s.Empty || !s.Visible) {
+        return;
+    }
+    const auto device = s.Device.lock();
+    if (!device || !device->IsReady() || !s.Texture.Prepare(*device, false) || s.Alpha <= 0) {
+        return;
+    }
+    device->Draw(s.Texture.Texture(), s.Where, s.Alpha, Blend::Over);
+}
+
+void TextLabel::OnDeviceReset() {}
+
+void TextLabel::SetVisible(bool visible) {
+    state_->Visible = visible;
+}
+
+bool TextLabel::IsVisible() const {
+    return state_->Visible;
+}
+
+void TextLabel::SetAlpha(int alpha) {
+    state_->Alpha = alpha;
+}
+
+int TextLabel::GetAlpha() const {
+    return state_->Alpha;
+}
+
+bool TextLabel::IsEmpty() const {
+    return state_->Empty;
+}
+
+int TextLabel::X() const {
+    return static_cast<int>(state_->Where.X);
+}
+
+int TextLabel::Y() const {
+    return static_cast<int>(state_->Where.Y);
+}
+
+int TextLabel::Width() const {
+    return static_cast<int>(state_->Where.Width);
+}
+
+int TextLabel::Height() const {
+    return static_cast<int>(state_->Where.Height);
+}
+
+}  // namespace Engine::Graphics::Render

@@ -1,0 +1,46 @@
+#pragma once
+// An image, a text, or a text drawn onto an image, shown as a textured rectangle at a fixed place
+// (captions, the owner name, logos, messages). The text is drawn when the label is made, white,
+// centred, wrapped when wider than its rectangle; the image keeps its own transparency. The
+// texture is uploaded on the first frame and rebuilt after the GL context was lost. Render and
+// the alpha belong to the rendering thread; the label may be released on any thread. A label of
+// size 0 or without a renderer is empty and draws nothing.
+#include <memory>
+#include <string>
+
+#include "engine/graphics/renderable.h"
+
+namespace Engine::Graphics::Render {
+
+class Bitmap;
+class RenderDevice;
+
+class TextLabel : public IRenderable {
+public:
+    TextLabel(const std::shared_ptr<RenderDevice>& device, std::wstring text,
+              const std::shared_ptr<Bitmap>& image, int x, int y, int width, int height, int points,
+              bool bold);
+    ~TextLabel() override;
+    TextLabel(const TextLabel&) = delete;
+    TextLabel& operator=(const TextLabel&) = delete;
+
+    std::wstring GetName() const override;
+    void Render() override;
+    void OnDeviceReset() override;
+    void SetVisible(bool visible) override;
+    bool IsVisible() const override;
+    void SetAlpha(int alpha) override;
+    int GetAlpha() const override;
+    bool IsEmpty() const;
+    int X() const;
+    int Y() const;
+    int Width() const;
+    int Height() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace Engine::Graphics::Render

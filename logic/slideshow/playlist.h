@@ -1,0 +1,60 @@
+#pragma once
+// The sequence of photos that one account's slideshow plays: a model of the filtered streams and
+// one view that orders them (in model order or at random). The view reference is swapped by
+// Reconfigure under its own mutex and callers work on a copy, so a view in use on another thread
+// lives until that call ends; the view operations themselves run under the model's mutex. Nothing
+// here throws; a missing view gives empty streams.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace Logic {
+
+class PlaylistModel;
+class PlaylistView;
+class RecordStream;
+
+// What a playlist needs of its holder: the account's login, to tell own photos from others.
+class IPlaylistOwner {
+public:
+    IPlaylistOwner() = default;
+    IPlaylistOwner(const IPlaylistOwner&) = default;
+    IPlaylistOwner& operator=(const IPlaylistOwner&) = default;
+    virtual ~IPlaylistOwner() = default;
+    virtual std::wstring GetOwnerUid() const = 0;
+};
+
+class Playlist {
+public:
+    // seed: the random view's generator seed; the current time when not given.
+    Playlist(const IPlaylistOwner* owner, int playlistOrder, int photoFrequency,
+             std::optional<std::uint32_t> seed = std::nullopt);
+    Playlist(const Playlist&) = delete;
+    Playlist& operator=(const Playlist&) = delete;
+    virtual ~Playlist();
+
+    void Reconfigure(int playlistOrder, int photoFrequency);
+    static std::shared_ptr<PlaylistView> CreateView(
+        int playlistOrder, int photoFrequency, const std::shared_ptr<PlaylistModel>& model,
+        std::optional<std::uint32_t> seed = std::nullopt);
+
+    std::shared_ptr<RecordStream> Current() const;
+    std::shared_ptr<RecordStream> PeekNext() const;
+    void MoveNext() const;
+    void MovePrevious() const;
+    std::wstring GetOwnerUid() const;
+
+    const std::shared_ptr<PlaylistModel>& GetModel() const { return Model; }
+    std::shared_ptr<PlaylistView> GetView() const;
+
+private:
+    const IPlaylistOwner* Owner;
+    std::shared_ptr<PlaylistModel> Model;
+    std::optional<std::uint32_t> Seed;
+    mutable std::mutex ViewMutex;  // guards View only; never held while the model's is taken
+    std::shared_ptr<PlaylistView> View;
+};
+
+}  // namespace Logic

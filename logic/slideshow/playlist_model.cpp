@@ -1,0 +1,153 @@
+#include "logic/slideshow/playlist_model.h"
+
+#include <algorithm>
+
+#include "core/exceptions.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_filter.h"
+#include "logic/slideshow/playlist.h"
+
+namespace Logic {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+PlaylistModel::~PlaylistModel() = default;
+
+void PlaylistModel::SetFilter(const std::shared_ptr<RecordStreamFilter>& filter) {
+    Guard guard(Mutex);
+    if (!filter || filter == Filter) {
+        return;
+    }
+    if (Filter) {
+        FilterHistory.push_back(Filter);
+    }
+    Filter = filter;
+    ClearItems();
+    for (const auto& stream : Filter->GetRecords()) {
+        InsertItem(stream);
+    }
+}
+
+void PlaylistModel::RestorePreviousFilter() {
+    Guard guard(Mutex);
+    // The oldest filter of every shown owner wins; the history is emptied either way.
+    std::shared_ptr<RecordStreamFilter> candidate;
+    while (!FilterHistory.empty()) {
+        if (FilterHistory.back() && FilterHistory.back()->Owner.empty()) {
+            candidate = FilterHistory.back();
+        }
+        FilterHistory.pop_back();
+    }
+    if (candidate) {
+        SetFilter(candidate);
+    }
+}
+
+void PlaylistModel::AddRecord(const std::shared_ptr<Record>& record) {
+    Guard guard(Mutex);
+    if (auto stream = FindStream(record)) {
+        InsertItem(stream);
+    }
+}
+
+void PlaylistModel::RemoveRecord(const std::shared_ptr<Record>& record) {
+    Guard guard(Mutex);
+    if (auto stream = FindStream(record)) {
+        RemoveItem(stream);
+    }
+}
+
+void PlaylistModel::InsertItem(const std::shared_ptr<RecordStream>& stream) {
+    Guard guard(Mutex);
+    const int index = static_cast<int>(Items.size());
+    for (auto* observer : Observers) {
+        observer->OnItemAdding(stream, index);
+    }
+    Items.push_back(stream);
+    for (auto* observer : Observers) {
+        observer->OnItemAdded(stream, index);
+    }
+}
+
+void PlaylistModel::RemoveItem(const std::shared_ptr<RecordStream>& stream) {
+    Guard guard(Mutex);
+    const auto found = std::find(Items.begin(), Items.end(), stream);
+    if (found == Items.end()) {
+        return;
+    }
+    const int index = static_cast<int>(found - Items.begin());
+    const auto removed = *found;
+    for (auto* observer : Observers) {
+        observer->OnItemRemoving(removed, index);
+    }
+    Items.erase(Items.begin() + index);
+    for (auto* observer : Observers) {
+        observer->OnItemRemoved(removed, index);
+    }
+}
+
+void PlaylistModel::ClearItems() {
+    Guard guard(Mutex);
+    for (auto* observer : Observers) {
+        observer->OnClearing();
+    }
+    Items.clear();
+    for (auto* observer : Observers) {
+        observer->OnCleared();
+    }
+}
+
+std::shared_ptr<RecordStream> PlaylistModel::FindStream(
+    const std::shared_ptr<Record>& record) const {
+    Guard guard(Mutex);
+    if (!Filter || !record) {
+        return nullptr;
+    }
+    auto stream = record->GetStream(Filter->GetType());
+    if (!stream || stream->IsEmpty()) {
+        return nullptr;
+    }
+    return stream;
+}
+
+std::shared_ptr<RecordStream> PlaylistModel::GetItem(int index) const {
+    Guard guard(Mutex);
+    if (index < 0 || index >= static_cast<int>(Items.size())) {
+        throw core::argument_exception("Cannot get the RecordStream using the provided index.");
+    }
+    return Items[static_cast<std::size_t>(index)];
+}
+
+int PlaylistModel::GetItemCount() const {
+    Guard guard(Mutex);
+    return static_cast<int>(Items.size());
+}
+
+std::wstring PlaylistModel::GetOwnerUid() const {
+    return Owner ? Owner->GetOwnerUid() : std::wstring();
+}
+
+void PlaylistModel::AddObserver(IPlaylistModelObserver* observer) {
+    Guard guard(Mutex);
+    if (observer && std::find(Observers.begin(), Observers.end(), observer) == Observers.end()) {
+        Observers.push_back(observer);
+    }
+}
+
+void PlaylistModel::RemoveObserver(IPlaylistModelObserver* observer) {
+    Guard guard(Mutex);
+    Observers.erase(std::remove(Observers.begin(), Observers.end(), observer), Observers.end());
+}
+
+std::shared_ptr<RecordStreamFilter> PlaylistModel::GetFilter() const {
+    Guard guard(Mutex);
+    return Filter;
+}
+
+std::vector<std::shared_ptr<RecordStreamFilter>> PlaylistModel::GetFilterHistory() const {
+    Guard guard(Mutex);
+    return FilterHistory;
+}
+
+}  // namespace Logic

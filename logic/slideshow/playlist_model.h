@@ -1,0 +1,65 @@
+#pragma once
+// The record streams that the current filter selects, in arrival order, with the filters it
+// replaced. Observers (the views) hear of every addition, removal and clearing while the model's
+// recursive mutex is held; every operation and every view operation holds that mutex for its whole
+// length. GetItem raises core::argument_exception for an index not below the item count.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Logic {
+
+class Playlist;
+class Record;
+class RecordStream;
+class RecordStreamFilter;
+
+class IPlaylistModelObserver {
+public:
+    virtual void OnItemAdding(const std::shared_ptr<RecordStream>& stream, int index) = 0;
+    virtual void OnItemAdded(const std::shared_ptr<RecordStream>& stream, int index) = 0;
+    virtual void OnItemRemoving(const std::shared_ptr<RecordStream>& stream, int index) = 0;
+    virtual void OnItemRemoved(const std::shared_ptr<RecordStream>& stream, int index) = 0;
+    virtual void OnClearing() = 0;
+    virtual void OnCleared() = 0;
+
+protected:
+    ~IPlaylistModelObserver() = default;
+};
+
+class PlaylistModel {
+public:
+    explicit PlaylistModel(const Playlist* owner) : Owner(owner) {}
+    PlaylistModel(const PlaylistModel&) = delete;
+    PlaylistModel& operator=(const PlaylistModel&) = delete;
+    virtual ~PlaylistModel();
+
+    void SetFilter(const std::shared_ptr<RecordStreamFilter>& filter);
+    void RestorePreviousFilter();
+    void AddRecord(const std::shared_ptr<Record>& record);
+    void RemoveRecord(const std::shared_ptr<Record>& record);
+    void InsertItem(const std::shared_ptr<RecordStream>& stream);
+    void RemoveItem(const std::shared_ptr<RecordStream>& stream);
+    void ClearItems();
+    std::shared_ptr<RecordStream> FindStream(const std::shared_ptr<Record>& record) const;
+    std::shared_ptr<RecordStream> GetItem(int index) const;
+    int GetItemCount() const;
+    std::wstring GetOwnerUid() const;
+    void AddObserver(IPlaylistModelObserver* observer);
+    void RemoveObserver(IPlaylistModelObserver* observer);
+
+    std::shared_ptr<RecordStreamFilter> GetFilter() const;
+    std::vector<std::shared_ptr<RecordStreamFilter>> GetFilterHistory() const;
+    std::recursive_mutex& GetMutex() const { return Mutex; }
+
+private:
+    const Playlist* Owner;
+    std::vector<IPlaylistModelObserver*> Observers;
+    std::shared_ptr<RecordStreamFilter> Filter;
+    std::vector<std::shared_ptr<RecordStream>> Items;
+    std::vector<std::shared_ptr<RecordStreamFilter>> FilterHistory;
+    mutable std::recursive_mutex Mutex;
+};
+
+}  // namespace Logic

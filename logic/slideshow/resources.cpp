@@ -1,0 +1,37 @@
+#include "logic/slideshow/resources.h"
+
+#include <map>
+#include <mutex>
+
+#include "engine/graphics/bitmap.h"
+
+namespace Logic {
+
+const ResourceEntry* FindResource(unsigned id, std::wstring_view type) {
+    const int key = static_cast<int>(id & 0xFFFFu);
+    for (const auto& entry : ResourceEntries()) {
+        if (entry.Id == key && type == entry.Type) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Engine::Graphics::Render::Bitmap> LoadBitmapResource(unsigned id,
+                                                                     const std::wstring& type) {
+    const auto* entry = FindResource(id, type);
+    if (!entry) {
+        return nullptr;
+    }
+    // Bitmaps are immutable: each resource is decoded once and shared.
+    static std::mutex lock;
+    static std::map<const ResourceEntry*, std::shared_ptr<Engine::Graphics::Render::Bitmap>> made;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& bitmap = made[entry];
+    if (!bitmap) {
+        bitmap = Engine::Graphics::Render::Bitmap::FromData(entry->Bytes, entry->Size);
+    }
+    return bitmap && !bitmap->IsNull() ? bitmap : nullptr;
+}
+
+}  // namespace Logic

@@ -1,0 +1,172 @@
+// The playlist model (filters and their history), the ordered view and the playlist itself.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/exceptions.h"
+#include "logic/slideshow/playlist_model.h"
+#include "logic/slideshow/playlist_random_view.h"
+#include "logic/slideshow/playlist_view.h"
+#include "tests/model/log_capture.h"
+#include "tests/slideshow/playlist_fixture.h"
+
+namespace {
+
+using namespace testsupport;
+using Logic::Playlist;
+
+std::shared_ptr<ListFilter> AllOwners(const std::vector<std::shared_ptr<Logic::Record>>& records) {
+    return std::make_shared<ListFilter>(L"", records);
+}
+
+TEST(PlaylistOrdered, WrapsAroundAtBothEnds) {
+    Holder holder;
+    Playlist playlist(&holder, 0, 1);
+    const auto records = MakePhotos(kMe, 3);
+    playlist.GetModel()->SetFilter(AllOwners(records));
+    const auto& model = *playlist.GetModel();
+    EXPECT_EQ(playlist.Current(), model.GetItem(0));
+    EXPECT_EQ(playlist.PeekNext(), model.GetItem(1));
+    for (int i = 0; i < 3; ++i) {
+        playlist.MoveNext();
+    }
+    EXPECT_EQ(playlist.Current(), model.GetItem(0));
+    playlist.MovePrevious();
+    EXPECT_EQ(playlist.Current(), model.GetItem(2));
+    EXPECT_EQ(playlist.PeekNext(), model.GetItem(0));
+    EXPECT_EQ(playlist.GetView()->Position(), 2);
+}
+
+TEST(PlaylistOrdered, KeepsItsPlaceWhenItemsComeAndGoAndSeeksByLink) {
+    Holder holder;
+    Playlist playlist(&holder, 0, 1);
+    const auto records = MakePhotos(kFriend, 4);
+    auto& model = *playlist.GetModel();
+    EXPECT_TRUE(playlist.Current()->IsEmpty());
+    model.SetFilter(AllOwners({records[0], records[1], records[2]}));
+    playlist.MoveNext();
+    playlist.MoveNext();
+    model.AddRecord(records[3]);
+    EXPECT_EQ(playlist.GetView()->Position(), 2);
+    model.RemoveRecord(records[3]);
+    model.RemoveRecord(records[2]);
+    EXPECT_EQ(playlist.GetView()->Position(), 1) << "clamped to the last item";
+    playlist.GetView()->Seek(records[0]);
+    EXPECT_EQ(playlist.Current(), model.GetItem(0));
+    playlist.GetView()->Seek(records[3]);  // not an item: stays
+    EXPECT_EQ(playlist.GetView()->Position(), 0);
+    model.ClearItems();
+    EXPECT_TRUE(playlist.Current()->IsEmpty());
+    EXPECT_EQ(playlist.GetView()->Count(), 0);
+}
+
+TEST(PlaylistModel, SetFilterByIdentityAndItsHistory) {
+    Holder holder;
+    Playlist playlist(&holder, 0, 1);
+    auto& model = *playlist.GetModel();
+    const auto records = MakePhotos(kMe, 2);
+    const auto first = AllOwners(records);
+    model.SetFilter(first);
+    model.SetFilter(first);
+    model.SetFilter(nullptr);
+    EXPECT_TRUE(model.GetFilterHistory().empty());
+    EXPECT_EQ(model.GetItemCount(), 2);
+
+    records[0]->SetDescription(L"changed after the first load");
+    const auto equal = AllOwners(records);
+    equal->Records.push_back(MakePhoto(kMe, L"/me/late"));
+    model.SetFilter(equal);
+    EXPECT_EQ(model.GetItemCount(), 3) << "items reloaded from the new filter";
+    ASSERT_EQ(model.GetFilterHistory().size(), 1U);
+    EXPECT_EQ(model.GetFilterHistory()[0], first);
+}
+
+TEST(PlaylistModel, RestorePreviousFilterTakesTheOldestOfAllOwners) {
+    Holder holder;
+    Playlist playlist(&holder, 0, 1);
+    auto& model = *playlist.GetModel();
+    const auto records = MakePhotos(kMe, 2);
+    const auto oldest = AllOwners(records);
+    const auto one = std::make_shared<ListFilter>(kMe, records);
+    const auto newest = AllOwners(records);
+    const auto current = std::make_shared<ListFilter>(kMe, records);
+    for (const auto& filter : {oldest, one, newest, current}) {
+        model.SetFilter(filter);
+    }
+    model.RestorePreviousFilter();
+    EXPECT_EQ(model.GetFilter(), oldest);
+    ASSERT_EQ(model.GetFilterHistory().size(), 1U);
+    EXPECT_EQ(model.GetFilterHistory()[0], current);
+
+    // A history of one-owner filters only: the filter stays and the history goes.
+    Playlist other(&holder, 0, 1);
+    auto& owners = *other.GetModel();
+    owners.SetFilter(one);
+    owners.SetFilter(current);
+    owners.RestorePreviousFilter();
+    EXPECT_EQ(owners.GetFilter(), current);
+    EXPECT_TRUE(owners.GetFilterHistory().empty());
+}
+
+TEST(PlaylistModel, RecordsWithoutTheFiltersStreamAndBadIndices) {
+    Holder holder;
+    Playlist playlist(&holder, 0, 1);
+    auto& model = *playlist.GetModel();
+    const auto record = MakePhoto(kMe, L"/me/1");
+    model.AddRecord(record);  // no filter yet
+    EXPECT_EQ(model.GetItemCount(), 0);
+    model.SetFilter(AllOwners({}));
+    model.AddRecord(std::make_shared<Logic::PhotoRecord>());  // no "original" stream
+    model.AddRecord(record);
+    model.AddRecord(record);  // the same stream may come twice
+    EXPECT_EQ(model.GetItemCount(), 2);
+    try {
+        model.GetItem(2);
+        FAIL() << "no exception";
+    } catch (const core::argument_exception& error) {
+        EXPECT_STREQ(error.what(), "Cannot get the RecordStream using the provided index.");
+    }
+    EXPECT_THROW(model.GetItem(-1), core::argument_exception);
+}
+
+TEST(Playlist, CreatesViewsByOrderAndReconfigures) {
+    LogCapture log;
+    Holder holder;
+    Playlist playlist(&holder, 7, 0);
+    EXPECT_TRUE(log.HasLine(4, L"PlaylistOrder is unknown. Creating the Ordered playlist."));
+    const auto ordered = playlist.GetView();
+    EXPECT_EQ(ordered->GetPlaylistOrder(), 0);
+    EXPECT_EQ(ordered->GetPhotoFrequency(), 1);
+    playlist.Reconfigure(0, 1);
+    EXPECT_EQ(playlist.GetView(), ordered) << "same order and frequency: rebuilt in place";
+    playlist.Reconfigure(1, ordered->GetPhotoFrequency());
+    EXPECT_EQ(playlist.GetView()->GetPlaylistOrder(), 1);
+    EXPECT_EQ(playlist.GetView()->GetPhotoFrequency(), 1);
+    EXPECT_EQ(playlist.GetOwnerUid(), kMe);
+    EXPECT_TRUE(Playlist(nullptr, 0, 0).GetOwnerUid().empty());
+}
+
+TEST(Playlist, ViewSwapWhileAnotherThreadPlays) {
+    Holder holder;
+    Playlist playlist(&holder, 1, 0, 5u);
+    auto records = MakePhotos(kMe, 5);
+    const auto others = MakePhotos(kFriend, 5);
+    records.insert(records.end(), others.begin(), others.end());
+    playlist.GetModel()->SetFilter(AllOwners(records));
+    std::atomic<bool> stop{false};
+    std::thread player([&] {
+        while (!stop.load()) {
+            EXPECT_FALSE(playlist.Current()->IsEmpty());
+            playlist.PeekNext();
+            playlist.MoveNext();
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        playlist.Reconfigure(i % 2, i % 3);
+    }
+    stop = true;
+    player.join();
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// The program's own pictures (caption backgrounds, logo, fallback sign, welcome and message
+// pictures), each drawn by a function of its row in one table: resource id, type ("PNG" or
+// "JPG"), size and drawing. The generator renders every row at build time into the resource
+// table that LoadBitmapResource reads. Add a picture by adding a row. Drawing runs on one thread
+// with a QGuiApplication; nothing here throws.
+#include <QPainter>
+#include <QSize>
+#include <vector>
+
+namespace artwork {
+
+struct Artwork {
+    int id;
+    const char* type;  // "PNG" or "JPG"
+    QSize size;
+    void (*draw)(QPainter& painter, QSize size);
+};
+
+const std::vector<Artwork>& Table();
+
+}  // namespace artwork
