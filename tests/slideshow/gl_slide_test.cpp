@@ -24,6 +24,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 using namespace testsupport;
+using namespace lumivale_test;
 namespace Render = Engine::Graphics::Render;
 
 bool StartApplication() {

@@ -8,12 +8,13 @@
 
 #include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/playlist_random_view.h"
-#include "tests/model/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/slideshow/playlist_fixture.h"
 
 namespace {
 
 using namespace testsupport;
+using namespace lumivale_test;
 using Logic::Playlist;
 using Logic::PlaylistRandomView;
 

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace testsupport;
+using namespace lumivale_test;
 using Logic::SlideshowContext;
 
 class SlideshowHolderTest : public SceneTest {

@@ -9,6 +9,7 @@
 namespace {
 
 using namespace testsupport;
+using namespace lumivale_test;
 using Logic::SceneFadeInOut;
 namespace Event = Logic::Event;
 

@@ -15,7 +15,8 @@
 #include "logic/slideshow/playlist.h"
 #include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/scene.h"
-#include "tests/model/log_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/slideshow/playlist_fixture.h"
 #include "tests/support/recording_provider.h"
 
@@ -116,7 +117,7 @@ inline std::vector<std::shared_ptr<Logic::Record>> MakeLocalPhotos(
     return records;
 }
 
-class SceneTest : public TempFolderTest {
+class SceneTest : public lumivale_test::TempFolderTest {
 protected:
     void SetUp() override {
         TempFolderTest::SetUp();

@@ -4,7 +4,7 @@
 #include "engine/graphics/bitmap.h"
 #include "logic/slideshow/resources.h"
 #include "logic/slideshow/slide_manager.h"
-#include "tests/model/log_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(Resources, EveryPictureAtItsSizeAndMissingOnesEmpty) {
 }
 
 TEST(SlideManager, FreshSlidesEveryTimeAndClearLogs) {
-    testsupport::LogCapture log;
+    lumivale_test::LogCapture log;
     auto& manager = *Logic::SlideManager::instance();
     const auto a = manager.CreateFallbackSlide(193);
     const auto b = manager.CreateFallbackSlide(193);

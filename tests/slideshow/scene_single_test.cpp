@@ -9,6 +9,7 @@
 namespace {
 
 using namespace testsupport;
+using namespace lumivale_test;
 using Logic::SceneSinglePhoto;
 namespace Event = Logic::Event;
 
