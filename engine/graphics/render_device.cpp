@@ -55,6 +55,8 @@ RenderDevice::RenderDevice(std::shared_ptr<IClock> clock, int loaderThreads)
 RenderDevice::~RenderDevice() = default;
 
 bool RenderDevice::Initialize(QOpenGLContext* context, unsigned& errorCode) {
+    // Whatever is left belonged to an earlier context.
+    ContextLost();
     const QSurfaceFormat format = context->format();
     if (format.majorVersion() * 10 + format.minorVersion() < 33) {
         errorCode = GL_INVALID_OPERATION;
@@ -104,10 +106,7 @@ bool RenderDevice::Initialize(QOpenGLContext* context, unsigned& errorCode) {
 }
 
 void RenderDevice::ContextLost() {
-    if (context_ == nullptr) {
-        return;
-    }
-    if (QOpenGLContext::currentContext() == context_) {
+    if (!context_.isNull() && QOpenGLContext::currentContext() == context_) {
         DeleteAll();
     }
     {

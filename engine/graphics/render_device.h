@@ -8,6 +8,7 @@
 // context gives no 3.3 core program.
 #include <QImage>
 #include <QOpenGLExtraFunctions>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
@@ -47,10 +48,11 @@ public:
 
     // Rendering thread, context current. False with the GL error code in errorCode on failure.
     bool Initialize(QOpenGLContext* context, unsigned& errorCode);
-    // The context is going away; releases the objects when it is still current.
+    // The context is going away (or is gone); releases the objects when it is still current.
     void ContextLost();
-    bool IsReady() const { return context_ != nullptr; }
-    QOpenGLContext* Context() const { return context_; }
+    // False once the context is gone, even when nobody said so.
+    bool IsReady() const { return !context_.isNull(); }
+    QOpenGLContext* Context() const { return context_.data(); }
     std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
     int MaxTextureSize() const { return maxTextureSize_; }
 
@@ -86,7 +88,7 @@ private:
     void DeleteAll();
 
     std::shared_ptr<IClock> clock_;
-    QOpenGLContext* context_ = nullptr;
+    QPointer<QOpenGLContext> context_;
     QOpenGLExtraFunctions* gl_ = nullptr;
     std::atomic<std::uint64_t> generation_{0};
     GLuint program_ = 0;

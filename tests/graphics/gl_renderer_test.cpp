@@ -175,7 +175,10 @@ TEST_F(RendererTest, TheViewportLimitsDrawingUntilTheNextReset) {
     FrameImage frame = Frame();
     EXPECT_EQ(frame.At(79, 60), 0xFFFFFFFFu);
     EXPECT_EQ(frame.At(80, 60), 0xFF000000u);
-    renderer->UpdateViewport({0, 0, 0, 0});
+    renderer->UpdateViewport({0, 0, 0, 0});  // stored only: the limit stays
+    frame = Frame();
+    EXPECT_EQ(frame.At(80, 60), 0xFF000000u);
+    target->Resize(ViewWidth, ViewHeight + 2);  // a reset: the whole view again
     frame = Frame();
     EXPECT_EQ(frame.At(80, 60), 0xFFFFFFFFu);
 }
