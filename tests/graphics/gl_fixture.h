@@ -1,6 +1,6 @@
 #pragma once
 // The GL tests' fixture: one QGuiApplication on the X server (xcb, Mesa software rendering with
-// LP_NUM_THREADS threads unless the environment says otherwise), skipped with a message when no
+// LP_NUM_THREADS threads, 2 unless the environment says otherwise), skipped with a message when no
 // display exists at all; each test gets a renderer over an offscreen target with its own scene
 // manager and a manual clock, and a temporary folder for image files.
 #include <gtest/gtest.h>
