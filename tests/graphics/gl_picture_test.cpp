@@ -129,6 +129,18 @@ TEST_F(PictureTest, UnreadableFilesGiveEmptyPictures) {
     EXPECT_EQ(frame.At(80, 60), 0xFF000000u);
 }
 
+TEST_F(PictureTest, AVeryWidePictureFillingTheViewGetsABoundedTexture) {
+    // Filling 160 x 120 scales 20000 x 10 by 12: 240000 pixels wide, far beyond any texture.
+    const auto picture =
+        renderer->CreatePicture(Save(Solid(20000, 10, 0xFFFFFFFF), "panorama.png"), 0, true);
+    scenes->AddRenderable(picture);
+    Load(*picture);
+    EXPECT_EQ(picture->GetLayout()->Width, 240000.0f);
+    const FrameImage frame = Frame();
+    EXPECT_EQ(frame.At(80, 60), 0xFFFFFFFFu);
+    EXPECT_EQ(frame.At(0, 0), 0xFFFFFFFFu);
+}
+
 TEST_F(PictureTest, PanAndZoomFollowsTheClockAndStops) {
     const auto picture =
         renderer->CreatePicture(Save(Solid(400, 300, 0xFFFFFFFF), "moving.png"), 0, true);
