@@ -98,7 +98,9 @@ bool RenderDevice::Initialize(QOpenGLContext* context, unsigned& errorCode) {
     gl_->glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
     gl_->glEnableVertexAttribArray(0);
     gl_->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    gl_->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    GLint maxTextureSize = 0;
+    gl_->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    maxTextureSize_.store(maxTextureSize, std::memory_order_release);
 
     context_ = context;
     generation_.fetch_add(1, std::memory_order_acq_rel);

@@ -54,7 +54,7 @@ public:
     bool IsReady() const { return !context_.isNull(); }
     QOpenGLContext* Context() const { return context_.data(); }
     std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
-    int MaxTextureSize() const { return maxTextureSize_; }
+    int MaxTextureSize() const { return maxTextureSize_.load(std::memory_order_acquire); }
 
     // Binds the framebuffer, clears it to opaque black and prepares the program.
     void BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor);
@@ -97,7 +97,7 @@ private:
     GLint rectLocation_ = -1;
     GLint viewLocation_ = -1;
     GLint alphaLocation_ = -1;
-    int maxTextureSize_ = 0;
+    std::atomic<int> maxTextureSize_{0};  // read by the factories on any thread
     Blend blend_ = Blend::Over;
     // A 1920 x 1280 picture goes up in three frames.
     std::size_t uploadBudget_ = std::size_t{4} << 20;

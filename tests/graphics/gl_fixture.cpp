@@ -17,10 +17,12 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
 }
 
-// Mesa's software rasteriser and its code generator synchronise their threads in ways the race
-// detector cannot see (they are not built with it); what it reports inside them is not ours.
+// Mesa's software rasteriser and its code generator, and Qt's own worker threads (which scale
+// large images in parts), synchronise in ways the race detector cannot see (they are not built
+// with it); what it reports inside them is not ours.
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nrace:libLLVM\ndeadlock:libLLVM\n";
+    return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nrace:libLLVM\n"
+           "deadlock:libLLVM\nrace:libQt6Core.so\nrace:libQt6Gui.so\n";
 }
 
 namespace Engine::Graphics::Render::testing {
