@@ -99,6 +99,17 @@ void GLTest::Load(const Picture& picture) {
     ASSERT_TRUE(picture.IsLoaded());
 }
 
+std::shared_ptr<Picture> GLTest::Show(const QImage& image, const std::string& name, bool fill,
+                                      int rotation) {
+    auto picture = renderer->CreatePicture(Save(image, name), rotation, fill);
+    EXPECT_NE(picture, nullptr);
+    if (picture) {
+        scenes->AddRenderable(picture);
+        Load(*picture);
+    }
+    return picture;
+}
+
 std::wstring GLTest::Save(const QImage& image, const std::string& name, const char* format) {
     const QString path = folder->filePath(QString::fromStdString(name));
     EXPECT_TRUE(image.save(path, format));

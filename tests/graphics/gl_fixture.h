@@ -48,6 +48,9 @@ protected:
     FrameImage Frame();
     // Waits for decoding, then draws frames until the picture is in its texture.
     void Load(const Picture& picture);
+    // Saves the image, makes its picture, registers it and loads it.
+    std::shared_ptr<Picture> Show(const QImage& image, const std::string& name, bool fill,
+                                  int rotation = 0);
     // Saves the image in the temporary folder; returns its path.
     std::wstring Save(const QImage& image, const std::string& name, const char* format = "PNG");
     static QImage Solid(int width, int height, std::uint32_t argb);
