@@ -1,6 +1,8 @@
 #include "net/curl_web_request.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "core/exceptions.h"
 #include "core/text.h"
+#include "net/cancel_flag.h"
 #include "net/curl_errors.h"
 
 namespace Engine::Net {
@@ -170,6 +173,10 @@ struct Transfer {
     bool connected = false;
     bool idle_timed_out = false;
 
+    // The flag of the sending thread, if it carries one.
+    const CancelFlag* cancel = nullptr;
+    bool cancelled = false;
+
     // Called before the first body byte: refuses error statuses, then opens the sink.
     bool Start() {
         long status = 0;
@@ -213,6 +220,10 @@ std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user
 int OnProgress(void* user, curl_off_t /*down_total*/, curl_off_t down_now, curl_off_t /*up_total*/,
                curl_off_t up_now) {
     auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.cancel != nullptr && transfer.cancel->IsCancelled()) {
+        transfer.cancelled = true;
+        return 1;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (!transfer.connected) {
         // Connecting is bounded by its own time-out; the idle watch starts once it is done.
@@ -246,6 +257,25 @@ int OnSeek(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
+// Sockets of a transfer under a cancel flag are known to the flag, which shuts them down to wake
+// a stalled transfer at once.
+curl_socket_t OnOpenSocket(void* user, curlsocktype /*purpose*/, curl_sockaddr* address) {
+    const curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+    if (socket != CURL_SOCKET_BAD) {
+        static_cast<CancelFlag*>(user)->AddSocket(socket);
+    }
+    return socket;
+}
+
+int OnCloseSocket(void* user, curl_socket_t socket) {
+    static_cast<CancelFlag*>(user)->RemoveSocket(socket);
+    return ::close(socket);
+}
+
+[[noreturn]] void ThrowCancelled() {
+    throw core::http_exception("The request was cancelled.", 0);
+}
+
 void RethrowFailure(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -258,6 +288,8 @@ void RethrowFailure(const std::exception_ptr& failure) {
 
 struct CurlWebRequestImpl::Handle {
     CURL* easy = nullptr;
+    // Kept as long as the handle, whose sockets it may still close.
+    std::shared_ptr<CancelFlag> cancel;
     Handle() : easy(curl_easy_init()) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -275,6 +307,10 @@ CurlWebRequestImpl::~CurlWebRequestImpl() = default;
 
 void CurlWebRequestImpl::Send(IReplySink& sink) {
     const std::string url = BuildUrl(*uri);
+    std::shared_ptr<CancelFlag> cancel = CancelFlag::Current();
+    if (cancel && cancel->IsCancelled()) {
+        ThrowCancelled();
+    }
     if (InitializeCurl() != CURLE_OK) {
         ThrowCurlFailure({CURLE_FAILED_INIT, false, ""});
     }
@@ -292,6 +328,7 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     transfer.easy = easy;
     transfer.sink = &sink;
     transfer.upload = &body;
+    transfer.cancel = cancel.get();
     char detail[CURL_ERROR_SIZE] = {};
 
     const bool secure = uri->GetSchemeValue() == UriScheme::Https;
@@ -315,6 +352,13 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    if (cancel) {
+        handle_->cancel = cancel;
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, cancel.get());
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &OnCloseSocket);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, cancel.get());
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list.list);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
@@ -347,6 +391,9 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     }
 
     const CURLcode result = curl_easy_perform(easy);
+    if (transfer.cancelled || (result != CURLE_OK && cancel && cancel->IsCancelled())) {
+        ThrowCancelled();
+    }
     if (transfer.failure) {
         RethrowFailure(transfer.failure);
     }

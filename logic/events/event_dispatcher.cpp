@@ -79,8 +79,13 @@ void EventDispatcher::Dispatch(const Event::EventBase& event) {
         return;
     }
     Guarded(event, "the dump", [&] { event.Dump(); });
+    // Observers subscribed during the dispatch wait for the next event; one unsubscribed (or
+    // gone with the closed dispatcher) during it is not called any more.
     const std::vector<IEventObserver*> observers = observers_;
     for (IEventObserver* observer : observers) {
+        if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+            continue;
+        }
         Guarded(event, "an observer", [&] { event.Deliver(*observer); });
     }
 }

@@ -1,0 +1,100 @@
+#pragma once
+// The interface through which the shared logic reaches its host program: the event dispatcher
+// itself plus the operations that jobs, the account context and the scenes ask of the host
+// (current account context, connection state, notifications, windows, slideshow navigation).
+// An implementation keeps the current context and the connected flag. Callers come from the
+// user-interface thread and the job worker thread; no operation throws on its own account, and an
+// operation that needs a missing part (context, slideshow, scene) does nothing or answers false.
+// Destroying the provider closes the dispatcher: later fires are ignored, jobs see IsClosed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logic/events/event_dispatcher.h"
+#include "logic/model/friend.h"
+#include "logic/model/notify_event.h"
+
+namespace Logic {
+
+class IScene;
+class Record;
+class RecordStream;
+class RecordStreamFilter;
+class UserContext;
+
+class IRecordCacheProvider : public EventDispatcher {
+public:
+    IRecordCacheProvider() = default;
+    // Closes the dispatcher.
+    virtual ~IRecordCacheProvider();
+
+    // The dispatcher's own close (Close below raises ApplicationClose instead).
+    void CloseDispatcher() { EventDispatcher::Close(); }
+
+    // Account context.
+    virtual void SetUserContext(const std::shared_ptr<UserContext>& context) = 0;
+    // The current context; empty when none. Callers copy the reference before use.
+    virtual std::shared_ptr<UserContext> GetUserContext() = 0;
+    // True when there is no context or its account's login is empty.
+    virtual bool IsContextEmpty() = 0;
+    virtual void ResetUserContext() = 0;
+
+    // Raises RecordStreamGetPending, then queues the job that fetches the stream's file.
+    virtual void RequestRecordStream(const std::shared_ptr<RecordStream>& stream,
+                                     const std::shared_ptr<IRecordCacheProvider>& self) = 0;
+
+    // Connection state: each call raises ConnectionStateChangedEvent, also without a change.
+    virtual void SetOffline() = 0;
+    virtual void SetOnline() = 0;
+
+    // Notifications of the current context.
+    virtual void ProcessNotifyEvent(const NotifyEvent& event) = 0;
+    virtual void RemoveNotifyEvent(const NotifyEvent& event) = 0;
+    virtual void ClearNotifyEvents() = 0;
+    virtual void GetNotifyEvents(std::vector<NotifyEvent>& events) = 0;
+    virtual void NotifyFriendUpdated(const Friend& updated) = 0;
+
+    // The scene on screen.
+    virtual void SetScene(const std::shared_ptr<IScene>& scene) = 0;
+    virtual void RemoveScene() = 0;
+
+    // Pop-ups.
+    virtual void OpenNotifyUpdateWindow(const std::wstring& package, int is_mandatory) = 0;
+    virtual void OpenNotifyMessageWindow(const std::wstring& message) = 0;
+    virtual void OpenNotifyEventsWindow(const std::vector<NotifyEvent>& events) = 0;
+
+    // Slideshow of the current context.
+    virtual void SetCurrentItem(const std::shared_ptr<Record>& record) = 0;
+    virtual std::shared_ptr<RecordStream> GetCurrentRecordStream() = 0;
+    virtual std::shared_ptr<RecordStream> GetNextRecordStream() = 0;
+    virtual void MoveNext() = 0;
+    virtual void MovePrevious() = 0;
+    virtual void RebuildPlaylist() = 0;
+    virtual void SetPlaylistFilter(const std::shared_ptr<RecordStreamFilter>& filter) = 0;
+    virtual void ResetPlaylistFilter() = 0;
+    // Slideshow commands; the answer decides the navigation job's event.
+    virtual bool NavigateNext() = 0;
+    virtual bool NavigatePrev() = 0;
+    virtual bool NavigateStart() = 0;
+    virtual bool NavigateStop() = 0;
+    virtual bool NavigatePause() = 0;
+    // Makes the current scene load the playlist's current item again.
+    virtual void ReloadCurrentItem() = 0;
+
+    // Window and application events, each raised at once.
+    virtual void OpenWindow(int view_id) = 0;
+    virtual void CloseWindow(int view_id) = 0;
+    virtual void WindowOpened(int view_id) = 0;
+    virtual void WindowClosed(int view_id) = 0;
+    virtual void CloseAllWindows() = 0;
+    virtual void Startup() = 0;
+    virtual void Exit() = 0;
+    // Raises ApplicationClose; it hides the dispatcher's Close, reached as CloseDispatcher.
+    virtual void Close() = 0;
+    virtual void RestoreWindow() = 0;
+    virtual void ToggleWindowMode() = 0;
+    virtual void ScreenSaverStarted() = 0;
+    virtual void ScreenSaverStopped() = 0;
+};
+
+}  // namespace Logic
