@@ -145,6 +145,10 @@ void Service::set_refusing(bool refusing) {
     service_->set_refusing(refusing);
 }
 
+void Service::set_latency(std::chrono::milliseconds latency) {
+    service_->set_latency(latency);
+}
+
 std::string Service::closed_port_url() {
     // Port 9 (discard) is privileged and never served by these tests.
     return "https://127.0.0.1:9/lumivale";

@@ -37,6 +37,7 @@
 // the temporary folder. Start failures throw std::runtime_error.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -107,6 +108,8 @@ public:
     void clear_faults();
     void release_stalls();
     void set_refusing(bool refusing);
+    // Delay added before every reply (a slow network); 0 turns it off.
+    void set_latency(std::chrono::milliseconds latency);
     static std::string closed_port_url();
 
     service::Store& store();

@@ -1,7 +1,7 @@
 // lumivale-service: the local test service as a program of its own.
 //   lumivale-service --make-certs DIR
 //   lumivale-service --data DIR [--port N] [--http-port N|-1] [--seed-demo]
-//                    [--cert trusted|wrong-ca|wrong-host]
+//                    [--cert trusted|wrong-ca|wrong-host] [--latency-ms N]
 // Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
@@ -19,7 +19,8 @@ namespace {
 int usage() {
     std::cerr << "usage: lumivale-service --make-certs DIR\n"
                  "       lumivale-service --data DIR [--port N] [--http-port N|-1] "
-                 "[--seed-demo] [--cert trusted|wrong-ca|wrong-host]\n";
+                 "[--seed-demo] [--cert trusted|wrong-ca|wrong-host] "
+                 "[--latency-ms N]\n";
     return 2;
 }
 
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
                 options.cert = choice == "wrong-ca"     ? CertChoice::wrong_ca
                                : choice == "wrong-host" ? CertChoice::wrong_host
                                                         : CertChoice::trusted;
+            } else if (arg == "--latency-ms" && has_value) {
+                options.latency = std::chrono::milliseconds(std::stoi(argv[++i]));
             } else if (arg == "--seed-demo") {
                 seed = true;
             } else {

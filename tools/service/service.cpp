@@ -22,6 +22,8 @@ constexpr const char* kServicePrefix = "/lumivale";
 constexpr const char* kStoragePrefix = "/storage/";
 constexpr const char* kDownloadPrefix = "/Download/";
 constexpr const char* kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+// Each open connection holds one worker while it is kept alive.
+constexpr std::size_t kWorkers = 48;
 
 bool starts_with(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -92,6 +94,8 @@ struct Service::Impl {
     Listener https;
     Listener http;
 
+    std::atomic<std::int64_t> latency_ms{0};
+
     mutable std::mutex record_mutex;
     std::vector<RecordedRequest> recorded;
 
@@ -132,6 +136,11 @@ void Service::Impl::open(Listener& listener) {
         server = std::make_unique<httplib::Server>();
     }
     configure(*server, listener.tls);
+    // Replies go out at once (no Nagle wait for the peer's delayed ACK), connections stay open
+    // for the client's next request, and enough workers serve clients that keep connections.
+    server->set_tcp_nodelay(true);
+    server->set_keep_alive_max_count(100000);
+    server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     if (listener.port == 0) {
         listener.port = server->bind_to_any_port(kHost);
         if (listener.port <= 0) {
@@ -269,6 +278,9 @@ bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
 
 void Service::Impl::route(const httplib::Request& req, httplib::Response& res, bool tls) {
     record(req, tls);
+    if (const auto delay = latency_ms.load(); delay > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
     if (const auto fault = faults.take(req.method, req.path); fault && apply(*fault, res)) {
         return;
     }
@@ -398,6 +410,11 @@ Service::Service(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->https.tls = true;
     impl_->https.port = impl_->options.port;
     impl_->http.port = impl_->options.http_port;
+    impl_->latency_ms = impl_->options.latency.count();
+}
+
+void Service::set_latency(std::chrono::milliseconds latency) {
+    impl_->latency_ms = latency.count();
 }
 
 Service::~Service() {

@@ -5,6 +5,7 @@
 // signature ("<package>.sig", UpdateSigner). Every request is recorded; armed
 // faults make the server misbehave. All public members are thread-safe; start and stop belong to
 // the owner's thread. Failures to bind or to load certificates throw std::runtime_error.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +36,8 @@ struct Options {
     int port = 0;                    // HTTPS port; 0 picks a free one
     int http_port = 0;               // plain-HTTP download port; 0 picks one, -1 means none
     CertChoice cert = CertChoice::trusted;
+    // Added before every reply is written, as a slow network would.
+    std::chrono::milliseconds latency{0};
 };
 
 class Service {
@@ -65,6 +68,8 @@ public:
     void release_stalls();
     // While refusing, both listeners are closed (connections are refused); ports are kept.
     void set_refusing(bool refusing);
+    // The delay added before every reply from now on (0: none).
+    void set_latency(std::chrono::milliseconds latency);
 
     Store& store();
 

@@ -1,0 +1,57 @@
+#pragma once
+// The photo listings that the refresh jobs read: one owner's (or one gallery's) media list with
+// the descriptions filled in, and ListingPrefetch, which reads many listings ahead on a few
+// threads of its own while the caller works through them in order. A prefetched listing is handed
+// to the job that would have read it, which takes it in place of its first exchange: the job's
+// outcome, events and stored data are what reading it then would give, failures included (a
+// prefetch failure is rethrown in that job's first attempt). The workers carry the caller's
+// request cancel flag; the destructor stops what has not started and joins every worker.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interop/media_request.h"
+
+namespace Logic {
+
+using MediaList = Interop::MediaRequest::Collection;
+using ListingFuture = std::shared_future<MediaList>;
+
+// An account's photos with their descriptions; the reply is kept in the folder.
+MediaList FetchUserListing(const std::wstring& uid, const std::wstring& token,
+                           const std::wstring& folder);
+// A gallery's photos with their descriptions; the reply is kept in the folder.
+MediaList FetchGalleryListing(const std::wstring& glid, const std::wstring& token,
+                              const std::wstring& folder);
+
+class ListingPrefetch {
+public:
+    using Fetch = std::function<MediaList(const std::wstring& key)>;
+
+    // Starts reading the listings of the keys, in order, at most `threads` at once.
+    ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, std::size_t threads);
+    ~ListingPrefetch();
+    ListingPrefetch(const ListingPrefetch&) = delete;
+    ListingPrefetch& operator=(const ListingPrefetch&) = delete;
+
+    // The listing of the key (the first one given with that key); invalid for an unknown key.
+    ListingFuture Get(const std::wstring& key) const;
+
+private:
+    void Work();
+
+    std::vector<std::wstring> Keys;
+    Fetch Read;
+    std::vector<std::promise<MediaList>> Promises;
+    std::vector<ListingFuture> Futures;
+    std::atomic<std::size_t> Next{0};
+    std::atomic<bool> Stopping{false};
+    std::vector<std::thread> Workers;
+};
+
+}  // namespace Logic
