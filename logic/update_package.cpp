@@ -278,15 +278,12 @@ bool VerifySignature(const std::string& data, const std::string& signature,
                             data.size()) == 1;
 }
 
-std::wstring DownloadUpdatePackage(const std::wstring& name) {
+std::wstring DownloadUpdatePackage(const std::wstring& name,
+                                   const std::function<void(const std::wstring&)>& started) {
     if (!IsSafePathElement(name, L".sig")) {
         Refuse("The update package name is not a file name.");
     }
     const UpdatePolicy policy = GetUpdatePolicy();
-    const std::string package = Fetch(name, policy.MaxPackageSize);
-    const std::string signature = Fetch(name + L".sig", kMaxSignatureFile);
-    CheckSignature(package, signature, policy);
-
     std::string pattern = core::wide_to_utf8(core::get_temp_directory()) + kFolderPrefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         Refuse("Cannot create a folder for the update package.");
@@ -294,6 +291,12 @@ std::wstring DownloadUpdatePackage(const std::wstring& name) {
     const std::filesystem::path folder(pattern);
     const std::filesystem::path file = folder / core::to_path(name);
     try {
+        if (started) {
+            started(core::from_path(file));
+        }
+        const std::string package = Fetch(name, policy.MaxPackageSize);
+        const std::string signature = Fetch(name + L".sig", kMaxSignatureFile);
+        CheckSignature(package, signature, policy);
         WriteNewFile(file, package, 0700);
         WriteNewFile(core::to_path(core::from_path(file) + L".sig"), signature, 0600);
     } catch (...) {

@@ -8,6 +8,7 @@
 // safe from any thread. Failures throw core exceptions: core::network_exception from the
 // transport, core::invalid_operation_exception for everything the package itself gets wrong.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace Logic {
@@ -28,10 +29,11 @@ std::string DecodeHexKey(const std::string& hex);
 bool VerifySignature(const std::string& data, const std::string& signature,
                      const std::string& public_key);
 
-// Fetches "/<name>" and "/<name>.sig" from the download endpoint (which must be HTTPS), checks
-// the signature and writes both into a new private folder; returns the package's path. Nothing
-// is left behind on failure.
-std::wstring DownloadUpdatePackage(const std::wstring& name);
+// Makes a new private folder, tells `started` the package's path in it, fetches "/<name>" and
+// "/<name>.sig" from the download endpoint (which must be HTTPS), checks the signature and writes
+// both into the folder; returns the package's path. Nothing is left behind on failure.
+std::wstring DownloadUpdatePackage(const std::wstring& name,
+                                   const std::function<void(const std::wstring&)>& started = {});
 
 // Opens the package without following links, requires a regular file of the user's that nobody
 // else may write, reads it through that descriptor, checks it against "<path>.sig" and starts it
