@@ -238,6 +238,7 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
             }
         }
         Reserved.reset();
+        copies.reset();
         provider.Fire(Event::RecordPutSucceeded(File, PendingRecord ? PendingRecord : record));
         return true;
     } catch (const core::invalid_operation_exception& e) {
