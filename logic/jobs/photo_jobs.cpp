@@ -23,7 +23,7 @@ std::atomic<int> UnshownGeneration{0};
 
 std::shared_ptr<Record> ParentOf(const std::shared_ptr<RecordStream>& stream) {
     std::shared_ptr<Record> parent = stream ? stream->GetParent() : nullptr;
-    if (!parent) {
+    if (!parent || parent->IsEmpty()) {
         throw core::invalid_operation_exception("Unable to get parent Record of the RecordStream.");
     }
     return parent;
