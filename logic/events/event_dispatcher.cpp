@@ -51,6 +51,9 @@ bool EventDispatcher::Subscribe(IEventObserver* observer) {
 
 bool EventDispatcher::Unsubscribe(IEventObserver* observer) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    // Refused once closed, but an observer leaving then is still not called by the dispatch
+    // that is finishing.
+    closing_.erase(std::remove(closing_.begin(), closing_.end(), observer), closing_.end());
     if (IsClosed() || observer == nullptr) {
         return false;
     }
@@ -70,7 +73,18 @@ void EventDispatcher::Close() {
 
 void EventDispatcher::Clear() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (depth_ > 0) {
+        // A dispatch in progress still delivers its event to the observers it started with.
+        closing_.insert(closing_.end(), observers_.begin(), observers_.end());
+    }
     observers_.clear();
+}
+
+bool EventDispatcher::IsDeliverable(IEventObserver* observer) const {
+    const auto has = [observer](const std::vector<IEventObserver*>& list) {
+        return std::find(list.begin(), list.end(), observer) != list.end();
+    };
+    return has(observers_) || has(closing_);
 }
 
 void EventDispatcher::Dispatch(const Event::EventBase& event) {
@@ -79,14 +93,17 @@ void EventDispatcher::Dispatch(const Event::EventBase& event) {
         return;
     }
     Guarded(event, "the dump", [&] { event.Dump(); });
-    // Observers subscribed during the dispatch wait for the next event; one unsubscribed (or
-    // gone with the closed dispatcher) during it is not called any more.
+    // Observers subscribed during the dispatch wait for the next event; one unsubscribed during
+    // it (for example because it is being destroyed) is not called any more.
     const std::vector<IEventObserver*> observers = observers_;
+    ++depth_;
     for (IEventObserver* observer : observers) {
-        if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
-            continue;
+        if (IsDeliverable(observer)) {
+            Guarded(event, "an observer", [&] { event.Deliver(*observer); });
         }
-        Guarded(event, "an observer", [&] { event.Deliver(*observer); });
+    }
+    if (--depth_ == 0) {
+        closing_.clear();
     }
 }
 

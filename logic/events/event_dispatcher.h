@@ -60,9 +60,14 @@ public:
 private:
     void Dispatch(const Event::EventBase& event);
     void Clear();
+    bool IsDeliverable(IEventObserver* observer) const;
 
     std::recursive_mutex mutex_;
     std::vector<IEventObserver*> observers_;
+    // While dispatches run (depth_ > 0): the observers that a close dropped, which still receive
+    // the events being dispatched unless they unsubscribe meanwhile.
+    std::vector<IEventObserver*> closing_;
+    int depth_ = 0;
     std::atomic<bool> closed_{false};
 };
 

@@ -84,7 +84,7 @@ TEST_F(Dispatcher, ObserversAreCalledInSubscriptionOrderAfterTheDump) {
     EXPECT_EQ(journal, (Lines{L"B:Exit", L"C:Exit", L"A:Exit", L"DUMP EVENT: ApplicationExit(2)"}));
 }
 
-TEST_F(Dispatcher, ChangesDuringADispatchApplyFromTheNextEvent) {
+TEST_F(Dispatcher, ASubscriptionDuringADispatchAppliesFromTheNextEventAnUnsubscriptionAtOnce) {
     dispatcher.Subscribe(&a);
     dispatcher.Subscribe(&b);
     dispatcher.Subscribe(&c);
@@ -93,7 +93,7 @@ TEST_F(Dispatcher, ChangesDuringADispatchApplyFromTheNextEvent) {
         EXPECT_TRUE(dispatcher.Unsubscribe(&c));
     };
     dispatcher.Fire(ApplicationExit());
-    EXPECT_EQ(journal, (Lines{L"A:Exit", L"B:Exit", L"C:Exit"}));
+    EXPECT_EQ(journal, (Lines{L"A:Exit", L"B:Exit"}));
     journal.clear();
     dispatcher.Fire(ApplicationClose());
     EXPECT_EQ(journal, (Lines{L"A:Close", L"B:Close", L"D:Close"}));
@@ -120,6 +120,32 @@ TEST_F(Dispatcher, CloseFromAHandlerFinishesTheCurrentEventOnly) {
     EXPECT_EQ(journal, (Lines{L"A:Exit", L"B:Exit"}));
     EXPECT_EQ(LogCapture::Instance().Messages(), Lines{L"DUMP EVENT: ApplicationExit(2)"});
     EXPECT_TRUE(dispatcher.IsClosed());
+}
+
+TEST_F(Dispatcher, AnObserverDestroyedDuringADispatchIsNotCalled) {
+    auto doomed = std::make_unique<Probe>(L"X", journal);
+    dispatcher.Subscribe(&a);
+    dispatcher.Subscribe(doomed.get());
+    dispatcher.Subscribe(&b);
+    const auto destroy = [&] {
+        dispatcher.Unsubscribe(doomed.get());
+        doomed.reset();
+    };
+    a.on_exit = destroy;
+    dispatcher.Fire(ApplicationExit());
+    EXPECT_EQ(journal, (Lines{L"A:Exit", L"B:Exit"}));
+
+    // Also when the dispatcher was closed earlier in the same dispatch.
+    journal.clear();
+    doomed = std::make_unique<Probe>(L"X", journal);
+    dispatcher.Subscribe(doomed.get());
+    a.on_exit = nullptr;
+    a.on_close = [&] {
+        dispatcher.Close();
+        destroy();
+    };
+    dispatcher.Fire(ApplicationClose());
+    EXPECT_EQ(journal, (Lines{L"A:Close", L"B:Close"}));
 }
 
 TEST_F(Dispatcher, AClosedDispatcherRefusesEverything) {

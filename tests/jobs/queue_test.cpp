@@ -1,0 +1,216 @@
+// The job queue: order behind a running job, removal, calls after shutdown, jobs that throw, and
+// a shutdown that aborts a request stalled in the test service.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interop/ops/account_ops.h"
+#include "logic/jobs/io_net_req.h"
+#include "logic/jobs/io_req_manager.h"
+#include "tests/interop/protocol_service.h"
+#include "tests/support/recording_provider.h"
+
+namespace {
+
+// What the jobs of one test did, in order.
+class Journal {
+public:
+    void Note(const std::string& entry) {
+        std::lock_guard<std::mutex> guard(lock_);
+        entries_.push_back(entry);
+        if (entries_.size() == expected_) {
+            done_.set_value();
+        }
+    }
+    // Completes once `count` entries are in.
+    std::future<void> Expect(std::size_t count) {
+        std::lock_guard<std::mutex> guard(lock_);
+        expected_ = count;
+        done_ = std::promise<void>();
+        return done_.get_future();
+    }
+    std::vector<std::string> Entries() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return entries_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> entries_;
+    std::size_t expected_ = 0;
+    std::promise<void> done_;
+};
+
+// A job that notes its tag and runs an optional body; jobs of the same tag are the same work.
+class TagJob : public Logic::IOReq {
+public:
+    TagJob(Journal& journal, std::string tag, std::function<void()> body = {})
+        : journal_(journal), tag_(std::move(tag)), body_(std::move(body)) {}
+    bool IsSame(const IOReq& other) const override {
+        const auto* job = dynamic_cast<const TagJob*>(&other);
+        return job != nullptr && job->tag_ == tag_;
+    }
+
+protected:
+    bool DoExecute() override {
+        journal_.Note(tag_);
+        if (body_) {
+            body_();
+        }
+        return true;
+    }
+
+private:
+    Journal& journal_;
+    std::string tag_;
+    std::function<void()> body_;
+};
+
+// A job that blocks the worker until released.
+struct Gate {
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::function<void()> Body() {
+        return [this] {
+            started.set_value();
+            released.wait();
+        };
+    }
+};
+
+TEST(JobQueue, JobsAddedBehindARunningJobRunInOrder) {
+    Journal journal;
+    Gate gate;
+    Logic::IOReqManager queue;
+    auto all = journal.Expect(4);
+    queue.Add(std::make_shared<TagJob>(journal, "long", gate.Body()));
+    gate.started.get_future().wait();
+    for (const char* tag : {"a", "b", "c"}) {
+        queue.Add(std::make_shared<TagJob>(journal, tag));
+    }
+    gate.release.set_value();
+    all.wait();
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"long", "a", "b", "c"}));
+}
+
+TEST(JobQueue, RemoveDropsTheMatchingQueuedJobsOnly) {
+    Journal journal;
+    Gate gate;
+    Logic::IOReqManager queue;
+    queue.Add(std::make_shared<TagJob>(journal, "x", gate.Body()));
+    gate.started.get_future().wait();
+    for (const char* tag : {"a", "x", "b", "x", "c"}) {
+        queue.Add(std::make_shared<TagJob>(journal, tag));
+    }
+    EXPECT_TRUE(queue.Remove(std::make_shared<TagJob>(journal, "x")));
+    EXPECT_TRUE(queue.Remove(std::make_shared<TagJob>(journal, "none")));
+    auto rest = journal.Expect(4);
+    gate.release.set_value();
+    rest.wait();
+    // The running "x" went on; the queued ones are gone, the others kept their order.
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"x", "a", "b", "c"}));
+}
+
+TEST(JobQueue, AfterShutdownAddsAreDroppedAndRemovesRefused) {
+    Journal journal;
+    Gate gate;
+    auto queue = std::make_unique<Logic::IOReqManager>();
+    queue->Add(std::make_shared<TagJob>(journal, "running", gate.Body()));
+    gate.started.get_future().wait();
+    auto queued = std::make_shared<TagJob>(journal, "queued");
+    std::weak_ptr<TagJob> watch = queued;
+    queue->Add(std::move(queued));
+    // The running job ends only once the shutdown has begun (Remove is refused from then on).
+    std::thread releaser([&] {
+        const auto probe = std::make_shared<TagJob>(journal, "none");
+        while (queue->Remove(probe)) {
+            std::this_thread::yield();
+        }
+        gate.release.set_value();
+    });
+    queue->Shutdown();
+    releaser.join();
+    EXPECT_TRUE(watch.expired());
+    queue->Add(std::make_shared<TagJob>(journal, "late"));
+    EXPECT_FALSE(queue->Remove(std::make_shared<TagJob>(journal, "late")));
+    queue->Shutdown();
+    queue.reset();
+    EXPECT_EQ(journal.Entries(), std::vector<std::string>{"running"});
+}
+
+TEST(JobQueue, AJobThatThrowsDoesNotStopTheWorker) {
+    Journal journal;
+    Logic::IOReqManager queue;
+    auto all = journal.Expect(4);
+    queue.Add(std::make_shared<TagJob>(journal, "std", [] { throw std::runtime_error("boom"); }));
+    queue.Add(std::make_shared<TagJob>(journal, "int", [] { throw 7; }));
+    queue.Add(std::make_shared<TagJob>(journal, "core",
+                                       [] { throw core::invalid_operation_exception("x"); }));
+    queue.Add(std::make_shared<TagJob>(journal, "after"));
+    all.wait();
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"std", "int", "core", "after"}));
+}
+
+// A liveness request that reports its outcome.
+class AliveJob : public Logic::IONetReq {
+public:
+    explicit AliveJob(const std::shared_ptr<Logic::IRecordCacheProvider>& provider)
+        : IONetReq(provider, Logic::JobKind::IsAlive) {}
+    std::promise<void> Sending;
+    std::wstring Failure;
+
+protected:
+    bool DoWork(Logic::IRecordCacheProvider& /*provider*/) override {
+        if (RetryCount == 0) {
+            Sending.set_value();
+        }
+        return Interop::IsAliveRequest().Invoke();
+    }
+    void RaiseFailed(Logic::IRecordCacheProvider& /*provider*/, const std::wstring& text) override {
+        Failure = text;
+    }
+};
+
+// Each test talks to its own service (the endpoints are built again from its environment).
+class JobQueueService : public lumivale::test::ProtocolTest {};
+
+TEST_F(JobQueueService, ShutdownAbortsAStalledRequestAndJoins) {
+    service.fail(lumivale::test::FaultKind::stall, "/isalive");
+    auto provider = lumivale::test::RecordingProvider::Create();
+    auto job = std::make_shared<AliveJob>(provider);
+    auto sending = job->Sending.get_future();
+    auto queue = std::make_unique<Logic::IOReqManager>();
+    queue->Add(job);
+    sending.wait();
+    // Bounded wait for the request to be held by the service.
+    for (int i = 0; i < 2000 && service.requests_to("/isalive").empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(service.requests_to("/isalive").empty());
+
+    const auto begin = std::chrono::steady_clock::now();
+    queue->Shutdown();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_LT(took, std::chrono::milliseconds(1200));
+    EXPECT_EQ(job->Failure, L"The request was cancelled.");
+    EXPECT_EQ(provider->CallCount(L"SetOffline"), 1U);
+    service.release_stalls();
+}
+
+TEST_F(JobQueueService, AQueuedLivenessJobReachesTheService) {
+    auto provider = lumivale::test::RecordingProvider::Create();
+    Logic::IOReqManager queue;
+    queue.Add(std::make_shared<AliveJob>(provider));
+    ASSERT_TRUE(provider->WaitForEvents(1));
+    EXPECT_EQ(provider->Calls(), std::vector<std::wstring>{L"SetOnline"});
+}
+
+}  // namespace
