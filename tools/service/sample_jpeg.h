@@ -1,10 +1,20 @@
 #pragma once
-// Sample photos made in memory: a colour gradient encoded as a baseline JPEG with libjpeg.
+// Sample photos made in memory: a colour gradient encoded as a baseline JPEG with libjpeg; and the
+// frame size of a JPEG, for checking what a client sent.
 // Throws std::runtime_error when the encoder fails or the size is not positive.
 #include <string>
 
 namespace lumivale::service {
 
 std::string make_jpeg(int width, int height, unsigned seed, int quality = 85);
+
+struct JpegSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const JpegSize&) const = default;
+};
+
+// The frame size of a JPEG read from its start-of-frame marker; 0 x 0 when there is none.
+JpegSize jpeg_size(const std::string& bytes);
 
 }  // namespace lumivale::service
