@@ -22,13 +22,8 @@ using lumivale::test::RecordingProvider;
 using lumivale::test::Service;
 namespace Ev = Logic::Event;
 
-// Private download folders left in the temporary folder.
 std::size_t DownloadFolders() {
-    std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(lumivale::test::PrivateTemp())) {
-        count += entry.path().filename().string().rfind("lumivale-update-", 0) == 0 ? 1U : 0U;
-    }
-    return count;
+    return lumivale::test::TempFolders("lumivale-update-");
 }
 
 std::string Installed(int step) {
@@ -58,18 +53,7 @@ protected:
         Interop::ResetEndpoints();
     }
 
-    std::string MarkerText() const {
-        const int fd = ::open(marker.c_str(), O_RDONLY | O_NONBLOCK);
-        pollfd entry{fd, POLLIN, 0};
-        std::string text;
-        if (::poll(&entry, 1, 20000) == 1) {
-            char buffer[16];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            text.assign(buffer, got > 0 ? static_cast<std::size_t>(got) : 0U);
-        }
-        ::close(fd);
-        return text;
-    }
+    std::string MarkerText() const { return lumivale::test::ReadPipe(marker); }
 
     void SetOffered(const std::string& version) {
         service.store().with([&](auto& state) { state.manifest.version = version; });
