@@ -21,7 +21,10 @@ threaded=(test_core test_events test_logic_config test_logic_records test_jobs t
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
   -DLUMIVALE_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
-# Qt is not built with the sanitizer: tests/tsan_qt.supp drops the reports from inside its libraries.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan_qt.supp"
+# Reports from inside libraries not built with the sanitizer (Qt, the test service's HTTP library)
+# are suppressed: tests/tsan_qt.supp and scripts/tsan.supp, read as one file.
+supp="$(cd "$tsan" && pwd)/tsan.supp"
+cat tests/tsan_qt.supp scripts/tsan.supp > "$supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp"
 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 \
   -L 'core|events|logic|jobs|imaging|controller'
