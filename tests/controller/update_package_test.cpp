@@ -26,6 +26,7 @@ protected:
     UpdatePackageTest() : service(Service::Config{.http_download = false}) {}
 
     void SetUp() override {
+        lumivale::test::PrivateHome();
         service.export_environment();
         Interop::ResetEndpoints();
         marker = service.temp_dir() / "ran";
