@@ -10,8 +10,7 @@
 #include "core/text.h"
 #include "interop/endpoints.h"
 #include "logic/update_package.h"
-#include "tests/controller/signed_in.h"
-#include "tests/support/service_fixture.h"
+#include "tests/controller/update_fixture.h"
 
 namespace {
 
@@ -21,30 +20,9 @@ using lumivale::test::Service;
 
 constexpr char kPackage[] = "Lumivale.exe";
 
-class UpdatePackageTest : public ::testing::Test {
+class UpdatePackageTest : public lumivale::test::UpdateServiceTest {
 protected:
-    UpdatePackageTest() : service(Service::Config{.http_download = false}) {}
-
-    void SetUp() override {
-        lumivale::test::PrivateHome();
-        service.export_environment();
-        Interop::ResetEndpoints();
-        marker = service.temp_dir() / "ran";
-        ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
-        service.store().set_manifest("2.0.0.0", false,
-                                     "#!/bin/sh\necho ran > '" + marker.string() + "'\n");
-        Logic::SetUpdatePolicy({Logic::DecodeHexKey(service.update_public_key())});
-    }
-
-    void TearDown() override {
-        Logic::SetUpdatePolicy({});
-        Service::clear_environment();
-        Interop::ResetEndpoints();
-    }
-
-    std::string MarkerText() const { return lumivale::test::ReadPipe(marker); }
-
-    static bool TempIsEmpty() { return lumivale::test::TempFolders("lumivale-update-") == 0; }
+    static bool TempIsEmpty() { return DownloadFolders() == 0; }
 
     void ExpectRefused(const std::string& text) {
         try {
@@ -55,9 +33,6 @@ protected:
         }
         EXPECT_TRUE(TempIsEmpty());
     }
-
-    Service service;
-    fs::path marker;
 };
 
 TEST_F(UpdatePackageTest, SignedPackageRunsFromItsPrivateFolderWhichIsThenRemoved) {
