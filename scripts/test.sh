@@ -29,8 +29,13 @@ threaded=(
   test_graphics_gl
   test_slideshow_playlist
   test_slideshow_scenes
+  test_controller_ops
+  test_controller_events
+  test_controller_update
+  test_controller_photos
+  test_controller_upload
 )
-labels=(core events logic jobs imaging graphics slideshow)
+labels=(core events logic jobs imaging graphics slideshow controller)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
   -DLUMIVALE_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
