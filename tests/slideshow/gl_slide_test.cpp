@@ -125,9 +125,10 @@ TEST_F(GLSlideTest, CaptionsNeedAViewOf200Pixels) {
             frame = Frame();
         }
         frame = Frame();
-        // The owner's strip lies across the bottom (rows height-26 .. height-7).
+        // The description bar darkens the white photo across the bottom (rows height-57 ..
+        // height-5).
         const auto pixel = frame.At(4, 120 - 15);
-        EXPECT_EQ(Red(pixel) < 40, captions) << width << ": " << std::hex << pixel;
+        EXPECT_EQ(Red(pixel) < 160, captions) << width << ": " << std::hex << pixel;
         EXPECT_GT(Green(frame.At(4, 20)), 200) << "the photo fills the view";
         Render::SceneManager::instance()->RemoveRenderable(L"Slide");
         Render::RenderCenter::instance()->ReleaseWindow();

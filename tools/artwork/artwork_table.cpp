@@ -8,9 +8,10 @@
 namespace artwork {
 namespace {
 
-// The owner caption's background: a plain black strip.
+// The owner caption's background. It lies on the lower half of the description bar, so it is left
+// clear: the owner's name reads as the bar's second line instead of a box over it.
 void OwnerStrip(QPainter& p, QSize size) {
-    p.fillRect(QRect(QPoint(0, 0), size), QColor(0, 0, 0, 255));
+    p.fillRect(QRect(QPoint(0, 0), size), Qt::transparent);
 }
 
 // The description caption's background: a dark translucent bar with rounded ends.
