@@ -113,8 +113,10 @@ bool IONetCmdReq::Admit(IRecordCacheProvider& provider) {
         GiveUp = true;
         return false;
     }
+    // The account's token as it is now: a password changed since the job was built is honoured.
+    Token = bound->GetAuthorizationToken();
     Held = std::move(bound);
-    return true;
+    return !Token.empty();
 }
 
 void IONetCmdReq::Release() {

@@ -48,6 +48,9 @@ std::string Service::service_url() const {
 std::string Service::download_url() const {
     return service_->download_url();
 }
+std::string Service::update_public_key() const {
+    return service_->update_public_key();
+}
 std::string Service::https_origin() const {
     return service_->https_origin();
 }

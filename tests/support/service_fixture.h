@@ -79,6 +79,8 @@ public:
     std::string https_origin() const;
     std::string ca_file() const;
     std::string other_ca_file() const;
+    // The key the service signs update packages with (64 hex digits; "<package>.sig" files).
+    std::string update_public_key() const;
     std::filesystem::path temp_dir() const { return dir_; }
 
     // Sets LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL and LUMIVALE_CA_FILE for this service.
