@@ -48,7 +48,7 @@ public:
     static void SetProgramSceneImages(const SceneImages& images);
 
     // Adoption by the provider.
-    void Activate(const std::shared_ptr<IRecordCacheProvider>& provider);
+    void Activate();
     void Deactivate();
     bool IsActiveContext() const;
     void ShowScene(const std::shared_ptr<IScene>& scene);
