@@ -6,6 +6,7 @@
 // core::invalid_operation_exception when the program has installed nothing.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Logic {
 
@@ -17,6 +18,19 @@ public:
     // extension. Failures throw core::invalid_operation_exception with the processor's text.
     virtual void ResizeAndSave(const std::wstring& source, const std::wstring& target, int width,
                                int height, bool enlarge) = 0;
+
+    struct Target {
+        std::wstring Path;
+        int Width = 0;
+        int Height = 0;
+    };
+    // Several copies of one source, in order; an implementation may decode the source once.
+    virtual void ResizeAndSave(const std::wstring& source, const std::vector<Target>& targets,
+                               bool enlarge) {
+        for (const Target& target : targets) {
+            ResizeAndSave(source, target.Path, target.Width, target.Height, enlarge);
+        }
+    }
 };
 
 struct ScreenSize {

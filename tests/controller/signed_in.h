@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,9 +16,9 @@
 #include "core/text.h"
 #include "interop/endpoints.h"
 #include "logic/config_file.h"
+#include "logic/context/user_context.h"
 #include "logic/registry_names.h"
 #include "logic/registry_store.h"
-#include "logic/context/user_context.h"
 #include "tests/support/recording_provider.h"
 
 namespace lumivale::test {
@@ -47,6 +49,11 @@ inline const std::filesystem::path& PrivateHome() {
     return home;
 }
 
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 inline std::filesystem::path PrivateTemp() {
     return PrivateHome() / "tmp";
 }
@@ -59,6 +66,7 @@ inline std::shared_ptr<Logic::UserContext> SignIn(
         std::make_shared<Logic::User>(core::utf8_to_wide(uid), core::utf8_to_wide(password)));
     auto context = std::make_shared<Logic::UserContext>(provider, settings);
     provider->SetUserContext(context);
+    settings->Save();  // as a host's adoption of the context does
     return context;
 }
 
