@@ -1,0 +1,278 @@
+#include "logic/slideshow/scene_fade.h"
+
+#include <algorithm>
+
+#include "engine/graphics/render_center.h"
+#include "logic/context/record_cache_provider.h"
+#include "logic/slideshow/slide.h"
+
+namespace Logic {
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+constexpr int kFadeStep = 3;
+
+std::uint32_t Now() {
+    return Engine::Graphics::Render::RenderCenter::instance()->TickCount();
+}
+
+}  // namespace
+
+SceneFadeInOut::SceneFadeInOut(std::weak_ptr<IRecordCacheProvider> provider,
+                               const SlideImages& images)
+    : PhotoScene(std::move(provider), 1, images), TimerStart(Now()) {
+    if (const auto locked = Provider.lock(); locked && !locked->IsContextEmpty()) {
+        const SceneSettings settings = ReadSceneSettings(*locked);
+        TransitionEffect = settings.TransitionEffect;
+        Delay = settings.Delay;
+    }
+}
+
+void SceneFadeInOut::Render() {
+    SceneOutbox out;
+    {
+        Guard guard(Mutex);
+        if (CurrentSlide) {
+            Inherited.reset();
+            CurrentSlide->Render();
+            if (NextSlide) {
+                NextSlide->Render();
+                FadeStep();
+            } else {
+                RequestNextStream(out);
+            }
+        } else {
+            if (Inherited) {
+                Inherited->Render();
+            }
+            RequestCurrentStream(out);
+        }
+    }
+    out.Flush(Provider, true);
+}
+
+void SceneFadeInOut::FadeStep() {
+    const auto provider = Provider.lock();
+    if (!provider) {
+        return;
+    }
+    const std::uint32_t now = Now();
+    Delay = ReadSceneSettings(*provider).Delay;
+    if (PhaseValue == Showing && !TimerExpired && now - TimerStart > Delay) {
+        TimerExpired = true;
+    }
+    // The fade waits for the incoming picture to be decoded and uploaded.
+    if (PhaseValue == Showing && TimerExpired && NextSlide->IsReady()) {
+        PhaseValue = Fading;
+    }
+    if (PhaseValue == Fading) {
+        FadeCounter -= kFadeStep;
+        if (FadeCounter <= 0) {
+            FadeCounter = 0;
+            TimerStart = now;
+            TimerExpired = false;
+            PhaseValue = Faded;
+        }
+        CurrentSlide->SetAlpha(FadeCounter);
+        NextSlide->SetAlpha(std::clamp(255 - FadeCounter, 0, 255));
+    }
+    if (PhaseValue == Faded) {
+        PhaseValue = Waiting;
+        FadeCounter = 255;
+        SwapSlides(*provider);
+    }
+}
+
+void SceneFadeInOut::SwapSlides(IRecordCacheProvider& provider) {
+    CurrentSlide->SetAlpha(255);
+    CurrentSlide = std::move(NextSlide);
+    NextSlide.reset();
+    provider.MoveNext();
+}
+
+void SceneFadeInOut::QueueSlide(const std::shared_ptr<Slide>& slide) {
+    if (CurrentSlide) {
+        if (NextSlide) {
+            CurrentSlide->SetAlpha(255);
+            CurrentSlide = NextSlide;
+        }
+        NextSlide = slide;
+    } else {
+        CurrentSlide = slide;
+        NextSlide.reset();
+    }
+    CurrentSlide->SetAlpha(255);
+    if (NextSlide) {
+        NextSlide->SetAlpha(0);
+        PhaseValue = Showing;
+    }
+}
+
+void SceneFadeInOut::ShowSlide(const std::shared_ptr<Slide>& slide,
+                               const SceneSettings& /*settings*/) {
+    slide->SetAlpha(255);
+    slide->SetTransition(TransitionEffect, static_cast<int>(Delay));
+    QueueSlide(slide);
+}
+
+void SceneFadeInOut::OnFailure() {
+    if (FailureCount > 2) {
+        QueueSlide(MakeFallbackSlide());
+        FailureCount = 0;
+    }
+}
+
+void SceneFadeInOut::OnDeviceReset() {
+    Guard guard(Mutex);
+    const auto provider = Provider.lock();
+    if (!provider) {
+        return;
+    }
+    const SceneSettings settings = ReadSceneSettings(*provider);
+    TransitionEffect = settings.TransitionEffect;
+    Delay = settings.Delay;
+    for (const auto* slide : {&CurrentSlide, &NextSlide}) {
+        if (*slide) {
+            (*slide)->OnDeviceReset();
+            (*slide)->SetTransition(TransitionEffect, static_cast<int>(Delay));
+            (*slide)->SetPhotoFit(settings.PhotoFit);
+        }
+    }
+    Inherited.reset();
+}
+
+bool SceneFadeInOut::Play() {
+    Guard guard(Mutex);
+    Direction = DirectionNext;
+    PlayState = 1;
+    return true;
+}
+
+bool SceneFadeInOut::Pause() {
+    Guard guard(Mutex);
+    Direction = DirectionPause;
+    PlayState = 2;
+    return true;
+}
+
+bool SceneFadeInOut::Stop() {
+    const auto provider = Provider.lock();
+    Guard guard(Mutex);
+    // A fade under way has already shown most of the incoming slide: the playlist follows it.
+    if (PhaseValue == Fading && provider) {
+        provider->MoveNext();
+    }
+    PlayState = 0;
+    return true;
+}
+
+bool SceneFadeInOut::Next() {
+    return Move(true);
+}
+
+bool SceneFadeInOut::Previous() {
+    return Move(false);
+}
+
+bool SceneFadeInOut::Move(bool next) {
+    const auto provider = Provider.lock();
+    if (!provider) {
+        return false;
+    }
+    Guard guard(Mutex);
+    Direction = next ? DirectionNext : DirectionPrevious;
+    Inherited = CurrentSlide;
+    TimerStart = Now();
+    TimerExpired = false;
+    if (next) {
+        provider->MoveNext();
+    } else {
+        provider->MovePrevious();
+    }
+    DropSlides();
+    return true;
+}
+
+void SceneFadeInOut::DropSlides() {
+    CurrentSlide.reset();
+    NextSlide.reset();
+    Pending.clear();
+    PhaseValue = Waiting;
+    FadeCounter = 255;
+}
+
+bool SceneFadeInOut::Load(bool reset) {
+    SceneOutbox out;
+    bool requested = false;
+    {
+        Guard guard(Mutex);
+        if (reset) {
+            DropSlides();
+        }
+        requested = RequestCurrentStream(out);
+    }
+    out.Flush(Provider, false);
+    return requested;
+}
+
+void SceneFadeInOut::Restart() {
+    {
+        Guard guard(Mutex);
+        CurrentSlide.reset();
+        NextSlide.reset();
+        PhaseValue = Waiting;
+        FadeCounter = 255;
+        TimerStart = Now();
+        TimerExpired = false;
+    }
+    Load(false);
+}
+
+void SceneFadeInOut::ApplyTransition(int effect) {
+    const auto provider = Provider.lock();
+    if (!provider) {
+        return;
+    }
+    Guard guard(Mutex);
+    TransitionEffect = effect;
+    Delay = ReadSceneSettings(*provider).Delay;
+    for (const auto* slide : {&CurrentSlide, &NextSlide}) {
+        if (*slide) {
+            (*slide)->SetTransition(effect, static_cast<int>(Delay));
+        }
+    }
+}
+
+bool SceneFadeInOut::IsPlaying() const {
+    Guard guard(Mutex);
+    return PlayState == 1;
+}
+
+bool SceneFadeInOut::IsPaused() const {
+    Guard guard(Mutex);
+    return PlayState == 2;
+}
+
+bool SceneFadeInOut::IsStopped() const {
+    Guard guard(Mutex);
+    return PlayState == 0;
+}
+
+int SceneFadeInOut::GetPhase() const {
+    Guard guard(Mutex);
+    return PhaseValue;
+}
+
+std::shared_ptr<Slide> SceneFadeInOut::GetCurrentSlide() const {
+    Guard guard(Mutex);
+    return CurrentSlide;
+}
+
+std::shared_ptr<Slide> SceneFadeInOut::GetNextSlide() const {
+    Guard guard(Mutex);
+    return NextSlide;
+}
+
+}  // namespace Logic

@@ -1,0 +1,63 @@
+#pragma once
+// The slideshow scene (type 1): the current slide is shown for the display time, then the next
+// one fades in over 85 frames while the current fades out, and the playlist moves on. Times come
+// from the render centre's clock. Next, Previous, Stop, Load and Restart may come from the job
+// thread: each holds the scene's lock for its whole length, so a frame never sees half of one and
+// a fade that ends meanwhile cannot move the playlist a second time. Locking as in Scene.
+#include <cstdint>
+
+#include "logic/slideshow/scene_photo.h"
+
+namespace Logic {
+
+class SceneFadeInOut : public PhotoScene {
+public:
+    enum Phase { Waiting = 0, Showing = 1, Fading = 2, Faded = 3 };
+
+    SceneFadeInOut(std::weak_ptr<IRecordCacheProvider> provider, const SlideImages& images);
+
+    void Render() override;
+    void OnDeviceReset() override;
+    void SetAlpha(int /*alpha*/) override {}
+    int GetAlpha() const override { return 255; }
+    bool Play() override;
+    bool Pause() override;
+    bool Stop() override;
+    bool Next() override;
+    bool Previous() override;
+    bool Load(bool reset) override;
+    bool IsPlaying() const override;
+    bool IsPaused() const override;
+    bool IsStopped() const override;
+    void ApplyTransition(int effect) override;
+    void Restart() override;
+
+    // For tests and the host's views.
+    int GetPhase() const;
+    std::shared_ptr<Slide> GetCurrentSlide() const;
+    std::shared_ptr<Slide> GetNextSlide() const;
+
+protected:
+    void ShowSlide(const std::shared_ptr<Slide>& slide, const SceneSettings& settings) override;
+    void OnFailure() override;
+    const wchar_t* GetClassName() const override { return L"SceneFadeInOut"; }
+
+private:
+    void FadeStep();
+    void QueueSlide(const std::shared_ptr<Slide>& slide);
+    void SwapSlides(IRecordCacheProvider& provider);
+    void DropSlides();
+    bool Move(bool next);
+
+    std::shared_ptr<Slide> CurrentSlide;
+    std::shared_ptr<Slide> NextSlide;
+    int PhaseValue = Waiting;
+    int PlayState = 0;  // 1 playing, 2 paused, 0 stopped
+    int TransitionEffect = 2;
+    std::uint32_t Delay = 20000;
+    std::uint32_t TimerStart = 0;
+    bool TimerExpired = false;
+    int FadeCounter = 255;
+};
+
+}  // namespace Logic

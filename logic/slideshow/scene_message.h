@@ -1,0 +1,73 @@
+#pragma once
+// The screensaver's still scenes: a message over a picture (types 3 and 4, reported as 3) and
+// the welcome picture (type 5), centred. Their labels are made on the second frame and again
+// after a device reset. They hold no request and ignore navigation. Drawn on the rendering thread
+// under the scene's lock; nothing throws.
+#include <string>
+
+#include "logic/slideshow/scene.h"
+
+namespace Engine::Graphics::Render {
+class TextLabel;
+}
+
+namespace Logic {
+
+// The common half: visibility, the scene's lock, and answers to every command that they ignore.
+class StillScene : public Scene {
+public:
+    void Inherit(const std::shared_ptr<Engine::Graphics::Render::IRenderable>& /*old*/) override {}
+    void SetVisible(bool visible) override;
+    bool IsVisible() const override;
+    void SetAlpha(int /*alpha*/) override {}
+    int GetAlpha() const override { return 0; }
+    bool Play() override { return true; }
+    bool Pause() override { return true; }
+    bool Stop() override { return true; }
+    bool Next() override { return true; }
+    bool Previous() override { return true; }
+    bool Load(bool /*reset*/) override { return false; }
+    bool IsPlaying() const override { return false; }
+    bool IsPaused() const override { return false; }
+    bool IsStopped() const override { return true; }
+    void ApplyTransition(int /*effect*/) override {}
+    void Restart() override {}
+    void OnRecordStreamGetSucceeded(const std::shared_ptr<RecordStream>& /*stream*/) override {}
+    void OnRecordStreamGetFailed(const std::shared_ptr<RecordStream>& /*stream*/) override {}
+
+protected:
+    StillScene(std::weak_ptr<IRecordCacheProvider> provider, int type, unsigned imageId)
+        : Scene(std::move(provider), type), ImageId(imageId) {}
+
+    bool Visible = true;
+    unsigned ImageId;
+};
+
+class SceneMessage : public StillScene {
+public:
+    SceneMessage(std::weak_ptr<IRecordCacheProvider> provider, std::wstring text, unsigned imageId)
+        : StillScene(std::move(provider), 3, imageId), Text(std::move(text)) {}
+
+    void Render() override;
+    void OnDeviceReset() override;
+    const std::wstring& GetText() const { return Text; }
+
+private:
+    std::wstring Text;
+    std::shared_ptr<Engine::Graphics::Render::TextLabel> TextLabel;
+    std::shared_ptr<Engine::Graphics::Render::TextLabel> ImageLabel;
+};
+
+class SceneWelcome : public StillScene {
+public:
+    SceneWelcome(std::weak_ptr<IRecordCacheProvider> provider, unsigned imageId)
+        : StillScene(std::move(provider), 5, imageId) {}
+
+    void Render() override;
+    void OnDeviceReset() override;
+
+private:
+    std::shared_ptr<Engine::Graphics::Render::TextLabel> ImageLabel;
+};
+
+}  // namespace Logic

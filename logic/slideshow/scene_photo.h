@@ -1,0 +1,51 @@
+#pragma once
+// The common half of the two photo scenes: the pictures their slides use, the failure count, the
+// inherited renderable drawn until the first own slide, and the handling of answers. An answer
+// for a stream that is no longer pending is ignored; a success whose file is not there locally
+// asks the job once more, and a second such answer counts as a failure. Locking as in Scene.
+#include <memory>
+
+#include "logic/slideshow/scene.h"
+
+namespace Logic {
+
+class Slide;
+
+// Resource ids of the pictures of a photo scene's slides; 0 as Logo means no logo.
+struct SlideImages {
+    unsigned OwnerBackground = 164;
+    unsigned DescriptionBackground = 174;
+    unsigned Logo = 0;
+    unsigned Fallback = 193;
+};
+
+class PhotoScene : public Scene {
+public:
+    void Inherit(const std::shared_ptr<Engine::Graphics::Render::IRenderable>& old) override;
+    void SetVisible(bool visible) override;
+    bool IsVisible() const override;
+    void OnRecordStreamGetSucceeded(const std::shared_ptr<RecordStream>& stream) override;
+    void OnRecordStreamGetFailed(const std::shared_ptr<RecordStream>& stream) override;
+
+    int GetFailureCount() const;
+
+protected:
+    PhotoScene(std::weak_ptr<IRecordCacheProvider> provider, int type, const SlideImages& images)
+        : Scene(std::move(provider), type), Images(images) {}
+
+    // Under Mutex: the answered slide goes on screen.
+    virtual void ShowSlide(const std::shared_ptr<Slide>& slide, const SceneSettings& settings) = 0;
+    // Under Mutex: one more failed answer (FailureCount is already counted).
+    virtual void OnFailure() = 0;
+    virtual const wchar_t* GetClassName() const = 0;
+
+    std::shared_ptr<Slide> MakeFallbackSlide() const;
+    void Fail(SceneOutbox& out);
+
+    int FailureCount = 0;
+    SlideImages Images;
+    std::shared_ptr<Engine::Graphics::Render::IRenderable> Inherited;
+    bool Visible = true;
+};
+
+}  // namespace Logic

@@ -1,0 +1,135 @@
+#include "logic/slideshow/scene_single.h"
+
+#include "logic/context/record_cache_provider.h"
+#include "logic/slideshow/slide.h"
+
+namespace Logic {
+
+namespace {
+using Guard = std::lock_guard<std::recursive_mutex>;
+}  // namespace
+
+void SceneSinglePhoto::Render() {
+    SceneOutbox out;
+    {
+        Guard guard(Mutex);
+        if (!Visible) {
+            return;
+        }
+        if (CurrentSlide) {
+            Inherited.reset();
+            CurrentSlide->Render();
+        } else if (Inherited) {
+            Inherited->Render();
+        }
+        if (!CurrentSlide) {
+            if (FailureCount > 2) {
+                CurrentSlide = MakeFallbackSlide();
+                FailureCount = 0;
+            } else {
+                RequestCurrentStream(out);
+            }
+        }
+    }
+    out.Flush(Provider, true);
+}
+
+void SceneSinglePhoto::OnDeviceReset() {
+    Guard guard(Mutex);
+    const auto provider = Provider.lock();
+    if (!provider) {
+        return;
+    }
+    if (CurrentSlide) {
+        CurrentSlide->OnDeviceReset();
+        CurrentSlide->SetPhotoFit(ReadSceneSettings(*provider).PhotoFit);
+    }
+    Inherited.reset();
+}
+
+bool SceneSinglePhoto::Play() {
+    Guard guard(Mutex);
+    Direction = DirectionNext;
+    return true;
+}
+
+bool SceneSinglePhoto::Pause() {
+    Guard guard(Mutex);
+    Direction = DirectionPause;
+    return true;
+}
+
+bool SceneSinglePhoto::Next() {
+    return Move(true);
+}
+
+bool SceneSinglePhoto::Previous() {
+    return Move(false);
+}
+
+bool SceneSinglePhoto::Move(bool next) {
+    const auto provider = Provider.lock();
+    if (!provider) {
+        return false;
+    }
+    SceneOutbox out;
+    bool requested = false;
+    {
+        Guard guard(Mutex);
+        Direction = next ? DirectionNext : DirectionPrevious;
+        if (next) {
+            provider->MoveNext();
+        } else {
+            provider->MovePrevious();
+        }
+        // The answer to an earlier request would show the item the user moved away from: it is
+        // forgotten and the new current item asked for.
+        Pending.clear();
+        requested = RequestCurrentStream(out);
+    }
+    out.Flush(Provider, false);
+    return requested;
+}
+
+bool SceneSinglePhoto::Load(bool reset) {
+    SceneOutbox out;
+    bool requested = false;
+    {
+        Guard guard(Mutex);
+        if (reset) {
+            Pending.clear();
+            CurrentSlide.reset();
+        }
+        requested = RequestCurrentStream(out);
+        if (!requested && !reset) {
+            Pending.clear();
+            CurrentSlide.reset();
+        }
+    }
+    out.Flush(Provider, false);
+    return requested;
+}
+
+void SceneSinglePhoto::ApplyTransition(int /*effect*/) {
+    Guard guard(Mutex);
+    if (CurrentSlide) {
+        CurrentSlide->SetTransition(0, 0);
+    }
+}
+
+void SceneSinglePhoto::ShowSlide(const std::shared_ptr<Slide>& slide,
+                                 const SceneSettings& /*settings*/) {
+    slide->SetAlpha(255);
+    CurrentSlide = slide;
+}
+
+void SceneSinglePhoto::OnFailure() {
+    CurrentSlide.reset();
+}
+
+std::shared_ptr<Slide> SceneSinglePhoto::GetCurrentSlide() const {
+    Guard guard(Mutex);
+    return CurrentSlide;
+}
+
+}  // namespace Logic

@@ -1,0 +1,43 @@
+#pragma once
+// The single-photo scene (type 2): shows the playlist's current photo, still, until a navigation
+// or load asks for another; the shown photo stays until the answer replaces it, and the fallback
+// picture follows the third failed answer in a row. Locking as in Scene.
+#include "logic/slideshow/scene_photo.h"
+
+namespace Logic {
+
+class SceneSinglePhoto : public PhotoScene {
+public:
+    SceneSinglePhoto(std::weak_ptr<IRecordCacheProvider> provider, const SlideImages& images)
+        : PhotoScene(std::move(provider), 2, images) {}
+
+    void Render() override;
+    void OnDeviceReset() override;
+    void SetAlpha(int /*alpha*/) override {}
+    int GetAlpha() const override { return 0; }
+    bool Play() override;
+    bool Pause() override;
+    bool Stop() override { return true; }
+    bool Next() override;
+    bool Previous() override;
+    bool Load(bool reset) override;
+    bool IsPlaying() const override { return false; }
+    bool IsPaused() const override { return false; }
+    bool IsStopped() const override { return true; }
+    void ApplyTransition(int effect) override;
+    void Restart() override {}
+
+    std::shared_ptr<Slide> GetCurrentSlide() const;
+
+protected:
+    void ShowSlide(const std::shared_ptr<Slide>& slide, const SceneSettings& settings) override;
+    void OnFailure() override;
+    const wchar_t* GetClassName() const override { return L"SceneSinglePhoto"; }
+
+private:
+    bool Move(bool next);
+
+    std::shared_ptr<Slide> CurrentSlide;
+};
+
+}  // namespace Logic

@@ -1,0 +1,158 @@
+// Slides and scenes drawn by the real renderer under the virtual X server: the fallback picture
+// centred, captions by view width, and the first photo of a scene on screen.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/graphics/offscreen_target.h"
+#include "engine/graphics/picture.h"
+#include "engine/graphics/scene_manager.h"
+#include "logic/slideshow/scene_single.h"
+#include "logic/slideshow/slide.h"
+#include "logic/slideshow/slide_manager.h"
+#include "tests/slideshow/scene_fixture.h"
+
+// The font configuration library keeps its one-time caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
+namespace {
+
+using namespace testsupport;
+namespace Render = Engine::Graphics::Render;
+
+bool StartApplication() {
+    static const bool started = [] {
+        setenv("QT_QPA_PLATFORM", "xcb", 0);
+        setenv("LP_NUM_THREADS", "2", 0);
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') {
+            return false;
+        }
+        static int argc = 1;
+        static char name[] = "test_slideshow_gl";
+        static char* argv[] = {name, nullptr};
+        new QGuiApplication(argc, argv);  // lives until the process ends
+        return true;
+    }();
+    return started;
+}
+
+int Red(std::uint32_t argb) {
+    return static_cast<int>((argb >> 16) & 0xFF);
+}
+int Green(std::uint32_t argb) {
+    return static_cast<int>((argb >> 8) & 0xFF);
+}
+int Blue(std::uint32_t argb) {
+    return static_cast<int>(argb & 0xFF);
+}
+
+class GLSlideTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        if (!StartApplication()) {
+            GTEST_SKIP() << "No X display: the GL tests run under xvfb-run (scripts/test.sh).";
+        }
+    }
+    void TearDown() override {
+        Render::SceneManager::instance()->RemoveRenderable(L"Slide");
+        Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+        Render::RenderCenter::instance()->ReleaseWindow();
+        target.reset();
+        SceneTest::TearDown();
+    }
+    void Open(int width, int height) {
+        target = std::make_shared<Render::OffscreenTarget>(width, height);
+        Render::RenderCenter::instance()->AssignWindow(target);
+    }
+    Render::FrameImage Frame() {
+        Render::RenderCenter::instance()->GetRenderer()->Render();
+        Render::FrameImage frame;
+        EXPECT_TRUE(target->ReadPixels(frame));
+        return frame;
+    }
+    // A slide of a white photo on a view of that width.
+    std::shared_ptr<Logic::Slide> WhiteSlide(int width) {
+        Open(width, 120);
+        QImage white(1000, 800, QImage::Format_RGB32);
+        white.fill(0xFFFFFFFFu);
+        const auto stream = Item(0);
+        EXPECT_TRUE(white.save(QString::fromStdWString(stream->GetLocalLink()), "JPG"));
+        auto slide = std::make_shared<Logic::Slide>(stream, true, 164, 174, 0, 193);
+        EXPECT_NE(slide->GetPicture(), nullptr);
+        EXPECT_TRUE(slide->GetPicture()->WaitDecoded(30000));
+        Render::SceneManager::instance()->AddRenderable(slide);
+        return slide;
+    }
+
+    std::shared_ptr<Render::OffscreenTarget> target;
+};
+
+TEST_F(GLSlideTest, FallbackIsCentredAndCroppedInASmallView) {
+    Open(152, 112);
+    const auto slide = Logic::SlideManager::instance()->CreateFallbackSlide(193);
+    ASSERT_NE(slide->GetResourceLabel(), nullptr);
+    Render::SceneManager::instance()->AddRenderable(slide);
+    Frame();
+    const auto frame = Frame();
+    // The 216 x 164 sign's centre falls on the view's centre (76, 56): its white bar reaches 45
+    // pixels either side, the red disc 65; above and below the bar is red.
+    for (const int dx : {0, -40, 40}) {
+        EXPECT_GT(Blue(frame.At(76 + dx, 56)), 200) << dx;
+    }
+    for (const auto& [x, y] :
+         {std::pair{76 - 55, 56}, {76 + 55, 56}, {76, 56 - 25}, {76, 56 + 25}}) {
+        EXPECT_GT(Red(frame.At(x, y)), 150) << x << "," << y;
+        EXPECT_LT(Blue(frame.At(x, y)), 80) << x << "," << y;
+    }
+}
+
+TEST_F(GLSlideTest, CaptionsNeedAViewOf200Pixels) {
+    for (const auto& [width, captions] : {std::pair{199, false}, {200, true}}) {
+        const auto slide = WhiteSlide(width);
+        EXPECT_EQ(slide->ShowsCaptions(), captions) << width;
+        Render::FrameImage frame;
+        for (int i = 0; i < 50 && !slide->GetPicture()->IsLoaded(); ++i) {
+            frame = Frame();
+        }
+        frame = Frame();
+        // The owner's strip lies across the bottom (rows height-26 .. height-7).
+        const auto pixel = frame.At(4, 120 - 15);
+        EXPECT_EQ(Red(pixel) < 40, captions) << width << ": " << std::hex << pixel;
+        EXPECT_GT(Green(frame.At(4, 20)), 200) << "the photo fills the view";
+        Render::SceneManager::instance()->RemoveRenderable(L"Slide");
+        Render::RenderCenter::instance()->ReleaseWindow();
+    }
+}
+
+TEST_F(GLSlideTest, TheFirstPhotoOfASceneReachesTheScreen) {
+    Open(320, 240);
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(0xFF3080E0u);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(photo.save(QString::fromStdWString(Item(i)->GetLocalLink()), "JPG"));
+    }
+    const auto scene = std::make_shared<Logic::SceneSinglePhoto>(provider, Logic::SlideImages{});
+    Render::SceneManager::instance()->AddRenderable(scene);
+    std::uint32_t centre = 0;
+    for (int frame = 0; frame < 200 && (centre & 0xFFFFFFu) == 0; ++frame) {
+        centre = Frame().At(160, 120);
+        poster.Run();
+        if (Answer(*scene)) {
+            const auto slide = scene->GetCurrentSlide();
+            ASSERT_NE(slide, nullptr);
+            ASSERT_TRUE(slide->GetPicture()->WaitDecoded(30000));
+        }
+    }
+    EXPECT_GT(Blue(centre), 150) << std::hex << centre;
+    EXPECT_LT(Red(centre), 100) << std::hex << centre;
+}
+
+}  // namespace
