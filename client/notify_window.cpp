@@ -69,8 +69,8 @@ int FadeAlpha(int counter, int steps) {
     if (steps == 0) {
         steps = 1;
     }
-    const float left = 1.0f - static_cast<float>(counter) / static_cast<float>(steps);
-    return static_cast<int>(left * 255.0f);
+    // (1 - counter / steps) * 255 in exact arithmetic: 255, 229, 204, ... 25, 0 for ten steps.
+    return (steps - counter) * 255 / steps;
 }
 
 CNotifyWindow::CNotifyWindow()
