@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,21 +72,18 @@ void BM_ImageProcessorTwoCalls(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_UploadFloor)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Repetitions(10);
-BENCHMARK(BM_ImageProcessor)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Repetitions(10);
-BENCHMARK(BM_ImageProcessorTwoCalls)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Repetitions(10);
+// Ten repetitions each, with their smallest and largest time beside the mean, median and spread.
+void Repeated(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(10);
+    b->ComputeStatistics(
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    b->ComputeStatistics(
+        "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+BENCHMARK(BM_UploadFloor)->Apply(Repeated);
+BENCHMARK(BM_ImageProcessor)->Apply(Repeated);
+BENCHMARK(BM_ImageProcessorTwoCalls)->Apply(Repeated);
 
 // Keeps the median of each benchmark and prints the ratios to the floor after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -119,7 +117,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of the three run interleaved in random order, so that a change in the
+    // machine's load falls on all of them alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

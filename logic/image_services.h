@@ -25,8 +25,8 @@ public:
         int Height = 0;
     };
     // Several copies of one source, in order; an implementation may decode the source once.
-    virtual void ResizeAndSave(const std::wstring& source, const std::vector<Target>& targets,
-                               bool enlarge) {
+    virtual void ResizeAndSaveAll(const std::wstring& source, const std::vector<Target>& targets,
+                                  bool enlarge) {
         for (const Target& target : targets) {
             ResizeAndSave(source, target.Path, target.Width, target.Height, enlarge);
         }

@@ -21,7 +21,7 @@ UploadCopies::UploadCopies(IImageScaler& scaler, const std::wstring& source,
     Original = core::from_path(folder / core::to_path(L"original_" + name));
     Thumb = core::from_path(folder / core::to_path(L"thumb_" + name));
     try {
-        scaler.ResizeAndSave(
+        scaler.ResizeAndSaveAll(
             source, {{Original, OriginalWidth, OriginalHeight}, {Thumb, ThumbWidth, ThumbHeight}},
             false);
     } catch (...) {

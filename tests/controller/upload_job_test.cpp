@@ -25,28 +25,10 @@ using lumivale::test::FaultKind;
 using lumivale::test::RecordingProvider;
 namespace Ev = Logic::Event;
 
-struct Size {
-    int width = 0;
-    int height = 0;
-    bool operator==(const Size&) const = default;
-};
+using Size = lumivale::service::JpegSize;
 
-// The frame size of a baseline or progressive JPEG.
 Size JpegSize(const std::string& bytes) {
-    for (std::size_t i = 2; i + 9 < bytes.size();) {
-        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
-        if (byte(i) != 0xFF) {
-            return {};
-        }
-        const unsigned marker = byte(i + 1);
-        const std::size_t length = (byte(i + 2) << 8U) | byte(i + 3);
-        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-            return {static_cast<int>((byte(i + 7) << 8U) | byte(i + 8)),
-                    static_cast<int>((byte(i + 5) << 8U) | byte(i + 6))};
-        }
-        i += 2 + length;
-    }
-    return {};
+    return lumivale::test::Service::jpeg_size(bytes);
 }
 
 std::size_t UploadFolders() {

@@ -23,12 +23,13 @@ QImage DetailedImage(int width, int height) {
     return image;
 }
 
-QByteArray EncodeJpeg(const QImage& image, int quality) {
+QByteArray EncodeJpeg(const QImage& image, int quality, bool progressive) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
     EXPECT_TRUE(writer.write(image));
     return bytes;
 }

@@ -13,7 +13,7 @@ namespace Engine::Graphics::Imaging::testing {
 // A picture with detail everywhere (so that JPEG data is not trivially small).
 QImage DetailedImage(int width, int height);
 
-QByteArray EncodeJpeg(const QImage& image, int quality = 95);
+QByteArray EncodeJpeg(const QImage& image, int quality = 95, bool progressive = false);
 
 // The JPEG with an EXIF block that records the orientation (1-8) inserted after its start.
 QByteArray WithOrientation(const QByteArray& jpeg, int orientation);

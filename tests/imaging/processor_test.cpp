@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <latch>
 #include <thread>
@@ -155,6 +156,26 @@ TEST_F(ImageProcessorTest, UnreadableSourcesFailWithTheirReasonAndKeepTheTarget)
     EXPECT_EQ(ReadBytes("out.jpg"), "earlier content");
 }
 
+TEST_F(ImageProcessorTest, AFullSizeDecodeBeyondTheDecoderMemoryLimitFailsAsSuch) {
+    // 9600 x 5000 colour pixels take over 137 MiB decoded, above the decoder's 128 MiB default.
+    // Scaled down, both formats are decoded into the smaller picture and succeed.
+    QImage big(9600, 5000, QImage::Format_RGB32);
+    big.fill(qRgb(10, 200, 30));
+    for (const char* format : {"png", "jpg"}) {
+        SCOPED_TRACE(format);
+        const std::string name = std::string("big.") + format;
+        ASSERT_TRUE(big.save(QString::fromStdString(Utf8(name)), format));
+        processor().ResizeAndSave(Path(name), Path("out.jpg"), 1600, 1200, NeverEnlarge);
+        EXPECT_EQ(ReadImage("out.jpg").size(), QSize(1600, 833));
+    }
+    EXPECT_EQ(FailureOf([&] {
+                  processor().ResizeAndSave(Path("big.png"), Path("out.png"), 20000, 20000,
+                                            NeverEnlarge);
+              }),
+              "Cannot load the image '" + Utf8("big.png") +
+                  "': Could not allocate memory to process the method call.");
+}
+
 TEST_F(ImageProcessorTest, ReplacesAnEarlierTargetWholeAndReportsWriteFailures) {
     WriteBytes("source.jpg", EncodeJpeg(DetailedImage(64, 48)));
     WriteBytes("out.png", "left from an earlier attempt");
@@ -167,6 +188,14 @@ TEST_F(ImageProcessorTest, ReplacesAnEarlierTargetWholeAndReportsWriteFailures) 
                                             NeverEnlarge);
               }),
               "Cannot save the image '" + Utf8("no/such/out.png") + "': No such file or directory");
+}
+
+TEST_F(ImageProcessorTest, PathsOutsideAsciiAreUtf8Names) {
+    WriteBytes("\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.jpg", EncodeJpeg(DetailedImage(64, 48)));
+    const std::wstring folder = core::utf8_to_wide(dir_.string());
+    processor().ResizeAndSave(folder + L"/\x0444\x043E\x0442\x043E.jpg",
+                              folder + L"/\x00FC\x0301-\x6F22.PNG", 32, 32, NeverEnlarge);
+    EXPECT_EQ(ReadImage("\xC3\xBC\xCC\x81-\xE6\xBC\xA2.PNG").size(), QSize(32, 24));
 }
 
 TEST_F(ImageProcessorTest, AppliesTheRecordedOrientation) {
@@ -244,7 +273,9 @@ TEST_F(ImageProcessorTest, TransparentSourcesAreLaidOverBlack) {
     EXPECT_EQ(out.pixel(5, 5), qRgb(0, 0, 0));
 }
 
-TEST_F(ImageProcessorTest, ThreadsScaleAtTheSameTime) {
+TEST_F(ImageProcessorTest, ThreadsScaleAtTheSameTimeWithoutAnApplicationObject) {
+    // The image plugins load and work without any Qt application object.
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
     WriteBytes("source.jpg", EncodeJpeg(DetailedImage(400, 300)));
     constexpr int kThreads = 4;
     std::latch start(kThreads);

@@ -182,6 +182,10 @@ std::string Service::grant(const std::string& guid, const std::string& kind, boo
     return https_origin() + "/storage/" + id;
 }
 
+service::JpegSize Service::jpeg_size(const std::string& bytes) {
+    return service::jpeg_size(bytes);
+}
+
 std::string Service::jpeg(int width, int height, unsigned seed) {
     return service::make_jpeg(width, height, seed);
 }

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "tools/service/faults.h"
+#include "tools/service/sample_jpeg.h"
 #include "tools/service/service.h"
 #include "tools/service/store.h"
 
@@ -119,6 +120,8 @@ public:
     std::string add_photo(const std::string& owner, const std::string& description = {},
                           const service::Attributes& attributes = {});
     static std::string jpeg(int width, int height, unsigned seed);
+    // The frame size of JPEG bytes (0 x 0 when it has none).
+    static service::JpegSize jpeg_size(const std::string& bytes);
     // An absolute storage URL for one file ("original" or "thumb") of a media, for a GET
     // (upload false) or a PUT (upload true), as the service would grant it.
     std::string grant(const std::string& guid, const std::string& kind, bool upload);

@@ -27,8 +27,8 @@ void ProcessorScaler::ResizeAndSave(const std::wstring& source, const std::wstri
                                               Flags(enlarge));
 }
 
-void ProcessorScaler::ResizeAndSave(const std::wstring& source, const std::vector<Target>& targets,
-                                    bool enlarge) {
+void ProcessorScaler::ResizeAndSaveAll(const std::wstring& source,
+                                       const std::vector<Target>& targets, bool enlarge) {
     std::vector<Engine::Graphics::Imaging::ResizeTarget> copies;
     for (const Target& target : targets) {
         copies.push_back({target.Path, Side(target.Width), Side(target.Height), Flags(enlarge)});

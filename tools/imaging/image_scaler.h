@@ -12,8 +12,8 @@ public:
     void ResizeAndSave(const std::wstring& source, const std::wstring& target, int width,
                        int height, bool enlarge) override;
     // One decode of the source for all copies.
-    void ResizeAndSave(const std::wstring& source, const std::vector<Target>& targets,
-                       bool enlarge) override;
+    void ResizeAndSaveAll(const std::wstring& source, const std::vector<Target>& targets,
+                          bool enlarge) override;
 };
 
 // Makes a ProcessorScaler the logic layer's scaler (Logic::SetImageScaler).

@@ -32,12 +32,12 @@ struct ResizeTarget {
 
 class ImageProcessor : public core::singleton<ImageProcessor> {
 public:
-    // The status numbers whose texts GetStatusText gives.
+    // Status numbers of the failures reported here; GetStatusText gives the text of any number.
     enum Status : std::int32_t {
         Ok = 0,
         GenericError = 1,
         InvalidParameter = 2,
-        Win32Error = 7,
+        OutOfMemory = 3,
         FileNotFound = 10,
         WriteDenied = 12,
         UnknownImageFormat = 13,
@@ -50,8 +50,10 @@ public:
     // file is applied first.
     void ResizeAndSave(const std::wstring& source, const std::wstring& target,
                        std::uint32_t max_width, std::uint32_t max_height, std::uint32_t flags);
-    // The same for several targets from one decode of the source (the upload copy and its
-    // thumbnail); targets are written in order, each complete or not at all.
+    // The same for several targets from one decode of the source: the upload copy and its
+    // thumbnail cost little more than the copy alone (two calls decode the photo twice). Every
+    // target's extension is checked before the source is read; targets are written in order,
+    // each complete or not at all.
     void ResizeAndSave(const std::wstring& source, const std::vector<ResizeTarget>& targets);
 
     void SaveImage(const Bitmap& bitmap, const std::wstring& target);

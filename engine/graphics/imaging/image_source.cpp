@@ -1,5 +1,6 @@
 #include "engine/graphics/imaging/image_source.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/exceptions.h"
@@ -20,6 +21,16 @@ std::string OpenFailure(int error) {
     return core::system_error_text(static_cast<std::uint32_t>(error));
 }
 
+// A full-size decode that the decoder's own memory limit refuses is reported as such.
+std::string DecodeFailure(ImageSize stored) {
+    constexpr std::uint64_t kBytesPerPixel = 4;
+    const std::uint64_t limit = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
+    if (limit != 0 && std::uint64_t{stored.width} * stored.height * kBytesPerPixel > limit) {
+        return core::wide_to_utf8(ImageProcessor::GetStatusText(ImageProcessor::OutOfMemory));
+    }
+    return kDamaged;
+}
+
 }  // namespace
 
 ImageSource::ImageSource(const std::wstring& path, std::uint64_t pixel_limit)
@@ -34,13 +45,13 @@ ImageSource::ImageSource(const std::wstring& path, std::uint64_t pixel_limit)
     buffer_.open(QIODevice::ReadOnly);
     reader_.setDevice(&buffer_);
     reader_.setAutoTransform(true);
-    const bool jpeg = IsJpeg(file_.data(), file_.size());
-    if (jpeg) {
+    jpeg_ = IsJpeg(file_.data(), file_.size());
+    if (jpeg_) {
         reader_.setFormat("jpeg");
     }
     const QSize stored = reader_.size();
     if (!stored.isValid() || stored.isEmpty()) {
-        if (!jpeg && reader_.format().isEmpty()) {
+        if (!jpeg_ && reader_.format().isEmpty()) {
             Fail(core::wide_to_utf8(
                 ImageProcessor::GetStatusText(ImageProcessor::UnknownImageFormat)));
         }
@@ -52,9 +63,10 @@ ImageSource::ImageSource(const std::wstring& path, std::uint64_t pixel_limit)
         Fail("its size of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
              " pixels is above the limit of " + std::to_string(pixel_limit) + " pixels.");
     }
-    if (jpeg && !IsCompleteJpeg(file_.data(), file_.size())) {
+    if (jpeg_ && !IsCompleteJpeg(file_.data(), file_.size())) {
         Fail(kDamaged);
     }
+    stored_ = size;
     turned_ = (reader_.transformation() & QImageIOHandler::TransformationRotate90) != 0;
     shown_ = turned_ ? ImageSize{size.height, size.width} : size;
 }
@@ -62,15 +74,14 @@ ImageSource::ImageSource(const std::wstring& path, std::uint64_t pixel_limit)
 QImage ImageSource::Decode(ImageSize shown_size) {
     const ImageSize stored_size =
         turned_ ? ImageSize{shown_size.height, shown_size.width} : shown_size;
-    const bool shrinks = stored_size.width <= (turned_ ? shown_.height : shown_.width) &&
-                         stored_size.height <= (turned_ ? shown_.width : shown_.height);
+    const bool shrinks = stored_size.width <= stored_.width && stored_size.height <= stored_.height;
     if (shrinks) {
         reader_.setScaledSize(
             QSize(static_cast<int>(stored_size.width), static_cast<int>(stored_size.height)));
     }
     QImage image = reader_.read();
     if (image.isNull()) {
-        Fail(kDamaged);
+        Fail(shrinks && jpeg_ ? kDamaged : DecodeFailure(stored_));
     }
     const QSize wanted(static_cast<int>(shown_size.width), static_cast<int>(shown_size.height));
     if (image.size() != wanted) {

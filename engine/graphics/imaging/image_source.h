@@ -1,7 +1,8 @@
 #pragma once
 // A source image file opened for one scaling: mapped, its format and size read from its header,
 // checked (known format, at most the pixel limit, a JPEG not cut off) before anything is decoded.
-// Decoding applies the orientation the file records. Belongs to the calling thread; every failure
+// Decoding applies the orientation the file records; a full-size decode that the decoder's memory
+// limit refuses fails as out of memory. Belongs to the calling thread; every failure
 // throws core::invalid_operation_exception "Cannot load the image '<path>': <reason>".
 #include <QBuffer>
 #include <QByteArray>
@@ -34,8 +35,10 @@ private:
     QByteArray bytes_;
     QBuffer buffer_;
     QImageReader reader_;
+    ImageSize stored_;
     ImageSize shown_;
     bool turned_ = false;
+    bool jpeg_ = false;
 };
 
 }  // namespace Engine::Graphics::Imaging

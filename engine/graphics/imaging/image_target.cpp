@@ -66,8 +66,6 @@ std::int32_t WriterStatus(QImageWriter::ImageWriterError error) {
             return ImageProcessor::UnknownImageFormat;
         case QImageWriter::InvalidImageError:
             return ImageProcessor::InvalidParameter;
-        case QImageWriter::DeviceError:
-            return ImageProcessor::Win32Error;
         default:
             return ImageProcessor::GenericError;
     }
