@@ -34,6 +34,17 @@ void Checkpoint(const IRecordCacheProvider& provider) {
     throw core::http_exception(text, 0);
 }
 
+class SavesInOneGo {
+public:
+    explicit SavesInOneGo(UserContext& context) : Context(context) { Context.DeferSaves(); }
+    ~SavesInOneGo() { Context.FlushDeferredSaves(); }
+    SavesInOneGo(const SavesInOneGo&) = delete;
+    SavesInOneGo& operator=(const SavesInOneGo&) = delete;
+
+private:
+    UserContext& Context;
+};
+
 void CreateStorageFolder(const std::wstring& folder) {
     try {
         std::filesystem::create_directories(core::to_path(folder));
@@ -86,12 +97,16 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
         provider.SetPlaylistFilter(std::make_shared<RecordStreamAutoFilter>(
             std::wstring(), RecordStreamType::Original, 0, Provider));
         context->RestoreUploadJobs();
-        if (!GalleryRefreshAllIOReq(self).Execute()) {
-            NetworkStepFailed("Cannot to refresh the gallery list.");
-        }
-        RefreshPhotoLists(provider, *context);
-        if (!GalleryRefreshMyIOReq(self).Execute()) {
-            NetworkStepFailed("Cannot to refresh the subscribed gallery collection.");
+        {
+            // The photo lists reach the database in one transaction, also when a step fails.
+            const SavesInOneGo batch(*context);
+            if (!GalleryRefreshAllIOReq(self).Execute()) {
+                NetworkStepFailed("Cannot to refresh the gallery list.");
+            }
+            RefreshPhotoLists(provider, *context);
+            if (!GalleryRefreshMyIOReq(self).Execute()) {
+                NetworkStepFailed("Cannot to refresh the subscribed gallery collection.");
+            }
         }
         if (!RecordRemoveExpiredIOReq(self).Execute()) {
             throw core::invalid_operation_exception("Cannot to remove the expired records.");
