@@ -29,6 +29,7 @@
 #include "engine/graphics/renderer.h"
 #include "logic/app_registry.h"
 #include "logic/config_file.h"
+#include "logic/jobs/controller.h"
 #include "logic/jobs/io_req_scheduler.h"
 #include "logic/registry_names.h"
 #include "logic/slideshow/slideshow_context.h"
@@ -106,8 +107,8 @@ struct RunningClient {
         frame->CreateWindowFromState(state);
         frame->show();
         frame->activateWindow();
-        QMetaObject::invokeMethod(frame.get(), [this] { frame->OnDeferredInit(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            frame.get(), [this] { frame->OnDeferredInit(); }, Qt::QueuedConnection);
         // Until the slideshow draws.
         QElapsedTimer timer;
         timer.start();
@@ -165,7 +166,11 @@ void BM_Playing1080p(benchmark::State& state) {
     state.counters["width"] = client.frame->GetCanvas()->width();
     state.counters["height"] = client.frame->GetCanvas()->height();
 }
-BENCHMARK(BM_Playing1080p)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Playing1080p)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_HiddenPaused(benchmark::State& state) {
     RunningClient& client = TheClient();
@@ -192,7 +197,11 @@ void BM_HiddenPaused(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["rss_mb"] = ResidentMegabytes();
 }
-BENCHMARK(BM_HiddenPaused)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_HiddenPaused)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
