@@ -27,5 +27,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/t
 xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 \
   -L 'core|events|logic|jobs|graphics|slideshow|imaging|controller'
-# The client's suite (events from the job thread reaching its windows); not its end-to-end test.
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"
+# The client's suite (events from the job thread reaching its windows; it forks for its
+# two-process tests); not its end-to-end test.
+TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$PWD/tests/client/tsan_client.supp" \
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"
