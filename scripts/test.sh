@@ -34,6 +34,7 @@ threaded=(
   test_controller_update
   test_controller_photos
   test_controller_upload
+  test_client
 )
 labels=(core events logic jobs imaging graphics slideshow controller)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
@@ -44,6 +45,13 @@ cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L "$(IFS='|'; echo "${labels[*]}")"
+
+# The client's suite (events from the job thread reaching its windows; it forks for its
+# two-process tests), with the desktop libraries that Qt's widgets load; not its end-to-end test.
+client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
+cat tests/client/tsan_client.supp tests/tsan.supp > "$client_supp"
+TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" \
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"
 
 fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -18,5 +18,7 @@ struct Artwork {
 };
 
 const std::vector<Artwork>& Table();
+// The rows of the client's windows (artwork_shell.cpp), part of Table().
+const std::vector<Artwork>& ShellTable();
 
 }  // namespace artwork
