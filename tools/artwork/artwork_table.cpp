@@ -91,12 +91,20 @@ void Message(QPainter& p, QSize size) {
 }  // namespace
 
 const std::vector<Artwork>& Table() {
-    static const std::vector<Artwork> table = {
-        {135, "JPG", QSize(320, 240), Message},       {136, "PNG", QSize(560, 52), DescriptionBar},
-        {137, "PNG", QSize(105, 34), Logo},           {138, "PNG", QSize(800, 600), Welcome},
-        {139, "PNG", QSize(216, 164), NoEntrySign},   {164, "PNG", QSize(300, 20), OwnerStrip},
-        {174, "PNG", QSize(560, 52), DescriptionBar}, {193, "PNG", QSize(216, 164), NoEntrySign},
-    };
+    static const std::vector<Artwork> table = [] {
+        std::vector<Artwork> rows = {
+            {135, "JPG", QSize(320, 240), Message},
+            {136, "PNG", QSize(560, 52), DescriptionBar},
+            {137, "PNG", QSize(105, 34), Logo},
+            {138, "PNG", QSize(800, 600), Welcome},
+            {139, "PNG", QSize(216, 164), NoEntrySign},
+            {164, "PNG", QSize(300, 20), OwnerStrip},
+            {174, "PNG", QSize(560, 52), DescriptionBar},
+            {193, "PNG", QSize(216, 164), NoEntrySign},
+        };
+        rows.insert(rows.end(), ControlsTable().begin(), ControlsTable().end());
+        return rows;
+    }();
     return table;
 }
 
