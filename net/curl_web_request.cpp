@@ -290,7 +290,8 @@ struct CurlWebRequestImpl::Handle {
     CURL* easy = nullptr;
     // Kept as long as the handle, whose sockets it may still close.
     std::shared_ptr<CancelFlag> cancel;
-    Handle() : easy(curl_easy_init()) {}
+    explicit Handle(std::shared_ptr<CancelFlag> flag)
+        : easy(curl_easy_init()), cancel(std::move(flag)) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     ~Handle() {
@@ -299,6 +300,58 @@ struct CurlWebRequestImpl::Handle {
         }
     }
 };
+
+namespace {
+
+// Each thread keeps one handle between its exchanges, so its connections (and TLS sessions) are
+// kept alive and used again by its next request to the same host. A handle belongs to the cancel
+// flag its thread carried when it was made, since the flag shuts down the handle's sockets; a
+// thread that carries another flag gets a new handle.
+struct ThreadHandle {
+    std::unique_ptr<CurlWebRequestImpl::Handle> handle;
+    bool busy = false;
+};
+
+thread_local ThreadHandle thread_handle;
+
+// The calling thread's handle for one exchange, or a handle of the request's own while the
+// thread's is in use (an exchange started from inside another).
+class HandleLease {
+public:
+    HandleLease(const std::shared_ptr<CancelFlag>& cancel,
+                std::unique_ptr<CurlWebRequestImpl::Handle>& own) {
+        ThreadHandle& slot = thread_handle;
+        if (slot.busy) {
+            own = std::make_unique<CurlWebRequestImpl::Handle>(cancel);
+            handle_ = own.get();
+            return;
+        }
+        if (!slot.handle || slot.handle->easy == nullptr || slot.handle->cancel != cancel) {
+            slot.handle.reset();
+            slot.handle = std::make_unique<CurlWebRequestImpl::Handle>(cancel);
+        } else {
+            curl_easy_reset(slot.handle->easy);
+        }
+        slot.busy = true;
+        handle_ = slot.handle.get();
+        leased_ = true;
+    }
+    ~HandleLease() {
+        if (leased_) {
+            thread_handle.busy = false;
+        }
+    }
+    HandleLease(const HandleLease&) = delete;
+    HandleLease& operator=(const HandleLease&) = delete;
+
+    CurlWebRequestImpl::Handle& get() const { return *handle_; }
+
+private:
+    CurlWebRequestImpl::Handle* handle_ = nullptr;
+    bool leased_ = false;
+};
+
+}  // namespace
 
 CurlWebRequestImpl::CurlWebRequestImpl(std::shared_ptr<Uri> parsed)
     : HttpWebRequestImpl(std::move(parsed)) {}
@@ -315,8 +368,8 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
         ThrowCurlFailure({CURLE_FAILED_INIT, false, ""});
     }
     handle_.reset();
-    handle_ = std::make_unique<Handle>();
-    CURL* easy = handle_->easy;
+    const HandleLease lease(cancel, handle_);
+    CURL* easy = lease.get().easy;
     if (easy == nullptr) {
         ThrowOutOfMemory();
     }
@@ -353,7 +406,6 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     if (cancel) {
-        handle_->cancel = cancel;
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, cancel.get());
         curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &OnCloseSocket);

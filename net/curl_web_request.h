@@ -1,6 +1,7 @@
 #pragma once
-// The libcurl implementation of a request: one easy handle per exchange, made on the calling
-// thread in Send and released when the next exchange starts or the request goes away. Peer
+// The libcurl implementation of a request. Each thread keeps one easy handle for its exchanges,
+// so a thread's requests to one host reuse its open connection (keep-alive) and TLS session; an
+// exchange started while the thread's handle is in use gets a handle of its own. Peer
 // certificates and host names are always verified; redirects are followed over http and https
 // only (https never to http). Failures are thrown as described in net/http_web_request.h.
 #include <memory>
@@ -15,8 +16,9 @@ public:
     ~CurlWebRequestImpl() override;
     void Send(IReplySink& sink) override;
 
-private:
     struct Handle;
+
+private:
     std::unique_ptr<Handle> handle_;
 };
 

@@ -3,7 +3,8 @@
 // which sends it on the calling thread over its own connection. Statuses of 400 and more throw
 // core::http_exception with the status; transport failures throw it with status 0 (a scheme the
 // client cannot speak throws core::not_supported_exception). TLS peers and host names are always
-// verified. One request object belongs to one thread; any number of requests may run at once.
+// verified. One request object belongs to one thread; any number of requests may run at once. A
+// thread that carries a cancel flag (net/cancel_flag.h) has its requests aborted when it is set.
 #include <cstddef>
 #include <cstdint>
 #include <map>

@@ -5,8 +5,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libsqlite3-dev libexpat1-dev libssl-dev libcurl4-openssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev zlib1g-dev libbrotli-dev libjpeg-dev
-  xvfb xauth
+  libcpp-httplib-dev zlib1g-dev libbrotli-dev libjpeg-dev libturbojpeg0-dev
+  xvfb xauth imagemagick
   qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
 )
 missing=()

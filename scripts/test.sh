@@ -15,10 +15,17 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 300
 
 tsan=${LUMIVALE_TSAN_BUILD:-build-tsan}
-threaded=(test_core test_events test_logic_config test_logic_records test_jobs test_slideshow_playlist
-  test_slideshow_scenes)
+threaded=(test_core test_events test_logic_config test_logic_records test_jobs test_context
+  test_graphics_logic test_graphics_gl test_slideshow_playlist test_slideshow_scenes test_imaging
+  test_controller_ops test_controller_events test_controller_update test_controller_photos
+  test_controller_upload test_client)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
   -DLUMIVALE_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L 'core|events|logic|jobs|slideshow'
+# Qt is not built with the sanitizer: tests/tsan_qt.supp drops the reports from inside its libraries.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan_qt.supp"
+xvfb-run -a -s "-screen 0 1280x800x24" \
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 \
+  -L 'core|events|logic|jobs|graphics|slideshow|imaging|controller'
+# The client's suite (events from the job thread reaching its windows); not its end-to-end test.
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"

@@ -6,7 +6,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 
-#include "engine/graphics/surface_format.h"
+#include "engine/graphics/render_context.h"
 
 namespace Engine::Graphics::Render {
 
@@ -15,9 +15,8 @@ struct OffscreenTarget::Impl {
     int Height;
     bool Visible = true;
     QOffscreenSurface Surface;
-    std::unique_ptr<QOpenGLContext> Context;
+    RenderContext Context;
     std::unique_ptr<QOpenGLFramebufferObject> Buffer;
-    LostHandler Lost;
 };
 
 OffscreenTarget::OffscreenTarget(int width, int height) : impl_(std::make_unique<Impl>()) {
@@ -33,20 +32,7 @@ OffscreenTarget::~OffscreenTarget() {
 
 bool OffscreenTarget::MakeCurrent() {
     Impl& d = *impl_;
-    if (!d.Context) {
-        auto context = std::make_unique<QOpenGLContext>();
-        context->setFormat(RenderSurfaceFormat(false));
-        if (!context->create()) {
-            return false;
-        }
-        WatchContext(*context, [this] {
-            if (impl_->Lost) {
-                impl_->Lost();
-            }
-        });
-        d.Context = std::move(context);
-    }
-    if (!d.Context->makeCurrent(&d.Surface)) {
+    if (!d.Context.MakeCurrent(&d.Surface, false, nullptr)) {
         return false;
     }
     if (!d.Buffer || d.Buffer->size() != QSize(d.Width, d.Height)) {
@@ -58,13 +44,11 @@ bool OffscreenTarget::MakeCurrent() {
 }
 
 void OffscreenTarget::DoneCurrent() {
-    if (impl_->Context) {
-        impl_->Context->doneCurrent();
-    }
+    impl_->Context.DoneCurrent();
 }
 
 QOpenGLContext* OffscreenTarget::Context() const {
-    return impl_->Context.get();
+    return impl_->Context.Get();
 }
 
 unsigned OffscreenTarget::Framebuffer() const {
@@ -84,11 +68,11 @@ bool OffscreenTarget::IsVisible() const {
 }
 
 void OffscreenTarget::Present() {
-    impl_->Context->functions()->glFlush();
+    impl_->Context.Get()->functions()->glFlush();
 }
 
 void OffscreenTarget::SetLostHandler(LostHandler handler) {
-    impl_->Lost = std::move(handler);
+    impl_->Context.Lost = std::move(handler);
 }
 
 void OffscreenTarget::Resize(int width, int height) {
@@ -102,13 +86,12 @@ void OffscreenTarget::SetVisible(bool visible) {
 
 void OffscreenTarget::LoseContext() {
     Impl& d = *impl_;
-    if (!d.Context) {
+    if (d.Context.Get() == nullptr) {
         return;
     }
-    d.Context->makeCurrent(&d.Surface);
+    d.Context.Get()->makeCurrent(&d.Surface);
     d.Buffer.reset();
-    // Destroying the context tells the renderer (aboutToBeDestroyed) while it is still current.
-    d.Context.reset();
+    d.Context.Drop(&d.Surface);
 }
 
 bool OffscreenTarget::ReadPixels(FrameImage& out) {

@@ -1,7 +1,5 @@
 #include "engine/graphics/render_center.h"
 
-#include <utility>
-
 #include "core/log/logger.h"
 #include "engine/graphics/gl_renderer.h"
 #include "engine/graphics/render_target.h"
@@ -17,11 +15,12 @@ RenderCenter::~RenderCenter() = default;
 
 void RenderCenter::AssignWindow(const std::shared_ptr<IRenderTarget>& target) {
     core::log::write(4, L"RenderCenter, AssignWindow [BEGIN]");
+    // The previous renderer goes first: it may share the target, whose context it releases.
+    ReleaseWindow();
     auto renderer = std::make_shared<OpenGLRenderer>(target, GetClock(), SceneManager::instance());
-    std::shared_ptr<IRenderer> previous;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        previous = std::exchange(renderer_, std::move(renderer));
+        renderer_ = std::move(renderer);
     }
     core::log::write(4, L"RenderCenter, AssignWindow [END]");
 }

@@ -24,9 +24,11 @@ public:
     RenderCenter();
     ~RenderCenter() override;
 
-    // Makes a new renderer for the target and makes it current (the previous one is released).
+    // Releases the previous renderer, then makes a new one for the target; its
+    // core::graphics::graphics_exception reaches the caller (no renderer is current then).
     void AssignWindow(const std::shared_ptr<IRenderTarget>& target);
-    // Releases the current renderer (the host's window is going away).
+    // Releases the current renderer; the host calls it on the rendering thread before its window
+    // and the application go.
     void ReleaseWindow();
     std::shared_ptr<IRenderer> GetRenderer() const;
 

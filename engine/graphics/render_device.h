@@ -75,7 +75,7 @@ public:
     // The view size the layouts use; any thread.
     void SetViewSize(int width, int height);
     std::pair<int, int> ViewSize() const;
-    // Bytes uploaded per frame at most (0: no limit).
+    // Bytes uploaded per frame at most (0: no limit); 4 MiB unless set.
     void SetUploadBudget(std::size_t bytes) { uploadBudget_ = bytes; }
 
     IClock& Clock() const { return *clock_; }
@@ -97,7 +97,8 @@ private:
     GLint alphaLocation_ = -1;
     int maxTextureSize_ = 0;
     Blend blend_ = Blend::Over;
-    std::size_t uploadBudget_ = 0;
+    // A 1920 x 1280 picture goes up in three frames.
+    std::size_t uploadBudget_ = std::size_t{4} << 20;
     std::size_t uploadLeft_ = 0;
 
     std::mutex releasedLock_;

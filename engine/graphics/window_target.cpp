@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "engine/graphics/surface_format.h"
+#include "engine/graphics/render_context.h"
 
 namespace Engine::Graphics::Render {
 
@@ -36,9 +36,8 @@ private:
 
 struct WindowTarget::Impl {
     QWindow* Window = nullptr;
-    std::unique_ptr<QOpenGLContext> Context;
+    RenderContext Context;
     std::unique_ptr<SurfaceWatch> Watch;
-    LostHandler Lost;
 };
 
 WindowTarget::WindowTarget(QWindow* window) : impl_(std::make_unique<Impl>()) {
@@ -64,35 +63,20 @@ bool WindowTarget::MakeCurrent() {
     if (d.Window->handle() == nullptr) {
         return false;
     }
-    if (!d.Context) {
-        auto context = std::make_unique<QOpenGLContext>();
-        context->setFormat(RenderSurfaceFormat(true));
-        context->setScreen(d.Window->screen());
-        if (!context->create()) {
-            return false;
-        }
-        WatchContext(*context, [this] {
-            if (impl_->Lost) {
-                impl_->Lost();
-            }
-        });
-        d.Context = std::move(context);
-    }
-    return d.Context->makeCurrent(d.Window);
+    return d.Context.MakeCurrent(d.Window, true, d.Window->screen());
 }
 
 void WindowTarget::DoneCurrent() {
-    if (impl_->Context) {
-        impl_->Context->doneCurrent();
-    }
+    impl_->Context.DoneCurrent();
 }
 
 QOpenGLContext* WindowTarget::Context() const {
-    return impl_->Context.get();
+    return impl_->Context.Get();
 }
 
 unsigned WindowTarget::Framebuffer() const {
-    return impl_->Context ? impl_->Context->defaultFramebufferObject() : 0;
+    const QOpenGLContext* context = impl_->Context.Get();
+    return context != nullptr ? context->defaultFramebufferObject() : 0;
 }
 
 int WindowTarget::PixelWidth() const {
@@ -110,25 +94,18 @@ bool WindowTarget::IsVisible() const {
 }
 
 void WindowTarget::Present() {
-    if (impl_->Context) {
-        impl_->Context->swapBuffers(impl_->Window);
+    if (QOpenGLContext* context = impl_->Context.Get()) {
+        context->swapBuffers(impl_->Window);
     }
 }
 
 void WindowTarget::SetLostHandler(LostHandler handler) {
-    impl_->Lost = std::move(handler);
+    impl_->Context.Lost = std::move(handler);
 }
 
 void WindowTarget::LoseContext() {
     Impl& d = *impl_;
-    if (!d.Context) {
-        return;
-    }
-    if (d.Window->handle() != nullptr) {
-        d.Context->makeCurrent(d.Window);
-    }
-    // Destroying the context tells the renderer (aboutToBeDestroyed) while it is still current.
-    d.Context.reset();
+    d.Context.Drop(d.Window->handle() != nullptr ? d.Window : nullptr);
 }
 
 }  // namespace Engine::Graphics::Render

@@ -1,10 +1,12 @@
 #include "interop/ops/media_changes.h"
 
+#include <map>
 #include <set>
 #include <utility>
 
 #include "core/exceptions.h"
 #include "core/text.h"
+#include "core/utf16_order.h"
 #include "interop/exchange.h"
 #include "interop/ops/media_reply.h"
 #include "interop/ops/operations.h"
@@ -24,7 +26,10 @@ const MediaReplyShape kDeleteReply     {MediaMatch::ByGuid, kReadStatus, MediaCh
 std::wstring attributes_item(const Media& media) {
     std::wstring item =
         L"  <lv:media" + Attr(L"guid", media.GetGuid()) + L">" + L"    <lv:meta-data>\r\n";
-    for (const auto& [name, value] : media.GetAttributes()) {
+    // The protocol orders attribute names by their UTF-16 code units.
+    const std::map<std::wstring, std::wstring, core::utf16_less> ordered(
+        media.GetAttributes().begin(), media.GetAttributes().end());
+    for (const auto& [name, value] : ordered) {
         item += L"      <lv:attribute" + Attr(L"name", name) + L">" + XmlEscape(value) +
                 L"</lv:attribute>";
     }

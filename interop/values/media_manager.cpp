@@ -45,7 +45,7 @@ MediaMimeType MediaManager::GetMediaMimeType(const std::wstring& path) const {
 }
 
 std::wstring ExtractFileName(const std::wstring& path) {
-    const std::size_t slash = path.rfind(L'\\');
+    const std::size_t slash = path.rfind(L'/');
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 

@@ -24,7 +24,8 @@ private:
     std::map<std::wstring, std::wstring> types_;
 };
 
-// The part of a path after its last backslash (only the backslash separates).
+// The file name of a path: the part after its last "/" (a backslash is an ordinary character of
+// a file name here).
 std::wstring ExtractFileName(const std::wstring& path);
 
 }  // namespace Interop

@@ -88,8 +88,8 @@ std::shared_ptr<IRecordCacheProvider> UserContext::LockProvider() const {
     return Provider.lock();
 }
 
-void UserContext::Activate(const std::shared_ptr<IRecordCacheProvider>& provider) {
-    if (!provider || !LockProvider()) {
+void UserContext::Activate() {
+    if (!LockProvider()) {
         return;
     }
     {

@@ -48,7 +48,7 @@ public:
     static void SetProgramSceneImages(const SceneImages& images);
 
     // Adoption by the provider.
-    void Activate(const std::shared_ptr<IRecordCacheProvider>& provider);
+    void Activate();
     void Deactivate();
     bool IsActiveContext() const;
     void ShowScene(const std::shared_ptr<IScene>& scene);
@@ -104,6 +104,11 @@ public:
     StreamList GetRecordStreams(const RecordStreamFilter& filter) const;
     void SetRecordGuid(const std::wstring& guid, const std::shared_ptr<Record>& record);
     void RestoreUploadJobs();
+    // While deferred, the records AddRecords is asked to save are kept and written by
+    // FlushDeferredSaves in one transaction, in the order they came (the same rows as saving them
+    // one list at a time, without a commit per list). Returns what the save returned.
+    void DeferSaves();
+    bool FlushDeferredSaves();
     std::shared_ptr<RecordLocalCache> GetRecords() const { return Records; }
     std::shared_ptr<CacheDB> GetCacheDatabase() const { return CacheDatabase; }
 
@@ -152,6 +157,8 @@ private:
     std::shared_ptr<NotifyEventCache> Notifications;
     std::shared_ptr<CacheDB> CacheDatabase;
     SceneImages Images;
+    bool SavesDeferred = false;
+    RecordList DeferredSaves;
     mutable std::recursive_mutex StateLock;
 };
 

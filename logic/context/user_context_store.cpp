@@ -164,7 +164,32 @@ bool UserContext::AddRecords(const RecordList& records, bool save) {
             Slideshow->AddRecord(record);
         }
     }
-    return !save || CacheDatabase->SaveRecords(records);
+    if (!save) {
+        return true;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        if (SavesDeferred) {
+            DeferredSaves.insert(DeferredSaves.end(), records.begin(), records.end());
+            return true;
+        }
+    }
+    return CacheDatabase->SaveRecords(records);
+}
+
+void UserContext::DeferSaves() {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    SavesDeferred = true;
+}
+
+bool UserContext::FlushDeferredSaves() {
+    RecordList records;
+    {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        SavesDeferred = false;
+        records.swap(DeferredSaves);
+    }
+    return records.empty() || CacheDatabase->SaveRecords(records);
 }
 
 bool UserContext::RemoveRecord(const std::shared_ptr<Record>& record) {

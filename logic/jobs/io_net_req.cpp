@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/format.h"
-#include "core/log/logger.h"
+#include "core/text.h"
+
 #include "logic/context/record_cache_provider.h"
 #include "logic/context/user_context.h"
 
@@ -46,12 +46,11 @@ bool IONetReq::OnCompleted(bool outcome) {
 }
 
 void IONetReq::LogExecuting() {
-    core::log::write(4, core::format(L"Executing %s...", Settings.Name));
+    LogJobExecuting(Settings);
 }
 
 void IONetReq::LogError(const std::wstring& text) {
-    core::log::write(Settings.ErrorSeverity,
-                     core::format(L"%s, Execute: '%s'", Settings.Name, text));
+    LogJobError(Settings, text);
 }
 
 bool IONetReq::DoExecute() {
@@ -113,8 +112,10 @@ bool IONetCmdReq::Admit(IRecordCacheProvider& provider) {
         GiveUp = true;
         return false;
     }
+    // The account's token as it is now: a password changed since the job was built is honoured.
+    Token = bound->GetAuthorizationToken();
     Held = std::move(bound);
-    return true;
+    return !Token.empty();
 }
 
 void IONetCmdReq::Release() {

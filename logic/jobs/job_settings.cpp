@@ -3,6 +3,9 @@
 #include <array>
 #include <cstddef>
 
+#include "core/format.h"
+#include "core/log/logger.h"
+
 namespace Logic {
 
 namespace {
@@ -18,6 +21,15 @@ constexpr std::array kJobSettings = {
 
 const JobSettings& GetJobSettings(JobKind kind) {
     return kJobSettings.at(static_cast<std::size_t>(kind));
+}
+
+void LogJobExecuting(const JobSettings& settings) {
+    core::log::write(4, core::format(L"Executing %s...", settings.Name));
+}
+
+void LogJobError(const JobSettings& settings, const std::wstring& text) {
+    core::log::write(settings.ErrorSeverity,
+                     core::format(L"%s, Execute: '%s'", settings.Name, text));
 }
 
 }  // namespace Logic

@@ -4,6 +4,7 @@
 // job reports the connection state, and the severity of its error line. Constant data, readable
 // from any thread.
 #include <cstdint>
+#include <string>
 
 namespace Logic {
 
@@ -26,5 +27,10 @@ struct JobSettings {
 
 // The row of a job class; every kind has one.
 const JobSettings& GetJobSettings(JobKind kind);
+
+// "Executing <class>..." at severity 4.
+void LogJobExecuting(const JobSettings& settings);
+// "<class>, Execute: '<text>'" at the row's severity.
+void LogJobError(const JobSettings& settings, const std::wstring& text);
 
 }  // namespace Logic

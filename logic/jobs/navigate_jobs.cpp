@@ -1,7 +1,8 @@
 #include "logic/jobs/navigate_jobs.h"
 
-#include "core/format.h"
-#include "core/log/logger.h"
+#include <array>
+#include <cstddef>
+
 #include "logic/context/record_cache_provider.h"
 #include "logic/events/events.h"
 
@@ -21,34 +22,34 @@ void Raise(IRecordCacheProvider& provider) {
     provider.Fire(E());
 }
 
+template <class Succeeded, class Failed>
+constexpr Command Make(bool (IRecordCacheProvider::*operation)()) {
+    return Command{operation, &Raise<Succeeded>, &Raise<Failed>};
+}
+
+// In the order of the navigation kinds, NavigateStart first.
+constexpr std::array kCommands = {
+    Make<Event::NavigateStartSucceeded, Event::NavigateStartFailed>(
+        &IRecordCacheProvider::NavigateStart),
+    Make<Event::NavigateStopSucceeded, Event::NavigateStopFailed>(
+        &IRecordCacheProvider::NavigateStop),
+    Make<Event::NavigatePauseSucceeded, Event::NavigatePauseFailed>(
+        &IRecordCacheProvider::NavigatePause),
+    Make<Event::NavigatePrevPending, Event::NavigatePrevFailed>(
+        &IRecordCacheProvider::NavigatePrev),
+    Make<Event::NavigateNextPending, Event::NavigateNextFailed>(
+        &IRecordCacheProvider::NavigateNext),
+};
+
+constexpr std::size_t Offset(JobKind kind) {
+    return static_cast<std::size_t>(kind) - static_cast<std::size_t>(JobKind::NavigateStart);
+}
+static_assert(Offset(JobKind::NavigateStop) == 1 && Offset(JobKind::NavigatePause) == 2 &&
+                  Offset(JobKind::NavigatePrev) == 3 && Offset(JobKind::NavigateNext) == 4,
+              "the navigation kinds follow the order of kCommands");
+
 const Command& CommandOf(JobKind kind) {
-    static const Command start{&IRecordCacheProvider::NavigateStart,
-                               &Raise<Event::NavigateStartSucceeded>,
-                               &Raise<Event::NavigateStartFailed>};
-    static const Command stop{&IRecordCacheProvider::NavigateStop,
-                              &Raise<Event::NavigateStopSucceeded>,
-                              &Raise<Event::NavigateStopFailed>};
-    static const Command pause{&IRecordCacheProvider::NavigatePause,
-                               &Raise<Event::NavigatePauseSucceeded>,
-                               &Raise<Event::NavigatePauseFailed>};
-    static const Command prev{&IRecordCacheProvider::NavigatePrev,
-                              &Raise<Event::NavigatePrevPending>,
-                              &Raise<Event::NavigatePrevFailed>};
-    static const Command next{&IRecordCacheProvider::NavigateNext,
-                              &Raise<Event::NavigateNextPending>,
-                              &Raise<Event::NavigateNextFailed>};
-    switch (kind) {
-        case JobKind::NavigateStart:
-            return start;
-        case JobKind::NavigateStop:
-            return stop;
-        case JobKind::NavigatePause:
-            return pause;
-        case JobKind::NavigatePrev:
-            return prev;
-        default:
-            return next;
-    }
+    return kCommands.at(Offset(kind));
 }
 
 }  // namespace
@@ -57,12 +58,11 @@ NavigateIOReq::NavigateIOReq(const std::shared_ptr<IRecordCacheProvider>& provid
     : Provider(provider), Settings(GetJobSettings(kind)) {}
 
 void NavigateIOReq::LogExecuting() {
-    core::log::write(4, core::format(L"Executing %s...", Settings.Name));
+    LogJobExecuting(Settings);
 }
 
 void NavigateIOReq::LogError(const std::wstring& text) {
-    core::log::write(Settings.ErrorSeverity,
-                     core::format(L"%s, Execute: '%s'", Settings.Name, text));
+    LogJobError(Settings, text);
 }
 
 bool NavigateIOReq::DoExecute() {

@@ -1,26 +1,10 @@
 #pragma once
-// The order of wide texts by their UTF-16 code units, in which the account store keeps record
-// owners and attribute names, as both programs always have. wchar_t holds whole code points here,
-// so a code point above U+FFFF (two code units led by a surrogate) sorts before U+E000 to U+FFFF.
-// Pure; safe from any thread; never throws.
-#include <algorithm>
-#include <cstdint>
-#include <string>
+// The order in which the account store keeps record owners and attribute names: by UTF-16 code
+// units, as both programs always have (core::utf16_less).
+#include "core/utf16_order.h"
 
 namespace Logic {
 
-struct Utf16Less {
-    // A rank per character whose order is the UTF-16 order; distinct characters get distinct
-    // ranks, so equal ranks mean equal texts.
-    static std::uint64_t Rank(wchar_t c) {
-        const auto code = static_cast<std::uint32_t>(c);
-        return code >= 0xE000 && code <= 0xFFFF ? (std::uint64_t{1} << 32) + code : code;
-    }
-
-    bool operator()(const std::wstring& left, const std::wstring& right) const {
-        return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
-                                            [](wchar_t a, wchar_t b) { return Rank(a) < Rank(b); });
-    }
-};
+using Utf16Less = core::utf16_less;
 
 }  // namespace Logic

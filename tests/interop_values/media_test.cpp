@@ -113,11 +113,11 @@ TEST(MediaManager, OnlyJpgIsAPhoto) {
     }
 }
 
-TEST(MediaManager, ExtractFileNameSplitsAtBackslashOnly) {
-    EXPECT_EQ(Interop::ExtractFileName(L"C:\\A\\b.jpg"), L"b.jpg");
+TEST(MediaManager, ExtractFileNameTakesThePathsFileName) {
+    EXPECT_EQ(Interop::ExtractFileName(L"/home/a/b.jpg"), L"b.jpg");
     EXPECT_EQ(Interop::ExtractFileName(L"b.jpg"), L"b.jpg");
-    EXPECT_EQ(Interop::ExtractFileName(L"C:/A/b.jpg"), L"C:/A/b.jpg");
-    EXPECT_EQ(Interop::ExtractFileName(L"C:\\A\\"), L"");
+    EXPECT_EQ(Interop::ExtractFileName(L"/home/a\\b.jpg"), L"a\\b.jpg");
+    EXPECT_EQ(Interop::ExtractFileName(L"/home/a/"), L"");
 }
 
 }  // namespace

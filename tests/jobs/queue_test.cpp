@@ -11,12 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "interop/endpoints.h"
 #include "interop/ops/account_ops.h"
 #include "logic/jobs/io_net_req.h"
 #include "logic/jobs/io_req_manager.h"
+#include "tests/interop/protocol_service.h"
 #include "tests/support/recording_provider.h"
-#include "tests/support/service_fixture.h"
 
 namespace {
 
@@ -129,7 +128,14 @@ TEST(JobQueue, AfterShutdownAddsAreDroppedAndRemovesRefused) {
     auto queued = std::make_shared<TagJob>(journal, "queued");
     std::weak_ptr<TagJob> watch = queued;
     queue->Add(std::move(queued));
-    std::thread releaser([&] { gate.release.set_value(); });
+    // The running job ends only once the shutdown has begun (Remove is refused from then on).
+    std::thread releaser([&] {
+        const auto probe = std::make_shared<TagJob>(journal, "none");
+        while (queue->Remove(probe)) {
+            std::this_thread::yield();
+        }
+        gate.release.set_value();
+    });
     queue->Shutdown();
     releaser.join();
     EXPECT_TRUE(watch.expired());
@@ -173,18 +179,8 @@ protected:
     }
 };
 
-// Each test talks to its own service: the endpoints are read again from its environment.
-class JobQueueService : public lumivale::test::ServiceTest {
-protected:
-    void SetUp() override {
-        ServiceTest::SetUp();
-        Interop::ResetEndpoints();
-    }
-    void TearDown() override {
-        Interop::ResetEndpoints();
-        ServiceTest::TearDown();
-    }
-};
+// Each test talks to its own service (the endpoints are built again from its environment).
+class JobQueueService : public lumivale::test::ProtocolTest {};
 
 TEST_F(JobQueueService, ShutdownAbortsAStalledRequestAndJoins) {
     service.fail(lumivale::test::FaultKind::stall, "/isalive");

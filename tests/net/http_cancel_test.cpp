@@ -43,7 +43,7 @@ protected:
 
 TEST_F(HttpCancel, AStalledRequestEndsWhenItsFlagIsSet) {
     service.fail(FaultKind::stall, "/slow");
-    auto outcome = SendOnThread("/slow");
+    auto outcome = SendOnThread("/lumivale/slow");
     // Bounded wait until the service holds the request.
     for (int i = 0; i < 2000 && service.requests_to("/slow").empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -48,6 +48,9 @@ std::string Service::service_url() const {
 std::string Service::download_url() const {
     return service_->download_url();
 }
+std::string Service::update_public_key() const {
+    return service_->update_public_key();
+}
 std::string Service::https_origin() const {
     return service_->https_origin();
 }
@@ -177,6 +180,10 @@ std::string Service::grant(const std::string& guid, const std::string& kind, boo
     const std::string id =
         store().with([&](service::State& state) { return state.grant(guid, kind, upload); });
     return https_origin() + "/storage/" + id;
+}
+
+service::JpegSize Service::jpeg_size(const std::string& bytes) {
+    return service::jpeg_size(bytes);
 }
 
 std::string Service::jpeg(int width, int height, unsigned seed) {

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "tools/service/faults.h"
+#include "tools/service/sample_jpeg.h"
 #include "tools/service/service.h"
 #include "tools/service/store.h"
 
@@ -79,6 +80,8 @@ public:
     std::string https_origin() const;
     std::string ca_file() const;
     std::string other_ca_file() const;
+    // The key the service signs update packages with (64 hex digits; "<package>.sig" files).
+    std::string update_public_key() const;
     std::filesystem::path temp_dir() const { return dir_; }
 
     // Sets LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL and LUMIVALE_CA_FILE for this service.
@@ -117,6 +120,8 @@ public:
     std::string add_photo(const std::string& owner, const std::string& description = {},
                           const service::Attributes& attributes = {});
     static std::string jpeg(int width, int height, unsigned seed);
+    // The frame size of JPEG bytes (0 x 0 when it has none).
+    static service::JpegSize jpeg_size(const std::string& bytes);
     // An absolute storage URL for one file ("original" or "thumb") of a media, for a GET
     // (upload false) or a PUT (upload true), as the service would grant it.
     std::string grant(const std::string& guid, const std::string& kind, bool upload);

@@ -104,13 +104,13 @@ TEST_F(CliProgram, AliveNeedsNoAccount) {
 }
 
 // A new account registers, uploads a photo with a title, and sees it in its listing; the
-// service holds the very bytes as both files.
+// service holds the scaled copy and the thumbnail.
 TEST_F(CliProgram, RegisteredAccountUploadsAndListsAPhoto) {
     const CliRun registered = cli({"register", "new@example.org"}, "pa55");
     ASSERT_EQ(registered.exit_code, 0) << registered.err;
     ASSERT_TRUE(service.store().account("new@example.org").has_value());
 
-    const std::string bytes = Service::jpeg(64, 48, 7);
+    const std::string bytes = Service::jpeg(2000, 1000, 7);
     const auto file = write_jpeg("beach.jpg", bytes);
     const CliRun uploaded =
         cli({"--user", "new@example.org", "upload", file.string(), "Beach"}, "pa55");
@@ -119,8 +119,10 @@ TEST_F(CliProgram, RegisteredAccountUploadsAndListsAPhoto) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(stored[0].committed);
     EXPECT_EQ(stored[0].description, "Beach");
-    EXPECT_TRUE(stored[0].files.at("original") == bytes);
-    EXPECT_TRUE(stored[0].files.at("thumb") == bytes);
+    EXPECT_EQ(Service::jpeg_size(stored[0].files.at("original")),
+              (lumivale::service::JpegSize{1600, 800}));
+    EXPECT_EQ(Service::jpeg_size(stored[0].files.at("thumb")),
+              (lumivale::service::JpegSize{100, 50}));
     EXPECT_EQ(uploaded.out, "Uploaded beach.jpg as " + stored[0].guid + "\n");
 
     const CliRun listed = cli({"--user", "new@example.org", "photos"}, "pa55");

@@ -20,5 +20,7 @@ struct Artwork {
 const std::vector<Artwork>& Table();
 // The pictures of the client's controls and bars (artwork_controls.cpp); part of Table().
 const std::vector<Artwork>& ControlsTable();
+// The rows of the client's windows (artwork_shell.cpp), part of Table().
+const std::vector<Artwork>& ShellTable();
 
 }  // namespace artwork

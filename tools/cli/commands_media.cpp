@@ -9,6 +9,7 @@
 #include "interop/ops/media_upload.h"
 #include "interop/ops/view_media.h"
 #include "interop/values/media_manager.h"
+#include "logic/upload_copies.h"
 #include "tools/cli/commands.h"
 
 namespace lumivale::cli {
@@ -83,17 +84,20 @@ void RunUpload(Session& session, const Arguments& args) {
     if (!std::filesystem::is_regular_file(path, error)) {
         throw core::invalid_operation_exception("Cannot read the file '" + Printable(file) + "'.");
     }
-    const std::wstring lid = core::from_path(path.filename());
+    const std::wstring lid = Interop::ExtractFileName(file);
     auto media = std::make_shared<Media>(type);
     media->SetLid(lid);
     media->SetOwnerUid(session.uid());
     if (args.size() > 1) {
         media->SetDescription(args.at(1));
     }
-    // Without an image library the photo's own bytes serve as its thumbnail.
-    for (const auto& kind : {Interop::TicketType::Original(), Interop::TicketType::Thumb()}) {
+    // The upload copy and the thumbnail, made as the client's upload makes them.
+    const Logic::UploadCopies copies(*Logic::GetImageScaler(), file, lid);
+    for (const auto& [kind, copy] :
+         {std::pair{Interop::TicketType::Original(), copies.GetOriginal()},
+          std::pair{Interop::TicketType::Thumb(), copies.GetThumb()}}) {
         auto ticket = std::make_shared<Ticket>(kind);
-        ticket->SetLocalURL(file);
+        ticket->SetLocalURL(copy);
         media->AddTicket(ticket);
     }
     media->SetAttribute(L"original.name", lid);

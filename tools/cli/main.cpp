@@ -12,6 +12,9 @@
 #include "core/text.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/password.h"
+#ifdef LUMIVALE_CLI_IMAGING
+#include "tools/imaging/image_scaler.h"
+#endif
 
 namespace {
 
@@ -70,6 +73,9 @@ std::string Parse(int argc, char** argv, CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef LUMIVALE_CLI_IMAGING
+    lumivale::imaging::InstallImageScaler();  // uploads send a scaled copy and a thumbnail
+#endif
     CommandLine line;
     const std::string problem = Parse(argc, argv, line);
     if (!problem.empty()) {

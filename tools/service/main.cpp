@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         service.start();
         std::cout << "Service: " << service.service_url() << "\n"
                   << "Download: " << service.download_url() << "\n"
-                  << "CA: " << service.ca_file().string() << "\n";
+                  << "CA: " << service.ca_file().string() << "\n"
+                  << "Update key: " << service.update_public_key() << "\n";
         if (seed) {
             std::cout << "Demo account: " << kDemoUser << " / " << kDemoPassword << "\n";
         }

@@ -67,4 +67,17 @@ std::string make_jpeg(int width, int height, unsigned seed, int quality) {
     return encode_jpeg(width, height, rgb, quality);
 }
 
+JpegSize jpeg_size(const std::string& bytes) {
+    const auto byte = [&bytes](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    std::size_t at = 2;
+    while (at + 9 < bytes.size() && byte(at) == 0xFF) {
+        const unsigned marker = byte(at + 1);
+        if (marker >= 0xC0 && marker <= 0xC3) {
+            return {(byte(at + 7) << 8) | byte(at + 8), (byte(at + 5) << 8) | byte(at + 6)};
+        }
+        at += 2 + ((static_cast<std::size_t>(byte(at + 2)) << 8) | byte(at + 3));
+    }
+    return {};
+}
+
 }  // namespace lumivale::service

@@ -11,6 +11,7 @@
 
 #include "tools/service/credentials.h"
 #include "tools/service/operations.h"
+#include "tools/service/update_signing.h"
 #include "tools/service/xml_tree.h"
 
 namespace lumivale::service {
@@ -87,6 +88,7 @@ bool RecordedRequest::has_header(const std::string& name) const {
 struct Service::Impl {
     Options options;
     CertFiles certs;
+    std::unique_ptr<UpdateSigner> signer;
     Store store;
     FaultBook faults;
     Listener https;
@@ -393,6 +395,8 @@ void Service::Impl::serve_download(httplib::Response& res, const std::string& na
                         "text/xml");
     } else if (name == manifest.file && !manifest.package.empty()) {
         res.set_content(manifest.package, "application/octet-stream");
+    } else if (name == manifest.file + ".sig" && !manifest.package.empty()) {
+        res.set_content(signer->sign(manifest.package), "application/octet-stream");
     } else {
         res.status = 404;
         res.set_content("not found", "text/plain");
@@ -402,6 +406,7 @@ void Service::Impl::serve_download(httplib::Response& res, const std::string& na
 Service::Service(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
     impl_->certs = cert_files(impl_->options.data_dir, impl_->options.cert);
+    impl_->signer = std::make_unique<UpdateSigner>(impl_->options.data_dir);
     impl_->https.tls = true;
     impl_->https.port = impl_->options.port;
     impl_->http.port = impl_->options.http_port;
@@ -470,6 +475,10 @@ std::string Service::download_url() const {
         return https_origin() + "/Download";
     }
     return "http://" + std::string(kHost) + ":" + std::to_string(impl_->http.port) + "/Download";
+}
+
+std::string Service::update_public_key() const {
+    return impl_->signer->public_key_hex();
 }
 
 std::filesystem::path Service::ca_file() const {

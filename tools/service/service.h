@@ -1,7 +1,8 @@
 #pragma once
 // The local test service: an HTTPS listener on 127.0.0.1 serving the protocol under "/lumivale",
 // the granted transfer URLs under "/storage/" and the download files under "/Download/", and an
-// optional plain-HTTP listener serving the download files. Every request is recorded; armed
+// optional plain-HTTP listener serving the download files; each package comes with its Ed25519
+// signature ("<package>.sig", UpdateSigner). Every request is recorded; armed
 // faults make the server misbehave. All public members are thread-safe; start and stop belong to
 // the owner's thread. Failures to bind or to load certificates throw std::runtime_error.
 #include <chrono>
@@ -55,6 +56,8 @@ public:
     std::string service_url() const;   // https_origin() + "/lumivale"
     std::string download_url() const;  // "http://127.0.0.1:<http_port>/Download" (HTTPS without)
     std::filesystem::path ca_file() const;
+    // The key that "<package>.sig" files are signed with, as 64 hex digits.
+    std::string update_public_key() const;
     std::filesystem::path other_ca_file() const;
 
     std::vector<RecordedRequest> requests() const;

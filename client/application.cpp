@@ -1,0 +1,121 @@
+#include "client/application.h"
+
+#include <QApplication>
+#include <QSurfaceFormat>
+#include <QSystemTrayIcon>
+#include <cstdlib>
+#include <exception>
+
+#include "client/canvas_view.h"
+#include "client/game_loop.h"
+#include "client/instance_channel.h"
+#include "client/instance_guard.h"
+#include "client/main_frame.h"
+#include "client/pictures.h"
+#include "client/resources_text.h"
+#include "client/user_idle.h"
+#include "client/window_state.h"
+#include "core/command_line.h"
+#include "core/log/logger.h"
+#include "core/process.h"
+#include "core/text.h"
+#include "core/version.h"
+#include "logic/app_registry.h"
+#include "logic/jobs/io_req_scheduler.h"
+#include "logic/slideshow/slideshow_context.h"
+
+namespace Client {
+namespace {
+
+constexpr int ProgramIconId = 107;
+
+void LogVersion() {
+    try {
+        core::module_handle self;
+        core::get_module_handle(self);
+        const auto version = core::get_module_version_info(self);
+        core::log::write(
+            4, L"Application Version: '" +
+                   core::utf8_to_wide(core::format_version(version.product_version())) + L"'");
+    } catch (const std::exception& e) {
+        core::log::write(1, L"Application Version: " + core::utf8_to_wide(e.what()));
+    }
+}
+
+}  // namespace
+
+void term_func() {
+    core::log::write(4, L"term_func() was called by terminate().");
+    std::exit(-1);
+}
+
+int RunApplication(int argc, char** argv) {
+    std::set_terminate(term_func);
+    auto& logger = *core::log::logger::instance();
+    logger.formatters = core::log::program_line_format(L"client [");
+    logger.auto_flush = true;
+    const core::command_line options(argc, argv);
+    if (options.has(L"debug")) {
+        core::log::attach_debug_output();
+        LogVersion();
+    }
+
+    QSurfaceFormat::setDefaultFormat([] {
+        QSurfaceFormat format;
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        format.setVersion(3, 3);
+        return format;
+    }());
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    app.setWindowIcon(LoadIcon(ProgramIconId));
+
+    const std::wstring title(Resources::String(103));
+    const std::string name = core::wide_to_utf8(title);
+    InstanceGuard guard = InstanceGuard::Acquire(name);
+    const QString socket = QString::fromStdString(InstanceGuard::SocketPath(name));
+    if (!guard.IsHeld()) {
+        // Another client runs: it shows its window; this one ends.
+        InstanceChannel::Send(socket, QLatin1String(ShowMessage));
+        guard.Release();
+        return -1;
+    }
+
+    InputActivity::Install();
+    Logic::InstallSlideshow();
+    CGameLoop loop;
+    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    int result = 0;
+    {
+        auto frame = std::make_unique<MainFrame>(loop, trayAvailable);
+        InstanceChannel channel(
+            [&frame](const QString& message) { frame->OnInstanceMessage(message); });
+        channel.Listen(socket);
+        WindowState state{};
+        ReadWindowState(*Logic::AppRegistry::instance(), state);
+        frame->CreateWindowFromState(state);
+        frame->setWindowTitle(QString::fromStdWString(title));
+        QMetaObject::invokeMethod(
+            frame.get(), [&frame] { frame->OnDeferredInit(); }, Qt::QueuedConnection);
+        // Without a tray host a hidden window could never come back: start shown then.
+        if (options.has(L"tray") && trayAvailable) {
+            frame->hide();
+        } else if (state.Fullscreen) {
+            frame->showFullScreen();
+        } else if (state.Placement.ShowCommand == ShowMaximized) {
+            frame->showMaximized();
+        } else {
+            frame->show();
+        }
+        if (frame->isVisible()) {
+            frame->activateWindow();
+        }
+        result = loop.Run();
+        // No job may run against the model while the frame and the model go.
+        Logic::ShutdownJobThreads();
+    }
+    guard.Release();
+    return result;
+}
+
+}  // namespace Client

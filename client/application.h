@@ -1,0 +1,12 @@
+#pragma once
+// The client program's body: the terminate handler, the start-up in its fixed order (logger
+// format, "debug" sink, single-instance guard, game loop, main frame, window state, deferred
+// start-up, "tray"), the run and the shut-down. RunApplication answers the exit code: 0 after a
+// normal exit, -1 when another client runs or the window cannot be made. Main thread only.
+namespace Client {
+
+// Logs "term_func() was called by terminate()." and ends the process with -1.
+[[noreturn]] void term_func();
+int RunApplication(int argc, char** argv);
+
+}  // namespace Client

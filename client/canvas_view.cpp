@@ -1,0 +1,337 @@
+#include "client/canvas_view.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+
+#include "client/canvas_surface.h"
+#include "client/model.h"
+#include "client/user_idle.h"
+#include "core/log/logger.h"
+#include "engine/graphics/scene_manager.h"
+#include "logic/context/user_context.h"
+#include "logic/guest_account.h"
+#include "logic/jobs/controller.h"
+#include "logic/slideshow/slide_manager.h"
+
+namespace Client {
+namespace {
+
+constexpr int CanvasViewId = 1000;
+constexpr int LoginViewId = 1001;
+constexpr int RegisterViewId = 1011;
+constexpr int IdleTimerMs = 3000;
+constexpr unsigned IdleSeconds = 2;
+constexpr wchar_t JoinText[] = L"Join Lumivale (it's free) to share favorite photos with friends.";
+
+using Engine::Graphics::Render::SceneManager;
+
+}  // namespace
+
+CanvasView::CanvasView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller,
+                       QWidget* parent)
+    : CompositeView(std::move(model), CanvasViewId, std::move(controller)),
+      surface_(new CanvasSurface(this)) {
+    setParent(parent);
+    setFocusPolicy(Qt::StrongFocus);
+    surface_->OnMouseMove = [this] { OnUserActivity(); };
+    surface_->OnDoubleClick = [this] { OnDoubleClick(); };
+    if (auto m = LockModel()) {
+        m->Subscribe(this);
+    }
+    SceneManager::instance()->AddFrameListener(this);
+    idleTimer_.setInterval(IdleTimerMs);
+    connect(&idleTimer_, &QTimer::timeout, this, &CanvasView::OnIdleTimer);
+    idleTimer_.start();
+}
+
+CanvasView::~CanvasView() {
+    idleTimer_.stop();
+    if (auto m = LockModel()) {
+        m->Unsubscribe(this);
+    }
+    SceneManager::instance()->RemoveFrameListener(this);
+    stack_.clear();
+    // The overlays are children of this widget but owned by their slots: detach them first.
+    for (auto& [slot, view] : overlays_) {
+        if (view) {
+            view->setParent(nullptr);
+        }
+    }
+}
+
+void CanvasView::SetOverlay(Overlay slot, std::shared_ptr<ComponentView> view) {
+    if (!view) {
+        return;
+    }
+    view->setParent(this);
+    view->hide();
+    overlays_[slot] = view;
+    AddChild(view.get());
+}
+
+ComponentView* CanvasView::GetViewById(int id) const {
+    static const std::map<int, Overlay> ids = {
+        {1001, Overlay::Login},      {1011, Overlay::Register},   {1012, Overlay::ResetPassword},
+        {1017, Overlay::Invite},     {1018, Overlay::MyLumivale}, {1021, Overlay::MyLumivale},
+        {1022, Overlay::MyLumivale}, {1025, Overlay::MyLumivale}, {1027, Overlay::GuestLoginFail},
+    };
+    const auto slot = ids.find(id);
+    if (slot == ids.end()) {
+        return nullptr;
+    }
+    const auto view = overlays_.find(slot->second);
+    return view == overlays_.end() ? nullptr : view->second.get();
+}
+
+int CanvasView::TopViewId() const {
+    return stack_.empty() ? 0 : stack_.back()->GetViewId();
+}
+
+void CanvasView::resizeEvent(QResizeEvent* event) {
+    surface_->setGeometry(rect());
+    surface_->lower();
+    ShowTopView(true);
+    QWidget::resizeEvent(event);
+}
+
+void CanvasView::ShowTopView(bool show) {
+    if (stack_.empty()) {
+        return;
+    }
+    ComponentView* top = stack_.back();
+    if (show) {
+        top->Layout();
+        top->show();
+        top->raise();
+        if (QWidget* focus = top->GetFocusWindow()) {
+            focus->setFocus();
+        }
+    } else {
+        HideView(top);
+    }
+}
+
+void CanvasView::HideView(ComponentView* view) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && view->isAncestorOf(focus)) {
+        view->SetFocusWindow(focus);
+    }
+    view->hide();
+}
+
+void CanvasView::OpenView(int id) {
+    OnUserActivity();
+    ComponentView* view = GetViewById(id);
+    if (view == nullptr || (!stack_.empty() && stack_.back() == view)) {
+        return;
+    }
+    if (!stack_.empty() && id != RegisterViewId) {
+        HideView(stack_.back());
+    }
+    stack_.push_back(view);
+    ViewManager::instance()->SetOpenCount(static_cast<int>(stack_.size()));
+    ShowTopView(true);
+    if (auto controller = LockController()) {
+        controller->NotifyWindowOpened(id);
+    }
+}
+
+void CanvasView::CloseView(int id) {
+    ComponentView* view = GetViewById(id);
+    if (view == nullptr || stack_.empty() || stack_.back() != view) {
+        return;
+    }
+    HideView(view);
+    stack_.pop_back();
+    if (stack_.empty()) {
+        setFocus();
+    }
+    ViewManager::instance()->SetOpenCount(static_cast<int>(stack_.size()));
+    ShowTopView(true);
+    if (auto controller = LockController()) {
+        controller->NotifyWindowClosed(id);
+    }
+}
+
+void CanvasView::CloseAllViews() {
+    auto controller = LockController();
+    if (!controller) {
+        return;
+    }
+    if (stack_.empty()) {
+        controller->NotifyWindowClosed(0);
+        return;
+    }
+    // Each request closes the top view at once; one that does not (the dispatcher is closed)
+    // ends the loop.
+    while (!stack_.empty()) {
+        const std::size_t before = stack_.size();
+        controller->CloseWindow(stack_.back()->GetViewId());
+        if (stack_.size() >= before) {
+            core::log::write(4, L"CanvasView::CloseAllViews: a close request was not delivered.");
+            break;
+        }
+    }
+}
+
+void CanvasView::OnKey(int key) {
+    auto model = LockModel();
+    auto controller = LockController();
+    if (!model || !controller || model->IsContextEmpty()) {
+        return;
+    }
+    switch (key) {
+        case Qt::Key_Space: {
+            auto context = model->GetUserContext();
+            if (context && context->IsPlaying()) {
+                controller->NavigatePause();
+            } else {
+                controller->NavigateStart();
+            }
+            break;
+        }
+        case Qt::Key_Left:
+            controller->NavigatePrev();
+            break;
+        case Qt::Key_Right:
+            controller->NavigateNext();
+            break;
+        default:
+            break;
+    }
+}
+
+void CanvasView::OnUserActivity() {
+    auto model = LockModel();
+    if (model && !model->PanelsShown && !IsUserIdle(IdleSeconds)) {
+        model->PanelsShown = true;
+        emit ShowPanels();
+    }
+}
+
+void CanvasView::OnIdleTimer() {
+    auto model = LockModel();
+    if (!model || !stack_.empty()) {
+        return;
+    }
+    auto context = model->GetUserContext();
+    if (!context || !context->IsPlaying()) {
+        return;
+    }
+    if (model->PanelsShown && IsUserIdle(IdleSeconds)) {
+        model->PanelsShown = false;
+        emit HidePanels();
+    }
+}
+
+void CanvasView::OnDoubleClick() {
+    auto model = LockModel();
+    auto controller = LockController();
+    if (model && controller) {
+        controller->ApplicationToggleWindowMode();
+    }
+}
+
+void CanvasView::OnReset() {
+    Logic::SlideManager::instance()->Clear();
+}
+
+void CanvasView::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    auto model = LockModel();
+    auto controller = LockController();
+    if (model && controller) {
+        CloseAllViews();
+        controller->NavigateStart();
+    }
+}
+
+void CanvasView::OnEvent(const Logic::Event::AccountLogInFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    auto controller = LockController();
+    if (!controller) {
+        return;
+    }
+    if (event.GetLogin() == Logic::GetGuestLogin()) {
+        CloseAllViews();
+        controller->OpenGuestLoginFailWindow();
+    } else if (TopViewId() != LoginViewId) {
+        CloseAllViews();
+        controller->OpenLoginWindow();
+    }
+}
+
+void CanvasView::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    if (auto controller = LockController()) {
+        CloseAllViews();
+        controller->OpenLoginWindow();
+    }
+}
+
+void CanvasView::OnEvent(const Logic::Event::WindowAboutOpened& event) {
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    OpenView(event.GetWindowId());
+}
+
+void CanvasView::OnEvent(const Logic::Event::WindowAboutClosed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    CloseView(event.GetWindowId());
+}
+
+void CanvasView::OnEvent(const Logic::Event::WindowCloseAll& event) {
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    CloseAllViews();
+}
+
+void CanvasView::OfferRegistration(const std::wstring& message) {
+    if (message == JoinText) {
+        if (auto controller = LockController()) {
+            controller->OpenRegisterWindow();
+        }
+    }
+}
+
+void CanvasView::OnEvent(const Logic::Event::FriendAddFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    OfferRegistration(event.GetMessage());
+}
+
+void CanvasView::OnEvent(const Logic::Event::GallerySubscribeFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    OfferRegistration(event.GetMessage());
+}
+
+void CanvasView::OnEvent(const Logic::Event::GalleryUnsubscribeFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    OfferRegistration(event.GetMessage());
+}
+
+}  // namespace Client

@@ -1,0 +1,84 @@
+#pragma once
+// The slideshow canvas (view 1000): the drawing surface that fills the main window and, above it,
+// the overlay views with the stack of open ones. Overlays open and close only on the window
+// events; each completed open or close is answered with WindowOpened or WindowClosed. It slides
+// the bars away after two idle seconds while a slideshow plays and brings them back on a mouse
+// move, turns a double click into the windowed/full-screen switch and Space, Left and Right into
+// slideshow commands. Interface thread; events from other threads re-post themselves. Overlay
+// slots stay empty until their views exist; it leaves the dispatcher and the scene manager's
+// listeners when destroyed.
+#include <QTimer>
+#include <deque>
+#include <map>
+
+#include "client/component_view.h"
+#include "engine/graphics/renderable.h"
+
+namespace Client {
+
+class CanvasSurface;
+
+// The overlay slots of the canvas, in child order.
+enum class Overlay { Login, GuestLoginFail, Register, ResetPassword, Invite, MyLumivale };
+
+class CanvasView : public CompositeView, public Engine::Graphics::Render::IFrameListener {
+    Q_OBJECT
+public:
+    CanvasView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller,
+               QWidget* parent = nullptr);
+    ~CanvasView() override;
+
+    // Puts a view into an overlay slot (hidden, as a child of the canvas, after the earlier ones).
+    void SetOverlay(Overlay slot, std::shared_ptr<ComponentView> view);
+    ComponentView* GetViewById(int id) const;
+
+    CanvasSurface* Surface() const { return surface_; }
+    std::size_t OpenCount() const { return stack_.size(); }
+    // The top open overlay's id, or 0.
+    int TopViewId() const;
+
+    void ShowTopView(bool show);
+    void CloseAllViews();
+    // Space, Left and Right on key release, with an account context.
+    void OnKey(int key);
+    void OnUserActivity();
+    void OnIdleTimer();
+    void OnDoubleClick();
+
+    // Frame listener.
+    void OnFrameBegin() override {}
+    void OnFrameEnd() override {}
+    void OnReset() override;
+
+    using CompositeView::OnEvent;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogInFailed& event) override;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
+    void OnEvent(const Logic::Event::WindowAboutOpened& event) override;
+    void OnEvent(const Logic::Event::WindowAboutClosed& event) override;
+    void OnEvent(const Logic::Event::WindowCloseAll& event) override;
+    void OnEvent(const Logic::Event::FriendAddFailed& event) override;
+    void OnEvent(const Logic::Event::GallerySubscribeFailed& event) override;
+    void OnEvent(const Logic::Event::GalleryUnsubscribeFailed& event) override;
+
+signals:
+    // The bars should slide away (1038) or come back (1039).
+    void HidePanels();
+    void ShowPanels();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OpenView(int id);
+    void CloseView(int id);
+    void HideView(ComponentView* view);
+    void OfferRegistration(const std::wstring& message);
+
+    CanvasSurface* surface_;
+    std::map<Overlay, std::shared_ptr<ComponentView>> overlays_;
+    std::deque<ComponentView*> stack_;
+    QTimer idleTimer_;
+};
+
+}  // namespace Client

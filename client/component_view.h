@@ -1,0 +1,87 @@
+#pragma once
+// The base of every view of the client: a child widget that is also an event observer (its
+// handlers re-post themselves to the widget, EventObserverWindow) and knows its view id, the
+// model and the controller (both held weakly and locked for one call; an expired reference makes
+// an operation do nothing) and the descendant that had the focus when the canvas last hid it.
+// CompositeView passes every event on to its children in the order they were added, on the
+// calling thread; each child applies the re-posting rule itself. User-interface thread, except
+// the composite's forwarding. AddChild and RemoveChild of a plain view throw
+// core::not_supported_exception.
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "client/event_observer_window.h"
+#include "core/singleton.h"
+
+namespace Logic {
+class Controller;
+}
+
+namespace Client {
+
+class Model;
+
+class ComponentView : public QWidget, public EventObserverWindow<ComponentView> {
+    Q_OBJECT
+public:
+    ComponentView(std::weak_ptr<Model> model, int viewId,
+                  std::weak_ptr<Logic::Controller> controller);
+    ~ComponentView() override;
+
+    int GetViewId() const { return viewId_; }
+    QObject* PostTarget() { return this; }
+
+    // The descendant that gets the focus back when the canvas shows the view again.
+    QWidget* GetFocusWindow() const { return focus_.data(); }
+    void SetFocusWindow(QWidget* widget) { focus_ = widget; }
+
+    // Places the view's controls; empty here.
+    virtual void Layout() {}
+    virtual void AddChild(ComponentView* child);
+    virtual void RemoveChild(ComponentView* child);
+
+    // Moves and sizes a child: x or y of -1 centres it on that axis (halves rounded toward zero
+    // separately); a zero width or height keeps its size; visible shows or hides it.
+    void PlaceChild(QWidget* child, int cx, int cy, bool visible, int x, int y);
+
+protected:
+    std::shared_ptr<Model> LockModel() const { return model_.lock(); }
+    std::shared_ptr<Logic::Controller> LockController() const { return controller_.lock(); }
+
+private:
+    int viewId_;
+    std::weak_ptr<Model> model_;
+    std::weak_ptr<Logic::Controller> controller_;
+    QPointer<QWidget> focus_;
+};
+
+class CompositeView : public ComponentView {
+    Q_OBJECT
+public:
+    using ComponentView::ComponentView;
+
+    // A null child, or one already added, is ignored.
+    void AddChild(ComponentView* child) override;
+    const std::vector<ComponentView*>& Children() const { return children_; }
+
+#define LUMIVALE_EVENT(id, name, ...) void OnEvent(const Logic::Event::name& event) override;
+#include "logic/events/event_table.inc"
+#undef LUMIVALE_EVENT
+
+private:
+    std::vector<ComponentView*> children_;
+};
+
+// How many overlay views are open on the canvas; written by the canvas only.
+class ViewManager : public core::singleton<ViewManager> {
+public:
+    int GetOpenCount() const { return open_; }
+    void SetOpenCount(int count) { open_ = count; }
+
+private:
+    int open_ = 0;
+};
+
+}  // namespace Client

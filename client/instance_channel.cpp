@@ -1,0 +1,64 @@
+#include "client/instance_channel.h"
+
+#include <QLocalSocket>
+
+#include "core/log/logger.h"
+
+namespace Client {
+
+InstanceChannel::InstanceChannel(Handler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, &InstanceChannel::OnConnection);
+}
+
+InstanceChannel::~InstanceChannel() {
+    server_.close();
+}
+
+bool InstanceChannel::Listen(const QString& path) {
+    QLocalServer::removeServer(path);
+    if (!server_.listen(path)) {
+        core::log::write(
+            1, L"InstanceChannel: cannot listen: " + server_.errorString().toStdWString());
+        return false;
+    }
+    return true;
+}
+
+bool InstanceChannel::Send(const QString& path, const QString& message, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMs)) {
+        return false;
+    }
+    socket.write((message + QLatin1Char('\n')).toUtf8());
+    const bool written = socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(timeoutMs);
+    }
+    return written;
+}
+
+void InstanceChannel::OnConnection() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        auto readLines = [this, socket] {
+            while (socket->canReadLine()) {
+                const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+                if (line == QLatin1String(ShowMessage) ||
+                    line == QLatin1String(RunScreenSaverMessage) ||
+                    line == QLatin1String(TermScreenSaverMessage)) {
+                    handler_(line);
+                } else {
+                    core::log::write(2, L"InstanceChannel: unknown message dropped.");
+                }
+            }
+        };
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, readLines);
+        readLines();
+    }
+}
+
+}  // namespace Client

@@ -1,0 +1,40 @@
+#pragma once
+// The running client's mailbox for other processes of the same user: a local socket beside the
+// instance lock. A second client sends "show"; the screensaver sends its start and stop
+// messages. Each connection carries one line; unknown lines are logged and dropped. Listen
+// removes a stale socket file, which the caller may do only while it holds the instance lock.
+// User-interface thread (the server's signals arrive there); Send may run in any process.
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace Client {
+
+// The messages of the channel.
+inline constexpr char ShowMessage[] = "show";
+inline constexpr char RunScreenSaverMessage[] = "MSG_Lumivale_Run_ScreenSaver";
+inline constexpr char TermScreenSaverMessage[] = "MSG_Lumivale_Term_ScreenSaver";
+
+class InstanceChannel : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const QString& message)>;
+
+    explicit InstanceChannel(Handler handler, QObject* parent = nullptr);
+    ~InstanceChannel() override;
+
+    // Starts listening at the socket path (a left-over socket file is removed first).
+    bool Listen(const QString& path);
+    // Sends one message to the process listening at the path; false when nobody listens or the
+    // message cannot be written within the time-out.
+    static bool Send(const QString& path, const QString& message, int timeoutMs = 1000);
+
+private:
+    void OnConnection();
+
+    Handler handler_;
+    QLocalServer server_;
+};
+
+}  // namespace Client

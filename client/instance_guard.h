@@ -1,0 +1,40 @@
+#pragma once
+// One running instance per user and program: an exclusive, non-waiting flock on a lock file in
+// the user's runtime folder ($XDG_RUNTIME_DIR, else a private folder under $TMPDIR). The lock
+// file is never removed: the kernel drops the lock when its holder ends (also after a crash), so
+// a stale lock cannot exist and no second process can slip in between an unlink and a lock. A
+// guard that could not open or lock the file is simply not held; nothing here throws. Release
+// gives the lock back only when this process took it. Any thread, one guard per process.
+#include <string>
+
+namespace Client {
+
+class InstanceGuard {
+public:
+    InstanceGuard() = default;
+    InstanceGuard(InstanceGuard&& other) noexcept;
+    InstanceGuard& operator=(InstanceGuard&& other) noexcept;
+    InstanceGuard(const InstanceGuard&) = delete;
+    InstanceGuard& operator=(const InstanceGuard&) = delete;
+    ~InstanceGuard();
+
+    // Opens (creating when needed) the lock file of that name and tries to lock it at once.
+    static InstanceGuard Acquire(const std::string& name);
+    // Unlocks when held and closes the file.
+    void Release();
+
+    bool IsHeld() const { return held_; }
+
+    // The folder that holds the lock file and the instance socket (created 0700 when missing);
+    // empty when none can be made.
+    static std::string RuntimeFolder();
+    // <runtime folder>/<name>.lock and <runtime folder>/<name>.socket.
+    static std::string LockPath(const std::string& name);
+    static std::string SocketPath(const std::string& name);
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+}  // namespace Client

@@ -1,0 +1,353 @@
+#include "client/main_frame.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+#include "client/canvas_surface.h"
+#include "client/canvas_view.h"
+#include "client/instance_channel.h"
+#include "client/model.h"
+#include "client/startup.h"
+#include "client/tray.h"
+#include "client/update_context.h"
+#include "client/window_state.h"
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "engine/graphics/render_center.h"
+#include "engine/graphics/renderer.h"
+#include "logic/app_registry.h"
+#include "logic/jobs/controller.h"
+
+namespace Client {
+namespace {
+
+using Engine::Graphics::Render::RenderCenter;
+
+const wchar_t* TrueFalse(bool value) {
+    return value ? L"TRUE" : L"FALSE";
+}
+
+}  // namespace
+
+const wchar_t* ResumeRefusal(const ResumeConditions& c) {
+    if (c.HasRenderer && !c.RendererPaused) {
+        return L"MainFrame::ResumeGameLoop(FALSE: App is already resumed.)";
+    }
+    if (!c.Visible) {
+        return L"MainFrame::ResumeGameLoop(FALSE: Application Window is NOT visible.)";
+    }
+    if (!c.Foreground) {
+        return L"MainFrame::ResumeGameLoop(FALSE: Application Window is NOT foreground.)";
+    }
+    if (c.Minimized) {
+        return L"MainFrame::ResumeGameLoop(FALSE: Application Window is Iconic (Minimized).)";
+    }
+    if (c.OverlayOpen) {
+        return L"MainFrame::ResumeGameLoop(FALSE: Some app window is active.)";
+    }
+    if (c.ContextEmpty) {
+        return L"MainFrame::ResumeGameLoop(FALSE: Context is empty -- it is impossible to resume "
+               L"the game loop.)";
+    }
+    return nullptr;
+}
+
+MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
+    : loop_(loop),
+      trayAvailable_(trayAvailable),
+      sleep_([](std::int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+    setObjectName(QStringLiteral("Lumivale_Main_Frame"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(750, 580);
+    model_ = std::make_shared<Model>();
+    controller_ = std::make_shared<Logic::Controller>(model_);
+    tray_ = std::make_unique<LumivaleTaskbar>(controller_, model_);
+    canvas_ = std::make_shared<CanvasView>(model_, controller_, this);
+    model_->Subscribe(this);
+    update_ = std::make_shared<UpdateContext>(model_, controller_);
+    model_->SetUpdateContext(update_);
+    SimpleView::model_ = model_;
+    SimpleView::controller_ = controller_;
+    connect(
+        canvas_.get(), &CanvasView::HidePanels, this, [this] { OnShowPanels(false); },
+        Qt::QueuedConnection);
+    connect(
+        canvas_.get(), &CanvasView::ShowPanels, this, [this] { OnShowPanels(true); },
+        Qt::QueuedConnection);
+    loop_.SetHandler(this);
+    if (trayAvailable_) {
+        tray_->Create(this);
+    }
+}
+
+MainFrame::~MainFrame() {
+    loop_.SetHandler(nullptr);
+    model_->Unsubscribe(this);
+    canvas_->setParent(nullptr);
+    canvas_.reset();
+    tray_.reset();
+    RenderCenter::instance()->ReleaseWindow();
+    controller_.reset();
+    update_.reset();
+}
+
+void MainFrame::CreateWindowFromState(const WindowState& state) {
+    const WindowPlacement& p = state.Placement;
+    setGeometry(p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top);
+    if (state.Fullscreen) {
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    }
+    setWindowTitle(QStringLiteral("Lumivale"));
+}
+
+void MainFrame::OnDeferredInit() {
+    try {
+        RenderCenter::instance()->AssignWindow(canvas_->Surface()->CreateTarget());
+    } catch (const core::graphics::graphics_exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Lumivale"),
+                              QString::fromStdWString(core::utf8_to_wide(e.what())));
+        Destroy();
+        return;
+    }
+    LayoutPanels();
+    // The first saved state: the window as created, with the full-screen flag it was created
+    // with, so a full-screen start keeps the stored windowed placement.
+    auto state = std::make_shared<ApplicationState>();
+    state->State = GetWindowState(*this);
+    if (isFullScreen()) {
+        WindowState stored{};
+        ReadWindowState(*Logic::AppRegistry::instance(), stored);
+        state->State.Placement = stored.Placement;
+        state->State.Fullscreen = true;
+    }
+    model_->PushState(state);
+    controller_->ApplicationStartup();
+    QueueStartupSignIn(model_, controller_);
+}
+
+void MainFrame::OnInstanceMessage(const QString& message) {
+    if (message == QLatin1String(ShowMessage)) {
+        show();
+        raise();
+        activateWindow();
+        tray_->DisableOpen();
+    } else if (message == QLatin1String(RunScreenSaverMessage)) {
+        core::log::write(4,
+                         L"MainFrame::OnRunScreenSaver -- WM_CUSTOM_MESSAGE received "
+                         L"(SCREENSAVER_STARTED).");
+        controller_->ScreenSaverStarted();
+    } else if (message == QLatin1String(TermScreenSaverMessage)) {
+        core::log::write(4,
+                         L"MainFrame::OnRunScreenSaver -- WM_CUSTOM_MESSAGE received "
+                         L"(SCREENSAVER_STOPPED).");
+        controller_->ScreenSaverStopped();
+    }
+}
+
+bool MainFrame::IsPaused() {
+    auto renderer = RenderCenter::instance()->GetRenderer();
+    return !renderer || renderer->IsPaused();
+}
+
+void MainFrame::Tick() {
+    auto& center = *RenderCenter::instance();
+    if (!center.GetRenderer()) {
+        return;
+    }
+    PaceFrame(center, sleep_, [this] { canvas_->Surface()->DrawFrame(); });
+}
+
+bool MainFrame::PauseGameLoop() {
+    core::log::write(4, L"Try MainFrame::PauseGameLoop.");
+    auto renderer = RenderCenter::instance()->GetRenderer();
+    if (!renderer || renderer->IsPaused()) {
+        core::log::write(4, L"MainFrame::PauseGameLoop(FALSE: App is already paused.)");
+        return false;
+    }
+    const bool paused = renderer->Pause();
+    core::log::write(4, std::wstring(L"MainFrame::PauseGameLoop(") + TrueFalse(paused) + L")");
+    if (paused) {
+        model_->RenderPaused();
+    }
+    return paused;
+}
+
+bool MainFrame::ResumeGameLoop() {
+    core::log::write(4, L"Try MainFrame::ResumeGameLoop.");
+    auto renderer = RenderCenter::instance()->GetRenderer();
+    ResumeConditions c;
+    c.HasRenderer = renderer != nullptr;
+    c.RendererPaused = renderer && renderer->IsPaused();
+    c.Visible = isVisible();
+    c.Foreground = isActiveWindow();
+    c.Minimized = isMinimized();
+    c.OverlayOpen = canvas_->OpenCount() != 0;
+    c.ContextEmpty = model_->IsContextEmpty();
+    if (const wchar_t* refusal = ResumeRefusal(c)) {
+        core::log::write(4, refusal);
+        return false;
+    }
+    const bool resumed = renderer && renderer->Resume();
+    core::log::write(4, std::wstring(L"MainFrame::ResumeGameLoop(") + TrueFalse(resumed) + L").");
+    if (resumed) {
+        model_->RenderResumed();
+        raise();
+    }
+    return resumed;
+}
+
+void MainFrame::DoUpdateWindowState() {
+    auto state = model_->RestoreState();
+    if (!state) {
+        return;
+    }
+    if (!state->State.Fullscreen) {
+        state->State.Placement = GetWindowState(*this).Placement;
+    }
+    core::log::write(4, L"MainFrame::DoUpdateWindowState");
+}
+
+void MainFrame::SaveWindowState() {
+    DoUpdateWindowState();
+    // Also while full screen: the windowed placement is kept and the flag written, so the next
+    // start opens full screen and leaves it to the remembered window.
+    if (auto state = model_->RestoreState()) {
+        WriteWindowState(*Logic::AppRegistry::instance(), state->State);
+    }
+}
+
+void MainFrame::GoToFullscreenMode() {
+    core::log::write(4, L"MainFrame::GoToFullscreenMode.");
+    showFullScreen();
+    raise();
+    activateWindow();
+}
+
+void MainFrame::GoToWindowedMode() {
+    core::log::write(4, L"MainFrame::GoToWindowedMode.");
+    auto state = model_->RestoreState();
+    if (!state) {
+        return;
+    }
+    WindowPlacement placement = state->State.Placement;
+    placement.ShowCommand = ShowRestore;
+    SetWindowPlacement(*this, placement);
+    show();
+    activateWindow();
+}
+
+void MainFrame::DoRestoreWindow() {
+    auto state = model_->RestoreState();
+    if (!state) {
+        return;
+    }
+    if (state->State.Fullscreen) {
+        GoToFullscreenMode();
+    } else {
+        GoToWindowedMode();
+    }
+    core::log::write(4, L"MainFrame::DoRestoreWindow.");
+    ResumeGameLoop();
+}
+
+void MainFrame::Destroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    PauseGameLoop();
+    SaveWindowState();
+    tray_->Remove();
+    hide();
+    loop_.Quit(0);
+}
+
+void MainFrame::OnExitSizeMove() {
+    core::log::write(4, L"MainFrame::OnExitSizeMove");
+    ResumeGameLoop();
+    DoUpdateWindowState();
+    if (auto renderer = RenderCenter::instance()->GetRenderer()) {
+        renderer->RequestReset();
+    }
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (!trayAvailable_) {
+        // Without a tray there is no way back to a hidden window: closing ends the program.
+        controller_->ApplicationExit();
+        return;
+    }
+    PauseGameLoop();
+    SaveWindowState();
+    hide();
+    tray_->EnableOpen();
+}
+
+void MainFrame::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        core::log::write(4, std::wstring(L"MainFrame::OnActivateApp [IsActivated: '") +
+                                TrueFalse(isActiveWindow()) + L"']");
+        if (isActiveWindow()) {
+            ResumeGameLoop();
+        } else {
+            PauseGameLoop();
+        }
+    } else if (event->type() == QEvent::WindowStateChange) {
+        if (isMinimized()) {
+            PauseGameLoop();
+            tray_->EnableOpen();
+        } else {
+            ResumeGameLoop();
+            tray_->DisableOpen();
+            if (auto renderer = RenderCenter::instance()->GetRenderer()) {
+                renderer->RequestReset();
+            }
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+void MainFrame::resizeEvent(QResizeEvent* event) {
+    LayoutPanels();
+    if (auto renderer = RenderCenter::instance()->GetRenderer()) {
+        renderer->RequestReset();
+    }
+    QWidget::resizeEvent(event);
+}
+
+void MainFrame::keyReleaseEvent(QKeyEvent* event) {
+    // The one route of the slideshow keys: a key release that no overlay took.
+    if (!event->isAutoRepeat() && canvas_->OpenCount() == 0) {
+        canvas_->OnKey(event->key());
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void MainFrame::OnShowPanels(bool show) {
+    core::log::write(4, show ? L"MainFrame::OnShowPanels." : L"MainFrame::OnHidePanels.");
+    model_->PanelsShown = show;
+    if (slideTimer_ == 0) {
+        slideTimer_ = startTimer(30);
+    }
+}
+
+void MainFrame::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == slideTimer_) {
+        LayoutPanels();
+    }
+}
+
+void MainFrame::RelayoutAndRepaint() {
+    LayoutPanels();
+    update();
+}
+
+}  // namespace Client

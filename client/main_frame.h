@@ -1,0 +1,133 @@
+#pragma once
+// The client's one top-level window and the owner of everything it shows: the model, the
+// controller, the tray, the update context and the slideshow canvas (the toolbar, navigation and
+// filter bars have empty slots until their views exist). It drives the game loop's frames,
+// decides when rendering pauses and resumes, lays out and slides the bars, switches between
+// windowed and full screen on its screen, hides instead of closing (or exits when the desktop has
+// no tray), answers the other processes' messages and runs the deferred start-up that binds the
+// renderer and signs in. Interface thread; its event handlers re-post themselves there.
+#include <QWidget>
+#include <memory>
+
+#include "client/game_loop.h"
+#include "client/simple_view.h"
+
+namespace Client {
+
+class CanvasView;
+class LumivaleTaskbar;
+class UpdateContext;
+struct WindowState;
+
+// Why a resume is refused (the first failing test), or null when it may go ahead.
+struct ResumeConditions {
+    bool HasRenderer = false;
+    bool RendererPaused = false;
+    bool Visible = false;
+    bool Foreground = false;
+    bool Minimized = false;
+    bool OverlayOpen = false;
+    bool ContextEmpty = true;
+};
+const wchar_t* ResumeRefusal(const ResumeConditions& conditions);
+
+// One step of the bar slide: both offsets move on by 2 up to their limits (toolbar height, 48);
+// true when both arrived in this step (an offset arrives only in a step that would pass its limit).
+bool SlideStep(int& top, int& bottom, int toolbarHeight);
+
+class MainFrame : public QWidget, public SimpleView, public IGameHandler {
+    Q_OBJECT
+public:
+    MainFrame(CGameLoop& loop, bool trayAvailable);
+    ~MainFrame() override;
+
+    QObject* PostTarget() override { return this; }
+    std::shared_ptr<Model> GetModel() const { return model_; }
+    std::shared_ptr<Logic::Controller> GetController() const { return controller_; }
+    CanvasView* GetCanvas() const { return canvas_.get(); }
+    LumivaleTaskbar* GetTray() const { return tray_.get(); }
+
+    // Creates the window windowed or full screen from the stored state.
+    void CreateWindowFromState(const WindowState& state);
+    // The deferred start-up (bind the renderer, record the state, start-up event, sign in).
+    void OnDeferredInit();
+    // A second client or the screensaver sent a message.
+    void OnInstanceMessage(const QString& message);
+
+    bool PauseGameLoop();
+    bool ResumeGameLoop();
+    void LayoutPanels();
+    void DoUpdateWindowState();
+    void SaveWindowState();
+    void DoRestoreWindow();
+    void GoToWindowedMode();
+    void GoToFullscreenMode();
+    // Ends the program: pauses, saves, removes the tray icon and ends the loop with 0.
+    void Destroy();
+
+    // IGameHandler.
+    bool IsPaused() override;
+    void Tick() override;
+    void SetFrameSleep(FrameSleep sleep) { sleep_ = std::move(sleep); }
+
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::ApplicationStartup& event) override;
+    void OnEvent(const Logic::Event::ApplicationExit& event) override;
+    void OnEvent(const Logic::Event::ApplicationClose& event) override;
+    void OnEvent(const Logic::Event::ApplicationRestoreWindow& event) override;
+    void OnEvent(const Logic::Event::ApplicationToggleWindowMode& event) override;
+    void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+    void OnEvent(const Logic::Event::ScreenSaverStarted& event) override;
+    void OnEvent(const Logic::Event::ScreenSaverStopped& event) override;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
+    void OnEvent(const Logic::Event::PlaylistFilterSet& event) override;
+    void OnEvent(const Logic::Event::PlaylistFilterReset& event) override;
+    void OnEvent(const Logic::Event::WindowAboutOpened& event) override;
+    void OnEvent(const Logic::Event::WindowOpened& event) override;
+    void OnEvent(const Logic::Event::WindowClosed& event) override;
+    void OnEvent(const Logic::Event::WindowNotifyUpdateOpen& event) override;
+    void OnEvent(const Logic::Event::WindowNotifyMessageOpen& event) override;
+    void OnEvent(const Logic::Event::WindowNotifyEventsOpen& event) override;
+    void OnEvent(const Logic::Event::RecordGetUnshownSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordStreamGetFailed& event) override;
+    void OnEvent(const Logic::Event::EventGetNewSucceeded& event) override;
+    void OnEvent(const Logic::Event::EventGetAllSucceeded& event) override;
+    void OnEvent(const Logic::Event::EventDeleteSucceeded& event) override;
+    void OnEvent(const Logic::Event::FriendAddSucceeded& event) override;
+    void OnEvent(const Logic::Event::UpdateDownloadFailed& event) override;
+    void OnEvent(const Logic::Event::UpdateInstallFailed& event) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void OnExitSizeMove();
+    void OnShowPanels(bool show);
+    void RelayoutAndRepaint();
+
+    CGameLoop& loop_;
+    bool trayAvailable_;
+    std::shared_ptr<Model> model_;
+    std::shared_ptr<Logic::Controller> controller_;
+    std::unique_ptr<LumivaleTaskbar> tray_;
+    std::shared_ptr<CanvasView> canvas_;
+    std::shared_ptr<UpdateContext> update_;
+    QWidget* toolbar_ = nullptr;
+    QWidget* navigation_ = nullptr;
+    QWidget* filterBar_ = nullptr;
+    bool filterVisible_ = false;
+    int topSlide_ = 0;
+    int bottomSlide_ = 0;
+    int slideTimer_ = 0;
+    bool destroyed_ = false;
+    FrameSleep sleep_;
+
+    void timerEvent(QTimerEvent* event) override;
+};
+
+}  // namespace Client

@@ -1,0 +1,199 @@
+// The main frame's reactions to application events, each on the interface thread.
+#include <QTimer>
+
+#include "client/canvas_view.h"
+#include "client/main_frame.h"
+#include "client/model.h"
+#include "client/tray.h"
+#include "client/window_state.h"
+#include "logic/context/record_stream_auto_filter.h"
+#include "logic/events/events.h"
+#include "logic/jobs/controller.h"
+#include "logic/model/record_stream_filter.h"
+#include "logic/model/record_stream_type.h"
+
+namespace Client {
+namespace {
+
+bool IsPanelView(int id) {
+    return id == 1018 || id == 1025 || id == 1028;
+}
+
+}  // namespace
+
+#define CLIENT_ON_UI_THREAD(event) \
+    if (Repost(event)) {           \
+        return;                    \
+    }
+
+void MainFrame::OnEvent(const Logic::Event::ApplicationStartup& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->EnableStartupItems();
+    controller_->UpdateCheck(false);
+}
+
+void MainFrame::OnEvent(const Logic::Event::ApplicationExit& event) {
+    CLIENT_ON_UI_THREAD(event)
+    model_->CloseDispatcher();
+    Destroy();
+}
+
+void MainFrame::OnEvent(const Logic::Event::ApplicationClose& event) {
+    CLIENT_ON_UI_THREAD(event)
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void MainFrame::OnEvent(const Logic::Event::ApplicationRestoreWindow& event) {
+    CLIENT_ON_UI_THREAD(event)
+    DoRestoreWindow();
+    tray_->DisableOpen();
+}
+
+void MainFrame::OnEvent(const Logic::Event::ApplicationToggleWindowMode& event) {
+    CLIENT_ON_UI_THREAD(event)
+    auto state = model_->RestoreState();
+    if (!state) {
+        return;
+    }
+    if (state->State.Fullscreen) {
+        GoToWindowedMode();
+    } else {
+        DoUpdateWindowState();
+        GoToFullscreenMode();
+    }
+    state->State.Fullscreen = !state->State.Fullscreen;
+    QTimer::singleShot(0, this, [this] { OnExitSizeMove(); });
+}
+
+void MainFrame::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->OnConnectionStateChanged(event.GetIsConnected());
+}
+
+void MainFrame::OnEvent(const Logic::Event::ScreenSaverStarted& event) {
+    CLIENT_ON_UI_THREAD(event)
+    PauseGameLoop();
+}
+
+void MainFrame::OnEvent(const Logic::Event::ScreenSaverStopped& event) {
+    CLIENT_ON_UI_THREAD(event)
+    ResumeGameLoop();
+}
+
+void MainFrame::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
+    CLIENT_ON_UI_THREAD(event)
+    filterVisible_ = false;
+    tray_->OnAccountLogInSucceeded();
+    controller_->StartTimers();
+    LayoutPanels();
+}
+
+void MainFrame::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->OnAccountLogOutSucceeded();
+    filterVisible_ = false;
+    controller_->StopTimers();
+    model_->ResetUserContext();
+    LayoutPanels();
+}
+
+void MainFrame::OnEvent(const Logic::Event::PlaylistFilterSet& event) {
+    CLIENT_ON_UI_THREAD(event)
+    const auto filter = event.GetFilter();
+    filterVisible_ =
+        filter && (!filter->Owner.empty() || filter->Generation != 0) && filterBar_ != nullptr;
+    LayoutPanels();
+}
+
+void MainFrame::OnEvent(const Logic::Event::PlaylistFilterReset& event) {
+    CLIENT_ON_UI_THREAD(event)
+    filterVisible_ = false;
+    LayoutPanels();
+}
+
+void MainFrame::OnEvent(const Logic::Event::WindowAboutOpened& event) {
+    CLIENT_ON_UI_THREAD(event)
+    PauseGameLoop();
+}
+
+void MainFrame::OnEvent(const Logic::Event::WindowOpened& event) {
+    CLIENT_ON_UI_THREAD(event)
+    if (IsPanelView(event.GetWindowId())) {
+        RelayoutAndRepaint();
+    }
+}
+
+void MainFrame::OnEvent(const Logic::Event::WindowClosed& event) {
+    CLIENT_ON_UI_THREAD(event)
+    if (IsPanelView(event.GetWindowId())) {
+        RelayoutAndRepaint();
+    }
+    ResumeGameLoop();
+}
+
+void MainFrame::OnEvent(const Logic::Event::WindowNotifyUpdateOpen& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->ShowUpdateWindow(event.GetPackage(), event.GetIsMandatory() != 0);
+}
+
+void MainFrame::OnEvent(const Logic::Event::WindowNotifyMessageOpen& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->ShowMessageWindow(event.GetMessage());
+}
+
+void MainFrame::OnEvent(const Logic::Event::WindowNotifyEventsOpen& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->ShowEventsWindow(event.GetNotifyEvents());
+}
+
+void MainFrame::OnEvent(const Logic::Event::RecordGetUnshownSucceeded& event) {
+    CLIENT_ON_UI_THREAD(event)
+    if (event.GetIsInvokedByUser() && event.GetGeneration() != 0) {
+        model_->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
+            event.GetAccount(), Logic::RecordStreamType::Original, event.GetGeneration(), model_));
+    }
+}
+
+void MainFrame::OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) {
+    CLIENT_ON_UI_THREAD(event)
+    model_->OnRecordStreamReady(event.GetStream());
+}
+
+void MainFrame::OnEvent(const Logic::Event::RecordStreamGetFailed& event) {
+    CLIENT_ON_UI_THREAD(event)
+    model_->OnRecordStreamFailed(event.GetStream());
+}
+
+void MainFrame::OnEvent(const Logic::Event::EventGetNewSucceeded& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->OnEventGetNewSucceeded(!event.GetEvents().empty());
+}
+
+void MainFrame::OnEvent(const Logic::Event::EventGetAllSucceeded& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->ClearNewNotifications();
+}
+
+void MainFrame::OnEvent(const Logic::Event::EventDeleteSucceeded& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->ClearNewNotifications();
+}
+
+void MainFrame::OnEvent(const Logic::Event::FriendAddSucceeded& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->OnFriendAddSucceeded(event.GetFriend().GetName());
+}
+
+void MainFrame::OnEvent(const Logic::Event::UpdateDownloadFailed& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->OnUpdateFailed();
+}
+
+void MainFrame::OnEvent(const Logic::Event::UpdateInstallFailed& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->OnUpdateFailed();
+}
+
+#undef CLIENT_ON_UI_THREAD
+
+}  // namespace Client

@@ -1,0 +1,215 @@
+#include "client/notify_events_window.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "client/notify_popups.h"
+#include "client/pictures.h"
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "logic/jobs/controller.h"
+
+namespace Client {
+namespace {
+
+constexpr int CloseButtonId = 175;
+
+bool ReadCount(const std::wstring& text, int& count) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+        return false;
+    }
+    count = std::stoi(text);
+    return true;
+}
+
+std::wstring Lower(std::wstring text) {
+    for (auto& c : text) {
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    return text;
+}
+
+}  // namespace
+
+std::wstring NotificationText(const Logic::NotifyEvent& event) {
+    const std::wstring type = event.GetType();
+    const std::wstring owner = event.GetOwner();
+    if (type == L"MediaAdded") {
+        int n = 0;
+        if (!ReadCount(event.GetAttribute(L"number"), n)) {
+            return core::format(L"%s has shared new photos.", owner);
+        }
+        return core::format(
+            n > 1 ? L"%s has shared %d new photos." : L"%s has shared %d new photo.", owner, n);
+    }
+    if (type == L"YouWereAdded") {
+        return core::format(L"%s would like to share photos with you.", owner);
+    }
+    if (type == L"YouWereAuthorized") {
+        return core::format(L"You are now sharing photos with %s.", owner);
+    }
+    if (type == L"YouWereRemoved") {
+        return core::format(L"%s has stopped sharing photos.", owner);
+    }
+    return {};
+}
+
+NotifyEventsWindow::NotifyEventsWindow(std::weak_ptr<Model> model,
+                                       std::weak_ptr<Logic::Controller> controller)
+    : model_(std::move(model)), controller_(std::move(controller)) {
+    message_ = MakeText(this, Qt::AlignLeft | Qt::AlignTop);
+    accept_ = MakeLink(this, QStringLiteral("Accept"));
+    deny_ = MakeLink(this, QStringLiteral("Deny"));
+    photos_ = MakeLink(this, QStringLiteral("View New Photos"));
+    for (auto* link : {accept_, deny_, photos_}) {
+        link->setAlignment(Qt::AlignCenter);
+        link->hide();
+    }
+    close_ = new QToolButton(this);
+    const QPixmap strip = LoadPicture(CloseButtonId);
+    if (!strip.isNull()) {
+        close_->setIcon(QIcon(strip.copy(16, 0, 16, 16)));
+    }
+    close_->setFixedSize(16, 16);
+    close_->setAutoRaise(true);
+    close_->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    connect(close_, &QToolButton::clicked, this, &NotifyEventsWindow::OnClose);
+    connect(deny_, &QLabel::linkActivated, this, &NotifyEventsWindow::OnClose);
+    connect(accept_, &QLabel::linkActivated, this, &NotifyEventsWindow::OnAccept);
+    connect(photos_, &QLabel::linkActivated, this, &NotifyEventsWindow::OnViewNewPhotos);
+    LayoutControls();
+}
+
+std::size_t NotifyEventsWindow::Count() const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return events_.size();
+}
+
+void NotifyEventsWindow::SetEvents(const std::vector<Logic::NotifyEvent>& events) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    events_ = events;
+    current_ = 0;
+    ShowCurrent();
+}
+
+void NotifyEventsWindow::ShowCurrent() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    showAnswer_ = false;
+    showPhotos_ = false;
+    std::wstring text;
+    if (current_ < events_.size()) {
+        const Logic::NotifyEvent& event = events_[current_];
+        text = NotificationText(event);
+        showPhotos_ = event.GetType() == L"MediaAdded";
+        showAnswer_ = event.GetType() == L"YouWereAdded";
+    }
+    message_->setText(QString::fromStdWString(text));
+    LayoutControls();
+}
+
+void NotifyEventsWindow::RemoveCurrent() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (events_.empty() || current_ >= events_.size()) {
+        return;
+    }
+    const std::size_t index = current_;
+    events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (events_.empty()) {
+        hide();
+        return;
+    }
+    current_ = std::min(index, events_.size() - 1);
+    ShowCurrent();
+}
+
+void NotifyEventsWindow::DeleteAndRemove(const Logic::NotifyEvent& event) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto controller = controller_.lock();
+    if (!controller) {
+        return;
+    }
+    controller->EventDelete(event.GetEid());
+    const auto found = std::find(events_.begin(), events_.end(), event);
+    if (found == events_.end()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(found - events_.begin());
+    if (index == current_) {
+        RemoveCurrent();
+        return;
+    }
+    events_.erase(found);
+    if (index < current_) {
+        --current_;
+    }
+    ShowCurrent();
+}
+
+void NotifyEventsWindow::OnClose() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (events_.empty()) {
+        // Nothing to dismiss: the button closes the pop-up.
+        hide();
+        return;
+    }
+    if (controller_.lock()) {
+        DeleteAndRemove(events_[current_]);
+    }
+}
+
+void NotifyEventsWindow::OnAccept() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto controller = controller_.lock();
+    if (events_.empty() || !controller) {
+        return;
+    }
+    const Logic::NotifyEvent event = events_[current_];
+    if (std::find(accepted_.begin(), accepted_.end(), event) == accepted_.end()) {
+        accepted_.push_back(event);
+    }
+    controller->FriendAdd(event.GetOwner());
+}
+
+void NotifyEventsWindow::OnFriendAdded(const std::wstring& owner) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const std::wstring who = Lower(owner);
+    std::vector<Logic::NotifyEvent> done;
+    for (auto it = accepted_.begin(); it != accepted_.end();) {
+        if (Lower(it->GetOwner()) == who) {
+            done.push_back(*it);
+            it = accepted_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& event : done) {
+        DeleteAndRemove(event);
+    }
+}
+
+void NotifyEventsWindow::OnViewNewPhotos() {
+    core::log::write(4, L"NotifyEventsWindow, OnViewNewPhotos.");
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto controller = controller_.lock();
+    if (events_.empty() || !controller || events_[current_].GetType() != L"MediaAdded") {
+        return;
+    }
+    controller->RecordGetUnshown(events_[current_].GetOwner());
+    controller->ApplicationRestoreWindow();
+}
+
+void NotifyEventsWindow::LayoutControls() {
+    PlaceChild(message_, 230, 30, true, 9, 34);
+    PlaceChild(accept_, 100, 20, showAnswer_, 20, 84);
+    PlaceChild(deny_, 100, 20, showAnswer_, 124, 84);
+    PlaceChild(photos_, 220, 20, showPhotos_, 13, 84);
+    PlaceChild(close_, 0, 0, !showAnswer_, 224, 4);
+}
+
+void NotifyEventsWindow::resizeEvent(QResizeEvent* event) {
+    LayoutControls();
+    CNotifyWindow::resizeEvent(event);
+}
+
+}  // namespace Client

@@ -1,0 +1,74 @@
+#pragma once
+// The notifications pop-up: one notification of the service at a time, in list order, with the
+// actions its type allows (accept or deny a request to share, view a friend's new photos,
+// dismiss). It never fades and a click on it does nothing; it leaves when its last notification
+// is dealt with, on the close button of an empty list, or at sign-out. Accepting deletes the
+// request only after the friend add has succeeded for that person, so a failed add loses
+// nothing. Interface thread; the list is also guarded by a recursive lock.
+#include <QLabel>
+#include <QToolButton>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "client/notify_window.h"
+#include "logic/model/notify_event.h"
+
+namespace Logic {
+class Controller;
+}
+
+namespace Client {
+
+class Model;
+
+// The text of a notification ("%s has shared %d new photos." ...); empty for an unknown type.
+std::wstring NotificationText(const Logic::NotifyEvent& event);
+
+class NotifyEventsWindow : public CNotifyWindow {
+    Q_OBJECT
+public:
+    NotifyEventsWindow(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
+
+    void SetEvents(const std::vector<Logic::NotifyEvent>& events);
+    void ShowCurrent();
+    void RemoveCurrent();
+
+    // The controls' commands (141 close, 178 deny, 142 accept, 145 view new photos).
+    void OnClose();
+    void OnAccept();
+    void OnViewNewPhotos();
+    // The friend add of an accepted request succeeded: the request is deleted now.
+    void OnFriendAdded(const std::wstring& owner);
+
+    std::size_t Count() const;
+    QString MessageText() const { return message_->text(); }
+    bool AnswerShown() const { return showAnswer_; }
+    bool PhotosShown() const { return showPhotos_; }
+    bool CloseShown() const { return !close_->isHidden(); }
+
+protected:
+    bool HidesOnClick() const override { return false; }
+    bool MayFade() const override { return false; }
+    void LayoutControls() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void DeleteAndRemove(const Logic::NotifyEvent& event);
+
+    std::weak_ptr<Model> model_;
+    std::weak_ptr<Logic::Controller> controller_;
+    QLabel* message_;
+    QLabel* accept_;
+    QLabel* deny_;
+    QLabel* photos_;
+    QToolButton* close_;
+    bool showAnswer_ = false;
+    bool showPhotos_ = false;
+    std::vector<Logic::NotifyEvent> events_;
+    std::vector<Logic::NotifyEvent> accepted_;
+    std::size_t current_ = 0;
+    mutable std::recursive_mutex lock_;
+};
+
+}  // namespace Client

@@ -1,0 +1,201 @@
+#include "client/notify_window.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "client/pictures.h"
+#include "client/user_idle.h"
+
+namespace Client {
+namespace {
+
+constexpr int BackgroundId = 157;
+constexpr int AlphaThreshold = 10;
+
+Box ToBox(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+}  // namespace
+
+PanelEdge EdgeFromWorkArea(const Box& screen, const Box& work) {
+    const int screenW = screen.Right - screen.Left;
+    const int screenH = screen.Bottom - screen.Top;
+    if (work.Right - work.Left < screenW) {
+        return work.Left == screen.Left ? PanelEdge::Right : PanelEdge::Left;
+    }
+    if (work.Bottom - work.Top < screenH) {
+        return work.Top == screen.Top ? PanelEdge::Bottom : PanelEdge::Top;
+    }
+    return PanelEdge::Bottom;
+}
+
+Box PanelRect(const Box& screen, const Box& work, PanelEdge edge) {
+    switch (edge) {
+        case PanelEdge::Left:
+            return {screen.Left, work.Top, work.Left, work.Bottom};
+        case PanelEdge::Top:
+            return {work.Left, screen.Top, work.Right, work.Top};
+        case PanelEdge::Right:
+            return {work.Right, work.Top, screen.Right, work.Bottom};
+        case PanelEdge::Bottom:
+        default:
+            return {work.Left, work.Bottom, work.Right, screen.Bottom};
+    }
+}
+
+SlidePath PlaceNearPanel(PanelEdge edge, const Box& r, int w, int h) {
+    switch (edge) {
+        case PanelEdge::Left:
+            return {r.Right - w, r.Bottom - h, r.Right, r.Bottom - h};
+        case PanelEdge::Top:
+            return {r.Right - w, r.Bottom - h, r.Right - w, r.Bottom};
+        case PanelEdge::Right:
+            return {r.Left, r.Bottom - h, r.Left - w, r.Bottom - h};
+        case PanelEdge::Bottom:
+        default:
+            return {r.Right - w, r.Top, r.Right - w, r.Top - h};
+    }
+}
+
+int SlideDelta(int start, int end) {
+    return (end - start) * CNotifyWindow::TimerPeriod / CNotifyWindow::SlideTime;
+}
+
+int FadeAlpha(int counter, int steps) {
+    if (steps == 0) {
+        steps = 1;
+    }
+    // (1 - counter / steps) * 255 in exact arithmetic: 255, 229, 204, ... 25, 0 for ten steps.
+    return (steps - counter) * 255 / steps;
+}
+
+CNotifyWindow::CNotifyWindow()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setCursor(Qt::ArrowCursor);
+    background_ = LoadPicture(BackgroundId);
+    if (!background_.isNull()) {
+        setFixedSize(background_.size());
+        const QImage alpha = background_.toImage().convertToFormat(QImage::Format_ARGB32);
+        QBitmap mask(alpha.size());
+        mask.fill(Qt::color0);
+        QPainter painter(&mask);
+        for (int y = 0; y < alpha.height(); ++y) {
+            for (int x = 0; x < alpha.width(); ++x) {
+                if (qAlpha(alpha.pixel(x, y)) > AlphaThreshold) {
+                    painter.drawPoint(x, y);
+                }
+            }
+        }
+        painter.end();
+        setMask(mask);
+    }
+    animation_.setInterval(TimerPeriod);
+    display_.setInterval(DisplayTime);
+    connect(&animation_, &QTimer::timeout, this, &CNotifyWindow::AnimationTick);
+    connect(&display_, &QTimer::timeout, this, &CNotifyWindow::DisplayTimeOver);
+}
+
+CNotifyWindow::~CNotifyWindow() = default;
+
+void CNotifyWindow::SlideIn() {
+    if (animating_) {
+        return;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const Box screenBox = screen ? ToBox(screen->geometry()) : Box{0, 0, 1024, 768};
+    const Box work = screen ? ToBox(screen->availableGeometry()) : screenBox;
+    const PanelEdge edge = EdgeFromWorkArea(screenBox, work);
+    path_ = PlaceNearPanel(edge, PanelRect(screenBox, work, edge), width(), height());
+    current_ = QPoint(path_.StartX, path_.StartY);
+    setWindowOpacity(1.0);
+    move(current_);
+    show();
+    counter_ = 0;
+    step_ = QPoint(SlideDelta(path_.StartX, path_.EndX), SlideDelta(path_.StartY, path_.EndY));
+    animating_ = true;
+    mode_ = 1;
+    animation_.start();
+}
+
+void CNotifyWindow::AnimationTick() {
+    if (mode_ == 1) {
+        current_ += step_;
+        if (counter_++ >= Steps) {
+            current_ = QPoint(path_.EndX, path_.EndY);
+            animation_.stop();
+            animating_ = false;
+            mode_ = 0;
+            display_.start();
+        }
+        move(current_);
+    } else if (mode_ == 2) {
+        setWindowOpacity(FadeAlpha(counter_, Steps) / 255.0);
+        if (counter_++ >= Steps) {
+            hide();
+            setWindowOpacity(1.0);
+            animation_.stop();
+            animating_ = false;
+            mode_ = 0;
+        }
+    }
+}
+
+void CNotifyWindow::DisplayTimeOver() {
+    if (IsUserIdle(DisplayTime / 1000)) {
+        return;
+    }
+    display_.stop();
+    if (MayFade() && !animating_) {
+        StartFade();
+    }
+}
+
+void CNotifyWindow::StartFade() {
+    counter_ = 0;
+    animating_ = true;
+    mode_ = 2;
+    animation_.start();
+}
+
+void CNotifyWindow::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(0, 0, background_);
+}
+
+void CNotifyWindow::mouseMoveEvent(QMouseEvent* event) {
+    display_.start();
+    QWidget::mouseMoveEvent(event);
+}
+
+void CNotifyWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && HidesOnClick()) {
+        hide();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CNotifyWindow::PlaceChild(QWidget* child, int cx, int cy, bool visible, int x, int y) {
+    if (x == -1) {
+        x = width() / 2 - (cx != 0 ? cx : child->width()) / 2;
+    }
+    if (y == -1) {
+        y = height() / 2 - (cy != 0 ? cy : child->height()) / 2;
+    }
+    if (cx != 0 && cy != 0) {
+        child->setGeometry(x, y, cx, cy);
+    } else {
+        child->move(x, y);
+    }
+    child->setVisible(visible);
+}
+
+}  // namespace Client

@@ -1,0 +1,81 @@
+#pragma once
+// The base of the four notification pop-ups: a frameless tool window that never takes the focus,
+// shaped by the alpha of its background picture (157), that slides out of the desktop's panel
+// edge next to the notification area in eleven 50 ms steps, stays for the display time (10 s,
+// longer while the user is away or the mouse moves over it), then fades out in eleven steps. The
+// slide and fade arithmetic are free functions. Interface thread only; a missing background
+// leaves the window unshaped at its default size.
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+namespace Client {
+
+// A rectangle with an exclusive right and bottom edge.
+struct Box {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+enum class PanelEdge { Left, Top, Right, Bottom };
+struct SlidePath {
+    int StartX = 0, StartY = 0, EndX = 0, EndY = 0;
+};
+
+// The edge that holds the desktop's panel, from the screen and its work area.
+PanelEdge EdgeFromWorkArea(const Box& screen, const Box& work);
+// The panel's rectangle on that edge: the strip of the screen outside the work area (an empty
+// strip on the work area's edge when the desktop has no panel there).
+Box PanelRect(const Box& screen, const Box& work, PanelEdge edge);
+// Start and end of the slide for a pop-up of w x h beside the panel.
+SlidePath PlaceNearPanel(PanelEdge edge, const Box& panel, int w, int h);
+// The step per tick: (end - start) * 50 / 500, rounded toward zero.
+int SlideDelta(int start, int end);
+// The alpha of fade tick `counter` of `steps` (255 down to 0).
+int FadeAlpha(int counter, int steps);
+
+class CNotifyWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int SlideTime = 500;
+    static constexpr int TimerPeriod = 50;
+    static constexpr int Steps = 10;
+    static constexpr int DisplayTime = 10000;
+
+    CNotifyWindow();
+    ~CNotifyWindow() override;
+
+    // Starts showing the pop-up; ignored while an animation runs.
+    void SlideIn();
+    bool IsAnimating() const { return animating_; }
+    int GetMode() const { return mode_; }
+    QPoint CurrentPoint() const { return current_; }
+    // One tick of the animation timer / the display timer (public for tests).
+    void AnimationTick();
+    void DisplayTimeOver();
+
+protected:
+    // Whether a click hides the pop-up and whether the display time may fade it.
+    virtual bool HidesOnClick() const { return true; }
+    virtual bool MayFade() const { return true; }
+    // Places the pop-up's own controls.
+    virtual void LayoutControls() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void PlaceChild(QWidget* child, int cx, int cy, bool visible, int x, int y);
+
+private:
+    void StartFade();
+
+    QPixmap background_;
+    SlidePath path_;
+    QPoint current_;
+    QPoint step_;
+    bool animating_ = false;
+    int counter_ = 0;
+    int mode_ = 0;
+    QTimer animation_;
+    QTimer display_;
+};
+
+}  // namespace Client

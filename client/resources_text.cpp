@@ -1,0 +1,94 @@
+#include "client/resources_text.h"
+
+#include <Qt>
+#include <iterator>
+
+namespace Client::Resources {
+namespace {
+
+struct StringEntry {
+    int Id;
+    const wchar_t* Text;
+};
+
+constexpr StringEntry Strings[] = {
+    {103, L"Lumivale"},
+    {107, L"Lumivale"},
+    {128, L"Install Now"},
+    {139, L"What's new"},
+};
+
+// Tray menu 156 (its first submenu "Tray"), in resource order.
+constexpr MenuItem TrayMenu[] = {
+    {OpenLumivale, L"Open Lumivale", false},
+    {0, nullptr, false},
+    {ViewNotifications, L"View Notifications", false},
+    {DisableNotifications, L"Disable Notifications", true},
+    {0, nullptr, false},
+    {AddRemoveFriends, L"Add or Remove Friends", false},
+    {AddRemovePhotos, L"Add or Remove Photos", false},
+    {0, nullptr, false},
+    {CheckForUpdates, L"Check for Updates", false},
+    {0, nullptr, false},
+    {SignOut, L"Sign Out", false},
+    {SignIn, L"Sign In", false},
+    {Settings, L"Settings", false},
+    {0, nullptr, false},
+    {About, L"About...", false},
+    {Exit, L"Exit", false},
+};
+
+// Photo menu 153 of the photo list.
+constexpr MenuItem PhotoMenu[] = {
+    {134, L"Select All", false},      {0, nullptr, false},
+    {32800, L"90° clockwise", false}, {32801, L"90° counter-clockwise", false},
+    {32802, L"180°", false},          {0, nullptr, false},
+    {133, L"Delete", false},
+};
+
+// Accelerators 109 (the photo list's).
+constexpr Accelerator PhotoAccelerators[] = {
+    {Qt::Key_A, Qt::ControlModifier, 32806},
+    {Qt::Key_Delete, Qt::NoModifier, 32808},
+};
+
+}  // namespace
+
+std::wstring_view String(int id) {
+    for (const auto& entry : Strings) {
+        if (entry.Id == id) {
+            return entry.Text;
+        }
+    }
+    return {};
+}
+
+std::span<const MenuItem> Menu(int id) {
+    switch (id) {
+        case 156:
+            return TrayMenu;
+        case 153:
+            return PhotoMenu;
+        default:
+            return {};
+    }
+}
+
+std::span<const Accelerator> Accelerators(int id) {
+    return id == 109 ? std::span<const Accelerator>(PhotoAccelerators)
+                     : std::span<const Accelerator>();
+}
+
+std::wstring_view CommandText(int command) {
+    for (const auto& menu :
+         {std::span<const MenuItem>(TrayMenu), std::span<const MenuItem>(PhotoMenu)}) {
+        for (const auto& item : menu) {
+            if (item.Command == command && item.Text != nullptr) {
+                return item.Text;
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace Client::Resources

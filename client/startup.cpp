@@ -1,0 +1,141 @@
+#include "client/startup.h"
+
+#include <functional>
+#include <stdexcept>
+#include <system_error>
+
+#include "client/model.h"
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "logic/app_folders.h"
+#include "logic/app_registry.h"
+#include "logic/config_file.h"
+#include "logic/context/user_context.h"
+#include "logic/guest_account.h"
+#include "logic/jobs/controller.h"
+#include "logic/jobs/io_req.h"
+#include "logic/jobs/io_req_manager.h"
+#include "logic/user.h"
+
+namespace Client {
+namespace {
+
+// A job that runs one function on the job worker thread.
+class FunctionIOReq : public Logic::IOReq {
+public:
+    FunctionIOReq(std::wstring name, std::function<void()> work)
+        : name_(std::move(name)), work_(std::move(work)) {}
+    std::wstring GetName() const override { return name_; }
+
+protected:
+    bool DoExecute() override {
+        work_();
+        return true;
+    }
+    void LogError(const std::wstring& text) override {
+        core::log::write(1, name_ + L", Execute: '" + text + L"'");
+    }
+
+private:
+    std::wstring name_;
+    std::function<void()> work_;
+};
+
+std::shared_ptr<Logic::UserContext> GuestContext(const std::shared_ptr<Model>& model) {
+    const std::wstring login = Logic::GetGuestLogin();
+    std::shared_ptr<Logic::ConfigSection> settings;
+    try {
+        settings = Logic::ConfigSection::Load(login);
+        if (!settings) {
+            throw std::invalid_argument("Cannot loag the config section.");
+        }
+    } catch (const std::exception&) {
+        settings = std::make_shared<Logic::ConfigSection>(
+            std::make_shared<Logic::User>(login, Logic::GetGuestPassword()));
+    }
+    auto context = std::make_shared<Logic::UserContext>(model, settings);
+    auto registry = Logic::AppRegistry::instance();
+    if (registry->GetRecentUser() != login) {
+        registry->SetRecentUser(login);
+    }
+    registry->SaveRecentUser();
+    return context;
+}
+
+void SignInRecent(const std::shared_ptr<Model>& model, Logic::Controller& controller) {
+    auto context = Logic::UserContext::CreateForRecentUser(model);
+    if (context && !context->GetUid().empty()) {
+        controller.AccountLogin(context);
+    } else {
+        controller.AccountLogout();
+    }
+}
+
+void Queue(std::wstring name, std::weak_ptr<Model> model,
+           std::weak_ptr<Logic::Controller> controller, bool startup) {
+    Logic::IOReqManager::instance()->Add(std::make_shared<FunctionIOReq>(
+        std::move(name), [model = std::move(model), controller = std::move(controller), startup] {
+            auto m = model.lock();
+            auto c = controller.lock();
+            if (!m || !c) {
+                return;
+            }
+            if (startup && HasOnlyGuestProfile()) {
+                c->AccountLogin(GuestContext(m));
+            } else {
+                SignInRecent(m, *c);
+            }
+        }));
+}
+
+}  // namespace
+
+bool HasOnlyGuestProfile(const std::filesystem::path& folder) {
+    try {
+        std::error_code error;
+        if (!std::filesystem::exists(folder, error)) {
+            if (error) {
+                throw std::filesystem::filesystem_error("cannot examine", folder, error);
+            }
+            return true;
+        }
+        const std::wstring guest = Logic::GetGuestLogin();
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            if (core::utf8_to_wide(entry.path().stem().string()) != guest) {
+                return false;
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        core::log::write(1, L"HasOnlyGuestProfile: " + core::utf8_to_wide(e.what()) +
+                                L" -- taken as not only the guest account.");
+        return false;
+    }
+}
+
+bool HasOnlyGuestProfile() {
+    try {
+        return HasOnlyGuestProfile(
+            core::to_path(Logic::Application::instance()->LocalAppDataFolder));
+    } catch (const std::exception& e) {
+        core::log::write(1, L"HasOnlyGuestProfile: " + core::utf8_to_wide(e.what()) +
+                                L" -- taken as not only the guest account.");
+        return false;
+    }
+}
+
+void QueueStartupSignIn(const std::shared_ptr<Model>& model,
+                        const std::shared_ptr<Logic::Controller>& controller) {
+    Queue(L"StartupSignInIOReq", model, controller, true);
+}
+
+void QueueRecentSignIn(const std::shared_ptr<Model>& model,
+                       const std::shared_ptr<Logic::Controller>& controller) {
+    Queue(L"RecentSignInIOReq", model, controller, false);
+}
+
+}  // namespace Client

@@ -1,0 +1,98 @@
+#pragma once
+// The icon in the desktop's notification area with its menu (menu 156) and the four pop-ups.
+// The icon and tip tell online/offline, signed in and new notifications (icons 163, 108, 173);
+// the menu swaps "Sign In" and "Sign Out" in place, grays what needs an account while signed out
+// and what needs start-up until it has run. A double click (or "Open Lumivale") restores the main
+// window. Without a tray host the menu still exists (its state is kept) but no icon is shown.
+// Interface thread only; commands with an expired model or controller do nothing.
+#include <QAction>
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logic/model/notify_event.h"
+
+namespace Logic {
+class Controller;
+}
+
+namespace Client {
+
+class Model;
+class NotifyAboutWindow;
+class NotifyEventsWindow;
+class NotifyReportWindow;
+class NotifyUpdateWindow;
+
+class LumivaleTaskbar : public QObject {
+    Q_OBJECT
+public:
+    LumivaleTaskbar(std::weak_ptr<Logic::Controller> controller, std::weak_ptr<Model> model);
+    ~LumivaleTaskbar() override;
+
+    // Shows the icon with tip "Lumivale" and every item grayed.
+    void Create(QWidget* owner);
+    // Takes the icon out of the notification area.
+    void Remove();
+
+    void EnableStartupItems();
+    void EnableOpen();
+    void DisableOpen();
+    void OnConnectionStateChanged(bool connected);
+    void OnAccountLogInSucceeded();
+    void OnAccountLogOutSucceeded();
+    void OnEventGetNewSucceeded(bool any);
+    void ClearNewNotifications();
+    void UpdateStatus();
+    void ShowUpdateWindow(const std::wstring& package, bool required);
+    void ShowMessageWindow(const std::wstring& text);
+    void ShowEventsWindow(const std::vector<Logic::NotifyEvent>& events);
+    void OnAbout();
+    void OnFriendAddSucceeded(const std::wstring& owner);
+    void OnUpdateFailed();
+    // Runs a menu command.
+    void Command(int id);
+
+    // Menu operations on the tray menu.
+    bool IsMenuItem(int command) const;
+    bool IsItemEnabled(int command) const;
+    void InsertMenuItem(int before, int command, const std::wstring& text);
+    void RemoveMenuItem(int command);
+    std::vector<int> MenuCommands() const;
+
+    int IconId() const { return iconId_; }
+    QString Tip() const { return tip_; }
+    QMenu& GetMenu() { return menu_; }
+    NotifyUpdateWindow* UpdateWindow() const { return update_.get(); }
+    NotifyAboutWindow* AboutWindow() const { return about_.get(); }
+    NotifyEventsWindow* EventsWindow() const { return events_.get(); }
+    NotifyReportWindow* MessageWindow() const { return message_.get(); }
+
+private:
+    void Enable(int command, bool enable);
+    QAction* Find(int command) const;
+    void SetIcon(int id, const QString& tip);
+    bool RequireAccount() const;
+    void RestoreCloseAllOpen(void (Logic::Controller::*open)());
+
+    std::weak_ptr<Logic::Controller> controller_;
+    std::weak_ptr<Model> model_;
+    QWidget* owner_ = nullptr;
+    QMenu menu_;
+    QSystemTrayIcon icon_;
+    int iconId_ = 163;
+    QString tip_ = QStringLiteral("Lumivale");
+    bool signedIn_ = false;
+    bool newNotifications_ = false;
+    bool online_ = false;
+    std::unique_ptr<NotifyUpdateWindow> update_;
+    std::unique_ptr<NotifyAboutWindow> about_;
+    std::unique_ptr<NotifyEventsWindow> events_;
+    std::unique_ptr<NotifyReportWindow> message_;
+};
+
+}  // namespace Client

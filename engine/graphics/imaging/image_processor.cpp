@@ -1,0 +1,112 @@
+#include "engine/graphics/imaging/image_processor.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <algorithm>
+#include <cmath>
+
+#include "core/exceptions.h"
+#include "core/text.h"
+#include "engine/graphics/imaging/image_source.h"
+#include "engine/graphics/imaging/image_target.h"
+
+namespace Engine::Graphics::Imaging {
+
+namespace {
+
+constexpr double kInchesPerMeter = 0.0254;
+
+std::uint64_t Area(ImageSize size) {
+    return std::uint64_t{size.width} * size.height;
+}
+
+[[noreturn]] void FailBitmap(const std::wstring& target) {
+    throw core::invalid_operation_exception(
+        "Cannot save the image '" + core::wide_to_utf8(target) + "': " +
+        core::wide_to_utf8(ImageProcessor::GetStatusText(ImageProcessor::InvalidParameter)));
+}
+
+}  // namespace
+
+void ImageProcessor::ResizeAndSave(const std::wstring& source, const std::wstring& target,
+                                   std::uint32_t max_width, std::uint32_t max_height,
+                                   std::uint32_t flags) {
+    ResizeAndSave(source, {ResizeTarget{target, max_width, max_height, flags}});
+}
+
+void ImageProcessor::ResizeAndSave(const std::wstring& source,
+                                   const std::vector<ResizeTarget>& targets) {
+    // Every target's encoder is known before the source is read, so a bad name costs nothing.
+    std::vector<TargetEncoder> encoders;
+    encoders.reserve(targets.size());
+    for (const ResizeTarget& target : targets) {
+        encoders.push_back(EncoderForTarget(target.path));
+    }
+    if (targets.empty()) {
+        return;
+    }
+    ImageSource image_source(source, MaxSourcePixels);
+    std::vector<ImageSize> sizes;
+    sizes.reserve(targets.size());
+    for (const ResizeTarget& target : targets) {
+        sizes.push_back(
+            FitSize(image_source.ShownSize(), target.max_width, target.max_height, target.flags));
+    }
+    // One decode at the largest size; the smaller targets are scaled down from it.
+    const auto largest = std::max_element(
+        sizes.begin(), sizes.end(), [](ImageSize a, ImageSize b) { return Area(a) < Area(b); });
+    const QImage decoded = image_source.Decode(*largest);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const QSize size(static_cast<int>(sizes[i].width), static_cast<int>(sizes[i].height));
+        if (size == decoded.size()) {
+            EncodeAndWrite(decoded, targets[i].path, encoders[i]);
+            continue;
+        }
+        QImage scaled = decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDotsPerMeterX(decoded.dotsPerMeterX());
+        scaled.setDotsPerMeterY(decoded.dotsPerMeterY());
+        EncodeAndWrite(scaled, targets[i].path, encoders[i]);
+    }
+}
+
+void ImageProcessor::SaveImage(const Bitmap& bitmap, const std::wstring& target) {
+    const TargetEncoder encoder = EncoderForTarget(target);
+    const std::uint64_t row = std::uint64_t{bitmap.width} * 3;
+    if (bitmap.width == 0 || bitmap.height == 0 || bitmap.width > 0x7FFFFFFF ||
+        bitmap.height > 0x7FFFFFFF || bitmap.pixels.size() != row * bitmap.height) {
+        FailBitmap(target);
+    }
+    // A view of the caller's pixels; nothing is copied before encoding.
+    QImage view(bitmap.pixels.data(), static_cast<int>(bitmap.width),
+                static_cast<int>(bitmap.height), static_cast<qsizetype>(row),
+                QImage::Format_RGB888);
+    view.setDotsPerMeterX(static_cast<int>(std::lround(bitmap.dpi_x / kInchesPerMeter)));
+    view.setDotsPerMeterY(static_cast<int>(std::lround(bitmap.dpi_y / kInchesPerMeter)));
+    EncodeAndWrite(view, target, encoder);
+}
+
+int ImageProcessor::GetEncoderClsid(const std::wstring& mime_type, std::string& format) {
+    const QByteArray mime = QByteArray::fromStdString(core::wide_to_utf8(mime_type));
+    const QList<QByteArray> types = QImageWriter::supportedMimeTypes();
+    const qsizetype index = types.indexOf(mime);
+    if (index < 0) {
+        return -1;
+    }
+    const QList<QByteArray> formats = QImageWriter::imageFormatsForMimeType(mime);
+    if (formats.isEmpty()) {
+        return -1;
+    }
+    format = formats.front().toStdString();
+    return static_cast<int>(index);
+}
+
+std::wstring ImageProcessor::GetStatusText(std::int32_t status) {
+    // The texts of the known numbers are core's; every other number has its own text here.
+    constexpr std::int32_t kLastKnown = 20;
+    if (status < 0 || status > kLastKnown) {
+        return L"Unrecognized Error.";
+    }
+    return core::utf8_to_wide(core::gdiplus_status_text(status));
+}
+
+}  // namespace Engine::Graphics::Imaging

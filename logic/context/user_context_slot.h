@@ -1,0 +1,34 @@
+#pragma once
+// The provider's current account context, for the programs' providers: one slot guarded by a
+// mutex that hands out copies of the shared reference, so a context stays alive while a caller
+// works with it even when another thread replaces it meanwhile. Set runs the adoption steps
+// (refuse a context without login, keep the current one when it is the same account, reset the
+// old one, activate, write the settings file, subscribe); changes are serialised among
+// themselves. Nothing here throws: a settings file that cannot be written is logged.
+#include <memory>
+#include <mutex>
+
+namespace Logic {
+
+class IRecordCacheProvider;
+class UserContext;
+
+class UserContextSlot {
+public:
+    // True when the context became current.
+    bool Set(IRecordCacheProvider& provider, const std::shared_ptr<UserContext>& context);
+    std::shared_ptr<UserContext> Get() const;
+    // True without a context or when its login is empty.
+    bool IsEmpty() const;
+    // Deactivates and unsubscribes the current context and drops the slot's reference.
+    void Reset(IRecordCacheProvider& provider);
+
+private:
+    void ResetLocked(IRecordCacheProvider& provider);
+
+    std::mutex ChangeLock;
+    mutable std::mutex Lock;
+    std::shared_ptr<UserContext> Current;
+};
+
+}  // namespace Logic

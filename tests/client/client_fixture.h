@@ -1,0 +1,141 @@
+#pragma once
+// Shared pieces of the client tests: one QApplication for the process (made on first use, with
+// the user's folders pointed at a private temporary home before any settings singleton exists),
+// event-loop helpers, and a controller that records the operations called on it instead of
+// queuing jobs.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "logic/jobs/controller.h"
+
+// Leaks of the desktop libraries that Qt loads (D-Bus, fontconfig) are not the program's: each
+// test program defines this once with CLIENT_TEST_LEAK_SUPPRESSIONS.
+#define CLIENT_TEST_LEAK_SUPPRESSIONS                        \
+    extern "C" const char* __lsan_default_suppressions() {   \
+        return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; \
+    }
+
+namespace lumivale::test {
+
+// The private home of this test process ($HOME, XDG folders and the runtime folder inside).
+inline const std::filesystem::path& TestHome() {
+    static const std::filesystem::path home = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lumivale-client-XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        const std::filesystem::path path = made ? made : pattern;
+        const std::filesystem::path runtime = path / "run";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        ::setenv("HOME", path.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        return path;
+    }();
+    return home;
+}
+
+inline QApplication& EnsureApplication() {
+    TestHome();
+    static QApplication* app = [] {
+        static int argc = 1;
+        static char name[] = "test_client";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);  // lives until the process ends
+    }();
+    return *app;
+}
+
+// Runs the event loop until the condition holds (true) or about 20 s passed (false).
+inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A controller that notes each operation by name (and its argument, if any) and queues nothing.
+// Window operations still raise their events through the provider, as the real one does.
+class RecordingController : public Logic::Controller {
+public:
+    using Logic::Controller::Controller;
+
+    std::vector<std::wstring> Calls() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return calls_;
+    }
+    int Count(const std::wstring& name) const {
+        int n = 0;
+        for (const auto& call : Calls()) {
+            n += call == name || call.rfind(name + L"(", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        calls_.clear();
+    }
+
+    void AccountLogin(const std::shared_ptr<Logic::UserContext>&) override {
+        Note(L"AccountLogin");
+    }
+    void AccountLogout() override { Note(L"AccountLogout"); }
+    void StartTimers() override { Note(L"StartTimers"); }
+    void StopTimers() override { Note(L"StopTimers"); }
+    void FriendAdd(const std::wstring& email) override { Note(L"FriendAdd(" + email + L")"); }
+    void RecordGetUnshown(const std::wstring& uid) override {
+        Note(L"RecordGetUnshown(" + uid + L")");
+    }
+    void NavigateStart() override { Note(L"NavigateStart"); }
+    void NavigatePause() override { Note(L"NavigatePause"); }
+    void NavigatePrev() override { Note(L"NavigatePrev"); }
+    void NavigateNext() override { Note(L"NavigateNext"); }
+    void EventGetAll() override { Note(L"EventGetAll"); }
+    void EventDelete(const std::wstring& eid) override { Note(L"EventDelete(" + eid + L")"); }
+    void UpdateCheck(bool user) override {
+        Note(user ? L"UpdateCheck(user)" : L"UpdateCheck(auto)");
+    }
+    void UpdateDownload(const std::wstring& p) override { Note(L"UpdateDownload(" + p + L")"); }
+    bool UpdateInstallNow(const std::wstring& p) override {
+        Note(L"UpdateInstallNow(" + p + L")");
+        return true;
+    }
+    void OpenUpdateNotification(const std::wstring& p, int m) override {
+        Note(L"OpenUpdateNotification(" + p + (m ? L",required)" : L")"));
+        Logic::Controller::OpenUpdateNotification(p, m);
+    }
+    void OpenMessageNotification(const std::wstring& text) override {
+        Note(L"OpenMessageNotification(" + text + L")");
+        Logic::Controller::OpenMessageNotification(text);
+    }
+    void ApplicationExit() override {
+        Note(L"ApplicationExit");
+        Logic::Controller::ApplicationExit();
+    }
+
+private:
+    void Note(std::wstring call) {
+        std::lock_guard<std::mutex> guard(lock_);
+        calls_.push_back(std::move(call));
+    }
+    mutable std::mutex lock_;
+    std::vector<std::wstring> calls_;
+};
+
+}  // namespace lumivale::test

@@ -1,0 +1,107 @@
+// One client per user: the lock file, its channel, a stale lock, a killed holder, and a second
+// client process that shows the first one's window and ends with -1.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+
+#include "client/instance_channel.h"
+#include "client/instance_guard.h"
+#include "client_fixture.h"
+
+namespace {
+
+using Client::InstanceChannel;
+using Client::InstanceGuard;
+
+TEST(InstanceGuardTest, OnlyOneHolderAndTheLockFileStays) {
+    lumivale::test::TestHome();
+    InstanceGuard first = InstanceGuard::Acquire("guard-one");
+    ASSERT_TRUE(first.IsHeld());
+    InstanceGuard second = InstanceGuard::Acquire("guard-one");
+    EXPECT_FALSE(second.IsHeld());
+    // A guard that did not take the lock leaves it alone when it gives up.
+    second.Release();
+    EXPECT_FALSE(InstanceGuard::Acquire("guard-one").IsHeld());
+    first.Release();
+    EXPECT_TRUE(std::filesystem::exists(InstanceGuard::LockPath("guard-one")));
+    EXPECT_TRUE(InstanceGuard::Acquire("guard-one").IsHeld());
+}
+
+TEST(InstanceGuardTest, StaleLockFileAndKilledHolder) {
+    lumivale::test::TestHome();
+    // A lock file left by an earlier run, with nobody holding it.
+    std::ofstream(InstanceGuard::LockPath("guard-stale")) << "left over";
+    EXPECT_TRUE(InstanceGuard::Acquire("guard-stale").IsHeld());
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstanceGuard held = InstanceGuard::Acquire("guard-killed");
+        const char answer = held.IsHeld() ? 'y' : 'n';
+        (void)::write(ready[1], &answer, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    EXPECT_FALSE(InstanceGuard::Acquire("guard-killed").IsHeld());
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(InstanceGuard::Acquire("guard-killed").IsHeld()) << "kill -9 frees the lock";
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(InstanceChannelTest, MessagesArriveInOrderAndUnknownOnesAreDropped) {
+    lumivale::test::EnsureApplication();
+    QStringList received;
+    InstanceChannel channel([&](const QString& message) { received << message; });
+    const QString path = QString::fromStdString(InstanceGuard::SocketPath("channel-test"));
+    // A stale socket file in the way is replaced.
+    std::ofstream(path.toStdString()) << "stale";
+    ASSERT_TRUE(channel.Listen(path));
+    for (const char* message : {Client::ShowMessage, "nonsense", Client::RunScreenSaverMessage,
+                                Client::TermScreenSaverMessage}) {
+        QString text = QString::fromLatin1(message);
+        std::thread sender([path, text] { InstanceChannel::Send(path, text); });
+        lumivale::test::PumpUntil([&] { return false; }, 50);
+        sender.join();
+    }
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return received.size() >= 3; }));
+    EXPECT_EQ(received,
+              (QStringList{QStringLiteral("show"), QStringLiteral("MSG_Lumivale_Run_ScreenSaver"),
+                           QStringLiteral("MSG_Lumivale_Term_ScreenSaver")}));
+    EXPECT_FALSE(InstanceChannel::Send(QString::fromStdString(InstanceGuard::SocketPath("nobody")),
+                                       QStringLiteral("show"), 200));
+}
+
+TEST(InstanceChannelTest, SecondClientShowsTheFirstAndEndsWithMinusOne) {
+    lumivale::test::EnsureApplication();
+    // This process plays the running client: it holds the client's lock and listens.
+    InstanceGuard running = InstanceGuard::Acquire("Lumivale");
+    ASSERT_TRUE(running.IsHeld());
+    QStringList received;
+    InstanceChannel channel([&](const QString& message) { received << message; });
+    ASSERT_TRUE(channel.Listen(QString::fromStdString(InstanceGuard::SocketPath("Lumivale"))));
+
+    QProcess second;
+    second.start(QStringLiteral(LUMIVALE_CLIENT_BIN), {});
+    ASSERT_TRUE(lumivale::test::PumpUntil(
+        [&] { return second.state() == QProcess::NotRunning || second.waitForFinished(10); }));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(static_cast<signed char>(second.exitCode()), -1);
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QStringList{QStringLiteral("show")});
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The client model without an account context: raising operations, the connection flag, the
+// saved states, the slideshow operations' quiet answers and a closed dispatcher.
+#include <gtest/gtest.h>
+
+#include "client/model.h"
+#include "client/window_state.h"
+#include "client_fixture.h"
+#include "logic/context/record_stream_auto_filter.h"
+#include "logic/events/events.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_type.h"
+
+CLIENT_TEST_LEAK_SUPPRESSIONS
+
+namespace {
+
+struct Recorder : Logic::IEventObserver {
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::ConnectionStateChangedEvent& e) override {
+        connected.push_back(e.GetIsConnected());
+    }
+    void OnEvent(const Logic::Event::PlaylistFilterSet&) override { ++filters; }
+    void OnEvent(const Logic::Event::PlaylistFilterReset&) override { ++filters; }
+    void OnEvent(const Logic::Event::ApplicationRenderStateChanged& e) override {
+        paused.push_back(e.GetIsPaused());
+    }
+    void OnEvent(const Logic::Event::ApplicationExit&) override { ++exits; }
+    std::vector<bool> connected, paused;
+    int filters = 0;
+    int exits = 0;
+};
+
+TEST(ModelTest, ConnectionReportsFireEveryTime) {
+    auto model = std::make_shared<Client::Model>();
+    Recorder recorder;
+    model->Subscribe(&recorder);
+    EXPECT_TRUE(model->IsConnected());
+    model->SetOnline();
+    model->SetOnline();
+    model->SetOffline();
+    EXPECT_FALSE(model->IsConnected());
+    EXPECT_EQ(recorder.connected, (std::vector<bool>{true, true, false}));
+    model->RenderPaused();
+    model->RenderResumed();
+    EXPECT_EQ(recorder.paused, (std::vector<bool>{true, false}));
+}
+
+TEST(ModelTest, WithoutAContextEverySlideshowOperationIsQuiet) {
+    auto model = std::make_shared<Client::Model>();
+    Recorder recorder;
+    model->Subscribe(&recorder);
+    EXPECT_TRUE(model->IsContextEmpty());
+    model->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
+        L"ann", Logic::RecordStreamType::Original, 3, model));
+    model->ResetPlaylistFilter();
+    EXPECT_EQ(recorder.filters, 0);
+    EXPECT_FALSE(model->NavigateStop());
+    EXPECT_FALSE(model->NavigateNext());
+    EXPECT_FALSE(model->NavigateStart());
+    EXPECT_EQ(model->GetPlaylistCount(), 0);
+    const auto first = model->GetCurrentRecordStream();
+    const auto second = model->GetCurrentRecordStream();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second) << "a fresh empty stream each time";
+    EXPECT_EQ(first->GetType(), Logic::RecordStreamType::Empty);
+    model->SetUserContext(nullptr);
+    EXPECT_TRUE(model->IsContextEmpty());
+}
+
+TEST(ModelTest, SavedStatesAndAClosedDispatcher) {
+    auto model = std::make_shared<Client::Model>();
+    EXPECT_EQ(model->RestoreState(), nullptr);
+    auto state = std::make_shared<Client::ApplicationState>();
+    model->PushState(state);
+    EXPECT_EQ(model->RestoreState(), state);
+    EXPECT_EQ(model->RestoreState(), state);
+    Recorder recorder;
+    model->Subscribe(&recorder);
+    model->CloseDispatcher();
+    model->Exit();
+    model->SetOnline();
+    EXPECT_EQ(recorder.exits, 0);
+    EXPECT_TRUE(recorder.connected.empty());
+    EXPECT_FALSE(model->IsUpdateDownloading());
+}
+
+}  // namespace

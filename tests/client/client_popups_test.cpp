@@ -1,0 +1,261 @@
+// The pop-ups and the tray: slide-in landing exactly, display time and fade, the notifications
+// pop-up's list rules (accept waits for the friend add), the update pop-up's states, the update
+// context's texts and the tray menu's states.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+
+#include "client/model.h"
+#include "client/notify_events_window.h"
+#include "client/notify_popups.h"
+#include "client/resources_text.h"
+#include "client/tray.h"
+#include "client/update_context.h"
+#include "client/user_idle.h"
+#include "client_fixture.h"
+#include "logic/events/events.h"
+
+namespace {
+
+using lumivale::test::EnsureApplication;
+using lumivale::test::RecordingController;
+namespace R = Client::Resources;
+
+Logic::NotifyEvent Notification(const std::wstring& eid, const std::wstring& owner,
+                                const std::wstring& type, const std::wstring& number = L"") {
+    Interop::Event event;
+    event.SetEid(eid);
+    event.SetUid(owner);
+    event.SetType(type);
+    if (!number.empty()) {
+        event.SetAttribute(L"number", number);
+    }
+    return Logic::NotifyEvent(event);
+}
+
+class PopupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        model_ = std::make_shared<Client::Model>();
+        controller_ = std::make_shared<RecordingController>(model_);
+    }
+    std::shared_ptr<Client::Model> model_;
+    std::shared_ptr<RecordingController> controller_;
+};
+
+TEST_F(PopupTest, SlidesInElevenTicksLandsExactlyThenFades) {
+    Client::NotifyReportWindow popup(L"Hello");
+    ASSERT_EQ(popup.size(), QSize(245, 112)) << "the size of the background picture";
+    popup.SlideIn();
+    const QPoint start = popup.CurrentPoint();
+    EXPECT_EQ(popup.GetMode(), 1);
+    for (int tick = 1; tick <= 10; ++tick) {
+        popup.AnimationTick();
+        EXPECT_TRUE(popup.IsAnimating());
+    }
+    const QPoint tenth = popup.CurrentPoint();
+    popup.AnimationTick();
+    EXPECT_FALSE(popup.IsAnimating());
+    EXPECT_EQ(popup.GetMode(), 0);
+    const QPoint end = popup.CurrentPoint();
+    EXPECT_EQ(end.x() - start.x(), 0);
+    EXPECT_EQ(end.y() - start.y(), -112);
+    EXPECT_EQ(tenth.y() - start.y(), 10 * Client::SlideDelta(0, -112));
+    // A second slide while one runs is ignored.
+    popup.SlideIn();
+    popup.SlideIn();
+    EXPECT_EQ(popup.GetMode(), 1);
+    for (int tick = 0; tick < 11; ++tick) {
+        popup.AnimationTick();
+    }
+    // The display time is over and the user is active: the pop-up fades out and hides.
+    Client::InputActivity::Touch();
+    popup.DisplayTimeOver();
+    EXPECT_EQ(popup.GetMode(), 2);
+    for (int tick = 0; tick < 11; ++tick) {
+        popup.AnimationTick();
+    }
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_DOUBLE_EQ(popup.windowOpacity(), 1.0);
+}
+
+TEST_F(PopupTest, NotificationTexts) {
+    EXPECT_EQ(Client::NotificationText(Notification(L"1", L"ann", L"MediaAdded", L"1")),
+              L"ann has shared 1 new photo.");
+    EXPECT_EQ(Client::NotificationText(Notification(L"1", L"ann", L"MediaAdded", L"2")),
+              L"ann has shared 2 new photos.");
+    EXPECT_EQ(Client::NotificationText(Notification(L"1", L"ann", L"MediaAdded", L"x2")),
+              L"ann has shared new photos.");
+    EXPECT_EQ(Client::NotificationText(Notification(L"1", L"ann", L"YouWereAdded")),
+              L"ann would like to share photos with you.");
+    EXPECT_EQ(Client::NotificationText(Notification(L"1", L"ann", L"YouWereAuthorized")),
+              L"You are now sharing photos with ann.");
+    EXPECT_EQ(Client::NotificationText(Notification(L"1", L"ann", L"YouWereRemoved")),
+              L"ann has stopped sharing photos.");
+    EXPECT_EQ(Client::NotificationText(Notification(L"1", L"ann", L"Other")), L"");
+}
+
+TEST_F(PopupTest, NotificationsListRules) {
+    Client::NotifyEventsWindow popup(model_, controller_);
+    popup.SetEvents({Notification(L"e1", L"ann@x", L"YouWereAdded"),
+                     Notification(L"e2", L"bob@x", L"MediaAdded", L"3"),
+                     Notification(L"e3", L"cy@x", L"YouWereRemoved")});
+    popup.show();
+    EXPECT_TRUE(popup.AnswerShown());
+    EXPECT_FALSE(popup.CloseShown()) << "a request must be answered";
+
+    // Accept: the friend add first; the request stays until that succeeds.
+    popup.OnAccept();
+    EXPECT_EQ(controller_->Count(L"FriendAdd(ann@x)"), 1);
+    EXPECT_EQ(controller_->Count(L"EventDelete"), 0);
+    EXPECT_EQ(popup.Count(), 3u);
+    popup.OnFriendAdded(L"someone-else@x");
+    EXPECT_EQ(popup.Count(), 3u);
+    popup.OnFriendAdded(L"ANN@x");
+    EXPECT_EQ(controller_->Count(L"EventDelete(e1)"), 1);
+    ASSERT_EQ(popup.Count(), 2u);
+    EXPECT_EQ(popup.MessageText(), QStringLiteral("bob@x has shared 3 new photos."));
+    EXPECT_TRUE(popup.PhotosShown());
+    EXPECT_TRUE(popup.CloseShown());
+
+    popup.OnViewNewPhotos();
+    EXPECT_EQ(controller_->Count(L"RecordGetUnshown(bob@x)"), 1);
+    EXPECT_EQ(popup.Count(), 2u) << "viewing keeps the notification";
+
+    popup.OnClose();
+    ASSERT_EQ(popup.Count(), 1u);
+    EXPECT_EQ(popup.MessageText(), QStringLiteral("cy@x has stopped sharing photos."));
+    popup.OnClose();
+    EXPECT_EQ(popup.Count(), 0u);
+    EXPECT_FALSE(popup.isVisible()) << "the last one dealt with hides the pop-up";
+
+    // An empty list opens with the close button, which closes it.
+    popup.SetEvents({});
+    popup.show();
+    EXPECT_TRUE(popup.CloseShown());
+    popup.OnClose();
+    EXPECT_FALSE(popup.isVisible());
+}
+
+TEST_F(PopupTest, UpdatePopupOfferProgressAndBackAfterAFailure) {
+    Client::NotifyUpdateWindow popup(model_, controller_);
+    popup.SetPackage(L"Lumivale-2.0.pkg", false);
+    EXPECT_EQ(popup.MessageText(),
+              QStringLiteral("Faster and even more powerful, a new version of Lumivale is ready "
+                             "for installation."));
+    popup.Install();
+    EXPECT_TRUE(popup.IsDownloading());
+    EXPECT_EQ(controller_->Count(L"UpdateDownload(Lumivale-2.0.pkg)"), 1);
+    popup.SetPackage(L"Lumivale-2.0.pkg", false);  // the same offer changes nothing
+    EXPECT_TRUE(popup.IsDownloading());
+    popup.DownloadFailed();
+    EXPECT_FALSE(popup.IsDownloading()) << "back to the offer";
+    popup.SetPackage(L"Lumivale-3.0.pkg", true);
+    EXPECT_EQ(popup.MessageText(), QStringLiteral("Upgrading Lumivale is required to continue."));
+}
+
+TEST_F(PopupTest, AboutAccountLine) {
+    EXPECT_EQ(Client::AccountLine(L"free"), L"Free Account");
+    EXPECT_EQ(Client::AccountLine(L"unlimited"), L"Unlimited Account");
+    EXPECT_EQ(Client::AccountLine(L""), L"");
+}
+
+TEST_F(PopupTest, UpdateContextTexts) {
+    Client::UpdateContext update(model_, controller_);
+    model_->SetUpdateContext(nullptr);
+    model_->FireWithFlag(Logic::Event::UpdateCheckSucceeded(L"p", false, false), true);
+    model_->FireWithFlag(Logic::Event::UpdateCheckFailed(), true);
+    EXPECT_EQ(controller_->Calls().size(), 0u) << "automatic checks stay silent";
+    model_->Fire(Logic::Event::UpdateCheckSucceeded(L"p", false, false));
+    model_->Fire(Logic::Event::UpdateCheckFailed());
+    model_->FireWithFlag(Logic::Event::UpdateCheckSucceeded(L"pkg", true, true), true);
+    model_->Fire(Logic::Event::UpdateDownloadStarted(L""));
+    EXPECT_TRUE(update.IsDownloading());
+    model_->Fire(Logic::Event::UpdateDownloadFailed());
+    EXPECT_FALSE(update.IsDownloading());
+    model_->Fire(Logic::Event::UpdateDownloadSucceeded(L"/tmp/pkg"));
+    model_->Fire(Logic::Event::UpdateInstallFailed(L"/tmp/pkg"));
+    EXPECT_EQ(update.GetPackage(), L"pkg");
+    EXPECT_TRUE(update.IsRequired());
+    EXPECT_EQ(controller_->Calls(),
+              (std::vector<std::wstring>{
+                  L"OpenMessageNotification(The latest version of Lumivale is already installed.)",
+                  L"OpenMessageNotification(The update has failed. Please, try again later.)",
+                  L"OpenUpdateNotification(pkg,required)",
+                  L"OpenUpdateNotification()",
+                  L"OpenMessageNotification(The update download failed. Please, try again later.)",
+                  L"UpdateInstallNow(/tmp/pkg)",
+                  L"OpenMessageNotification(The automatic update is unavailable at this time. You "
+                  L"can get the most recent version of Lumivale from our website.)",
+              }));
+    controller_->Clear();
+    model_->Fire(Logic::Event::UpdateInstallSucceeded(L"/tmp/pkg"));
+    EXPECT_EQ(controller_->Count(L"ApplicationExit"), 1);
+}
+
+TEST_F(PopupTest, TrayMenuStates) {
+    QWidget owner;
+    Client::LumivaleTaskbar tray(controller_, model_);
+    tray.Create(&owner);
+    for (int command : tray.MenuCommands()) {
+        if (command != 0) {
+            EXPECT_FALSE(tray.IsItemEnabled(command)) << command;
+        }
+    }
+    EXPECT_EQ(tray.IconId(), 163);
+    EXPECT_EQ(tray.Tip(), QStringLiteral("Lumivale"));
+    tray.EnableStartupItems();
+    EXPECT_TRUE(tray.IsItemEnabled(R::CheckForUpdates));
+    EXPECT_TRUE(tray.IsItemEnabled(R::About));
+    EXPECT_TRUE(tray.IsItemEnabled(R::Exit));
+    EXPECT_FALSE(tray.IsItemEnabled(R::DisableNotifications));
+
+    tray.OnAccountLogInSucceeded();
+    tray.OnAccountLogInSucceeded();
+    auto commands = tray.MenuCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), R::SignOut), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), R::SignIn), 0);
+    EXPECT_TRUE(tray.IsItemEnabled(R::Settings));
+    const auto signOutAt =
+        std::find(commands.begin(), commands.end(), R::SignOut) - commands.begin();
+
+    tray.OnConnectionStateChanged(true);
+    EXPECT_EQ(tray.IconId(), 108);
+    EXPECT_EQ(tray.Tip(), QStringLiteral("Lumivale (Online)"));
+    tray.OnEventGetNewSucceeded(true);
+    tray.OnEventGetNewSucceeded(false);
+    tray.UpdateStatus();
+    EXPECT_EQ(tray.IconId(), 173) << "an empty list keeps the flag";
+    tray.ClearNewNotifications();
+    tray.UpdateStatus();
+    EXPECT_EQ(tray.IconId(), 108);
+
+    tray.OnAccountLogOutSucceeded();
+    tray.OnAccountLogOutSucceeded();
+    commands = tray.MenuCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), R::SignIn), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), R::SignOut), 0);
+    EXPECT_EQ(std::find(commands.begin(), commands.end(), R::SignIn) - commands.begin(), signOutAt)
+        << "the account item keeps its place";
+    EXPECT_FALSE(tray.IsItemEnabled(R::Settings));
+    EXPECT_EQ(tray.IconId(), 163);
+    EXPECT_EQ(tray.Tip(), QStringLiteral("Lumivale (Offline)"));
+
+    // Commands that need an account do nothing without one; "Check for Updates" asks.
+    tray.Command(R::ViewNotifications);
+    tray.Command(R::Settings);
+    tray.Command(R::CheckForUpdates);
+    EXPECT_EQ(controller_->Calls(), std::vector<std::wstring>{L"UpdateCheck(user)"});
+}
+
+TEST(ResourcesText, TablesByTheirIds) {
+    EXPECT_EQ(R::String(103), L"Lumivale");
+    EXPECT_EQ(R::String(128), L"Install Now");
+    EXPECT_EQ(R::Menu(156).size(), 16u);
+    EXPECT_EQ(R::Menu(153).front().Text, std::wstring(L"Select All"));
+    EXPECT_EQ(R::Accelerators(109).size(), 2u);
+    EXPECT_TRUE(R::Menu(1).empty());
+}
+
+}  // namespace

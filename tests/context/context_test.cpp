@@ -1,0 +1,225 @@
+// The account context and its jobs against the local service: the guest's pending uploads moved
+// into a new account only when their files arrived, one download for a file asked for twice at
+// once, the files the stream job accepts, the liveness poll, galleries told apart by id, and
+// counts that refreshes keep.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <latch>
+#include <thread>
+
+#include "logic/context/record_stream_auto_filter.h"
+#include "logic/context/remote_record_stream.h"
+#include "logic/guest_account.h"
+#include "logic/jobs/account_jobs.h"
+#include "logic/jobs/account_login.h"
+#include "logic/jobs/friend_jobs.h"
+#include "logic/jobs/io_req_scheduler.h"
+#include "logic/jobs/record_jobs.h"
+#include "logic/model/base_record.h"
+#include "tests/context/context_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumivale_test::FreshMediaFolder;
+using lumivale_test::MakeAccountContext;
+using lumivale_test::Seed;
+using lumivale_test::W;
+
+// The job threads stop before the program's static objects go.
+class JobThreads : public ::testing::Environment {
+public:
+    void TearDown() override { Logic::ShutdownJobThreads(); }
+};
+const auto* const kJobThreads = ::testing::AddGlobalTestEnvironment(new JobThreads);
+
+void WriteFile(const std::wstring& path, const std::string& bytes) {
+    fs::create_directories(core::to_path(path).parent_path());
+    std::ofstream(core::to_path(path), std::ios::binary) << bytes;
+}
+
+// A photo record waiting for upload, with both local streams.
+std::shared_ptr<Logic::Record> PendingPhoto(const std::wstring& owner, const std::wstring& id) {
+    auto record = std::make_shared<Logic::PhotoRecord>();
+    record->SetGuid(L"local/photo/" + id);
+    record->SetOwner(owner);
+    record->SetAttribute(L"original.name", id + L".jpg");
+    record->SetUploadPending(true);
+    for (const auto* type : {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
+        auto stream = record->CreateStream(*type);
+        record->AddStream(stream);
+        stream->SetParent(std::shared_ptr<Logic::Record>(record));
+    }
+    return record;
+}
+
+class ContextTest : public lumivale_test::ContextTest {
+protected:
+    std::shared_ptr<lumivale::test::RecordingProvider> provider =
+        lumivale::test::RecordingProvider::Create();
+};
+
+TEST_F(ContextTest, GuestUploadsMoveOnlyWithTheirFiles) {
+    const std::wstring guest = Logic::GetGuestLogin();
+    auto guestSettings = std::make_shared<Logic::ConfigSection>(
+        std::make_shared<Logic::User>(guest, Logic::GetGuestPassword()));
+    guestSettings->MediaFolder = FreshMediaFolder();
+    guestSettings->Save();
+    const auto moved = PendingPhoto(guest, L"a1");
+    const auto blocked = PendingPhoto(guest, L"a2");
+    {
+        Logic::CacheDB guestDatabase(guestSettings);
+        ASSERT_TRUE(guestDatabase.SaveRecords({moved, blocked}));
+    }
+    const Logic::RecordLocalCache guestStorage(guest, guestSettings->MediaFolder);
+    for (const auto& record : {moved, blocked}) {
+        for (const wchar_t* type : {L"original", L"thumb"}) {
+            WriteFile(guestStorage.GetPath() + L"/" + type + L"/" + record->GetFileName(), "jpeg");
+        }
+    }
+
+    const auto context = MakeAccountContext(provider, "alice@example.org", "secret");
+    // Something that is no file stands where one of a2's files must go.
+    fs::create_directories(core::to_path(context->GetStorageFolder() + L"/thumb/a2.jpg"));
+    context->SetImportGuestUploads(true);
+    context->RestoreUploadJobs();
+
+    const auto cached = context->FindRecord(PendingPhoto(L"alice@example.org", L"a1"));
+    ASSERT_FALSE(cached->IsEmpty());
+    EXPECT_TRUE(cached->IsUploadPending());
+    EXPECT_TRUE(Logic::IsFetchedFile(context->GetStorageFolder() + L"/original/a1.jpg"));
+    EXPECT_TRUE(context->FindRecord(PendingPhoto(L"alice@example.org", L"a2"))->IsEmpty());
+
+    Logic::CacheDB guestDatabase(guestSettings);
+    const auto left = guestDatabase.LoadUploadJobs();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front()->GetGuid(), L"local/photo/a2");
+    EXPECT_EQ(context->GetCacheDatabase()->LoadUploadJobs().size(), 1u);
+}
+
+TEST_F(ContextTest, AFileAskedForTwiceAtOnceIsDownloadedOnce) {
+    service.store().add_account("alice@example.org", "secret");
+    const std::string guid = service.add_photo("alice@example.org", "Beach");
+    const auto context = MakeAccountContext(provider, "alice@example.org", "secret");
+    provider->SetUserContext(context);
+    auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+    media->SetGuid(W(guid));
+    media->SetOwnerUid(L"alice@example.org");
+    const auto record = Logic::RecordAmazonS3Proxy::CreateRecord(media, provider, 3, 0);
+    ASSERT_TRUE(context->AddRecord(record));
+    const auto stream = record->GetStream(Logic::RecordStreamType::Original);
+    service.clear_requests();
+
+    std::latch start(2);
+    std::wstring links[2];
+    std::thread other([&] {
+        start.arrive_and_wait();
+        links[1] = stream->GetLink();
+    });
+    start.arrive_and_wait();
+    links[0] = stream->GetLink();
+    other.join();
+
+    EXPECT_FALSE(links[0].empty());
+    EXPECT_EQ(links[0], links[1]);
+    EXPECT_TRUE(Logic::IsFetchedFile(links[0]));
+    EXPECT_EQ(service.requests_to("/viewmedia").size(), 1u);
+    std::size_t downloads = 0;
+    for (const auto& request : service.requests()) {
+        downloads += request.path.rfind("/storage/", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(downloads, 1u);
+    // Nothing is left beside the file.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry :
+         fs::directory_iterator(core::to_path(links[0]).parent_path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(ContextTest, TheStreamJobAcceptsOnlyAFetchedFile) {
+    service.store().add_account("alice@example.org", "secret");
+    const std::string guid = service.add_photo("alice@example.org");
+    const auto context = MakeAccountContext(provider, "alice@example.org", "secret");
+    provider->SetUserContext(context);
+    auto photo = [&](const std::wstring& id) {
+        auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+        media->SetGuid(id);
+        media->SetOwnerUid(L"alice@example.org");
+        auto record = Logic::RecordAmazonS3Proxy::CreateRecord(media, provider, 3, 0);
+        context->AddRecord(record);
+        return record->GetStream(Logic::RecordStreamType::Thumb);
+    };
+    const auto remote = photo(W(guid));
+    // A guid without "/" names no file: its link would be the stream-type folder itself.
+    const auto nameless = photo(L"nameless");
+    fs::create_directories(core::to_path(context->GetStorageFolder() + L"/thumb"));
+
+    EXPECT_TRUE(Logic::RecordStreamGetIOReq(provider, remote).Execute());
+    EXPECT_EQ(provider->Count<Logic::Event::RecordStreamGetSucceeded>(), 1u);
+    service.clear_requests();
+    EXPECT_TRUE(Logic::RecordStreamGetIOReq(provider, remote).Execute());
+    EXPECT_TRUE(service.requests().empty());
+
+    Logic::RecordStreamGetIOReq failing(provider, nameless);
+    EXPECT_FALSE(failing.Execute());
+    EXPECT_EQ(provider->Count<Logic::Event::RecordStreamGetFailed>(), 1u);
+    EXPECT_EQ(failing.RetryCount, 0u);
+}
+
+TEST_F(ContextTest, TheLivenessPollBringsTheConnectionBack) {
+    const auto context = MakeAccountContext(provider, "alice@example.org", "secret");
+    provider->SetUserContext(context);
+    provider->SetOffline();
+    ASSERT_TRUE(provider->WaitForEvents(2, std::chrono::seconds(30)));
+    const auto states = provider->Events<Logic::Event::ConnectionStateChangedEvent>();
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_FALSE(states[0].GetIsConnected());
+    EXPECT_TRUE(states[1].GetIsConnected());
+    EXPECT_TRUE(provider->IsConnected());
+    // Back online the poll is no longer scheduled.
+    EXPECT_FALSE(
+        Logic::IOReqScheduler::instance()->Remove(std::make_shared<Logic::IsAliveIOReq>(provider)));
+}
+
+TEST_F(ContextTest, GalleriesWithOneTitleKeepEachOthersPhotos) {
+    const auto context = MakeAccountContext(provider, "alice@example.org", "secret");
+    provider->SetUserContext(context);
+    auto gallery = [&](const std::wstring& id) {
+        auto value = std::make_shared<Logic::Gallery>(id);
+        value->Title = L"Same";
+        context->SaveGallery(value);
+        auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+        media->SetGuid(L"https://x/photo/" + id);
+        media->SetGlid(id);
+        media->SetOwnerUid(L"Same");
+        context->AddRecord(Logic::RecordAmazonS3Proxy::CreateRecord(media, provider, 3, 0));
+        return value;
+    };
+    const auto first = gallery(L"g1");
+    gallery(L"g2");
+    ASSERT_TRUE(context->RemoveGalleryRecords(first));
+    Logic::RecordStreamAutoFilter same(L"Same", Logic::RecordStreamType::Original, 0, provider);
+    const auto left = same.GetRecords();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front()->GetRecord()->GetGlid(), L"g2");
+}
+
+TEST_F(ContextTest, RefreshesKeepThePhotoCounts) {
+    const auto world = Seed(service, 1, 3, 0);
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+    const std::wstring buddy = W(world.friends[0]);
+    ASSERT_EQ(context->GetProfile()->Uploaded, 3);
+    ASSERT_EQ(context->GetFriends()->Find(buddy).PhotoCount, 3);
+
+    EXPECT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
+    EXPECT_TRUE(Logic::AccountGetProfileIOReq(provider).Execute());
+    EXPECT_EQ(context->GetProfile()->Uploaded, 3);
+    EXPECT_EQ(context->GetFriends()->Find(buddy).PhotoCount, 3);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The sign-in end to end against the local service: the exact order of its events, the same
+// records, database and events whether the photo lists are read ahead or one by one, and one
+// failure event for every kind of failure at every step, with the context dropped and the cache
+// database intact.
+#include <gtest/gtest.h>
+
+#include "logic/jobs/account_login.h"
+#include "logic/jobs/record_jobs.h"
+#include "tests/context/context_world.h"
+
+namespace {
+
+using lumivale::test::FaultKind;
+using lumivale_test::FreshMediaFolder;
+using lumivale_test::MakeAccountContext;
+using lumivale_test::RecordRows;
+using lumivale_test::Seed;
+using lumivale_test::SlotProvider;
+using lumivale_test::W;
+
+class SignInTest : public lumivale_test::ContextTest {
+protected:
+    // Runs one sign-in on this thread; the provider keeps what it raised.
+    bool SignIn(const std::shared_ptr<Logic::UserContext>& context, std::size_t readAhead = 8) {
+        Logic::AccountLoginIOReq job(context, provider);
+        job.ReadAhead = readAhead;
+        return job.Execute();
+    }
+
+    std::vector<std::wstring> Names() const { return provider->EventNames(); }
+
+    std::shared_ptr<SlotProvider> provider = SlotProvider::Create();
+};
+
+TEST_F(SignInTest, RaisesItsEventsInTheOrderOfItsSteps) {
+    const auto world = Seed(service, 2, 2, 2);
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    ASSERT_TRUE(SignIn(context));
+
+    const std::vector<std::wstring> expected = {
+        L"AccountLogInStarted",           L"AccountGetProfileSucceeded",
+        L"FriendRefreshSucceeded",        L"PlaylistFilterSet",
+        L"GalleryRefreshAllSucceeded",    L"RecordRefreshSucceeded",
+        L"RecordRefreshSucceeded",        L"RecordRefreshSucceeded",
+        L"GalleryRecordRefreshSucceeded", L"GalleryRefreshMySucceeded",
+        L"RecordRemoveExpiredSucceeded",  L"AccountLogInSucceeded",
+        L"ConnectionStateChangedEvent"};
+    EXPECT_EQ(Names(), expected);
+    // Friends in reply order, the account itself last; the unanswered friend is skipped.
+    std::vector<std::wstring> refreshed;
+    for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
+        refreshed.push_back(event.GetAccount());
+    }
+    EXPECT_EQ(refreshed,
+              (std::vector<std::wstring>{W(world.friends[0]), W(world.friends[1]), W(world.uid)}));
+    EXPECT_EQ(provider->GetUserContext(), context);
+
+    // 2 x 2 friends' photos and 2 own (the database keeps no gallery photos).
+    EXPECT_EQ(RecordRows(context->GetCacheDatabase()->GetDatabasePath()).size(), 6u);
+    const auto profile = context->GetProfile();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->Uploaded, 2);
+    EXPECT_EQ(context->GetFriends()->Find(W(world.friends[1])).PhotoCount, 2);
+}
+
+TEST_F(SignInTest, ReadingAheadChangesNeitherRecordsNorDatabaseNorEvents) {
+    const auto world = Seed(service, 12, 3, 3);
+    const auto sequential = MakeAccountContext(provider, world.uid, world.password);
+    ASSERT_TRUE(SignIn(sequential, 1));
+    const auto events = Names();
+    const auto rows = RecordRows(sequential->GetCacheDatabase()->GetDatabasePath());
+    provider->ResetUserContext();
+    provider->ClearRecords();
+
+    const auto ahead = MakeAccountContext(provider, world.uid, world.password);
+    ASSERT_TRUE(SignIn(ahead, 8));
+    EXPECT_EQ(Names(), events);
+    EXPECT_EQ(RecordRows(ahead->GetCacheDatabase()->GetDatabasePath()), rows);
+    EXPECT_EQ(rows.size(), 12u * 3 + 3);
+    auto owners = [](const Logic::UserContext& context) {
+        std::vector<std::wstring> list;
+        for (const auto& [owner, records] : context.GetRecords()->CopyRecords()) {
+            for (const auto& record : records) {
+                list.push_back(owner + L"/" + record->GetGuid());
+            }
+        }
+        return list;
+    };
+    EXPECT_EQ(owners(*ahead), owners(*sequential));
+}
+
+TEST_F(SignInTest, KeepsAnEqualContextTheProviderAlreadyHas) {
+    const auto world = Seed(service, 1, 1, 0);
+    const std::wstring media = FreshMediaFolder();
+    const auto working = MakeAccountContext(provider, world.uid, world.password, media);
+    provider->SetUserContext(working);
+    const auto repeat = MakeAccountContext(provider, world.uid, world.password, media);
+    ASSERT_TRUE(SignIn(repeat));
+    EXPECT_EQ(provider->GetUserContext(), working);
+    // The friend's photos went into the context that is current.
+    EXPECT_EQ(working->GetFriends()->Find(W(world.friends[0])).PhotoCount, 1);
+
+    // A failing repeat sign-in leaves the working session signed in.
+    service.fail_with_status(500, "/getcontacts");
+    provider->ClearRecords();
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, world.password, media)));
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+    EXPECT_EQ(provider->GetUserContext(), working);
+}
+
+TEST_F(SignInTest, RefusesAContextWithoutLoginSilently) {
+    Seed(service, 0, 0, 0);
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, "", "")));
+    EXPECT_FALSE(SignIn(nullptr));
+    EXPECT_TRUE(Names().empty());
+}
+
+struct FailureCase {
+    const char* name;
+    const char* operation;  // the failing step's request
+    FaultKind kind;
+    int status;
+};
+
+class SignInFailureTest : public SignInTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SignInFailureTest, EndsWithOneFailureAndTheContextDropped) {
+    const auto world = Seed(service, 2, 1, 2);
+    const FailureCase& failure = GetParam();
+    if (failure.kind == FaultKind::status) {
+        service.fail_with_status(failure.status, failure.operation);
+    } else {
+        service.fail(failure.kind, failure.operation);
+    }
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    EXPECT_FALSE(SignIn(context));
+    service.release_stalls();
+
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInSucceeded>(), 0u);
+    std::vector<std::wstring> own;
+    for (const auto& name : Names()) {
+        if (name.rfind(L"AccountLogIn", 0) == 0) {
+            own.push_back(name);
+        }
+    }
+    EXPECT_EQ(own.back(), L"AccountLogInFailed");
+    EXPECT_FALSE(provider->GetUserContext());
+    const auto failed = provider->Events<Logic::Event::AccountLogInFailed>().front();
+    EXPECT_EQ(failed.GetMessage(), Logic::LogInFailedText);
+
+    // The cache database opens and checks good; a sign-in afterwards goes through.
+    Logic::CacheDB reopened(context->GetSettings());
+    EXPECT_TRUE(reopened.IsValid());
+    service.clear_faults();
+    provider->ClearRecords();
+    EXPECT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
+}
+
+const FailureCase kFailures[] = {
+    {"profile_403", "/getaccountprofile", FaultKind::status, 403},
+    {"profile_malformed", "/getaccountprofile", FaultKind::malformed_xml, 0},
+    {"contacts_500", "/getcontacts", FaultKind::status, 500},
+    {"contacts_malformed", "/getcontacts", FaultKind::malformed_xml, 0},
+    {"galleries_403", "/xml/1.0/getallgalleries", FaultKind::status, 403},
+    {"galleries_malformed", "/xml/1.0/getallgalleries", FaultKind::malformed_xml, 0},
+    {"photos_500", "/getusermedia", FaultKind::status, 500},
+    {"photos_malformed", "/getusermedia", FaultKind::malformed_xml, 0},
+    {"descriptions_403", "/xml/1.0/getdescription", FaultKind::status, 403},
+    {"descriptions_dropped", "/xml/1.0/getdescription", FaultKind::drop_mid_body, 0},
+    {"subscribed_500", "/xml/1.0/getsubscribedgalleries", FaultKind::status, 500},
+    {"subscribed_malformed", "/xml/1.0/getsubscribedgalleries", FaultKind::malformed_xml, 0},
+    {"profile_stall", "/getaccountprofile", FaultKind::stall, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, SignInFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SignInTest, RefusedConnectionsAtTheStartOrMidwayFailOnce) {
+    const auto world = Seed(service, 1, 1, 1);
+    service.set_refusing(true);
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+    EXPECT_FALSE(provider->GetUserContext());
+
+    // Midway: the service goes away once the playlist filter is set.
+    service.set_refusing(false);
+    provider->ClearRecords();
+    provider->SetAction(L"SetPlaylistFilter", [this] { service.set_refusing(true); });
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInStarted>(), 2u);
+    EXPECT_FALSE(provider->GetUserContext());
+}
+
+TEST_F(SignInTest, AGalleryWhosePhotosFailStillSignsIn) {
+    const auto world = Seed(service, 0, 1, 2);
+    service.fail_with_status(500, "/xml/1.0/getgallerymedia");
+    ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
+    EXPECT_EQ(provider->Count<Logic::Event::GalleryRecordRefreshFailed>(), 1u);
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInSucceeded>(), 1u);
+}
+
+}  // namespace

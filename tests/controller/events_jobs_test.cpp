@@ -1,0 +1,125 @@
+// The notification jobs against the local service: a poll empties the cache, passes on every
+// notification and refreshes each sender's photo list; a 403 ends it at once; a delete removes the
+// notification on the service and then from the cache.
+#include "logic/jobs/event_jobs.h"
+#include "tests/controller/signed_in.h"
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+using lumivale::test::RecordingProvider;
+namespace Ev = Logic::Event;
+
+class EventJobsTest : public lumivale::test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        Interop::ResetEndpoints();
+        alice = service.add_account("alice@example.org", "secret");
+        bob = service.add_account("bob@example.org", "secret");
+        service.store().connect(alice.uid, bob.uid);
+        lumivale::test::SignIn(provider, alice.uid, alice.password);
+    }
+    void TearDown() override {
+        provider->ResetUserContext();
+        ServiceTest::TearDown();
+        Interop::ResetEndpoints();
+    }
+
+    // The calls that reach the notification cache (the context's own views are left out).
+    std::vector<std::wstring> Slots() const {
+        std::vector<std::wstring> slots;
+        for (const auto& call : provider->Calls()) {
+            if (call.find(L"NotifyEvent") != std::wstring::npos) {
+                slots.push_back(call);
+            }
+        }
+        return slots;
+    }
+
+    lumivale::test::TestAccount alice, bob;
+    std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
+};
+
+TEST_F(EventJobsTest, PollPassesEveryNotificationOnAndRefreshesEachSender) {
+    service.store().add_event(alice.uid, bob.uid, "MediaAdded");
+    service.store().add_event(alice.uid, bob.uid, "MediaAdded");
+    provider->ClearRecords();
+    service.clear_requests();
+
+    auto poll = std::make_shared<Logic::EventGetNewIOReq>(provider);
+    poll->IsAutomatic = true;
+    EXPECT_TRUE(poll->Execute());
+    EXPECT_EQ(Slots(), (std::vector<std::wstring>{L"ClearNotifyEvents", L"ProcessNotifyEvent",
+                                                  L"ProcessNotifyEvent"}));
+    EXPECT_EQ(service.requests_to("/getusermedia").size(), 2U);
+    EXPECT_EQ(provider->Count<Ev::RecordRefreshSucceeded>(), 2U);
+    const auto got = provider->Events<Ev::EventGetNewSucceeded>();
+    ASSERT_EQ(got.size(), 1U);
+    EXPECT_EQ(got[0].GetEvents().size(), 2U);
+    EXPECT_TRUE(got[0].GetIsBackground());
+
+    // A request by the user that finds nothing: the cache is emptied, nothing refreshed.
+    provider->ClearRecords();
+    Logic::EventGetNewIOReq asked(provider);
+    EXPECT_TRUE(asked.Execute());
+    EXPECT_EQ(Slots(), (std::vector<std::wstring>{L"ClearNotifyEvents"}));
+    const auto none = provider->Events<Ev::EventGetNewSucceeded>();
+    ASSERT_EQ(none.size(), 1U);
+    EXPECT_TRUE(none[0].GetEvents().empty());
+    EXPECT_FALSE(none[0].GetIsBackground());
+
+    // All notifications: passed on without refreshes.
+    provider->ClearRecords();
+    service.clear_requests();
+    Logic::EventGetAllIOReq all(provider);
+    EXPECT_TRUE(all.Execute());
+    EXPECT_EQ(provider->Events<Ev::EventGetAllSucceeded>()[0].GetEvents().size(), 2U);
+    EXPECT_TRUE(service.requests_to("/getusermedia").empty());
+}
+
+TEST_F(EventJobsTest, ForbiddenEndsAPollAtOnceAndALaterRunStillWorks) {
+    service.fail_with_status(403, "/getnewevents", 1);
+    provider->ClearRecords();
+    auto poll = std::make_shared<Logic::EventGetNewIOReq>(provider);
+    poll->IsAutomatic = true;
+    EXPECT_FALSE(poll->Execute());
+    EXPECT_EQ(provider->EventNames(), (std::vector<std::wstring>{L"EventGetNewFailed"}));
+    EXPECT_TRUE(provider->Events<Ev::EventGetNewFailed>()[0].GetIsBackground());
+    EXPECT_EQ(provider->CallCount(L"SetOffline"), 0U);
+    EXPECT_EQ(service.requests_to("/getnewevents").size(), 1U);
+
+    // The same periodic object runs again next time and reports the connection again.
+    EXPECT_TRUE(poll->Execute());
+    EXPECT_EQ(provider->CallCount(L"SetOnline"), 1U);
+
+    // A server error is retried three times, then reported once.
+    provider->ClearRecords();
+    service.fail_with_status(500, "/getallevents");
+    Logic::EventGetAllIOReq all(provider);
+    EXPECT_FALSE(all.Execute());
+    EXPECT_EQ(service.requests_to("/getallevents").size(), 4U);
+    EXPECT_EQ(provider->Count<Ev::EventGetAllFailed>(), 1U);
+    EXPECT_EQ(provider->CallCount(L"SetOffline"), 1U);
+}
+
+TEST_F(EventJobsTest, DeleteRemovesOnTheServiceThenFromTheCache) {
+    const std::string eid = service.store().add_event(alice.uid, bob.uid, "YouWereAdded");
+    provider->ClearRecords();
+    Logic::EventDeleteIOReq remove(provider, core::utf8_to_wide(eid));
+    EXPECT_TRUE(remove.Execute());
+    EXPECT_EQ(Slots(), (std::vector<std::wstring>{L"RemoveNotifyEvent"}));
+    EXPECT_EQ(provider->Events<Ev::EventDeleteSucceeded>()[0].GetEid(), core::utf8_to_wide(eid));
+    EXPECT_TRUE(service.store().events_of(alice.uid).empty());
+
+    // Unknown on the service: one failure, no retry, the cache untouched.
+    provider->ClearRecords();
+    service.clear_requests();
+    Logic::EventDeleteIOReq again(provider, core::utf8_to_wide(eid));
+    EXPECT_FALSE(again.Execute());
+    EXPECT_TRUE(Slots().empty());
+    EXPECT_EQ(provider->Events<Ev::EventDeleteFailed>()[0].GetEid(), core::utf8_to_wide(eid));
+    EXPECT_EQ(service.requests_to("/deleteevents").size(), 1U);
+}
+
+}  // namespace

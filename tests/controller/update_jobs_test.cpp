@@ -1,0 +1,205 @@
+// The update jobs against the local service over HTTPS: the check offers only a newer version,
+// the download fetches and checks a signed package, the installation starts it; a tampered
+// package or a version that is not newer never runs.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/version.h"
+#include "logic/app_registry.h"
+#include "logic/jobs/update_jobs.h"
+#include "logic/update_package.h"
+#include "tests/controller/signed_in.h"
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumivale::test::RecordingProvider;
+using lumivale::test::Service;
+namespace Ev = Logic::Event;
+
+// Private download folders left in the temporary folder.
+std::size_t DownloadFolders() {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(lumivale::test::PrivateTemp())) {
+        count += entry.path().filename().string().rfind("lumivale-update-", 0) == 0 ? 1U : 0U;
+    }
+    return count;
+}
+
+std::string Installed(int step) {
+    core::version_numbers version =
+        core::parse_version(Logic::AppRegistry::instance()->GetVersion());
+    version[3] += step;
+    return core::format_version(version);
+}
+
+class UpdateJobsTest : public ::testing::Test {
+protected:
+    UpdateJobsTest() : service(Service::Config{.http_download = false}) {}
+
+    void SetUp() override {
+        lumivale_test_home = lumivale::test::PrivateHome();
+        service.export_environment();
+        Interop::ResetEndpoints();
+        marker = service.temp_dir() / "ran";
+        ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
+        service.store().set_manifest(Installed(1), true,
+                                     "#!/bin/sh\necho ran > '" + marker.string() + "'\n");
+        Logic::SetUpdatePolicy({Logic::DecodeHexKey(service.update_public_key())});
+    }
+    void TearDown() override {
+        Logic::SetUpdatePolicy({});
+        Service::clear_environment();
+        Interop::ResetEndpoints();
+    }
+
+    std::string MarkerText() const {
+        const int fd = ::open(marker.c_str(), O_RDONLY | O_NONBLOCK);
+        pollfd entry{fd, POLLIN, 0};
+        std::string text;
+        if (::poll(&entry, 1, 20000) == 1) {
+            char buffer[16];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            text.assign(buffer, got > 0 ? static_cast<std::size_t>(got) : 0U);
+        }
+        ::close(fd);
+        return text;
+    }
+
+    void SetOffered(const std::string& version) {
+        service.store().with([&](auto& state) { state.manifest.version = version; });
+    }
+
+    fs::path lumivale_test_home;
+    Service service;
+    fs::path marker;
+    std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
+};
+
+TEST_F(UpdateJobsTest, CheckOffersOnlyANewerVersion) {
+    struct Case {
+        std::string offered;
+        bool newer;
+    };
+    const std::vector<Case> cases{{Installed(1), true},
+                                  {Installed(0), false},
+                                  {Installed(-1), false},
+                                  {"999", true},
+                                  {"0.9.9.9", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        SetOffered(c.offered);
+        provider->ClearRecords();
+        Logic::UpdateCheckIOReq check(provider);
+        check.IsAutomatic = true;
+        EXPECT_TRUE(check.Execute());
+        const auto events = provider->Events<Ev::UpdateCheckSucceeded>();
+        ASSERT_EQ(events.size(), 1U);
+        EXPECT_EQ(events[0].GetPackage(), L"Lumivale.exe");
+        EXPECT_EQ(events[0].GetIsNewAvailable(), c.newer);
+        EXPECT_TRUE(events[0].GetIsMandatory());
+        EXPECT_TRUE(events[0].GetIsBackground());
+    }
+}
+
+TEST_F(UpdateJobsTest, CheckFailuresGiveUpOrRetryOnceSilently) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::size_t manifest_requests;
+    };
+    const std::vector<Case> cases{
+        {"another file only",
+         [&] { service.store().with([](auto& state) { state.manifest.file = "Other.exe"; }); }, 1},
+        {"version not numeric", [&] { SetOffered("two"); }, 1},
+        {"server error", [&] { service.fail_with_status(500, "/Download/manifest.xml"); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider->ClearRecords();
+        service.clear_requests();
+        service.clear_faults();
+        c.arrange();
+        Logic::UpdateCheckIOReq check(provider);
+        check.IsAutomatic = true;
+        EXPECT_FALSE(check.Execute());
+        EXPECT_EQ(provider->EventNames(), (std::vector<std::wstring>{L"UpdateCheckFailed"}));
+        EXPECT_TRUE(provider->Events<Ev::UpdateCheckFailed>()[0].GetIsBackground());
+        EXPECT_EQ(service.requests_to("/manifest.xml").size(), c.manifest_requests);
+        EXPECT_EQ(provider->CallCount(L"SetOffline") + provider->CallCount(L"SetOnline"), 0U);
+    }
+}
+
+TEST_F(UpdateJobsTest, DownloadThenInstallRunsTheCheckedPackage) {
+    Logic::UpdateDownloadIOReq download(provider, L"Lumivale.exe");
+    ASSERT_TRUE(download.Execute());
+    const auto succeeded = provider->Events<Ev::UpdateDownloadSucceeded>();
+    ASSERT_EQ(succeeded.size(), 1U);
+    const std::wstring path = succeeded[0].GetLocalPath();
+    EXPECT_EQ(provider->Events<Ev::UpdateDownloadStarted>()[0].GetLocalPath(), path);
+    EXPECT_EQ(fs::status(core::to_path(path).parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+
+    Logic::UpdateInstallIOReq install(provider, path);
+    EXPECT_TRUE(install.Execute());
+    EXPECT_EQ(MarkerText(), "ran\n");
+    EXPECT_EQ(DownloadFolders(), 0U);
+    EXPECT_EQ(provider->Events<Ev::UpdateInstallSucceeded>()[0].GetLocalPath(), path);
+}
+
+TEST_F(UpdateJobsTest, NothingOlderOrTamperedIsFetchedOrRun) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::size_t package_requests;
+    };
+    const std::vector<Case> cases{
+        {"equal version", [&] { SetOffered(Installed(0)); }, 0},
+        {"older version", [&] { SetOffered(Installed(-1)); }, 0},
+        {"changed package",
+         [&] { service.reply_with("/Download/Lumivale.exe", "#!/bin/sh\necho evil\n", 200, 1); },
+         1},
+        {"changed signature",
+         [&] { service.reply_with("/Download/Lumivale.exe.sig", std::string(64, '\1')); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider->ClearRecords();
+        service.clear_requests();
+        service.clear_faults();
+        SetOffered(Installed(1));
+        c.arrange();
+        Logic::UpdateDownloadIOReq download(provider, L"Lumivale.exe");
+        EXPECT_FALSE(download.Execute());
+        EXPECT_EQ(provider->Count<Ev::UpdateDownloadFailed>(), 1U);
+        EXPECT_EQ(provider->Count<Ev::UpdateDownloadSucceeded>(), 0U);
+        EXPECT_EQ(service.requests_to("/Download/Lumivale.exe").size(), c.package_requests);
+        EXPECT_EQ(DownloadFolders(), 0U);
+    }
+
+    // The installation refuses an empty path and anything unsigned.
+    for (const std::wstring& path : {std::wstring(), core::from_path(marker)}) {
+        provider->ClearRecords();
+        Logic::UpdateInstallIOReq install(provider, path);
+        EXPECT_FALSE(install.Execute());
+        ASSERT_EQ(provider->Count<Ev::UpdateInstallFailed>(), 1U);
+        EXPECT_EQ(provider->Events<Ev::UpdateInstallFailed>()[0].GetLocalPath(), path);
+    }
+}
+
+TEST_F(UpdateJobsTest, UnreachablePackageIsTriedFourTimesThenReportedOffline) {
+    service.fail_with_status(500, "/Download/Lumivale.exe");
+    Logic::UpdateDownloadIOReq download(provider, L"Lumivale.exe");
+    EXPECT_FALSE(download.Execute());
+    EXPECT_EQ(provider->Count<Ev::UpdateDownloadStarted>(), 4U);
+    EXPECT_EQ(provider->Count<Ev::UpdateDownloadFailed>(), 1U);
+    EXPECT_EQ(provider->CallCount(L"SetOffline"), 1U);
+    EXPECT_EQ(DownloadFolders(), 0U);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The upload job against the local service through the job queue, with the real image processor:
+// both copies reach the service at their sizes, every injected fault ends in exactly one outcome
+// event, no temporary copy is left behind, and a guest's photo waits locally until it is uploaded
+// from the account that imported it.
+#include <filesystem>
+#include <fstream>
+
+#include "logic/cache_database.h"
+#include "logic/context/user_context.h"
+#include "logic/guest_account.h"
+#include "logic/jobs/event_jobs.h"
+#include "logic/jobs/io_req_manager.h"
+#include "logic/jobs/record_put.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_type.h"
+#include "tests/controller/signed_in.h"
+#include "tests/support/service_fixture.h"
+#include "tools/imaging/image_scaler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumivale::test::FaultKind;
+using lumivale::test::RecordingProvider;
+namespace Ev = Logic::Event;
+
+using Size = lumivale::service::JpegSize;
+
+Size JpegSize(const std::string& bytes) {
+    return lumivale::test::Service::jpeg_size(bytes);
+}
+
+std::size_t UploadFolders() {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(lumivale::test::PrivateTemp())) {
+        count += entry.path().filename().string().rfind("lumivale-upload-", 0) == 0 ? 1U : 0U;
+    }
+    return count;
+}
+
+class UploadJobTest : public lumivale::test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        Interop::ResetEndpoints();
+        lumivale::imaging::InstallImageScaler();
+        alice = service.add_account("alice@example.org", "secret", "free", 5);
+        photo = lumivale::test::PrivateHome() / "Wide Beach.JPG";
+        std::ofstream(photo, std::ios::binary) << Service::jpeg(3200, 1200, 7);
+    }
+    void TearDown() override {
+        provider->ResetUserContext();
+        Logic::SetImageScaler({});
+        ServiceTest::TearDown();
+        Interop::ResetEndpoints();
+    }
+
+    // Queues an upload of the photo and waits for its outcome event.
+    void UploadThroughQueue(const std::wstring& title = L"Beach") {
+        provider->ClearRecords();
+        Logic::IOReqManager::instance()->Add(
+            std::make_shared<Logic::RecordPutIOReq>(core::from_path(photo), title, provider));
+        for (std::size_t seen = 1; provider->WaitForEvents(seen); ++seen) {
+            if (provider->Count<Ev::RecordPutSucceeded>() +
+                provider->Count<Ev::RecordPutFailed>()) {
+                break;
+            }
+        }
+    }
+
+    std::wstring FailureText() const {
+        const auto failed = provider->Events<Ev::RecordPutFailed>();
+        return failed.size() == 1 ? failed[0].GetMessage()
+                                  : L"<" + std::to_wstring(failed.size()) + L" failures>";
+    }
+
+    using Service = lumivale::test::Service;
+    lumivale::test::TestAccount alice;
+    fs::path photo;
+    std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
+};
+
+TEST_F(UploadJobTest, BothCopiesReachTheServiceAndTheAccount) {
+    const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+    UploadThroughQueue();
+    ASSERT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U);
+    EXPECT_EQ(provider->Count<Ev::RecordPutFailed>(), 0U);
+    EXPECT_EQ(UploadFolders(), 0U);
+
+    const auto media = service.store().media_of(alice.uid);
+    ASSERT_EQ(media.size(), 1U);
+    EXPECT_TRUE(media[0].committed);
+    EXPECT_EQ(media[0].lid, "Wide Beach.JPG");
+    EXPECT_EQ(media[0].description, "Beach");
+    EXPECT_EQ(JpegSize(media[0].files.at("original")), (Size{1600, 600}));
+    EXPECT_EQ(JpegSize(media[0].files.at("thumb")), (Size{100, 37}));
+
+    const auto record = provider->Events<Ev::RecordPutSucceeded>()[0].GetRecord();
+    EXPECT_EQ(record->GetGuid(), core::utf8_to_wide(media[0].guid));
+    EXPECT_FALSE(record->IsUploadPending());
+    for (const auto* type : {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
+        const fs::path stored = core::to_path(record->GetStream(*type)->GetLocalLink());
+        EXPECT_EQ(JpegSize(lumivale::test::ReadFile(stored)),
+                  JpegSize(media[0].files.at(core::wide_to_utf8(type->GetText()))));
+    }
+    EXPECT_FALSE(context->FindRecord(record)->IsEmpty());
+}
+
+TEST_F(UploadJobTest, EachFaultEndsInExactlyOneOutcome) {
+    struct Case {
+        const char* name;
+        std::function<void()> inject;
+        bool succeeds;
+        std::wstring text;
+        std::size_t reservations;  // put-media requests
+    };
+    using Put = Logic::RecordPutIOReq;
+    const std::vector<Case> cases{
+        {"forbidden", [&] { service.fail_with_status(403, "/putmedia"); }, false, Put::JoinText, 1},
+        {"media limit",
+         [&] {
+             service.store().with([&](auto& state) { state.accounts.at(alice.uid).max_media = 0; });
+         },
+         false, Put::MediaLimitText, 1},
+        {"refused", [&] { service.set_refusing(true); }, false, Put::RetryLaterText, 0},
+        {"malformed reply", [&] { service.fail(FaultKind::malformed_xml, "/putmedia"); }, false,
+         Put::UnexpectedText, 1},
+        {"dropped mid-upload",
+         [&] {
+             auto fault = Service::fault_for(FaultKind::drop_mid_body, "/storage/", 1);
+             fault.method = "PUT";
+             service.add_fault(fault);
+         },
+         true, L"", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lumivale::test::SignIn(provider, alice.uid, alice.password);
+        service.clear_requests();
+        c.inject();
+        UploadThroughQueue();
+        service.set_refusing(false);
+        service.clear_faults();
+        service.store().with([&](auto& state) { state.accounts.at(alice.uid).max_media = 5; });
+
+        EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), c.succeeds ? 1U : 0U);
+        if (!c.succeeds) {
+            EXPECT_EQ(FailureText(), c.text);
+        }
+        EXPECT_EQ(service.requests_to("/putmedia").size(), c.reservations);
+        EXPECT_EQ(UploadFolders(), 0U);
+        EXPECT_EQ(provider->CallCount(L"SetOffline"), c.text == Put::RetryLaterText ? 1U : 0U);
+        provider->ResetUserContext();
+    }
+    // Only the dropped upload's retry made a photo, and only one.
+    EXPECT_EQ(service.store().media_of(alice.uid).size(), 1U);
+}
+
+TEST_F(UploadJobTest, UnknownExtensionFailsBeforeStartingAndQueuedUploadsCanBeDropped) {
+    lumivale::test::SignIn(provider, alice.uid, alice.password);
+    const fs::path png = lumivale::test::PrivateHome() / "picture.png";
+    fs::copy_file(photo, png, fs::copy_options::overwrite_existing);
+    Logic::RecordPutIOReq job(core::from_path(png), L"", provider);
+    EXPECT_FALSE(job.Execute());
+    EXPECT_EQ(provider->EventNames(), (std::vector<std::wstring>{L"RecordPutFailed"}));
+    EXPECT_EQ(FailureText(), Logic::RecordPutIOReq::UnexpectedText);
+
+    const auto probe = std::make_shared<Logic::RecordPutIOReq>(L"", L"", provider);
+    EXPECT_TRUE(probe->IsSame(job));
+    EXPECT_TRUE(probe->IsSame(Logic::RecordPutIOReq(provider, nullptr)));
+    EXPECT_FALSE(probe->IsSame(Logic::EventGetAllIOReq(provider)));
+}
+
+TEST_F(UploadJobTest, GuestPhotoWaitsLocallyUntilTheRegisteredAccountUploadsIt) {
+    auto guest = lumivale::test::SignIn(provider, core::wide_to_utf8(Logic::GetGuestLogin()),
+                                        core::wide_to_utf8(Logic::GetGuestPassword()));
+    service.clear_requests();
+    UploadThroughQueue(L"Mine");
+    ASSERT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U);
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+    const auto local = provider->Events<Ev::RecordPutSucceeded>()[0].GetRecord();
+    EXPECT_TRUE(local->IsUploadPending());
+    const std::wstring prefix = L"/" + Logic::GetGuestLogin() + L"/";
+    EXPECT_EQ(local->GetGuid().rfind(prefix, 0), 0U);
+    EXPECT_NE(local->GetGuid().find(L"/photo/"), std::wstring::npos);
+    for (const auto* type : {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
+        EXPECT_TRUE(fs::is_regular_file(core::to_path(local->GetStream(*type)->GetLocalLink())));
+    }
+    EXPECT_EQ(guest->GetCacheDatabase()->LoadUploadJobs().size(), 1U);
+    provider->ResetUserContext();
+    guest.reset();
+
+    // The new account imports the guest's waiting photo and uploads it from its stored files.
+    const auto bob = service.add_account("bob@example.org", "secret");
+    const auto context = lumivale::test::SignIn(provider, bob.uid, bob.password);
+    context->SetImportGuestUploads(true);
+    context->RestoreUploadJobs();
+    const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
+    ASSERT_EQ(waiting.size(), 1U);
+    const auto pending = context->FindRecord(waiting[0]);
+    ASSERT_FALSE(pending->IsEmpty());
+    provider->ClearRecords();
+    Logic::RecordPutIOReq upload(provider, pending);
+    EXPECT_TRUE(upload.Execute());
+    EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U);
+    EXPECT_FALSE(pending->IsUploadPending());
+    const auto media = service.store().media_of(bob.uid);
+    ASSERT_EQ(media.size(), 1U);
+    EXPECT_EQ(pending->GetGuid(), core::utf8_to_wide(media[0].guid));
+    EXPECT_EQ(JpegSize(media[0].files.at("original")), (Size{1600, 600}));
+    EXPECT_EQ(media[0].description, "Mine");
+    EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+}
+
+}  // namespace

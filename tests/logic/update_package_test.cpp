@@ -1,0 +1,162 @@
+// Update packages against the local service over HTTPS: a signed package is fetched into a
+// private folder and started from the descriptor that was checked; a changed package, signature or
+// size, a plain-HTTP endpoint or a missing key never starts anything (a marker shows it).
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/exceptions.h"
+#include "core/text.h"
+#include "interop/endpoints.h"
+#include "logic/update_package.h"
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumivale::test::FaultKind;
+using lumivale::test::Service;
+
+constexpr char kPackage[] = "Lumivale.exe";
+
+class UpdatePackageTest : public ::testing::Test {
+protected:
+    UpdatePackageTest() : service(Service::Config{.http_download = false}) {}
+
+    void SetUp() override {
+        service.export_environment();
+        Interop::ResetEndpoints();
+        temp = service.temp_dir() / "tmp";
+        fs::create_directories(temp);
+        ::setenv("TMPDIR", temp.c_str(), 1);
+        marker = service.temp_dir() / "ran";
+        ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
+        service.store().set_manifest("2.0.0.0", false,
+                                     "#!/bin/sh\necho ran > '" + marker.string() + "'\n");
+        Logic::SetUpdatePolicy({Logic::DecodeHexKey(service.update_public_key())});
+    }
+
+    void TearDown() override {
+        Logic::SetUpdatePolicy({});
+        ::unsetenv("TMPDIR");
+        Service::clear_environment();
+        Interop::ResetEndpoints();
+    }
+
+    // What the started package wrote into the marker pipe, waiting up to 20 s for it.
+    std::string MarkerText() const {
+        const int fd = ::open(marker.c_str(), O_RDONLY | O_NONBLOCK);
+        pollfd entry{fd, POLLIN, 0};
+        std::string text;
+        if (::poll(&entry, 1, 20000) == 1) {
+            char buffer[16];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            text.assign(buffer, got > 0 ? static_cast<std::size_t>(got) : 0U);
+        }
+        ::close(fd);
+        return text;
+    }
+
+    bool TempIsEmpty() const { return fs::is_empty(temp); }
+
+    void ExpectRefused(const std::string& text) {
+        try {
+            Logic::DownloadUpdatePackage(L"Lumivale.exe");
+            ADD_FAILURE() << "the package was accepted";
+        } catch (const core::invalid_operation_exception& e) {
+            EXPECT_EQ(std::string(e.what()), text);
+        }
+        EXPECT_TRUE(TempIsEmpty());
+    }
+
+    Service service;
+    fs::path temp;
+    fs::path marker;
+};
+
+TEST_F(UpdatePackageTest, SignedPackageRunsFromItsPrivateFolderWhichIsThenRemoved) {
+    const fs::path package = core::to_path(Logic::DownloadUpdatePackage(L"Lumivale.exe"));
+    EXPECT_EQ(package.filename(), kPackage);
+    EXPECT_EQ(package.parent_path().parent_path(), temp);
+    EXPECT_EQ(fs::status(package.parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    ASSERT_TRUE(fs::exists(package.string() + ".sig"));
+
+    Logic::StartUpdatePackage(core::from_path(package));
+    EXPECT_EQ(MarkerText(), "ran\n");
+    EXPECT_TRUE(TempIsEmpty());
+    EXPECT_EQ(service.requests_to("/Download/Lumivale.exe").size(), 1U);
+    EXPECT_EQ(service.requests_to("/Download/Lumivale.exe.sig").size(), 1U);
+}
+
+TEST_F(UpdatePackageTest, ChangedPackageOrSignatureIsRefusedAndLeavesNothing) {
+    service.reply_with("/Download/Lumivale.exe", "#!/bin/sh\necho evil\n", 200, 1);
+    ExpectRefused("The update package's signature does not match.");
+    service.clear_faults();
+
+    service.reply_with("/Download/Lumivale.exe.sig", std::string(64, 'x'));
+    ExpectRefused("The update package's signature does not match.");
+    service.clear_faults();
+
+    service.reply_with("/Download/Lumivale.exe.sig", "short");
+    ExpectRefused("The update package's signature does not match.");
+}
+
+TEST_F(UpdatePackageTest, OversizePackageIsRefusedWhileItArrives) {
+    Logic::SetUpdatePolicy({Logic::DecodeHexKey(service.update_public_key()), 16});
+    ExpectRefused("The update download is larger than allowed.");
+    EXPECT_TRUE(service.requests_to(".sig").empty());
+}
+
+TEST_F(UpdatePackageTest, NoKeyNoPlainHttpNoForeignName) {
+    Logic::SetUpdatePolicy({});
+    ExpectRefused("No key for update packages is built into this program.");
+
+    Logic::SetUpdatePolicy({Logic::DecodeHexKey(service.update_public_key())});
+    ::unsetenv("TMPDIR");
+    Service plain;  // serves the download files over plain HTTP
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    ::setenv("LUMIVALE_DOWNLOAD_URL", plain.download_url().c_str(), 1);
+    Interop::ResetEndpoints();
+    ExpectRefused("Update packages are only fetched over HTTPS.");
+
+    for (const wchar_t* name : {L"../Lumivale.exe", L"", L"a/b"}) {
+        EXPECT_THROW(Logic::DownloadUpdatePackage(name), core::invalid_operation_exception);
+    }
+}
+
+TEST_F(UpdatePackageTest, PackageChangedOnDiskAfterTheCheckNeverStarts) {
+    const std::wstring package = Logic::DownloadUpdatePackage(L"Lumivale.exe");
+    const fs::path file = core::to_path(package);
+    {
+        std::ofstream out(file, std::ios::app);
+        out << "echo tampered > '" << marker.string() << "'\n";
+    }
+    EXPECT_THROW(Logic::StartUpdatePackage(package), core::invalid_operation_exception);
+    EXPECT_TRUE(fs::exists(file));  // a started package's folder is removed right after
+
+    // A link in the package's place is not followed.
+    fs::remove(file);
+    fs::create_symlink("/bin/true", file);
+    EXPECT_THROW(Logic::StartUpdatePackage(package), core::invalid_operation_exception);
+
+    EXPECT_THROW(Logic::StartUpdatePackage(L""), core::invalid_operation_exception);
+    EXPECT_THROW(Logic::StartUpdatePackage(core::from_path(temp / "missing")),
+                 core::invalid_operation_exception);
+    EXPECT_TRUE(fs::is_symlink(file));
+}
+
+TEST(UpdateSignature, KeyAndSignatureShapes) {
+    EXPECT_EQ(Logic::DecodeHexKey(std::string(64, 'A')).size(), 32U);
+    EXPECT_TRUE(Logic::DecodeHexKey(std::string(63, 'a')).empty());
+    EXPECT_TRUE(Logic::DecodeHexKey(std::string(62, 'a') + "zz").empty());
+    EXPECT_FALSE(Logic::VerifySignature("data", std::string(64, '\0'), std::string(32, '\0')));
+    EXPECT_FALSE(Logic::VerifySignature("data", std::string(64, '\0'), ""));
+}
+
+}  // namespace
