@@ -94,15 +94,17 @@ void Close(QPainter& p, QSize size) {
     });
 }
 
-// The product's name over a warm glow, at the toolbar's left edge.
+// The product's name in the upper part of the toolbar's logo area (the bar writes
+// "Screensaver" under it).
 void ToolbarLogo(QPainter& p, QSize size) {
     p.setRenderHint(QPainter::Antialiasing);
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(size.height() * 5 / 8);
+    font.setPixelSize(size.height() / 2);
     font.setBold(true);
     p.setFont(font);
     p.setPen(QColor(255, 194, 14));
-    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QStringLiteral("Lumivale"));
+    p.drawText(QRect(0, 0, size.width(), size.height() * 3 / 5), Qt::AlignCenter,
+               QStringLiteral("Lumivale"));
 }
 
 // A ring of fading dots, one step further round in each frame; frames are one pixel narrower
