@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "client/controls/drawing.h"
+#include "client/controls/small_controls.h"
 
 namespace Client {
 namespace {
@@ -29,8 +30,7 @@ GdiUIControlImpl::GdiUIControlImpl(QWidget* parent) : QWidget(parent), ticks_(Sy
 }
 
 Rect GdiUIControlImpl::GetWindowRect() const {
-    const QPoint at = mapToGlobal(QPoint(0, 0));
-    return {at.x(), at.y(), at.x() + width(), at.y() + height()};
+    return WindowRectOf(this);
 }
 
 Rect GdiUIControlImpl::GetClientRect() const {
@@ -38,11 +38,7 @@ Rect GdiUIControlImpl::GetClientRect() const {
 }
 
 void GdiUIControlImpl::SetRect(const Rect& rect) {
-    move(rect.left, rect.top);
-    if (rect.left != rect.right && rect.top != rect.bottom) {
-        resize(rect.Width(), rect.Height());
-    }
-    show();
+    PlaceWidget(this, rect);
 }
 
 void GdiUIControlImpl::Enable(bool enable) {

@@ -34,41 +34,38 @@ bool GdiUIListCore::SelectItem(int row, int column, int keys) {
     }
     const bool range = (keys & kKeyShift) && !singleSelection_;
     const bool toggle = !range && (keys & kKeyControl);
-    auto focusColumn = [&] { return selection_.size() <= 1 ? column : -1; };
+    // The row takes the focus; the column only while at most one row is selected.
+    auto focus = [&](bool notify) {
+        focusRow_ = row;
+        focusColumn_ = selection_.size() <= 1 ? column : -1;
+        if (notify) {
+            NotifyParent(row, focusColumn_, ListNotify::kSelectionChanged);
+        }
+    };
     if (toggle) {
         if (singleSelection_) {
             selection_.clear();
         }
-        if (selection_.count(row)) {
+        const bool removing = selection_.count(row) != 0;
+        if (removing) {
             selection_.erase(row);
-            anchor_ = focusRow_ = row;
-            focusColumn_ = focusColumn();
         } else {
-            anchor_ = row;
             selection_.insert(row);
-            focusRow_ = row;
-            focusColumn_ = focusColumn();
-            NotifyParent(row, focusColumn_, ListNotify::kSelectionChanged);
         }
+        anchor_ = row;
+        focus(!removing);
     } else if (selection_.size() == 1 && *selection_.begin() == row) {
         anchor_ = focusRow_ = row;
         focusColumn_ = column;
     } else {
         selection_.clear();
-        if (range) {
-            if (anchor_ == -1) {
-                anchor_ = row;
-            }
-            for (int r = std::min(anchor_, row); r <= std::max(anchor_, row); ++r) {
-                selection_.insert(r);
-            }
-        } else {
+        if (!range || anchor_ == -1) {
             anchor_ = row;
-            selection_.insert(row);
         }
-        focusRow_ = row;
-        focusColumn_ = focusColumn();
-        NotifyParent(row, focusColumn_, ListNotify::kSelectionChanged);
+        for (int r = std::min(anchor_, row); r <= std::max(anchor_, row); ++r) {
+            selection_.insert(r);
+        }
+        focus(true);
     }
     viewport()->update();
     return true;
