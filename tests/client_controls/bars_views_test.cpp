@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
+#include <thread>
 
 #include "client/controls/button_kinds.h"
 #include "client/model.h"
@@ -148,6 +150,31 @@ TEST_F(BarsTest, SignedInAccountHasItsSignOutLinkAndAccountType) {
     model->Fire(Logic::Event::AccountLogOutSucceeded());
     EXPECT_EQ(toolbar->Button(TopToolbarView::SignOut), nullptr);
     EXPECT_FALSE(toolbar->Button(TopToolbarView::Settings)->isEnabled());
+}
+
+TEST_F(BarsTest, CloseButtonEndsTheRowOnlyWhileTheWindowFillsItsScreen) {
+    SignIn(L"alice@example.org", L"free");
+    host->setGeometry(host->screen()->geometry());
+    toolbar->setGeometry(0, 0, host->width(), toolbar->height());
+    model->Fire(Logic::Event::ApplicationRestoreWindow());
+    QWidget* close = toolbar->Button(TopToolbarView::Close);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->size(), QSize(20, 20));
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+    EXPECT_EQ(close->x() + close->width(), host->width() - 2);
+    Click(close);
+    EXPECT_EQ(controller->views, (std::vector<std::wstring>{L"ApplicationClose"}));
+
+    host->resize(800, 600);
+    model->Fire(Logic::Event::ApplicationRestoreWindow());
+    EXPECT_EQ(toolbar->Button(TopToolbarView::Close), nullptr);
+}
+
+TEST_F(BarsTest, EventsFromAnotherThreadAreHandledOnTheInterfaceThread) {
+    std::thread worker([this] { model->Fire(Logic::Event::ConnectionStateChangedEvent(false)); });
+    worker.join();
+    EXPECT_FALSE(navigation->IsOffline());
+    ASSERT_TRUE(lumivale::test::PumpUntil([this] { return navigation->IsOffline(); }));
 }
 
 TEST_F(BarsTest, LogoOpensTheWebSiteOverHttpsOnlyOverTheLogo) {

@@ -2,6 +2,7 @@
 // cross-fade arithmetic on a manual clock, and the state frames by their pixels; then the kinds'
 // sizes and the check box's toggling.
 #include <QPainter>
+#include <algorithm>
 
 #include "client/controls/button_kinds.h"
 #include "client/controls/drawing.h"
@@ -211,6 +212,16 @@ TEST_F(WidgetTest, CheckBoxTogglesOncePerCompletedClick) {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Space);
     EXPECT_EQ(box->checked, 0);
+
+    // A double click is two completed clicks: two toggles, each announced.
+    log.commands.clear();
+    // The window system's sequence: press, release, double click, release.
+    QTest::mousePress(box, Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(box, Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(box->checked, 0);
+    EXPECT_EQ(std::count(log.commands.begin(), log.commands.end(), std::make_pair(7, 0)), 2);
 
     box->checked = 2;
     QTest::mouseClick(box, Qt::LeftButton, {}, centre);
