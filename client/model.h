@@ -87,6 +87,9 @@ public:
     bool PanelsShown = true;
 
 private:
+    template <class Change>
+    bool ChangeFilter(const Change& change);
+
     Logic::UserContextSlot context_;
     std::shared_ptr<UpdateContext> update_;
     std::deque<std::shared_ptr<ApplicationState>> stateStack_;

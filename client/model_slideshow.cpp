@@ -83,15 +83,17 @@ void Model::RebuildPlaylist() {
     }
 }
 
-void Model::SetPlaylistFilter(const std::shared_ptr<Logic::RecordStreamFilter>& filter) {
+// Changes the playlist's filter, restarts the scene on it and reloads; false without a context.
+template <class Change>
+bool Model::ChangeFilter(const Change& change) {
     auto context = context_.Get();
     if (!context) {
-        return;
+        return false;
     }
     auto scene = CurrentScene(context);
     if (auto playlist = CurrentPlaylist(context)) {
         if (const auto& model = playlist->GetModel()) {
-            model->SetFilter(filter);
+            change(*model);
         }
         if (scene) {
             scene->Restart();
@@ -100,27 +102,19 @@ void Model::SetPlaylistFilter(const std::shared_ptr<Logic::RecordStreamFilter>& 
     if (scene) {
         scene->Load(false);
     }
-    Fire(Logic::Event::PlaylistFilterSet(filter));
+    return true;
+}
+
+void Model::SetPlaylistFilter(const std::shared_ptr<Logic::RecordStreamFilter>& filter) {
+    if (ChangeFilter([&filter](Logic::PlaylistModel& model) { model.SetFilter(filter); })) {
+        Fire(Logic::Event::PlaylistFilterSet(filter));
+    }
 }
 
 void Model::ResetPlaylistFilter() {
-    auto context = context_.Get();
-    if (!context) {
-        return;
+    if (ChangeFilter([](Logic::PlaylistModel& model) { model.RestorePreviousFilter(); })) {
+        Fire(Logic::Event::PlaylistFilterReset());
     }
-    auto scene = CurrentScene(context);
-    if (auto playlist = CurrentPlaylist(context)) {
-        if (const auto& model = playlist->GetModel()) {
-            model->RestorePreviousFilter();
-        }
-        if (scene) {
-            scene->Restart();
-        }
-    }
-    if (scene) {
-        scene->Load(false);
-    }
-    Fire(Logic::Event::PlaylistFilterReset());
 }
 
 bool Model::NavigateStop() {

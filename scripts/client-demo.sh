@@ -18,39 +18,8 @@ for bin in "$service_bin" "$client_bin" "$remember_bin"; do
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lumivale-client-demo.XXXXXX")
-service_pid=
-cleanup() {
-  if [[ -n $service_pid ]]; then
-    kill "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$service_bin" --data "$work/data" --seed-demo >"$work/service.out" 2>&1 &
-service_pid=$!
-line=
-for _ in $(seq 200); do
-  line=$(grep -m1 '^export ' "$work/service.out" || true)
-  [[ -n $line ]] && break
-  kill -0 "$service_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ -z $line ]]; then
-  echo "client-demo: the service did not start:" >&2
-  cat "$work/service.out" >&2
-  exit 1
-fi
-read -r _ service_var download_var ca_var <<<"$line"
-for assignment in "$service_var" "$download_var" "$ca_var"; do
-  case $assignment in
-    LUMIVALE_SERVICE_URL=* | LUMIVALE_DOWNLOAD_URL=* | LUMIVALE_CA_FILE=*) export "${assignment?}" ;;
-    *) echo "client-demo: unexpected service output: $line" >&2; exit 1 ;;
-  esac
-done
-echo "Service at $LUMIVALE_SERVICE_URL"
+source scripts/demo-service.sh
+start_demo_service "$service_bin" lumivale-client-demo
 
 # A private home for the demo: settings store, account files, photos and the instance lock.
 export HOME=$work/home

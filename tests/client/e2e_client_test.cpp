@@ -89,6 +89,26 @@ TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
         EXPECT_GT(frame.GetCanvas()->Surface()->FramesDrawn(), 0);
         EXPECT_FALSE(frame.IsPaused());
 
+        // A second start's "show" brings the hidden window back.
+        frame.hide();
+        frame.OnInstanceMessage(QStringLiteral("show"));
+        EXPECT_TRUE(frame.isVisible());
+
+        // Full screen and back: the saved state keeps the windowed placement and its flag, and
+        // the flag is written as 1.
+        const Client::WindowPlacement windowed = frame.GetModel()->RestoreState()->State.Placement;
+        frame.GetModel()->ToggleWindowMode();
+        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return frame.isFullScreen(); }));
+        frame.SaveWindowState();
+        Client::WindowState saved{};
+        Client::ReadWindowState(*registry, saved);
+        EXPECT_TRUE(saved.Fullscreen);
+        EXPECT_EQ(saved.Placement.Right - saved.Placement.Left, windowed.Right - windowed.Left);
+        EXPECT_EQ(saved.Placement.Bottom - saved.Placement.Top, windowed.Bottom - windowed.Top);
+        frame.GetModel()->ToggleWindowMode();
+        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !frame.isFullScreen(); }));
+        EXPECT_FALSE(frame.GetModel()->RestoreState()->State.Fullscreen);
+
         // Closing without a tray host ends the program like "Exit".
         frame.close();
         result = -2;
