@@ -16,6 +16,9 @@
 #include "client/startup.h"
 #include "client/tray.h"
 #include "client/update_context.h"
+#include "client/views/navigation_panel_view.h"
+#include "client/views/photo_filter_view.h"
+#include "client/views/top_toolbar_view.h"
 #include "client/window_state.h"
 #include "core/exceptions.h"
 #include "core/log/logger.h"
@@ -70,6 +73,9 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     controller_ = std::make_shared<Logic::Controller>(model_);
     tray_ = std::make_unique<LumivaleTaskbar>(controller_, model_);
     canvas_ = std::make_shared<CanvasView>(model_, controller_, this);
+    toolbar_ = new TopToolbarView(model_, controller_, this);
+    navigation_ = new NavigationPanelView(model_, controller_, this);
+    filterBar_ = new PhotoFilterView(model_, controller_, this);
     model_->Subscribe(this);
     update_ = std::make_shared<UpdateContext>(model_, controller_);
     model_->SetUpdateContext(update_);
@@ -90,6 +96,9 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
 MainFrame::~MainFrame() {
     loop_.SetHandler(nullptr);
     model_->Unsubscribe(this);
+    delete filterBar_;
+    delete navigation_;
+    delete toolbar_;
     canvas_->setParent(nullptr);
     canvas_.reset();
     tray_.reset();

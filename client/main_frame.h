@@ -1,7 +1,7 @@
 #pragma once
 // The client's one top-level window and the owner of everything it shows: the model, the
-// controller, the tray, the update context and the slideshow canvas (the toolbar, navigation and
-// filter bars have empty slots until their views exist). It drives the game loop's frames,
+// controller, the tray, the update context, the slideshow canvas and the toolbar, navigation and
+// filter bars around it. It drives the game loop's frames,
 // decides when rendering pauses and resumes, lays out and slides the bars, switches between
 // windowed and full screen on its screen, hides instead of closing (or exits when the desktop has
 // no tray), answers the other processes' messages and runs the deferred start-up that binds the
@@ -16,6 +16,7 @@ namespace Client {
 
 class CanvasView;
 class LumivaleTaskbar;
+class PhotoFilterView;
 class UpdateContext;
 struct WindowState;
 
@@ -120,7 +121,7 @@ private:
     std::shared_ptr<UpdateContext> update_;
     QWidget* toolbar_ = nullptr;
     QWidget* navigation_ = nullptr;
-    QWidget* filterBar_ = nullptr;
+    PhotoFilterView* filterBar_ = nullptr;
     bool filterVisible_ = false;
     int topSlide_ = 0;
     int bottomSlide_ = 0;

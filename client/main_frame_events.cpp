@@ -5,6 +5,7 @@
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/tray.h"
+#include "client/views/photo_filter_view.h"
 #include "client/window_state.h"
 #include "logic/context/record_stream_auto_filter.h"
 #include "logic/events/events.h"
@@ -100,13 +101,22 @@ void MainFrame::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
 void MainFrame::OnEvent(const Logic::Event::PlaylistFilterSet& event) {
     CLIENT_ON_UI_THREAD(event)
     const auto filter = event.GetFilter();
-    filterVisible_ =
-        filter && (!filter->Owner.empty() || filter->Generation != 0) && filterBar_ != nullptr;
+    if (filterBar_ != nullptr) {
+        if (filter && (!filter->Owner.empty() || filter->Generation != 0)) {
+            filterBar_->SetOwnerText(filter->Owner);
+        } else {
+            filterBar_->ClearVisibleFlag();
+        }
+    }
+    filterVisible_ = filterBar_ != nullptr && filterBar_->IsVisibleFlag();
     LayoutPanels();
 }
 
 void MainFrame::OnEvent(const Logic::Event::PlaylistFilterReset& event) {
     CLIENT_ON_UI_THREAD(event)
+    if (filterBar_ != nullptr) {
+        filterBar_->ClearVisibleFlag();
+    }
     filterVisible_ = false;
     LayoutPanels();
 }

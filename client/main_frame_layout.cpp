@@ -4,6 +4,7 @@
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
 #include "client/model.h"
+#include "client/views/photo_filter_view.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
 

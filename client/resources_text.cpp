@@ -16,6 +16,16 @@ constexpr StringEntry Strings[] = {
     {107, L"Lumivale"},
     {128, L"Install Now"},
     {139, L"What's new"},
+    // The bars around the slideshow.
+    {104, L"Close"},
+    {106, L"Settings"},
+    {108, L"Previous Image"},
+    {110, L"Next Image"},
+    {111, L"Slideshow"},
+    {112, L"Pause Slideshow"},
+    {125, L"Wallpaper"},
+    {126, L"My Lumivale"},
+    {136, L"View My Photos"},
 };
 
 // Tray menu 156 (its first submenu "Tray"), in resource order.

@@ -12,12 +12,14 @@ namespace artwork {
 
 struct Artwork {
     int id;
-    const char* type;  // "PNG" or "JPG"
+    const char* type;  // "PNG", "JPG", or "BMP" (a bitmap resource, stored as PNG)
     QSize size;
     void (*draw)(QPainter& painter, QSize size);
 };
 
 const std::vector<Artwork>& Table();
+// The pictures of the client's controls and bars (artwork_controls.cpp); part of Table().
+const std::vector<Artwork>& ControlsTable();
 // The rows of the client's windows (artwork_shell.cpp), part of Table().
 const std::vector<Artwork>& ShellTable();
 

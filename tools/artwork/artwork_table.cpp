@@ -103,6 +103,7 @@ const std::vector<Artwork>& Table() {
             {174, "PNG", QSize(560, 52), DescriptionBar},
             {193, "PNG", QSize(216, 164), NoEntrySign},
         };
+        rows.insert(rows.end(), ControlsTable().begin(), ControlsTable().end());
         rows.insert(rows.end(), ShellTable().begin(), ShellTable().end());
         return rows;
     }();

@@ -1,0 +1,280 @@
+#include "client/views/navigation_panel_view.h"
+
+#include <QPainter>
+#include <QTimerEvent>
+
+#include "client/controls/button_kinds.h"
+#include "client/controls/drawing.h"
+#include "client/model.h"
+#include "client/resources_text.h"
+#include "client/views/bar_background.h"
+#include "engine/graphics/render_center.h"
+#include "engine/graphics/renderer.h"
+#include "logic/context/record_stream_auto_filter.h"
+#include "logic/context/user_context.h"
+#include "logic/jobs/controller.h"
+#include "logic/wallpaper_controller.h"
+
+namespace Client {
+namespace {
+
+constexpr int BusyStrip = 161;
+constexpr int OfflinePicture = 172;
+constexpr int FrameMs = 20;
+
+// The six buttons in the order of enabling: id, picture, tooltip or text string, icon.
+struct ButtonRow {
+    int id;
+    int picture;
+    int text;
+    int icon;
+};
+constexpr ButtonRow Rows[] = {
+    {NavigationPanelView::Previous, 140, 108, 0},  {NavigationPanelView::Next, 141, 110, 0},
+    {NavigationPanelView::Slideshow, 143, 111, 0}, {NavigationPanelView::Pause, 142, 112, 0},
+    {NavigationPanelView::MyPhotos, 0, 136, 194},  {NavigationPanelView::Wallpaper, 0, 125, 178},
+};
+
+}  // namespace
+
+NavigationPanelView::NavigationPanelView(std::weak_ptr<Model> model,
+                                         std::weak_ptr<Logic::Controller> controller,
+                                         QWidget* parent)
+    : ComponentView(std::move(model), ViewId, std::move(controller)) {
+    setParent(parent);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (auto m = LockModel()) {
+        m->Subscribe(this);
+    }
+    std::size_t index = 0;
+    for (const auto& row : Rows) {
+        const std::wstring text(Resources::String(row.text));
+        std::shared_ptr<GdiUIButtonBaseImpl> button;
+        if (row.picture != 0) {
+            button = MakeControl<GdiUIButtonBaseImpl>(this, row.id, 7, row.picture, text);
+        } else {
+            auto pill = MakeControl<GdiUIPillButton>(this, row.id, text, row.icon);
+            pill->textColor = QColor(100, 100, 100);
+            button = pill;
+        }
+        button->Create();
+        connect(button.get(), &GdiUIControlImpl::Command, this, &NavigationPanelView::OnCommand);
+        buttons_[index++] = std::move(button);
+    }
+    EnableButtons(false);
+    busy_.Create(this, {}, 0);
+    busy_.SetBitmap(LoadImageResource(BusyStrip));
+    busy_.resize(busy_.FrameSize());
+    offlineImage_ = LoadImageResource(OfflinePicture);
+}
+
+NavigationPanelView::~NavigationPanelView() {
+    if (auto m = LockModel()) {
+        m->Unsubscribe(this);
+    }
+    busy_.StopTimer();
+    busy_.setParent(nullptr);
+}
+
+GdiUIButtonBaseImpl* NavigationPanelView::Button(int id) const {
+    for (const auto& button : buttons_) {
+        if (button && button->GetControlId() == id) {
+            return button.get();
+        }
+    }
+    return nullptr;
+}
+
+bool NavigationPanelView::IsPlaying() const {
+    const auto model = LockModel();
+    if (!model || model->IsContextEmpty()) {
+        return false;
+    }
+    const auto context = model->GetUserContext();
+    return context && context->IsPlaying();
+}
+
+void NavigationPanelView::Layout() {
+    if (!LockModel()) {
+        return;
+    }
+    const QSize button = Button(Previous)->size();
+    const int w = button.width();
+    const int cx = width() / 2;
+    const int y = height() / 2 - button.height() / 2;
+    const bool playing = IsPlaying();
+    Button(Previous)->move(cx - static_cast<int>(w * 1.5) - 4, y);
+    Button(Next)->move(cx + w / 2 + 4, y);
+    Button(Slideshow)->move(cx - w / 2, y);
+    Button(Slideshow)->setVisible(!playing);
+    Button(Pause)->move(cx - w / 2, y);
+    Button(Pause)->setVisible(playing);
+    busy_.move(2, height() / 2 - busy_.height() / 2);
+    busy_.setVisible(busyShown_);
+    auto* photos = Button(MyPhotos);
+    photos->move(56, height() / 2 - photos->height() / 2);
+    photos->show();
+    auto* wallpaper = Button(Wallpaper);
+    wallpaper->move(62 + static_cast<GdiUIPillButton*>(photos)->cellWidth,
+                    height() / 2 - wallpaper->height() / 2);
+    wallpaper->show();
+}
+
+void NavigationPanelView::ShowSlideshowOrPause() {
+    const auto model = LockModel();
+    if (!model || model->IsContextEmpty()) {
+        return;
+    }
+    const bool playing = IsPlaying();
+    Button(Slideshow)->setVisible(!playing);
+    Button(Pause)->setVisible(playing);
+}
+
+void NavigationPanelView::EnableButtons(bool enable) {
+    ShowSlideshowOrPause();
+    if (enable) {
+        const auto model = LockModel();
+        const auto renderer = Engine::Graphics::Render::RenderCenter::instance()->GetRenderer();
+        if (!model || !renderer || renderer->IsPaused() || model->IsContextEmpty()) {
+            return;
+        }
+    }
+    for (const auto& button : buttons_) {
+        button->Enable(enable);
+    }
+}
+
+void NavigationPanelView::OnCommand(int id, int code) {
+    if (code != kButtonClicked) {
+        return;
+    }
+    if (id == MyPhotos) {
+        ShowMyPhotos();
+        return;
+    }
+    if (id == Wallpaper) {
+        SetWallpaper();
+        return;
+    }
+    const auto controller = LockController();
+    if (!controller) {
+        return;
+    }
+    EnableButtons(false);
+    switch (id) {
+        case Previous:
+            controller->NavigatePrev();
+            break;
+        case Next:
+            controller->NavigateNext();
+            break;
+        case Slideshow:
+            controller->NavigateStart();
+            break;
+        case Pause:
+            controller->NavigatePause();
+            break;
+        default:
+            break;
+    }
+}
+
+void NavigationPanelView::ShowMyPhotos() {
+    const auto model = LockModel();
+    if (!model || model->IsContextEmpty()) {
+        return;
+    }
+    const auto context = model->GetUserContext();
+    if (!context) {
+        return;
+    }
+    model->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
+        context->GetUid(), Logic::RecordStreamType::Original, 0, model));
+}
+
+void NavigationPanelView::SetWallpaper() {
+    const auto model = LockModel();
+    if (!model) {
+        return;
+    }
+    if (const auto stream = model->GetCurrentRecordStream()) {
+        Logic::WallpaperController::instance()->SetWallpaper(stream->GetLink());
+    }
+}
+
+void NavigationPanelView::StartPending() {
+    pending_.start(PendingDelayMs, this);
+}
+
+void NavigationPanelView::OnPendingDelay() {
+    pending_.stop();
+    busyShown_ = true;
+    Layout();
+    if (!animating_) {
+        busy_.StartTimer(FrameMs);
+        animating_ = true;
+    }
+}
+
+void NavigationPanelView::StopBusy() {
+    pending_.stop();
+    busyShown_ = false;
+    Layout();
+    if (animating_) {
+        busy_.StopTimer();
+        animating_ = false;
+    }
+}
+
+void NavigationPanelView::StopBusyAndEnable() {
+    StopBusy();
+    EnableButtons(true);
+}
+
+void NavigationPanelView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == pending_.timerId()) {
+        OnPendingDelay();
+    }
+}
+
+#define CLIENT_NAVIGATION_HANDLER(name, action)                          \
+    void NavigationPanelView::OnEvent(const Logic::Event::name& event) { \
+        if (Repost(event)) {                                             \
+            return;                                                      \
+        }                                                                \
+        action;                                                          \
+    }
+CLIENT_NAVIGATION_HANDLER(NavigatePrevPending, StartPending())
+CLIENT_NAVIGATION_HANDLER(NavigateNextPending, StartPending())
+CLIENT_NAVIGATION_HANDLER(RecordStreamGetPending, StartPending())
+CLIENT_NAVIGATION_HANDLER(NavigatePrevSucceeded, StopBusyAndEnable())
+CLIENT_NAVIGATION_HANDLER(NavigatePrevFailed, StopBusyAndEnable())
+CLIENT_NAVIGATION_HANDLER(NavigateNextSucceeded, StopBusyAndEnable())
+CLIENT_NAVIGATION_HANDLER(NavigateNextFailed, StopBusyAndEnable())
+CLIENT_NAVIGATION_HANDLER(RecordStreamGetSucceeded, StopBusy())
+CLIENT_NAVIGATION_HANDLER(RecordStreamGetFailed, StopBusy())
+CLIENT_NAVIGATION_HANDLER(NavigateStartSucceeded, EnableButtons(true))
+CLIENT_NAVIGATION_HANDLER(NavigateStartFailed, EnableButtons(true))
+CLIENT_NAVIGATION_HANDLER(NavigatePauseSucceeded, EnableButtons(true))
+CLIENT_NAVIGATION_HANDLER(NavigatePauseFailed, EnableButtons(true))
+CLIENT_NAVIGATION_HANDLER(NavigateStopSucceeded, EnableButtons(true))
+CLIENT_NAVIGATION_HANDLER(NavigateStopFailed, EnableButtons(true))
+CLIENT_NAVIGATION_HANDLER(ApplicationRenderStateChanged, EnableButtons(!event.GetIsPaused()))
+CLIENT_NAVIGATION_HANDLER(ConnectionStateChangedEvent, offline_ = !event.GetIsConnected(); update())
+#undef CLIENT_NAVIGATION_HANDLER
+
+void NavigationPanelView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintBarBackground(painter, rect());
+    if (offline_ && !offlineImage_.isNull()) {
+        painter.drawImage(
+            QPoint(width() - offlineImage_.width() - 2, height() / 2 - offlineImage_.height() / 2),
+            offlineImage_);
+    }
+}
+
+void NavigationPanelView::resizeEvent(QResizeEvent*) {
+    Layout();
+}
+
+}  // namespace Client

@@ -1,0 +1,91 @@
+#pragma once
+// The bar under the slideshow (view 1005): previous, slideshow or pause, and next in its centre;
+// the busy animation, "View My Photos" and "Wallpaper" on the left; the offline sign on the right
+// while the service cannot be reached. Navigation commands disable the buttons until a result
+// event; an operation pending for a full second shows the busy animation until it ends.
+// Interface thread; handlers called elsewhere re-post themselves; an expired model or controller
+// makes commands and layout do nothing.
+#include <QBasicTimer>
+#include <QImage>
+#include <array>
+#include <memory>
+
+#include "client/component_view.h"
+#include "client/controls/small_controls.h"
+
+namespace Client {
+
+class GdiUIButtonBaseImpl;
+
+class NavigationPanelView : public ComponentView {
+    Q_OBJECT
+public:
+    static constexpr int ViewId = 1005;
+    enum Command : int {
+        Previous = 115,
+        Next = 116,
+        Slideshow = 117,
+        Pause = 118,
+        MyPhotos = 204,
+        Wallpaper = 186,
+    };
+    static constexpr int PendingDelayMs = 1000;
+
+    NavigationPanelView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller,
+                        QWidget* parent = nullptr);
+    ~NavigationPanelView() override;
+
+    void Layout() override;
+    void OnCommand(int id, int code);
+    void EnableButtons(bool enable);
+    // The pending delay ran out (timer 10).
+    void OnPendingDelay();
+    GdiUIButtonBaseImpl* Button(int id) const;
+    const GdiUIAnimateImpl& Busy() const { return busy_; }
+    bool IsBusyShown() const { return busyShown_; }
+    bool IsPendingTimerRunning() const { return pending_.isActive(); }
+    bool IsOffline() const { return offline_; }
+
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::NavigatePrevPending& event) override;
+    void OnEvent(const Logic::Event::NavigateNextPending& event) override;
+    void OnEvent(const Logic::Event::RecordStreamGetPending& event) override;
+    void OnEvent(const Logic::Event::NavigatePrevSucceeded& event) override;
+    void OnEvent(const Logic::Event::NavigatePrevFailed& event) override;
+    void OnEvent(const Logic::Event::NavigateNextSucceeded& event) override;
+    void OnEvent(const Logic::Event::NavigateNextFailed& event) override;
+    void OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordStreamGetFailed& event) override;
+    void OnEvent(const Logic::Event::NavigateStartSucceeded& event) override;
+    void OnEvent(const Logic::Event::NavigateStartFailed& event) override;
+    void OnEvent(const Logic::Event::NavigatePauseSucceeded& event) override;
+    void OnEvent(const Logic::Event::NavigatePauseFailed& event) override;
+    void OnEvent(const Logic::Event::NavigateStopSucceeded& event) override;
+    void OnEvent(const Logic::Event::NavigateStopFailed& event) override;
+    void OnEvent(const Logic::Event::ApplicationRenderStateChanged& event) override;
+    void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void StartPending();
+    void StopBusy();
+    void StopBusyAndEnable();
+    void ShowSlideshowOrPause();
+    bool IsPlaying() const;
+    void ShowMyPhotos();
+    void SetWallpaper();
+
+    std::array<std::shared_ptr<GdiUIButtonBaseImpl>, 6> buttons_;
+    QImage offlineImage_;
+    bool offline_ = false;
+    GdiUIAnimateImpl busy_;
+    bool animating_ = false;
+    bool busyShown_ = false;
+    QBasicTimer pending_;
+};
+
+}  // namespace Client

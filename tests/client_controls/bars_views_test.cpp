@@ -1,0 +1,268 @@
+// The three bars over the slideshow as real widgets on the client's model, for each kind of
+// account (none, guest, signed in, offline): their texts and links, the commands their buttons
+// send, the busy display's states and the filter bar's text and link.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <thread>
+
+#include "client/controls/button_kinds.h"
+#include "client/model.h"
+#include "client/views/navigation_panel_view.h"
+#include "client/views/photo_filter_view.h"
+#include "client/views/top_toolbar_view.h"
+#include "logic/config_file.h"
+#include "logic/context/user_context.h"
+#include "logic/events/events.h"
+#include "logic/guest_account.h"
+#include "logic/model/user_profile.h"
+#include "logic/user.h"
+#include "tests/client/client_fixture.h"
+
+CLIENT_TEST_LEAK_SUPPRESSIONS
+
+namespace {
+
+using namespace Client;
+using lumivale::test::EnsureApplication;
+using lumivale::test::RecordingController;
+using lumivale::test::TestHome;
+
+// Notes the window and close operations the bars call as well.
+class BarController : public RecordingController {
+public:
+    using RecordingController::RecordingController;
+    std::vector<std::wstring> views;
+    void CloseAllWindows() override { views.push_back(L"CloseAllWindows"); }
+    void OpenMyLumivaleWindow() override { views.push_back(L"OpenMyLumivaleWindow"); }
+    void OpenSettingsWindow() override { views.push_back(L"OpenSettingsWindow"); }
+    void OpenRegisterWindow() override { views.push_back(L"OpenRegisterWindow"); }
+    void OpenLoginWindow() override { views.push_back(L"OpenLoginWindow"); }
+    void ApplicationClose() override { views.push_back(L"ApplicationClose"); }
+};
+
+std::wstring ButtonText(QWidget* widget) {
+    auto* button = dynamic_cast<GdiUITextButtonImpl*>(widget);
+    return button ? button->text : L"";
+}
+
+class BarsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        model = std::make_shared<Model>();
+        controller = std::make_shared<BarController>(model);
+        host = std::make_unique<QWidget>();
+        host->resize(800, 600);
+        toolbar = new TopToolbarView(model, controller, host.get());
+        toolbar->OpenUrl = [this](const QUrl& url) { opened.push_back(url); };
+        toolbar->setGeometry(0, 0, 800, toolbar->height());
+        navigation = new NavigationPanelView(model, controller, host.get());
+        navigation->setGeometry(0, 552, 800, 48);
+        filter = new PhotoFilterView(model, controller, host.get());
+        filter->setGeometry(0, 48, 800, 20);
+        host->show();
+        (void)QTest::qWaitForWindowExposed(host.get());
+    }
+    void TearDown() override {
+        host.reset();
+        if (model) {
+            model->ResetUserContext();
+        }
+    }
+    void SignIn(const std::wstring& uid, const std::wstring& type) {
+        auto settings =
+            std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(uid, L"secret"));
+        const auto media = TestHome() / ("media-" + std::to_string(++counter));
+        std::filesystem::create_directories(media);
+        settings->MediaFolder = media.wstring();
+        auto context = std::make_shared<Logic::UserContext>(model, settings);
+        if (!type.empty()) {
+            context->SetProfile(std::make_shared<Logic::UserProfile>(uid, type, 0));
+        }
+        model->SetUserContext(context);
+        model->Fire(Logic::Event::AccountLogInSucceeded(uid));
+    }
+    void Click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(3, widget->height() / 2));
+    }
+
+    std::shared_ptr<Model> model;
+    std::shared_ptr<BarController> controller;
+    std::unique_ptr<QWidget> host;
+    TopToolbarView* toolbar = nullptr;
+    NavigationPanelView* navigation = nullptr;
+    PhotoFilterView* filter = nullptr;
+    std::vector<QUrl> opened;
+    int counter = 0;
+};
+
+TEST_F(BarsTest, BeforeSignInTheMainButtonsAreDisabledAndThereAreNoLinks) {
+    EXPECT_EQ(toolbar->height(), 48);
+    EXPECT_EQ(ButtonText(toolbar->Button(TopToolbarView::MyLumivale)), L"My Lumivale");
+    EXPECT_EQ(ButtonText(toolbar->Button(TopToolbarView::Settings)), L"Settings");
+    EXPECT_FALSE(toolbar->Button(TopToolbarView::MyLumivale)->isEnabled());
+    EXPECT_FALSE(toolbar->Button(TopToolbarView::Settings)->isEnabled());
+    for (int id : {TopToolbarView::JoinNow, TopToolbarView::SignIn, TopToolbarView::SignOut,
+                   TopToolbarView::Close}) {
+        EXPECT_EQ(toolbar->Button(id), nullptr) << id;
+    }
+    EXPECT_TRUE(toolbar->AccountLabel()->text().isEmpty());
+    EXPECT_FALSE(navigation->Button(NavigationPanelView::Next)->isEnabled());
+}
+
+TEST_F(BarsTest, GuestSeesJoinNowAndSignInAtTheRightEdge) {
+    SignIn(Logic::BuiltInGuestLogin, L"");
+    EXPECT_EQ(ButtonText(toolbar->Button(TopToolbarView::JoinNow)), L"Join Now");
+    EXPECT_EQ(ButtonText(toolbar->Button(TopToolbarView::SignIn)), L"Sign-In");
+    EXPECT_EQ(toolbar->Button(TopToolbarView::SignOut), nullptr);
+    EXPECT_TRUE(toolbar->Button(TopToolbarView::MyLumivale)->isEnabled());
+    // The row ends one gap (2 pixels) before the right edge.
+    const QRect last = toolbar->Button(TopToolbarView::SignIn)->geometry();
+    EXPECT_EQ(last.x() + last.width(), 800 - 2);
+    EXPECT_EQ(last.y(), 24 - last.height() / 2);
+
+    Click(toolbar->Button(TopToolbarView::SignIn));
+    Click(toolbar->Button(TopToolbarView::JoinNow));
+    Click(toolbar->Button(TopToolbarView::MyLumivale));
+    EXPECT_EQ(controller->views,
+              (std::vector<std::wstring>{L"OpenLoginWindow", L"OpenRegisterWindow",
+                                         L"CloseAllWindows", L"OpenMyLumivaleWindow"}));
+}
+
+TEST_F(BarsTest, SignedInAccountHasItsSignOutLinkAndAccountType) {
+    SignIn(L"alice@example.org", L"free");
+    EXPECT_EQ(ButtonText(toolbar->Button(TopToolbarView::SignOut)),
+              L"alice@example.org - Sign Out");
+    EXPECT_EQ(toolbar->Button(TopToolbarView::JoinNow), nullptr);
+    EXPECT_EQ(toolbar->AccountLabel()->text(), QStringLiteral("Free Account"));
+    Click(toolbar->Button(TopToolbarView::Settings));
+    Click(toolbar->Button(TopToolbarView::SignOut));
+    EXPECT_EQ(controller->views,
+              (std::vector<std::wstring>{L"CloseAllWindows", L"OpenSettingsWindow"}));
+    EXPECT_EQ(controller->Count(L"AccountLogout"), 1);
+
+    model->Fire(Logic::Event::AccountLogOutSucceeded());
+    EXPECT_EQ(toolbar->Button(TopToolbarView::SignOut), nullptr);
+    EXPECT_FALSE(toolbar->Button(TopToolbarView::Settings)->isEnabled());
+}
+
+TEST_F(BarsTest, CloseButtonEndsTheRowOnlyWhileTheWindowFillsItsScreen) {
+    SignIn(L"alice@example.org", L"free");
+    host->setGeometry(host->screen()->geometry());
+    toolbar->setGeometry(0, 0, host->width(), toolbar->height());
+    model->Fire(Logic::Event::ApplicationRestoreWindow());
+    QWidget* close = toolbar->Button(TopToolbarView::Close);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->size(), QSize(20, 20));
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+    EXPECT_EQ(close->x() + close->width(), host->width() - 2);
+    Click(close);
+    EXPECT_EQ(controller->views, (std::vector<std::wstring>{L"ApplicationClose"}));
+
+    host->resize(800, 600);
+    model->Fire(Logic::Event::ApplicationRestoreWindow());
+    EXPECT_EQ(toolbar->Button(TopToolbarView::Close), nullptr);
+}
+
+TEST_F(BarsTest, EventsFromAnotherThreadAreHandledOnTheInterfaceThread) {
+    std::thread worker([this] { model->Fire(Logic::Event::ConnectionStateChangedEvent(false)); });
+    worker.join();
+    EXPECT_FALSE(navigation->IsOffline());
+    ASSERT_TRUE(lumivale::test::PumpUntil([this] { return navigation->IsOffline(); }));
+}
+
+TEST_F(BarsTest, LogoOpensTheWebSiteOverHttpsOnlyOverTheLogo) {
+    QTest::mouseClick(toolbar, Qt::LeftButton, {}, QPoint(50, 40));  // below the logo's height
+    EXPECT_TRUE(opened.empty());
+    QTest::mouseClick(toolbar, Qt::LeftButton, {}, QPoint(50, 20));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+    EXPECT_FALSE(opened[0].host().isEmpty());
+}
+
+TEST_F(BarsTest, NavigationButtonsCarryTheirTextsAndSendTheirCommands) {
+    EXPECT_EQ(navigation->Button(NavigationPanelView::Previous)->toolTip(),
+              QStringLiteral("Previous Image"));
+    EXPECT_EQ(navigation->Button(NavigationPanelView::Next)->toolTip(),
+              QStringLiteral("Next Image"));
+    EXPECT_EQ(navigation->Button(NavigationPanelView::Slideshow)->toolTip(),
+              QStringLiteral("Slideshow"));
+    EXPECT_EQ(navigation->Button(NavigationPanelView::Pause)->toolTip(),
+              QStringLiteral("Pause Slideshow"));
+    auto* photos =
+        dynamic_cast<GdiUIPillButton*>(navigation->Button(NavigationPanelView::MyPhotos));
+    ASSERT_NE(photos, nullptr);
+    EXPECT_EQ(photos->text, L"View My Photos");
+    EXPECT_EQ(photos->x(), 56);
+    EXPECT_EQ(navigation->Button(NavigationPanelView::Wallpaper)->x(), 62 + photos->cellWidth);
+    // The centre buttons stand around the middle line.
+    const QRect previous = navigation->Button(NavigationPanelView::Previous)->geometry();
+    EXPECT_EQ(previous.x(), 400 - static_cast<int>(previous.width() * 1.5) - 4);
+    EXPECT_EQ(navigation->Button(NavigationPanelView::Next)->x(), 400 + previous.width() / 2 + 4);
+
+    SignIn(L"alice@example.org", L"premium");
+    navigation->Button(NavigationPanelView::Next)->setEnabled(true);
+    Click(navigation->Button(NavigationPanelView::Next));
+    EXPECT_EQ(controller->Count(L"NavigateNext"), 1);
+    EXPECT_FALSE(navigation->Button(NavigationPanelView::Next)->isEnabled());
+    EXPECT_FALSE(navigation->Button(NavigationPanelView::Previous)->isEnabled());
+}
+
+TEST_F(BarsTest, BusyAnimationOnlyAfterTheDelayAndUntilTheResult) {
+    model->Fire(Logic::Event::NavigateNextPending());
+    EXPECT_TRUE(navigation->IsPendingTimerRunning());
+    EXPECT_FALSE(navigation->IsBusyShown());
+    model->Fire(Logic::Event::NavigateNextSucceeded());  // within the second: never shown
+    EXPECT_FALSE(navigation->IsPendingTimerRunning());
+    EXPECT_FALSE(navigation->Busy().isVisible());
+
+    model->Fire(Logic::Event::NavigatePrevPending());
+    navigation->OnPendingDelay();  // the second ran out
+    EXPECT_TRUE(navigation->IsBusyShown());
+    EXPECT_TRUE(navigation->Busy().isVisible());
+    EXPECT_TRUE(navigation->Busy().IsRunning());
+    EXPECT_EQ(navigation->Busy().size(), QSize(44, 45));
+    model->Fire(Logic::Event::NavigatePrevPending());  // starts the delay over, shown still
+    navigation->OnPendingDelay();
+    EXPECT_TRUE(navigation->Busy().IsRunning());
+    model->Fire(Logic::Event::NavigatePrevFailed());
+    EXPECT_FALSE(navigation->Busy().isVisible());
+    EXPECT_FALSE(navigation->Busy().IsRunning());
+}
+
+TEST_F(BarsTest, OfflineSignShowsAtTheRightEnd) {
+    SignIn(L"alice@example.org", L"free");
+    const QPoint sign(800 - 2 - 58 / 2, 24);
+    const QColor online = navigation->grab().toImage().pixelColor(sign);
+    model->Fire(Logic::Event::ConnectionStateChangedEvent(false));
+    EXPECT_TRUE(navigation->IsOffline());
+    const QColor offline = navigation->grab().toImage().pixelColor(sign);
+    EXPECT_GT(offline.red(), online.red() + 60);
+    model->Fire(Logic::Event::ConnectionStateChangedEvent(true));
+    EXPECT_EQ(navigation->grab().toImage().pixelColor(sign), online);
+}
+
+TEST_F(BarsTest, FilterBarNamesTheOwnerAndItsLinkIsCentredBesideIt) {
+    EXPECT_FALSE(filter->IsVisibleFlag());
+    filter->SetOwnerText(L"bob@example.org");
+    EXPECT_TRUE(filter->IsVisibleFlag());
+    EXPECT_EQ(filter->Label()->text(),
+              QStringLiteral("Currently viewing photos from bob@example.org - "));
+    EXPECT_EQ(filter->Link()->text(), QStringLiteral("Return to All Photos"));
+    const QRect label = filter->Label()->geometry();
+    const QRect link = filter->Link()->geometry();
+    EXPECT_EQ(link.x(), label.x() + label.width() + 2);
+    EXPECT_LE(std::abs((label.x() + link.x() + link.width()) - 800), 3);
+    // The link works with and without a model.
+    QTest::mouseClick(filter->Link(), Qt::LeftButton, {}, QPoint(5, 5));
+    model.reset();
+    QTest::mouseClick(filter->Link(), Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+}  // namespace

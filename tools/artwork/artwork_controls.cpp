@@ -1,0 +1,252 @@
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <cmath>
+
+#include "tools/artwork/artwork.h"
+
+namespace artwork {
+namespace {
+
+// The four states of a control's strip, left to right: disabled, normal, hot, pressed.
+struct StateLook {
+    QColor fill;
+    QColor ink;
+};
+const StateLook kStates[4] = {
+    {QColor(90, 90, 90, 160), QColor(150, 150, 150)},
+    {QColor(40, 40, 44, 220), QColor(235, 235, 235)},
+    {QColor(70, 70, 76, 235), QColor(255, 194, 14)},
+    {QColor(20, 20, 22, 240), QColor(255, 255, 255)},
+};
+
+// Draws one frame per state, each in its square or cell of the strip.
+template <class Frame>
+void States(QPainter& p, QSize size, Frame frame) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const int w = size.width() / 4;
+    for (int i = 0; i < 4; ++i) {
+        p.save();
+        p.translate(i * w, 0);
+        frame(p, QSizeF(w, size.height()), kStates[i]);
+        p.restore();
+    }
+}
+
+void RoundPlate(QPainter& p, QSizeF s, const StateLook& look) {
+    p.setPen(QPen(QColor(255, 255, 255, 70), 1));
+    p.setBrush(look.fill);
+    p.drawEllipse(QRectF(1, 1, s.width() - 2, s.height() - 2));
+}
+
+void Triangle(QPainter& p, QPolygonF shape, const StateLook& look) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(look.ink);
+    p.drawPolygon(shape);
+}
+
+void Previous(QPainter& p, QSize size) {
+    States(p, size, [](QPainter& q, QSizeF s, const StateLook& look) {
+        RoundPlate(q, s, look);
+        const double c = s.width() / 2, h = s.height() / 2, r = s.width() * 0.2;
+        Triangle(q, QPolygonF({{c + r * 0.2, h - r}, {c + r * 0.2, h + r}, {c - r, h}}), look);
+        Triangle(q, QPolygonF({{c + r * 1.2, h - r}, {c + r * 1.2, h + r}, {c, h}}), look);
+    });
+}
+
+void Next(QPainter& p, QSize size) {
+    States(p, size, [](QPainter& q, QSizeF s, const StateLook& look) {
+        RoundPlate(q, s, look);
+        const double c = s.width() / 2, h = s.height() / 2, r = s.width() * 0.2;
+        Triangle(q, QPolygonF({{c - r * 0.2, h - r}, {c - r * 0.2, h + r}, {c + r, h}}), look);
+        Triangle(q, QPolygonF({{c - r * 1.2, h - r}, {c - r * 1.2, h + r}, {c, h}}), look);
+    });
+}
+
+void Pause(QPainter& p, QSize size) {
+    States(p, size, [](QPainter& q, QSizeF s, const StateLook& look) {
+        RoundPlate(q, s, look);
+        const double c = s.width() / 2, h = s.height() / 2, r = s.width() * 0.18;
+        q.setPen(Qt::NoPen);
+        q.setBrush(look.ink);
+        q.drawRect(QRectF(c - r, h - r, r * 0.7, 2 * r));
+        q.drawRect(QRectF(c + r * 0.3, h - r, r * 0.7, 2 * r));
+    });
+}
+
+void Play(QPainter& p, QSize size) {
+    States(p, size, [](QPainter& q, QSizeF s, const StateLook& look) {
+        RoundPlate(q, s, look);
+        const double c = s.width() / 2, h = s.height() / 2, r = s.width() * 0.22;
+        Triangle(q, QPolygonF({{c - r * 0.6, h - r}, {c - r * 0.6, h + r}, {c + r, h}}), look);
+    });
+}
+
+void Close(QPainter& p, QSize size) {
+    States(p, size, [](QPainter& q, QSizeF s, const StateLook& look) {
+        q.setPen(Qt::NoPen);
+        q.setBrush(look.fill);
+        q.drawRoundedRect(QRectF(1, 1, s.width() - 2, s.height() - 2), 3, 3);
+        q.setPen(QPen(look.ink, 2));
+        const double m = s.height() * 0.3;
+        q.drawLine(QPointF(m, m), QPointF(s.width() - m, s.height() - m));
+        q.drawLine(QPointF(s.width() - m, m), QPointF(m, s.height() - m));
+    });
+}
+
+// The product's name in the upper part of the toolbar's logo area (the bar writes
+// "Screensaver" under it).
+void ToolbarLogo(QPainter& p, QSize size) {
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(size.height() / 2);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(255, 194, 14));
+    p.drawText(QRect(0, 0, size.width(), size.height() * 3 / 5), Qt::AlignCenter,
+               QStringLiteral("Lumivale"));
+}
+
+// A ring of fading dots, one step further round in each frame; frames are one pixel narrower
+// than the strip is high.
+void BusyStrip(QPainter& p, QSize size) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const int side = size.height() - 1;
+    const int frames = size.width() / side;
+    for (int f = 0; f < frames; ++f) {
+        const QPointF centre(f * side + side / 2.0, size.height() / 2.0);
+        for (int dot = 0; dot < 12; ++dot) {
+            const double angle = (dot - f * 12.0 / frames) * M_PI / 6;
+            const int alpha = 40 + 215 * ((12 + dot) % 12) / 11;
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 194, 14, alpha));
+            const QPointF at = centre + QPointF(std::cos(angle), std::sin(angle)) * side * 0.34;
+            p.drawEllipse(at, side * 0.07, side * 0.07);
+        }
+    }
+}
+
+// A faint vertical line between two bar buttons (alpha at most 59).
+void Separator(QPainter& p, QSize size) {
+    p.fillRect(QRect(size.width() / 2, 2, 1, size.height() - 4), QColor(255, 255, 255, 59));
+}
+
+void Offline(QPainter& p, QSize size) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 90), 1));
+    p.setBrush(QColor(170, 30, 30, 220));
+    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 5, 5);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QStringLiteral("Offline"));
+}
+
+// The three pieces of the pill button: left cap, middle, right cap, each four state frames.
+QColor PillColour(int state) {
+    static const QColor colours[4] = {QColor(215, 215, 215), QColor(235, 235, 235),
+                                      QColor(250, 250, 250), QColor(200, 200, 200)};
+    return colours[state];
+}
+
+void PillPiece(QPainter& p, QSize size, int side) {
+    const int w = size.width() / 4;
+    for (int i = 0; i < 4; ++i) {
+        QLinearGradient shade(0, 0, 0, size.height());
+        shade.setColorAt(0, PillColour(i).lighter(108));
+        shade.setColorAt(1, PillColour(i).darker(112));
+        QPainterPath shape;
+        const QRectF cell(i * w, 0, w, size.height());
+        if (side == 0) {
+            shape.addRect(cell);
+        } else {
+            const double r = w;
+            QRectF body = side < 0 ? cell.adjusted(0, 0, r, 0) : cell.adjusted(-r, 0, 0, 0);
+            QPainterPath round;
+            round.addRoundedRect(body, r, r);
+            QPainterPath clip;
+            clip.addRect(cell);
+            shape = round.intersected(clip);
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(shape, shade);
+    }
+}
+
+void PillLeft(QPainter& p, QSize size) {
+    PillPiece(p, size, -1);
+}
+void PillMiddle(QPainter& p, QSize size) {
+    PillPiece(p, size, 0);
+}
+void PillRight(QPainter& p, QSize size) {
+    PillPiece(p, size, 1);
+}
+
+// Icons of the pill buttons: a picture frame (wallpaper) and a stack of photos (my photos).
+void WallpaperIcon(QPainter& p, QSize size) {
+    States(p, size, [](QPainter& q, QSizeF s, const StateLook& look) {
+        q.setPen(QPen(look.fill.darker(130), 1));
+        q.setBrush(QColor(90, 140, 210));
+        q.drawRect(QRectF(1.5, 2.5, s.width() - 3, s.height() - 6));
+        q.setBrush(QColor(60, 130, 60));
+        q.drawPolygon(QPolygonF({{2, s.height() - 4}, {7, 7}, {s.width() - 2, s.height() - 4}}));
+    });
+}
+
+void PhotosIcon(QPainter& p, QSize size) {
+    States(p, size, [](QPainter& q, QSizeF s, const StateLook& look) {
+        q.setPen(QPen(look.fill.darker(130), 1));
+        q.setBrush(QColor(245, 245, 245));
+        q.drawRect(QRectF(4.5, 1.5, s.width() - 6, s.height() - 6));
+        q.setBrush(QColor(255, 194, 14));
+        q.drawRect(QRectF(1.5, 4.5, s.width() - 6, s.height() - 6));
+    });
+}
+
+// The check box: four unchecked frames, then four checked, 16 pixels square.
+void CheckBox(QPainter& p, QSize size) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const int side = size.height();
+    for (int i = 0; i < 8; ++i) {
+        const int state = i % 4;
+        const QRectF box(i * side + 1.5, 1.5, side - 3, side - 3);
+        p.setPen(QPen(state == 0 ? QColor(170, 170, 170) : QColor(80, 80, 80), 1));
+        p.setBrush(state == 2 ? QColor(255, 240, 200)
+                              : (state == 3 ? QColor(220, 220, 220) : Qt::white));
+        p.drawRoundedRect(box, 2, 2);
+        if (i >= 4) {
+            p.setPen(QPen(state == 0 ? QColor(150, 150, 150) : QColor(30, 110, 30), 2));
+            p.drawPolyline(QPolygonF({{box.left() + 3, box.center().y()},
+                                      {box.center().x() - 1, box.bottom() - 3},
+                                      {box.right() - 2, box.top() + 3}}));
+        }
+    }
+}
+
+// The list's image list: 16-pixel images on magenta, which counts as transparent.
+void ListImages(QPainter& p, QSize size) {
+    p.fillRect(QRect(QPoint(0, 0), size), QColor(255, 0, 255));
+    p.fillRect(QRect(3, 3, 10, 10), QColor(255, 194, 14));
+    p.fillRect(QRect(19, 3, 10, 10), QColor(85, 142, 213));
+}
+
+}  // namespace
+
+const std::vector<Artwork>& ControlsTable() {
+    static const std::vector<Artwork> table = {
+        {135, "PNG", QSize(80, 20), Close},         {140, "PNG", QSize(140, 35), Previous},
+        {141, "PNG", QSize(140, 35), Next},         {142, "PNG", QSize(140, 35), Pause},
+        {143, "PNG", QSize(140, 35), Play},         {144, "PNG", QSize(105, 34), ToolbarLogo},
+        {152, "BMP", QSize(32, 16), ListImages},    {166, "PNG", QSize(486, 28), BusyStrip},
+        {168, "PNG", QSize(25, 15), Separator},     {172, "PNG", QSize(58, 25), Offline},
+        {178, "PNG", QSize(64, 16), WallpaperIcon}, {179, "PNG", QSize(16, 21), PillLeft},
+        {180, "PNG", QSize(240, 21), PillMiddle},   {181, "PNG", QSize(16, 21), PillRight},
+        {194, "PNG", QSize(64, 16), PhotosIcon},    {195, "PNG", QSize(128, 16), CheckBox},
+    };
+    return table;
+}
+
+}  // namespace artwork
