@@ -5,7 +5,7 @@
 #include "client/notify_popups.h"
 #include "client/pictures.h"
 #include "client/resources_text.h"
-#include "client/startup.h"
+#include "client/common/startup.h"
 #include "logic/context/user_context.h"
 #include "logic/jobs/controller.h"
 #include "logic/model/user_profile.h"

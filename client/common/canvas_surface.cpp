@@ -1,4 +1,4 @@
-#include "client/canvas_surface.h"
+#include "client/common/canvas_surface.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
