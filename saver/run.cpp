@@ -182,10 +182,11 @@ int DoRunScreenSaver(const Selection& selection) {
     Client::CGameLoop loop(L"CGameLoop::Run - WM_QUIT received.");
     int result = 0;
     {
+        // The host's stand-in outlives the window inside it.
+        std::unique_ptr<QWindow> hostWindow;
         LVSaverWindow window(loop, inputRules);
         window.setWindowTitle(QString::fromLatin1(ProductName));
         StopSignals stops([&window] { window.PostClose(); });
-        std::unique_ptr<QWindow> hostWindow;
         if (host) {
             window.winId();
             hostWindow.reset(QWindow::fromWinId(host->Window));
