@@ -9,11 +9,11 @@
 #include <chrono>
 #include <thread>
 
-#include "client/common/canvas_surface.h"
 #include "client/canvas_view.h"
+#include "client/common/canvas_surface.h"
 #include "client/common/instance_channel.h"
-#include "client/model.h"
 #include "client/common/startup.h"
+#include "client/model.h"
 #include "client/tray.h"
 #include "client/update_context.h"
 #include "client/window_state.h"

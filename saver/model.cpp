@@ -34,7 +34,8 @@ void Model::SetSceneType(int type) {
     }
     sceneType_ = type;
     core::log::write(4, core::format(L"SAVER: SceneType: %d.", type));
-    SetScene(Logic::CreateScene(type, std::weak_ptr<Logic::IRecordCacheProvider>(), 164, 136, MainImage(type), 139));
+    SetScene(Logic::CreateScene(type, std::weak_ptr<Logic::IRecordCacheProvider>(), 164, 136,
+                                MainImage(type), 139));
 }
 
 bool Model::ShowAccountScene() {

@@ -136,31 +136,33 @@ int Run(int argc, char** argv) {
     SetSaverMode(selection.SelectedMode);
     int result = 0;
     switch (selection.SelectedMode) {
-    case Mode::None:
-        core::log::write(4, L"Run: Selected Mode: [None].");
-        break;
-    case Mode::Password:
-        core::log::write(4, L"Run: Selected Mode: [Password].");
-        break;
-    case Mode::Config:
-        core::log::write(4, L"Run: Selected Mode: [Config].");
-        result = WithApplication(argc, argv,
-                                 [&selection] { return DoConfigScreenSaver(selection.Window); });
-        break;
-    case Mode::Preview:
-        core::log::write(4, L"Run: Selected Mode: [Preview].");
-        result = WithApplication(argc, argv, [&selection] { return DoRunScreenSaver(selection); });
-        break;
-    case Mode::Saver:
-        core::log::write(4, L"Run: Selected Mode: [Saver].");
-        result = WithApplication(argc, argv, [&selection] { return DoRunScreenSaver(selection); });
-        break;
-    case Mode::Install:
-        result = Install(selection);
-        break;
-    case Mode::Uninstall:
-        result = Uninstall();
-        break;
+        case Mode::None:
+            core::log::write(4, L"Run: Selected Mode: [None].");
+            break;
+        case Mode::Password:
+            core::log::write(4, L"Run: Selected Mode: [Password].");
+            break;
+        case Mode::Config:
+            core::log::write(4, L"Run: Selected Mode: [Config].");
+            result = WithApplication(
+                argc, argv, [&selection] { return DoConfigScreenSaver(selection.Window); });
+            break;
+        case Mode::Preview:
+            core::log::write(4, L"Run: Selected Mode: [Preview].");
+            result =
+                WithApplication(argc, argv, [&selection] { return DoRunScreenSaver(selection); });
+            break;
+        case Mode::Saver:
+            core::log::write(4, L"Run: Selected Mode: [Saver].");
+            result =
+                WithApplication(argc, argv, [&selection] { return DoRunScreenSaver(selection); });
+            break;
+        case Mode::Install:
+            result = Install(selection);
+            break;
+        case Mode::Uninstall:
+            result = Uninstall();
+            break;
     }
     guard.Release();
     return result;

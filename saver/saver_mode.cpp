@@ -148,30 +148,31 @@ Selection SelectMode(int argc, const char* const* argv) {
             break;
         }
     }
-    core::log::write(4, L"Run: Command Line: [key: '" + chosen->first + L"' value: '" +
-                            chosen->second + L"'].");
+    core::log::write(
+        4, L"Run: Command Line: [key: '" + chosen->first + L"' value: '" + chosen->second + L"'].");
     selection.SelectedMode = ModeOf(chosen->first).value_or(Mode::None);
     switch (selection.SelectedMode) {
-    case Mode::Password:
-    case Mode::Config:
-    case Mode::Preview:
-        if (!chosen->second.empty()) {
-            selection.Window = ParseWindowId(core::wide_to_utf8(chosen->second)).value_or(0);
-        }
-        selection.WindowHost = selection.SelectedMode == Mode::Preview ? Host::Embedded : Host::Own;
-        break;
-    case Mode::Install:
-        if (options.has(L"timeout")) {
-            const std::wstring& text = options.get_value(L"timeout");
-            if (const auto minutes = ParseMinutes(text)) {
-                selection.TimeoutMinutes = *minutes;
-            } else {
-                selection.BadTimeout = text;
+        case Mode::Password:
+        case Mode::Config:
+        case Mode::Preview:
+            if (!chosen->second.empty()) {
+                selection.Window = ParseWindowId(core::wide_to_utf8(chosen->second)).value_or(0);
             }
-        }
-        break;
-    default:
-        break;
+            selection.WindowHost =
+                selection.SelectedMode == Mode::Preview ? Host::Embedded : Host::Own;
+            break;
+        case Mode::Install:
+            if (options.has(L"timeout")) {
+                const std::wstring& text = options.get_value(L"timeout");
+                if (const auto minutes = ParseMinutes(text)) {
+                    selection.TimeoutMinutes = *minutes;
+                } else {
+                    selection.BadTimeout = text;
+                }
+            }
+            break;
+        default:
+            break;
     }
     return selection;
 }

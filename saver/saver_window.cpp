@@ -95,7 +95,8 @@ void LVSaverWindow::OnDeferredInit() {
 }
 
 void LVSaverWindow::PostClose() {
-    QMetaObject::invokeMethod(this, [this] { OnClose(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnClose(); }, Qt::QueuedConnection);
 }
 
 void LVSaverWindow::OnClose() {
@@ -139,8 +140,7 @@ void LVSaverWindow::Tick() {
         return;
     }
     Client::PaceFrame(
-        center,
-        [](std::int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+        center, [](std::int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
         [this] { surface_->DrawFrame(); });
 }
 
@@ -153,48 +153,48 @@ bool LVSaverWindow::eventFilter(QObject* watched, QEvent* event) {
         PostClose();
     };
     switch (event->type()) {
-    case QEvent::MouseMove: {
-        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        if (std::abs(at.x() - startCursor_.x()) > MouseSlack ||
-            std::abs(at.y() - startCursor_.y()) > MouseSlack) {
-            close(L"OnMouseMove (Post WM_CLOSE).");
+        case QEvent::MouseMove: {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            if (std::abs(at.x() - startCursor_.x()) > MouseSlack ||
+                std::abs(at.y() - startCursor_.y()) > MouseSlack) {
+                close(L"OnMouseMove (Post WM_CLOSE).");
+            }
+            break;
         }
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        switch (static_cast<QMouseEvent*>(event)->button()) {
-        case Qt::LeftButton:
-            close(L"OnLButtonDown (Post WM_CLOSE).");
+        case QEvent::MouseButtonPress:
+            switch (static_cast<QMouseEvent*>(event)->button()) {
+                case Qt::LeftButton:
+                    close(L"OnLButtonDown (Post WM_CLOSE).");
+                    break;
+                case Qt::MiddleButton:
+                    close(L"OnMButtonDown (Post WM_CLOSE).");
+                    break;
+                case Qt::RightButton:
+                    close(L"OnRButtonDown (Post WM_CLOSE).");
+                    break;
+                default:
+                    break;
+            }
             break;
-        case Qt::MiddleButton:
-            close(L"OnMButtonDown (Post WM_CLOSE).");
+        case QEvent::KeyPress:
+            close(L"OnKeyDown (Post WM_CLOSE).");
             break;
-        case Qt::RightButton:
-            close(L"OnRButtonDown (Post WM_CLOSE).");
+        case QEvent::KeyRelease:
+            close(L"OnKeyUp (Post WM_CLOSE).");
+            break;
+        case QEvent::WindowActivate:
+            if (watched == this) {
+                activated_ = true;
+            }
+            break;
+        case QEvent::WindowDeactivate:
+            // Losing the activation it once had (not a minimised window's) ends the screensaver.
+            if (watched == this && activated_ && !isMinimized()) {
+                close(L"OnActivate (Post WM_CLOSE).");
+            }
             break;
         default:
             break;
-        }
-        break;
-    case QEvent::KeyPress:
-        close(L"OnKeyDown (Post WM_CLOSE).");
-        break;
-    case QEvent::KeyRelease:
-        close(L"OnKeyUp (Post WM_CLOSE).");
-        break;
-    case QEvent::WindowActivate:
-        if (watched == this) {
-            activated_ = true;
-        }
-        break;
-    case QEvent::WindowDeactivate:
-        // Losing the activation it once had (not a minimised window's) ends the screensaver.
-        if (watched == this && activated_ && !isMinimized()) {
-            close(L"OnActivate (Post WM_CLOSE).");
-        }
-        break;
-    default:
-        break;
     }
     return false;
 }

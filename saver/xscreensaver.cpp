@@ -27,9 +27,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 bool IsEntry(const std::string& line) {
     const std::size_t first = line.find_first_not_of(" \t-");
-    return first != std::string::npos && line.compare(first, std::char_traits<char>::length(
-                                                                 XScreenSaverLabel),
-                                                      XScreenSaverLabel) == 0;
+    return first != std::string::npos &&
+           line.compare(first, std::char_traits<char>::length(XScreenSaverLabel),
+                        XScreenSaverLabel) == 0;
 }
 
 bool StartsList(const std::string& line) {

@@ -23,7 +23,8 @@ public:
 class CGameLoop {
 public:
     // The line logged when Run ends (each program has its own).
-    explicit CGameLoop(const wchar_t* quitLine = L"CGameLoop, Run, WM_QUIT received. Run() stopped.")
+    explicit CGameLoop(
+        const wchar_t* quitLine = L"CGameLoop, Run, WM_QUIT received. Run() stopped.")
         : quitLine_(quitLine) {}
 
     void SetHandler(IGameHandler* handler) { handler_ = handler; }

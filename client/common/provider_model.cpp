@@ -33,7 +33,7 @@ void ProviderModel::ResetUserContext() {
 }
 
 void ProviderModel::RequestRecordStream(const std::shared_ptr<Logic::RecordStream>& stream,
-                                const std::shared_ptr<Logic::IRecordCacheProvider>& self) {
+                                        const std::shared_ptr<Logic::IRecordCacheProvider>& self) {
     Fire(Logic::Event::RecordStreamGetPending(stream));
     Logic::IOReqManager::instance()->Add(
         std::make_shared<Logic::RecordStreamGetIOReq>(self, stream));
@@ -131,8 +131,8 @@ bool ProviderModel::NavigatePause() {
 
 // Raising operations: each fires its event on the caller's thread.
 #define PROVIDER_RAISE(slot, params, event, ...) \
-    void ProviderModel::slot params {                        \
-        Fire(Logic::Event::event(__VA_ARGS__));      \
+    void ProviderModel::slot params {            \
+        Fire(Logic::Event::event(__VA_ARGS__));  \
     }
 PROVIDER_RAISE(OpenWindow, (int view_id), WindowAboutOpened, view_id)
 PROVIDER_RAISE(CloseWindow, (int view_id), WindowAboutClosed, view_id)

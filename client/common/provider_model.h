@@ -81,7 +81,6 @@ protected:
 private:
     template <class Change>
     bool ChangeFilter(const Change& change);
-
 };
 
 }  // namespace Client

@@ -88,13 +88,15 @@ TEST(SaverProgramTest, ArgumentTable) {
     for (const Case& c : cases) {
         SaverRun run(Words(c.args));
         ASSERT_TRUE(run.WaitForLine(QString::fromLatin1(c.line))) << c.args << "\n"
-                                                                   << run.Log().toStdString();
+                                                                  << run.Log().toStdString();
         if (c.stop) {
             // The dialog or the window is up.
-            ASSERT_TRUE(lumivale::test::PumpUntil([&] {
-                return run.Log().contains(QStringLiteral("DoConfigScreenSaver: [BEGIN].")) ||
-                       run.Log().contains(QStringLiteral("RenderCenter, AssignWindow [END]"));
-            }, 60000));
+            ASSERT_TRUE(lumivale::test::PumpUntil(
+                [&] {
+                    return run.Log().contains(QStringLiteral("DoConfigScreenSaver: [BEGIN].")) ||
+                           run.Log().contains(QStringLiteral("RenderCenter, AssignWindow [END]"));
+                },
+                60000));
             run.Signal(SIGTERM);
         }
         EXPECT_EQ(run.Finish(), c.code) << c.args << "\n" << run.Log().toStdString();
@@ -115,10 +117,9 @@ TEST(SaverProgramTest, SecondInstanceEndsAtOnce) {
 // The test plays the running client: it listens on the client's socket.
 class ClientSocket {
 public:
-    ClientSocket()
-        : channel_([this](const QString& message) { Received << message; }) {
-        EXPECT_TRUE(channel_.Listen(QString::fromStdString(
-            Client::InstanceGuard::SocketPath(Client::ClientInstanceName))));
+    ClientSocket() : channel_([this](const QString& message) { Received << message; }) {
+        EXPECT_TRUE(channel_.Listen(
+            QString::fromStdString(Client::InstanceGuard::SocketPath(Client::ClientInstanceName))));
     }
     QStringList Received;
 

@@ -14,7 +14,6 @@
 #include "saver/saver_window.h"
 #include "tests/client/client_fixture.h"
 
-
 namespace {
 
 // Counts the pointer moves the application receives.

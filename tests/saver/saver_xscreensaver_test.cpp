@@ -57,11 +57,11 @@ TEST(XScreenSaverTest, FileInstallAndUninstall) {
     EXPECT_TRUE(Saver::UninstallXScreenSaver(file));
 
     std::ofstream(file, std::ios::binary) << Settings;
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ASSERT_TRUE(Saver::InstallXScreenSaver(file, "/usr/bin/saver"));
-    EXPECT_EQ(Read(file), *Saver::AddXScreenSaverLine(
-                              Settings, Saver::XScreenSaverLine("/usr/bin/saver")));
+    EXPECT_EQ(Read(file),
+              *Saver::AddXScreenSaverLine(Settings, Saver::XScreenSaverLine("/usr/bin/saver")));
     EXPECT_EQ(std::filesystem::status(file).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ASSERT_TRUE(Saver::UninstallXScreenSaver(file));
