@@ -1,16 +1,20 @@
-// The client's footprint, with the whole client in this process against the local service (its
-// demo account): resident memory and frame rate while the slideshow plays in a 1920 x 1080
-// window, and the processor time and frames while the window is hidden in the notification area
-// (rendering paused). Run under a virtual X server with a 1920x1080 screen, e.g.
+// The client's footprint, with the whole client in this process against the local service (a
+// process of its own, with its demo account): resident memory and frame rate while the slideshow
+// plays in a 1920 x 1080 window, and the processor time and frames while the window is hidden in
+// the notification area (rendering paused). Run under a virtual X server with a 1920x1080 screen,
+// e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/bench/bench_client
 // LUMIVALE_BENCH_IDLE_SECONDS sets the hidden window's measuring time (default 60).
 // Goals: hidden, no frame and at most 0.5 % of one core; playing, at most 150 MB resident.
+// rss_without_software_gl_mb leaves out the virtual server's software OpenGL (libLLVM, swrast),
+// which a hardware driver does not load.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +29,7 @@
 #include "client/model.h"
 #include "client/user_idle.h"
 #include "client/window_state.h"
+#include "core/log/logger.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
 #include "logic/app_registry.h"
@@ -34,8 +39,6 @@
 #include "logic/registry_names.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/user.h"
-#include "tools/service/demo.h"
-#include "tools/service/service.h"
 
 namespace {
 
@@ -64,6 +67,25 @@ double ResidentMegabytes() {
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
+// Resident memory of the software OpenGL of the virtual X server (Mesa's llvmpipe: libLLVM and
+// the swrast driver), which a hardware driver does not load.
+double SoftwareGlMegabytes() {
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool software = false;
+    long kb = 0;
+    while (std::getline(maps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.find(':') > line.find(' ')) {
+            software = line.find("libLLVM") != std::string::npos ||
+                       line.find("swrast_dri") != std::string::npos;
+        } else if (software && line.rfind("Rss:", 0) == 0) {
+            kb += std::stol(line.substr(4));
+        }
+    }
+    return static_cast<double>(kb) / 1024.0;
+}
+
 double ProcessorSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -75,17 +97,33 @@ double ProcessorSeconds() {
 struct RunningClient {
     RunningClient() {
         Root();
+        if (std::getenv("LUMIVALE_BENCH_DEBUG") != nullptr) {
+            core::log::logger::instance()->formatters = core::log::program_line_format(L"bench [");
+            core::log::attach_debug_output();
+        }
         static int argc = 1;
         static char name[] = "bench_client";
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
-        lumivale::service::Options options;
-        options.data_dir = Root() / "service";
-        service = std::make_unique<lumivale::service::Service>(options);
-        lumivale::service::seed_demo(service->store());
-        ::setenv("LUMIVALE_SERVICE_URL", service->service_url().c_str(), 1);
-        ::setenv("LUMIVALE_DOWNLOAD_URL", service->download_url().c_str(), 1);
-        ::setenv("LUMIVALE_CA_FILE", service->ca_file().c_str(), 1);
+        // The service runs as a process of its own, so its memory is not counted here.
+        service.start(
+            QStringLiteral(LUMIVALE_SERVICE_BIN),
+            {QStringLiteral("--data"), QString::fromStdString((Root() / "service").string()),
+             QStringLiteral("--seed-demo")});
+        QString exports;
+        QElapsedTimer started;
+        started.start();
+        while (!exports.startsWith(QStringLiteral("export ")) && started.elapsed() < 60000) {
+            service.waitForReadyRead(100);
+            while (service.canReadLine() && !exports.startsWith(QStringLiteral("export "))) {
+                exports = QString::fromUtf8(service.readLine()).trimmed();
+            }
+        }
+        for (const QString& assignment : exports.split(QLatin1Char(' ')).mid(1)) {
+            const auto eq = assignment.indexOf(QLatin1Char('='));
+            ::setenv(assignment.left(eq).toUtf8().constData(),
+                     assignment.mid(eq + 1).toUtf8().constData(), 1);
+        }
 
         const std::wstring demo = L"demo@lumivale.test";
         Logic::ConfigSection(std::make_shared<Logic::User>(demo, L"demo")).Save();
@@ -132,14 +170,21 @@ struct RunningClient {
     long long Frames() const { return frame->GetCanvas()->Surface()->FramesDrawn(); }
 
     std::unique_ptr<QApplication> app;
-    std::unique_ptr<lumivale::service::Service> service;
+    QProcess service;
     Client::CGameLoop loop;
     std::unique_ptr<Client::MainFrame> frame;
 };
 
+std::unique_ptr<RunningClient>& Holder() {
+    static std::unique_ptr<RunningClient> client;
+    return client;
+}
+
 RunningClient& TheClient() {
-    static RunningClient* client = new RunningClient;  // lives until the process ends
-    return *client;
+    if (!Holder()) {
+        Holder() = std::make_unique<RunningClient>();
+    }
+    return *Holder();
 }
 
 void BM_Playing1080p(benchmark::State& state) {
@@ -149,6 +194,7 @@ void BM_Playing1080p(benchmark::State& state) {
     }
     client.Run(1000);
     double rss = 0;
+    double softwareGl = 0;
     long long frames = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -159,9 +205,11 @@ void BM_Playing1080p(benchmark::State& state) {
         frames += client.Frames() - before;
         seconds += static_cast<double>(timer.elapsed()) / 1000.0;
         rss = std::max(rss, ResidentMegabytes());
+        softwareGl = std::max(softwareGl, SoftwareGlMegabytes());
         state.SetIterationTime(static_cast<double>(timer.elapsed()) / 1000.0);
     }
     state.counters["rss_mb"] = rss;
+    state.counters["rss_without_software_gl_mb"] = rss - softwareGl;
     state.counters["fps"] = seconds > 0 ? static_cast<double>(frames) / seconds : 0;
     state.counters["width"] = client.frame->GetCanvas()->width();
     state.counters["height"] = client.frame->GetCanvas()->height();
@@ -205,4 +253,14 @@ BENCHMARK(BM_HiddenPaused)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (Holder()) {
+        Logic::ShutdownJobThreads();
+        Holder()->frame.reset();
+        Holder().reset();
+    }
+    return 0;
+}

@@ -107,14 +107,25 @@ void MainFrame::CreateWindowFromState(const WindowState& state) {
     setWindowTitle(QStringLiteral("Lumivale"));
 }
 
+void MainFrame::OnRendererFailed(const std::wstring& text) {
+    QMessageBox::critical(this, QStringLiteral("Lumivale"), QString::fromStdWString(text));
+    Destroy();
+}
+
 void MainFrame::OnDeferredInit() {
     try {
         RenderCenter::instance()->AssignWindow(canvas_->Surface()->CreateTarget());
     } catch (const core::graphics::graphics_exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Lumivale"),
-                              QString::fromStdWString(core::utf8_to_wide(e.what())));
-        Destroy();
+        OnRendererFailed(core::utf8_to_wide(e.what()));
         return;
+    }
+    // A renderer that cannot start later (the window was hidden at first) ends the program the
+    // same way, once the frame being drawn is over.
+    if (auto renderer = RenderCenter::instance()->GetRenderer()) {
+        renderer->SetFailureHandler([this](const std::wstring& text) {
+            QMetaObject::invokeMethod(
+                this, [this, text] { OnRendererFailed(text); }, Qt::QueuedConnection);
+        });
     }
     LayoutPanels();
     // The first saved state: the window as created, with the full-screen flag it was created

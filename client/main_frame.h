@@ -107,6 +107,7 @@ protected:
 
 private:
     void OnExitSizeMove();
+    void OnRendererFailed(const std::wstring& text);
     void OnShowPanels(bool show);
     void RelayoutAndRepaint();
 

@@ -51,7 +51,8 @@ public:
     int PixelHeight() const override {
         return static_cast<int>(surface_->height() * surface_->devicePixelRatioF());
     }
-    bool IsVisible() const override { return surface_->isVisible(); }
+    // A shown widget whose context Qt has not made yet counts as hidden: the renderer waits.
+    bool IsVisible() const override { return surface_->isVisible() && surface_->isValid(); }
     // The widget's window shows the frame when it composes.
     void Present() override {}
     void SetLostHandler(LostHandler handler) override { lost_ = std::move(handler); }
