@@ -81,17 +81,26 @@ void LVSaverWindow::OnDeferredInit() {
     try {
         RenderCenter::instance()->AssignWindow(surface_->CreateTarget());
     } catch (const core::graphics::graphics_exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Lumivale"),
-                              QString::fromStdWString(core::utf8_to_wide(e.what())));
-        Destroy();
+        OnRendererFailed(core::utf8_to_wide(e.what()));
         return;
     }
     controller_->ApplicationStartup();
     if (auto renderer = RenderCenter::instance()->GetRenderer()) {
+        // A renderer that cannot start later ends the screensaver the same way, once the frame
+        // being drawn is over.
+        renderer->SetFailureHandler([this](const std::wstring& text) {
+            QMetaObject::invokeMethod(
+                this, [this, text] { OnRendererFailed(text); }, Qt::QueuedConnection);
+        });
         renderer->Resume();
     }
     model_->RenderResumed();
     Client::QueueStartupSignIn(model_, controller_);
+}
+
+void LVSaverWindow::OnRendererFailed(const std::wstring& text) {
+    QMessageBox::critical(this, QStringLiteral("Lumivale"), QString::fromStdWString(text));
+    Destroy();
 }
 
 void LVSaverWindow::PostClose() {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "client/common/event_observer_window.h"
 #include "client/common/game_loop.h"
@@ -68,6 +69,8 @@ protected:
 private:
     // Ends the window: no more frames, the loop quits with 0.
     void Destroy();
+    // The renderer cannot be bound or started: its text in a message box, then Destroy.
+    void OnRendererFailed(const std::wstring& text);
     bool InSaverMode() const;
 
     Client::CGameLoop& loop_;
