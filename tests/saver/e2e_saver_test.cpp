@@ -10,17 +10,14 @@
 #include "client/common/canvas_surface.h"
 #include "client/common/game_loop.h"
 #include "engine/graphics/render_center.h"
-#include "logic/app_registry.h"
-#include "logic/config_file.h"
 #include "logic/context/slideshow_state.h"
 #include "logic/context/user_context.h"
-#include "logic/registry_names.h"
 #include "logic/slideshow/slideshow_context.h"
-#include "logic/user.h"
 #include "saver/model.h"
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"
 #include "tests/client/client_fixture.h"
+#include "tests/client/demo_account.h"
 #include "tests/support/service_fixture.h"
 #include "tools/service/demo.h"
 
@@ -44,12 +41,8 @@ TEST(SaverEndToEnd, SignsInTheRecentAccountAndPlaysItsSlideshow) {
     lumivale::test::Service service;
     service.export_environment();
     lumivale::service::seed_demo(service.store());
-    const std::wstring demo = L"demo@lumivale.test";
-    Logic::ConfigSection(std::make_shared<Logic::User>(demo, L"demo")).Save();
-    auto registry = Logic::AppRegistry::instance();
-    ASSERT_TRUE(registry->CreateKey(Logic::Registry::ProgramKey));
-    registry->SetRecentUser(demo);
-    registry->SaveRecentUser();
+    const std::wstring demo = lumivale::test::RememberDemoAccount();
+    ASSERT_FALSE(demo.empty());
 
     Saver::SetSaverMode(Saver::Mode::Saver);
     Logic::InstallSlideshow();
