@@ -42,8 +42,7 @@ LVSaverWindow::LVSaverWindow(Client::CGameLoop& loop, bool inputRules)
       inputRules_(inputRules),
       model_(std::make_shared<Model>()),
       controller_(std::make_shared<Logic::Controller>(model_)) {
-    setAttribute(Qt::WA_NoSystemBackground);
-    setStyleSheet(QStringLiteral("background: black;"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     surface_ = new Client::CanvasSurface(this);

@@ -1,6 +1,7 @@
 // The screensaver against the local service, full screen: the deferred start binds the renderer,
 // signs in the recent account (the demo account), starts its slideshow, and within a few seconds
-// the centre of the frame is not black; closing then ends the loop with 0.
+// the centre of the frame is not black; a lost connection shows the "connect" message and a
+// restored one the slideshow again; closing then ends the loop with 0.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include "client/common/canvas_surface.h"
 #include "client/common/game_loop.h"
 #include "engine/graphics/render_center.h"
+#include "engine/graphics/scene_manager.h"
 #include "logic/context/slideshow_state.h"
 #include "logic/context/user_context.h"
 #include "logic/slideshow/slideshow_context.h"
@@ -70,6 +72,21 @@ TEST(SaverEndToEnd, SignsInTheRecentAccountAndPlaysItsSlideshow) {
         ASSERT_FALSE(window.GetModel()->IsContextEmpty());
         EXPECT_EQ(window.GetModel()->GetUserContext()->GetUid(), demo);
         EXPECT_GT(window.Surface()->FramesDrawn(), 0);
+
+        // Offline: the "connect" message replaces the slideshow; back online the slideshow
+        // returns, and a later loss shows the message again.
+        const auto scene =
+            Engine::Graphics::Render::SceneManager::instance()->GetRenderable(L"Scene");
+        const auto onScreen = [] {
+            return Engine::Graphics::Render::SceneManager::instance()->GetRenderable(L"Scene");
+        };
+        for (int round = 0; round < 2; ++round) {
+            window.GetModel()->SetOffline();
+            EXPECT_NE(onScreen(), scene) << round;
+            EXPECT_EQ(window.GetModel()->GetSceneType(), 4);
+            window.GetModel()->SetOnline();
+            EXPECT_EQ(onScreen(), scene) << round;
+        }
 
         window.OnClose();
         while (loop.RunOnce() && timer.elapsed() < 90000) {
