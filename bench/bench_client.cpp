@@ -5,7 +5,8 @@
 // e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/bench/bench_client
 // LUMIVALE_BENCH_IDLE_SECONDS sets the hidden window's measuring time (default 60).
-// Goals: hidden, no frame and at most 0.5 % of one core; playing, at most 150 MB resident.
+// Goals: hidden, no frame and at most 0.5 % of one core; playing, at most 150 MB resident. The
+// floor, measured first in the same process: a bare 1920 x 1080 OpenGL widget that only clears.
 // rss_without_software_gl_mb leaves out the virtual server's software OpenGL (libLLVM, swrast),
 // which a hardware driver does not load.
 #include <benchmark/benchmark.h>
@@ -14,7 +15,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QProcess>
+#include <QSurfaceFormat>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +98,26 @@ double ProcessorSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The process's one application object, made on first use (after the private home is set).
+QApplication& Application() {
+    Root();
+    static int argc = 1;
+    static char name[] = "bench_client";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);  // lives until the process ends
+    return *app;
+}
+
+// The floor: a bare 1920 x 1080 OpenGL widget of the same kind that only clears each frame.
+class BareCanvas : public QOpenGLWidget {
+protected:
+    void paintGL() override {
+        auto* gl = context()->functions();
+        gl->glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
 // The running client: service, main window signed in to the demo account, game loop.
 struct RunningClient {
     RunningClient() {
@@ -101,10 +126,7 @@ struct RunningClient {
             core::log::logger::instance()->formatters = core::log::program_line_format(L"bench [");
             core::log::attach_debug_output();
         }
-        static int argc = 1;
-        static char name[] = "bench_client";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        Application();
         // The service runs as a process of its own, so its memory is not counted here.
         service.start(
             QStringLiteral(LUMIVALE_SERVICE_BIN),
@@ -169,7 +191,6 @@ struct RunningClient {
 
     long long Frames() const { return frame->GetCanvas()->Surface()->FramesDrawn(); }
 
-    std::unique_ptr<QApplication> app;
     QProcess service;
     Client::CGameLoop loop;
     std::unique_ptr<Client::MainFrame> frame;
@@ -186,6 +207,39 @@ RunningClient& TheClient() {
     }
     return *Holder();
 }
+
+// Run first, before any part of the client exists in the process.
+void BM_BareCanvas1080p(benchmark::State& state) {
+    Application();
+    QSurfaceFormat format;
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setVersion(3, 3);
+    BareCanvas canvas;
+    canvas.setFormat(format);
+    canvas.setGeometry(0, 0, 1920, 1080);
+    canvas.show();
+    double rss = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        int frames = 0;
+        while (timer.elapsed() < 5000) {
+            canvas.repaint();
+            QCoreApplication::processEvents();
+            ++frames;
+        }
+        rss = std::max(rss, ResidentMegabytes());
+        state.SetIterationTime(static_cast<double>(timer.elapsed()) / 1000.0);
+        state.counters["fps"] = frames / 5.0;
+    }
+    state.counters["rss_mb"] = rss;
+    state.counters["rss_without_software_gl_mb"] = rss - SoftwareGlMegabytes();
+}
+BENCHMARK(BM_BareCanvas1080p)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_Playing1080p(benchmark::State& state) {
     RunningClient& client = TheClient();

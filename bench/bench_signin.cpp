@@ -193,38 +193,32 @@ void BM_BareClient(benchmark::State& state) {
     service.set_latency(std::chrono::milliseconds(0));
 }
 
-// {added latency in ms, photo lists read at once}
+// One timed sign-in per repetition; the loopback runs are repeated more often.
+void LoopbackRuns(benchmark::internal::Benchmark* bench) {
+    bench->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+void SlowRuns(benchmark::internal::Benchmark* bench) {
+    bench->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+// {added latency in ms, photo lists read at once} and {added latency in ms, threads}.
 BENCHMARK(BM_SignIn)
     ->ArgNames({"latency_ms", "read_ahead"})
     ->Args({0, 1})
     ->Args({0, 8})
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareClient)
-    ->ArgNames({"latency_ms", "threads"})
-    ->Args({0, 1})
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(LoopbackRuns);
+BENCHMARK(BM_BareClient)->ArgNames({"latency_ms", "threads"})->Args({0, 1})->Apply(LoopbackRuns);
 BENCHMARK(BM_SignIn)
     ->ArgNames({"latency_ms", "read_ahead"})
     ->Args({50, 1})
     ->Args({50, 8})
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(SlowRuns);
 BENCHMARK(BM_BareClient)
     ->ArgNames({"latency_ms", "threads"})
     ->Args({50, 1})
     ->Args({50, 8})
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(SlowRuns);
 
 }  // namespace
 

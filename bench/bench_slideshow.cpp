@@ -1,18 +1,20 @@
 // The slideshow under the X server: a cross-fade scene playing 50 local 1920x1280 photos at
 // 1920x1080, each shown for about 20 frames and faded in over 85, while its successor is fetched
-// (answered at once) and decoded in the background. Each frame is timed to glFinish. In the same
-// run the steady case, the same scene drawing two loaded slides with nothing loading, gives the
-// floor. Counters: p50/p99/max of both (ms), the ratio of the changing p99 to the steady p99, the
-// slowest frame over the steady p99, and the resident memory after 10 and after 50 slides with
-// the growth per slide (MB). Run as: xvfb-run -a -s "-screen 0 1920x1080x24" bench_slideshow
+// (answered at once) and decoded in the background. Each frame of the user-interface thread is
+// timed: drawing to glFinish, then the answers (the new slide is made there). In the same run the
+// frames of a fade between two loaded slides, with nothing loading or changing, give the floor.
+// Counters: p50/p99/max of both (ms), the ratio of the changing p99 to the steady p99, the slowest
+// frame over the steady p99, and the resident memory after 10 and after 50 slides with the growth
+// per slide (MB). Run as:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_slideshow --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -27,16 +29,12 @@
 
 #include "engine/graphics/clock.h"
 #include "engine/graphics/offscreen_target.h"
+#include "engine/graphics/picture.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"
-#include "logic/model/base_record.h"
-#include "logic/model/base_record_stream.h"
-#include "logic/model/record_stream_filter.h"
-#include "logic/slideshow/playlist.h"
-#include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/scene_fade.h"
 #include "logic/slideshow/slide.h"
-#include "tests/support/recording_provider.h"
+#include "tests/slideshow/scene_fixture.h"
 
 namespace {
 
@@ -47,7 +45,6 @@ constexpr int ViewHeight = 1080;
 constexpr int PhotoWidth = 1920;
 constexpr int PhotoHeight = 1280;
 constexpr int SlideCount = 50;
-constexpr int SteadyFrames = 600;
 // The clock moves this far per frame, so the 20 s display time passes in about 20 frames.
 constexpr std::uint32_t TickPerFrame = 1000;
 
@@ -67,48 +64,6 @@ QImage MakePhoto(int seed) {
     }
     return image;
 }
-
-class Filter : public Logic::RecordStreamFilter {
-public:
-    explicit Filter(std::vector<std::shared_ptr<Logic::Record>> records)
-        : RecordStreamFilter(L"", Logic::RecordStreamType::Original, 0),
-          Records(std::move(records)) {}
-    std::vector<std::shared_ptr<Logic::RecordStream>> GetRecords() override {
-        std::vector<std::shared_ptr<Logic::RecordStream>> streams;
-        for (const auto& record : Records) {
-            streams.push_back(record->GetStream(Type));
-        }
-        return streams;
-    }
-    std::vector<std::shared_ptr<Logic::Record>> Records;
-};
-
-// The host's part: the playlist behind the provider, requests kept until after the frame.
-class Provider : public lumivale::test::RecordingProvider, public Logic::IPlaylistOwner {
-public:
-    Provider() : playlist(this, 0, 1) {
-        SetStreamRequestHandler([this](const std::shared_ptr<Logic::RecordStream>& stream,
-                                       const std::shared_ptr<Logic::IRecordCacheProvider>&) {
-            requested.push_back(stream);
-        });
-    }
-    std::wstring GetOwnerUid() const override { return L"me@example.com"; }
-    std::shared_ptr<Logic::RecordStream> GetCurrentRecordStream() override {
-        return playlist.Current();
-    }
-    std::shared_ptr<Logic::RecordStream> GetNextRecordStream() override {
-        return playlist.PeekNext();
-    }
-    void MoveNext() override {
-        ++moves;
-        playlist.MoveNext();
-    }
-    bool IsContextEmpty() override { return true; }
-
-    Logic::Playlist playlist;
-    std::deque<std::shared_ptr<Logic::RecordStream>> requested;
-    int moves = 0;
-};
 
 double ResidentMb() {
     std::ifstream statm("/proc/self/statm");
@@ -153,50 +108,47 @@ void BM_SlideshowOf50Photos(benchmark::State& state) {
         center.SetClock(clock);
         auto target = std::make_shared<Render::OffscreenTarget>(ViewWidth, ViewHeight);
         center.AssignWindow(target);
-        auto provider = std::make_shared<Provider>();
-        provider->playlist.GetModel()->SetFilter(std::make_shared<Filter>(records));
-        std::deque<std::function<void()>> posted;
-        Logic::SetScenePoster([&](std::function<void()> call) { posted.push_back(call); });
+        auto provider = std::make_shared<testsupport::PlaylistProvider>();
+        provider->playlist.GetModel()->SetFilter(
+            std::make_shared<testsupport::ListFilter>(L"", records));
+        testsupport::HeldPoster poster;
         auto scene = std::make_shared<Logic::SceneFadeInOut>(provider, Logic::SlideImages{});
         Render::SceneManager::instance()->AddRenderable(scene);
+        // One frame of the user-interface thread: drawing, then the answers that arrived.
         auto frame = [&] {
             const auto start = std::chrono::steady_clock::now();
             center.GetRenderer()->Render();
             target->MakeCurrent();
             QOpenGLContext::currentContext()->functions()->glFinish();
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
-            while (!posted.empty()) {
-                auto call = std::move(posted.front());
-                posted.pop_front();
-                call();
-            }
-            while (!provider->requested.empty()) {
-                const auto stream = provider->requested.front();
-                provider->requested.pop_front();
+            poster.Run();
+            while (const auto stream = provider->TakeRequest()) {
                 scene->OnRecordStreamGetSucceeded(stream);
             }
-            return ms;
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
+                .count();
         };
-        // Steady: both slides loaded, the display time not over, nothing loading.
-        while (!(scene->GetNextSlide() && scene->GetNextSlide()->IsReady() &&
-                 scene->GetCurrentSlide()->IsReady())) {
+        auto loaded = [](const std::shared_ptr<Logic::Slide>& slide) {
+            return slide && slide->GetPicture() && slide->GetPicture()->IsLoaded();
+        };
+        while (!(loaded(scene->GetCurrentSlide()) && loaded(scene->GetNextSlide()))) {
             frame();
         }
-        for (int i = 0; i < 5; ++i) {
-            frame();
-        }
+        // Steady: frames of a fade between two slides already loaded, with nothing loading;
+        // changing: every frame while the slides follow each other.
         std::vector<double> steady;
-        for (int i = 0; i < SteadyFrames; ++i) {
-            steady.push_back(frame());
-        }
-        // Changing: the slides follow each other.
         std::vector<double> changing;
         double rss10 = 0;
         while (provider->moves < SlideCount) {
             clock->Advance(TickPerFrame);
-            changing.push_back(frame());
+            const bool fading = scene->GetPhase() == Logic::SceneFadeInOut::Fading &&
+                                loaded(scene->GetCurrentSlide()) && loaded(scene->GetNextSlide());
+            const int before = provider->moves;
+            const double ms = frame();
+            changing.push_back(ms);
+            if (fading && provider->moves == before) {
+                steady.push_back(ms);
+            }
             if (provider->moves == 10 && rss10 == 0) {
                 rss10 = ResidentMb();
             }
@@ -219,12 +171,11 @@ void BM_SlideshowOf50Photos(benchmark::State& state) {
         state.counters["rss_mb_per_slide"] = (rss50 - rss10) / (SlideCount - 10);
         Render::SceneManager::instance()->RemoveRenderable(L"Scene");
         scene.reset();
-        Logic::SetScenePoster(nullptr);
         center.ReleaseWindow();
         center.SetClock(nullptr);
     }
 }
-BENCHMARK(BM_SlideshowOf50Photos)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SlideshowOf50Photos)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // One table of desktop families and the commands that set each one's wallpaper. "{uri}" and
-// "{path}" in a command stand for the picture's file URI and its path; an optional command may
+// "{path}" in a command stand for the picture's file URI and its path ("'{uri}'" for the URI as
+// a quoted text value of gdbus); an optional command may
 // fail (a key an older release lacks) without failing the change.
 #include "logic/desktop_wallpaper.h"
 
@@ -64,7 +65,7 @@ const std::vector<Command>& PortalCommands() {
     static const std::vector<Command> commands{
         {{"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
           "/org/freedesktop/portal/desktop", "--method",
-          "org.freedesktop.portal.Wallpaper.SetWallpaperURI", "", "{uri}",
+          "org.freedesktop.portal.Wallpaper.SetWallpaperURI", "''", "'{uri}'",
           "{'show-preview': <false>, 'set-on': <'background'>}"},
          false}};
     return commands;
@@ -72,7 +73,7 @@ const std::vector<Command>& PortalCommands() {
 
 const std::vector<std::vector<Command>>& BareXCommands() {
     static const std::vector<std::vector<Command>> ways{
-        {{{"feh", "--bg-max", "--image-bg", "black", "{path}"}, false}},
+        {{{"feh", "--bg-max", "{path}"}, false}},
         {{{"xwallpaper", "--maximize", "{path}"}, false}},
     };
     return ways;
@@ -96,9 +97,13 @@ std::vector<std::string> DesktopNames(const std::string& current) {
     return names;
 }
 
+// The URI never holds a quote (FileUri encodes it), so "'{uri}'" is a well-formed text value.
 std::string Fill(const std::string& argument, const std::string& uri, const std::string& path) {
     if (argument == "{uri}") {
         return uri;
+    }
+    if (argument == "'{uri}'") {
+        return "'" + uri + "'";
     }
     return argument == "{path}" ? path : argument;
 }

@@ -22,10 +22,17 @@ threaded=(test_core test_events test_logic_config test_logic_records test_jobs t
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
   -DLUMIVALE_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
-# Qt is not built with the sanitizer: tests/tsan_qt.supp drops the reports from inside its libraries.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan_qt.supp"
+# Reports from inside libraries not built with the sanitizer (Qt, the test service's HTTP library)
+# are suppressed: tests/tsan_qt.supp and scripts/tsan.supp, read as one file.
+supp="$(cd "$tsan" && pwd)/tsan.supp"
+cat tests/tsan_qt.supp scripts/tsan.supp > "$supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp"
 xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 \
   -L 'core|events|logic|jobs|graphics|slideshow|imaging|controller'
-# The client's suite (events from the job thread reaching its windows); not its end-to-end test.
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"
+# The client's suite (events from the job thread reaching its windows; it forks for its
+# two-process tests), with the desktop libraries that Qt's widgets load; not its end-to-end test.
+client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
+cat tests/client/tsan_client.supp scripts/tsan.supp > "$client_supp"
+TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" \
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"

@@ -139,7 +139,7 @@ void OpenGLRenderer::Render() {
         return;
     }
     device_->BeginFrame(target_->Framebuffer(), backWidth_, backHeight_,
-                        viewportApplied_ ? &viewport_ : nullptr);
+                        viewportApplied_ ? &appliedViewport_ : nullptr);
     scenes_->RenderAll();
     device_->EndFrame();
     target_->Present();
@@ -151,7 +151,11 @@ void OpenGLRenderer::UpdateViewport(const Rect& rect) {
         core::log::write(4, L"Cannot update the viewport. No GL context available.");
         return;
     }
-    viewportApplied_ = rect.left != 0 || rect.top != 0 || rect.right != 0 || rect.bottom != 0;
+    if (rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0) {
+        return;
+    }
+    appliedViewport_ = rect;
+    viewportApplied_ = true;
 }
 
 void OpenGLRenderer::RequestReset() {

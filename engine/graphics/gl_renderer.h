@@ -62,7 +62,8 @@ private:
     bool paused_ = true;
     bool initFailed_ = false;
     bool viewportApplied_ = false;
-    Rect viewport_;
+    Rect viewport_;         // as the host gave it last
+    Rect appliedViewport_;  // what limits drawing while viewportApplied_ is set
     int backWidth_ = 0;
     int backHeight_ = 0;
 };

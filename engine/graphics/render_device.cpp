@@ -55,6 +55,8 @@ RenderDevice::RenderDevice(std::shared_ptr<IClock> clock, int loaderThreads)
 RenderDevice::~RenderDevice() = default;
 
 bool RenderDevice::Initialize(QOpenGLContext* context, unsigned& errorCode) {
+    // Whatever is left belonged to an earlier context.
+    ContextLost();
     const QSurfaceFormat format = context->format();
     if (format.majorVersion() * 10 + format.minorVersion() < 33) {
         errorCode = GL_INVALID_OPERATION;
@@ -96,7 +98,9 @@ bool RenderDevice::Initialize(QOpenGLContext* context, unsigned& errorCode) {
     gl_->glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
     gl_->glEnableVertexAttribArray(0);
     gl_->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    gl_->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    GLint maxTextureSize = 0;
+    gl_->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    maxTextureSize_.store(maxTextureSize, std::memory_order_release);
 
     context_ = context;
     generation_.fetch_add(1, std::memory_order_acq_rel);
@@ -104,10 +108,7 @@ bool RenderDevice::Initialize(QOpenGLContext* context, unsigned& errorCode) {
 }
 
 void RenderDevice::ContextLost() {
-    if (context_ == nullptr) {
-        return;
-    }
-    if (QOpenGLContext::currentContext() == context_) {
+    if (!context_.isNull() && QOpenGLContext::currentContext() == context_) {
         DeleteAll();
     }
     {

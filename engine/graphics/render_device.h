@@ -8,6 +8,7 @@
 // context gives no 3.3 core program.
 #include <QImage>
 #include <QOpenGLExtraFunctions>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
@@ -47,12 +48,13 @@ public:
 
     // Rendering thread, context current. False with the GL error code in errorCode on failure.
     bool Initialize(QOpenGLContext* context, unsigned& errorCode);
-    // The context is going away; releases the objects when it is still current.
+    // The context is going away (or is gone); releases the objects when it is still current.
     void ContextLost();
-    bool IsReady() const { return context_ != nullptr; }
-    QOpenGLContext* Context() const { return context_; }
+    // False once the context is gone, even when nobody said so.
+    bool IsReady() const { return !context_.isNull(); }
+    QOpenGLContext* Context() const { return context_.data(); }
     std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
-    int MaxTextureSize() const { return maxTextureSize_; }
+    int MaxTextureSize() const { return maxTextureSize_.load(std::memory_order_acquire); }
 
     // Binds the framebuffer, clears it to opaque black and prepares the program.
     void BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor);
@@ -86,7 +88,7 @@ private:
     void DeleteAll();
 
     std::shared_ptr<IClock> clock_;
-    QOpenGLContext* context_ = nullptr;
+    QPointer<QOpenGLContext> context_;
     QOpenGLExtraFunctions* gl_ = nullptr;
     std::atomic<std::uint64_t> generation_{0};
     GLuint program_ = 0;
@@ -95,7 +97,7 @@ private:
     GLint rectLocation_ = -1;
     GLint viewLocation_ = -1;
     GLint alphaLocation_ = -1;
-    int maxTextureSize_ = 0;
+    std::atomic<int> maxTextureSize_{0};  // read by the factories on any thread
     Blend blend_ = Blend::Over;
     // A 1920 x 1280 picture goes up in three frames.
     std::size_t uploadBudget_ = std::size_t{4} << 20;

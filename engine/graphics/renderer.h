@@ -44,7 +44,8 @@ using FailureHandler = std::function<void(const std::wstring& text)>;
 class IRenderer {
 public:
     virtual ~IRenderer() = default;
-    // Limits drawing to the rectangle (view pixels); an all-zero rectangle is stored only.
+    // Limits drawing to the rectangle (view pixels) until the next reset; an all-zero rectangle
+    // is stored only and leaves the limit as it was.
     virtual void UpdateViewport(const Rect& rect) = 0;
     // One frame.
     virtual void Render() = 0;

@@ -46,6 +46,15 @@ MediaList FetchGalleryListing(const std::wstring& glid, const std::wstring& toke
     return items;
 }
 
+MediaList PrefetchedListing::Take(const std::function<MediaList()>& read) {
+    if (!Listing.valid()) {
+        return read();
+    }
+    const ListingFuture listing = std::move(Listing);
+    Listing = ListingFuture();
+    return listing.get();
+}
+
 ListingPrefetch::ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, std::size_t threads)
     : Keys(std::move(keys)), Read(std::move(fetch)), Promises(Keys.size()) {
     Futures.reserve(Keys.size());

@@ -29,6 +29,17 @@ MediaList FetchUserListing(const std::wstring& uid, const std::wstring& token,
 MediaList FetchGalleryListing(const std::wstring& glid, const std::wstring& token,
                               const std::wstring& folder);
 
+// The listing a refresh job reads: the one read ahead for it, taken once in place of the first
+// attempt's exchange (its failure rethrown there), otherwise a live read.
+class PrefetchedListing {
+public:
+    void Set(ListingFuture listing) { Listing = std::move(listing); }
+    MediaList Take(const std::function<MediaList()>& read);
+
+private:
+    ListingFuture Listing;
+};
+
 class ListingPrefetch {
 public:
     using Fetch = std::function<MediaList(const std::wstring& key)>;

@@ -148,7 +148,7 @@ void GalleryRefreshMyIOReq::RaiseFailed(IRecordCacheProvider& provider, const st
 
 GalleryRecordRefreshIOReq::GalleryRecordRefreshIOReq(
     const std::wstring& glid, const std::shared_ptr<IRecordCacheProvider>& provider)
-    : IONetCmdReq(provider, JobKind::GalleryRecordRefresh), GalleryId(glid) {}
+    : ListingRefreshReq(provider, JobKind::GalleryRecordRefresh), GalleryId(glid) {}
 
 bool GalleryRecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     const auto& context = Context();
@@ -156,14 +156,8 @@ bool GalleryRecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     if (folder.empty()) {
         return false;
     }
-    MediaList items;
-    if (Prefetched.valid()) {
-        const ListingFuture listing = std::move(Prefetched);
-        Prefetched = ListingFuture();
-        items = listing.get();
-    } else {
-        items = FetchGalleryListing(GalleryId, Token, folder);
-    }
+    const MediaList items =
+        Prefetched.Take([&] { return FetchGalleryListing(GalleryId, Token, folder); });
     const auto gallery = CachedGallery(*context, GalleryId);
     UserContext::RecordList records;
     records.reserve(items.size());

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "logic/context/listing_fetch.h"
 #include "logic/jobs/io_net_req.h"
+#include "logic/jobs/record_jobs.h"
 
 namespace Logic {
 
@@ -37,13 +37,10 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
-class GalleryRecordRefreshIOReq : public IONetCmdReq {
+class GalleryRecordRefreshIOReq : public ListingRefreshReq {
 public:
     GalleryRecordRefreshIOReq(const std::wstring& glid,
                               const std::shared_ptr<IRecordCacheProvider>& provider);
-
-    // The photo list read ahead for this job; taken in place of the first attempt's exchange.
-    void SetPrefetched(ListingFuture listing) { Prefetched = std::move(listing); }
 
     std::wstring GalleryId;
 
@@ -51,9 +48,6 @@ protected:
     bool DoWork(IRecordCacheProvider& provider) override;
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
     void LogError(const std::wstring& text) override;
-
-private:
-    ListingFuture Prefetched;
 };
 
 // Subscribing and unsubscribing: one request for one gallery, then the local change.

@@ -108,14 +108,16 @@ IONetCmdReq::IONetCmdReq(const std::shared_ptr<IRecordCacheProvider>& provider, 
 
 bool IONetCmdReq::Admit(IRecordCacheProvider& provider) {
     std::shared_ptr<UserContext> bound = Bound.lock();
+    if (!Token.empty() && bound && provider.GetUserContext() == bound) {
+        // The account's token as it is now: a password changed since the job was built counts.
+        Token = bound->GetAuthorizationToken();
+    }
     if (Token.empty() || !bound || provider.GetUserContext() != bound) {
         GiveUp = true;
         return false;
     }
-    // The account's token as it is now: a password changed since the job was built is honoured.
-    Token = bound->GetAuthorizationToken();
     Held = std::move(bound);
-    return !Token.empty();
+    return true;
 }
 
 void IONetCmdReq::Release() {

@@ -51,7 +51,7 @@ void RecordStreamGetIOReq::LogError(const std::wstring& text) {
 
 RecordRefreshIOReq::RecordRefreshIOReq(const std::wstring& uid,
                                        const std::shared_ptr<IRecordCacheProvider>& provider)
-    : IONetCmdReq(provider, JobKind::RecordRefresh), Account(uid) {}
+    : ListingRefreshReq(provider, JobKind::RecordRefresh), Account(uid) {}
 
 bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     const auto& context = Context();
@@ -59,14 +59,8 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     if (folder.empty()) {
         return false;
     }
-    MediaList items;
-    if (Prefetched.valid()) {
-        const ListingFuture listing = std::move(Prefetched);
-        Prefetched = ListingFuture();
-        items = listing.get();
-    } else {
-        items = FetchUserListing(Account, Token, folder);
-    }
+    const MediaList items =
+        Prefetched.Take([&] { return FetchUserListing(Account, Token, folder); });
     UserContext::RecordList records;
     records.reserve(items.size());
     for (const auto& item : items) {

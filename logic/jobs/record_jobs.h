@@ -27,13 +27,22 @@ protected:
     void LogError(const std::wstring& text) override;
 };
 
-class RecordRefreshIOReq : public IONetCmdReq {
+// The refreshes that read one photo list, which may have been read ahead for them.
+class ListingRefreshReq : public IONetCmdReq {
+public:
+    // The photo list read ahead for this job; taken in place of the first attempt's exchange.
+    void SetPrefetched(ListingFuture listing) { Prefetched.Set(std::move(listing)); }
+
+protected:
+    using IONetCmdReq::IONetCmdReq;
+
+    PrefetchedListing Prefetched;
+};
+
+class RecordRefreshIOReq : public ListingRefreshReq {
 public:
     RecordRefreshIOReq(const std::wstring& uid,
                        const std::shared_ptr<IRecordCacheProvider>& provider);
-
-    // The photo list read ahead for this job; taken in place of the first attempt's exchange.
-    void SetPrefetched(ListingFuture listing) { Prefetched = std::move(listing); }
 
     std::wstring Account;
 
@@ -41,9 +50,6 @@ protected:
     bool DoWork(IRecordCacheProvider& provider) override;
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
     void LogError(const std::wstring& text) override;
-
-private:
-    ListingFuture Prefetched;
 };
 
 class IsAliveIOReq : public IONetReq {

@@ -1,5 +1,8 @@
 #include "logic/slideshow/resources.h"
 
+#include <map>
+#include <mutex>
+
 #include "engine/graphics/bitmap.h"
 
 namespace Logic {
@@ -20,7 +23,14 @@ std::shared_ptr<Engine::Graphics::Render::Bitmap> LoadBitmapResource(unsigned id
     if (!entry) {
         return nullptr;
     }
-    auto bitmap = Engine::Graphics::Render::Bitmap::FromData(entry->Bytes, entry->Size);
+    // Bitmaps are immutable: each resource is decoded once and shared.
+    static std::mutex lock;
+    static std::map<const ResourceEntry*, std::shared_ptr<Engine::Graphics::Render::Bitmap>> made;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& bitmap = made[entry];
+    if (!bitmap) {
+        bitmap = Engine::Graphics::Render::Bitmap::FromData(entry->Bytes, entry->Size);
+    }
     return bitmap && !bitmap->IsNull() ? bitmap : nullptr;
 }
 

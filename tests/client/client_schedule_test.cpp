@@ -2,6 +2,7 @@
 // user idleness and the pop-ups' slide and fade arithmetic - all with a hand-set clock.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -213,6 +214,47 @@ TEST(PopupArithmetic, PlacementBesideEachPanelEdge) {
         EXPECT_EQ(path.EndX, row.path.EndX);
         EXPECT_EQ(path.EndY, row.path.EndY);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A frame driver whose pause state the test sets.
+struct FakeDriver : Client::IGameHandler {
+    bool paused = true;
+    int ticks = 0;
+    bool IsPaused() override { return paused; }
+    void Tick() override { ++ticks; }
+};
+
+TEST(GameLoop, PausedWaitsForEventsRunningTicksQuitEnds) {
+    lumivale::test::EnsureApplication();
+    Client::CGameLoop loop;
+    FakeDriver driver;
+    loop.SetHandler(&driver);
+    int handled = 0;
+    // Paused: a turn drains the queue, then sleeps until the next event arrives (here a timer's)
+    // and draws nothing.
+    for (int i = 0; i < 5; ++i) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { ++handled; }, Qt::QueuedConnection);
+        QTimer::singleShot(5, QCoreApplication::instance(), [&] { ++handled; });
+        ASSERT_TRUE(loop.RunOnce());
+    }
+    EXPECT_EQ(driver.ticks, 0);
+    EXPECT_EQ(handled, 10);
+    // Running: one frame per turn once the queue is empty.
+    driver.paused = false;
+    ASSERT_TRUE(loop.RunOnce());
+    ASSERT_TRUE(loop.RunOnce());
+    EXPECT_EQ(driver.ticks, 2);
+    // Quit from a queued event: the turn that handles it ends the loop before a frame.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { loop.Quit(0); }, Qt::QueuedConnection);
+    EXPECT_FALSE(loop.RunOnce());
+    EXPECT_EQ(driver.ticks, 2);
+    loop.SetHandler(nullptr);
 }
 
 }  // namespace

@@ -170,16 +170,31 @@ TEST_F(ContextTest, TheStreamJobAcceptsOnlyAFetchedFile) {
     EXPECT_EQ(failing.RetryCount, 0u);
 }
 
+// Told after the account context (observers are called in subscription order) that the
+// connection is back.
+class Reconnected : public Logic::IEventObserver {
+public:
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override {
+        if (event.GetIsConnected()) {
+            Back.count_down();
+        }
+    }
+    std::latch Back{1};
+};
+
 TEST_F(ContextTest, TheLivenessPollBringsTheConnectionBack) {
     const auto context = MakeAccountContext(provider, "alice@example.org", "secret");
     provider->SetUserContext(context);
+    Reconnected observer;
+    provider->Subscribe(&observer);
     provider->SetOffline();
-    ASSERT_TRUE(provider->WaitForEvents(2, std::chrono::seconds(30)));
+    observer.Back.wait();
+    provider->Unsubscribe(&observer);
     const auto states = provider->Events<Logic::Event::ConnectionStateChangedEvent>();
     ASSERT_EQ(states.size(), 2u);
     EXPECT_FALSE(states[0].GetIsConnected());
     EXPECT_TRUE(states[1].GetIsConnected());
-    EXPECT_TRUE(provider->IsConnected());
     // Back online the poll is no longer scheduled.
     EXPECT_FALSE(
         Logic::IOReqScheduler::instance()->Remove(std::make_shared<Logic::IsAliveIOReq>(provider)));

@@ -1,8 +1,11 @@
 #pragma once
-// Test helpers for the controller suites: a private home for the process (HOME, XDG folders and
-// TMPDIR in one fresh temporary folder, removed at exit; the program key of the settings store
-// made as the client makes it) and an account context of a service
-// account adopted by a recording provider, as a sign-in leaves it.
+// Test helpers for the controller suites: a private home for the process (the settings tests'
+// home, with TMPDIR inside it and the program key of the settings store made as the client makes
+// it), an account context of a service account adopted by a recording provider as a sign-in
+// leaves it, and readers of what jobs leave behind (temporary folders, a started program's
+// output in a named pipe).
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,31 +22,19 @@
 #include "logic/context/user_context.h"
 #include "logic/registry_names.h"
 #include "logic/registry_store.h"
+#include "tests/logic/config_test_home.h"
 #include "tests/support/recording_provider.h"
 
 namespace lumivale::test {
 
 inline const std::filesystem::path& PrivateHome() {
     static const std::filesystem::path home = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lumivale-ctl-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        const std::filesystem::path folder(pattern);
-        ::setenv("HOME", folder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        const std::filesystem::path folder = lumivale_test::TestHome();
         std::filesystem::create_directories(folder / "tmp");
         ::setenv("TMPDIR", (folder / "tmp").c_str(), 1);
         // The program key exists once the client has started; the version is recorded in it.
         Logic::RegistryStore(Logic::RegistryStore::GetDefaultPath())
             .CreateKey(Logic::Registry::ProgramKey);
-        static const std::string removed = folder.string();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removed, ignored);
-        });
         return folder;
     }();
     return home;
@@ -56,6 +47,29 @@ inline std::string ReadFile(const std::filesystem::path& file) {
 
 inline std::filesystem::path PrivateTemp() {
     return PrivateHome() / "tmp";
+}
+
+// Folders of the temporary folder whose names start with the prefix ("lumivale-update-").
+inline std::size_t TempFolders(const std::string& prefix) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PrivateTemp())) {
+        count += entry.path().filename().string().rfind(prefix, 0) == 0 ? 1U : 0U;
+    }
+    return count;
+}
+
+// What a started program wrote into the named pipe, waiting up to 20 s for it.
+inline std::string ReadPipe(const std::filesystem::path& fifo) {
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    pollfd entry{fd, POLLIN, 0};
+    std::string text;
+    if (::poll(&entry, 1, 20000) == 1) {
+        char buffer[64];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        text.assign(buffer, got > 0 ? static_cast<std::size_t>(got) : 0U);
+    }
+    ::close(fd);
+    return text;
 }
 
 inline std::shared_ptr<Logic::UserContext> SignIn(

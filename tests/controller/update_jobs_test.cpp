@@ -1,19 +1,13 @@
 // The update jobs against the local service over HTTPS: the check offers only a newer version,
 // the download fetches and checks a signed package, the installation starts it; a tampered
 // package or a version that is not newer never runs.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "core/version.h"
 #include "logic/app_registry.h"
 #include "logic/jobs/update_jobs.h"
 #include "logic/update_package.h"
-#include "tests/controller/signed_in.h"
-#include "tests/support/service_fixture.h"
+#include "tests/controller/update_fixture.h"
 
 namespace {
 
@@ -22,62 +16,16 @@ using lumivale::test::RecordingProvider;
 using lumivale::test::Service;
 namespace Ev = Logic::Event;
 
-// Private download folders left in the temporary folder.
-std::size_t DownloadFolders() {
-    std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(lumivale::test::PrivateTemp())) {
-        count += entry.path().filename().string().rfind("lumivale-update-", 0) == 0 ? 1U : 0U;
-    }
-    return count;
-}
-
 std::string Installed(int step) {
-    core::version_numbers version =
-        core::parse_version(Logic::AppRegistry::instance()->GetVersion());
-    version[3] += step;
-    return core::format_version(version);
+    return lumivale::test::InstalledVersion(step);
 }
 
-class UpdateJobsTest : public ::testing::Test {
+class UpdateJobsTest : public lumivale::test::UpdateServiceTest {
 protected:
-    UpdateJobsTest() : service(Service::Config{.http_download = false}) {}
-
-    void SetUp() override {
-        lumivale_test_home = lumivale::test::PrivateHome();
-        service.export_environment();
-        Interop::ResetEndpoints();
-        marker = service.temp_dir() / "ran";
-        ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
-        service.store().set_manifest(Installed(1), true,
-                                     "#!/bin/sh\necho ran > '" + marker.string() + "'\n");
-        Logic::SetUpdatePolicy({Logic::DecodeHexKey(service.update_public_key())});
-    }
-    void TearDown() override {
-        Logic::SetUpdatePolicy({});
-        Service::clear_environment();
-        Interop::ResetEndpoints();
-    }
-
-    std::string MarkerText() const {
-        const int fd = ::open(marker.c_str(), O_RDONLY | O_NONBLOCK);
-        pollfd entry{fd, POLLIN, 0};
-        std::string text;
-        if (::poll(&entry, 1, 20000) == 1) {
-            char buffer[16];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            text.assign(buffer, got > 0 ? static_cast<std::size_t>(got) : 0U);
-        }
-        ::close(fd);
-        return text;
-    }
-
     void SetOffered(const std::string& version) {
         service.store().with([&](auto& state) { state.manifest.version = version; });
     }
 
-    fs::path lumivale_test_home;
-    Service service;
-    fs::path marker;
     std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
 };
 

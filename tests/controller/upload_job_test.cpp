@@ -32,11 +32,7 @@ Size JpegSize(const std::string& bytes) {
 }
 
 std::size_t UploadFolders() {
-    std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(lumivale::test::PrivateTemp())) {
-        count += entry.path().filename().string().rfind("lumivale-upload-", 0) == 0 ? 1U : 0U;
-    }
-    return count;
+    return lumivale::test::TempFolders("lumivale-upload-");
 }
 
 class UploadJobTest : public lumivale::test::ServiceTest {

@@ -6,15 +6,23 @@
 #include <filesystem>
 #include <string>
 
+// The address sanitizer's record of dynamically loaded libraries' thread-local storage goes stale
+// when the GL driver's libraries come and go, and the leak check at exit then reads a bogus range.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+
 // The font configuration library keeps its one-time caches until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
 }
 
-// Mesa's software rasteriser and its code generator synchronise their threads in ways the race
-// detector cannot see (they are not built with it); what it reports inside them is not ours.
+// Mesa's software rasteriser and its code generator, and Qt's own worker threads (which scale
+// large images in parts), synchronise in ways the race detector cannot see (they are not built
+// with it); what it reports inside them is not ours.
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nrace:libLLVM\ndeadlock:libLLVM\n";
+    return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nrace:libLLVM\n"
+           "deadlock:libLLVM\nrace:libQt6Core.so\nrace:libQt6Gui.so\n";
 }
 
 namespace Engine::Graphics::Render::testing {
@@ -89,6 +97,17 @@ void GLTest::Load(const Picture& picture) {
         renderer->Render();
     }
     ASSERT_TRUE(picture.IsLoaded());
+}
+
+std::shared_ptr<Picture> GLTest::Show(const QImage& image, const std::string& name, bool fill,
+                                      int rotation) {
+    auto picture = renderer->CreatePicture(Save(image, name), rotation, fill);
+    EXPECT_NE(picture, nullptr);
+    if (picture) {
+        scenes->AddRenderable(picture);
+        Load(*picture);
+    }
+    return picture;
 }
 
 std::wstring GLTest::Save(const QImage& image, const std::string& name, const char* format) {

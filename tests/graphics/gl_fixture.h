@@ -1,6 +1,6 @@
 #pragma once
 // The GL tests' fixture: one QGuiApplication on the X server (xcb, Mesa software rendering with
-// LP_NUM_THREADS threads unless the environment says otherwise), skipped with a message when no
+// LP_NUM_THREADS threads, 2 unless the environment says otherwise), skipped with a message when no
 // display exists at all; each test gets a renderer over an offscreen target with its own scene
 // manager and a manual clock, and a temporary folder for image files.
 #include <gtest/gtest.h>
@@ -48,6 +48,9 @@ protected:
     FrameImage Frame();
     // Waits for decoding, then draws frames until the picture is in its texture.
     void Load(const Picture& picture);
+    // Saves the image, makes its picture, registers it and loads it.
+    std::shared_ptr<Picture> Show(const QImage& image, const std::string& name, bool fill,
+                                  int rotation = 0);
     // Saves the image in the temporary folder; returns its path.
     std::wstring Save(const QImage& image, const std::string& name, const char* format = "PNG");
     static QImage Solid(int width, int height, std::uint32_t argb);

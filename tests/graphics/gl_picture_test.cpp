@@ -27,10 +27,7 @@ TEST_F(PictureTest, AOnePixelColumnLandsWherePlaced) {
     for (int y = 0; y < 32; ++y) {
         image.setPixel(5, y, 0xFFFFFFFF);
     }
-    const auto picture = renderer->CreatePicture(Save(image, "column.png"), 0, false);
-    ASSERT_NE(picture, nullptr);
-    scenes->AddRenderable(picture);
-    Load(*picture);
+    const auto picture = Show(image, "column.png", false);
     // Fit never enlarges: the image keeps its size, centred at (48, 44).
     const auto layout = picture->GetLayout();
     EXPECT_EQ(layout->X, 48.0f);
@@ -48,14 +45,8 @@ TEST_F(PictureTest, AOnePixelColumnLandsWherePlaced) {
 TEST_F(PictureTest, ACrossFadeIsATrueDissolve) {
     const std::uint32_t outgoing = 0xFFC82864;  // (200, 40, 100)
     const std::uint32_t incoming = 0xFF14B43C;  // (20, 180, 60)
-    const auto out =
-        renderer->CreatePicture(Save(Solid(ViewWidth, ViewHeight, outgoing), "a-out.png"), 0, true);
-    const auto in =
-        renderer->CreatePicture(Save(Solid(ViewWidth, ViewHeight, incoming), "b-in.png"), 0, true);
-    scenes->AddRenderable(out);
-    scenes->AddRenderable(in);
-    Load(*out);
-    Load(*in);
+    const auto out = Show(Solid(ViewWidth, ViewHeight, outgoing), "a-out.png", true);
+    const auto in = Show(Solid(ViewWidth, ViewHeight, incoming), "b-in.png", true);
     for (const int a : {255, 192, 128, 127, 64, 3, 0}) {
         out->SetAlpha(a);
         in->SetAlpha(255 - a);
@@ -129,11 +120,17 @@ TEST_F(PictureTest, UnreadableFilesGiveEmptyPictures) {
     EXPECT_EQ(frame.At(80, 60), 0xFF000000u);
 }
 
+TEST_F(PictureTest, AVeryWidePictureFillingTheViewGetsABoundedTexture) {
+    // Filling 160 x 120 scales 20000 x 10 by 12: 240000 pixels wide, far beyond any texture.
+    const auto picture = Show(Solid(20000, 10, 0xFFFFFFFF), "panorama.png", true);
+    EXPECT_EQ(picture->GetLayout()->Width, 240000.0f);
+    const FrameImage frame = Frame();
+    EXPECT_EQ(frame.At(80, 60), 0xFFFFFFFFu);
+    EXPECT_EQ(frame.At(0, 0), 0xFFFFFFFFu);
+}
+
 TEST_F(PictureTest, PanAndZoomFollowsTheClockAndStops) {
-    const auto picture =
-        renderer->CreatePicture(Save(Solid(400, 300, 0xFFFFFFFF), "moving.png"), 0, true);
-    scenes->AddRenderable(picture);
-    Load(*picture);
+    const auto picture = Show(Solid(400, 300, 0xFFFFFFFF), "moving.png", true);
     const auto layout = picture->GetLayout();
     layout->KenBurns(true, 2000);
     const Placement start = layout->Current();
@@ -152,10 +149,7 @@ TEST_F(PictureTest, PanAndZoomFollowsTheClockAndStops) {
 }
 
 TEST_F(PictureTest, PicturesAreRebuiltAfterTheContextIsLost) {
-    const auto picture = renderer->CreatePicture(
-        Save(Solid(ViewWidth, ViewHeight, 0xFF2080F0), "kept.png"), 0, true);
-    scenes->AddRenderable(picture);
-    Load(*picture);
+    const auto picture = Show(Solid(ViewWidth, ViewHeight, 0xFF2080F0), "kept.png", true);
     EXPECT_EQ(Frame().At(10, 10), 0xFF2080F0u);
     target->LoseContext();
     EXPECT_FALSE(picture->IsLoaded());
@@ -178,10 +172,7 @@ TEST_F(PictureTest, PicturesReleasedOnAnotherThreadGoThroughTheDeletionQueue) {
 }
 
 TEST_F(PictureTest, PanAndZoomDisabledForNever) {
-    const auto picture =
-        renderer->CreatePicture(Save(Solid(400, 300, 0xFFFFFFFF), "still.png"), 0, true);
-    scenes->AddRenderable(picture);
-    Load(*picture);
+    const auto picture = Show(Solid(400, 300, 0xFFFFFFFF), "still.png", true);
     const auto layout = picture->GetLayout();
     const Placement before = layout->Current();
     layout->KenBurns(true, -1);

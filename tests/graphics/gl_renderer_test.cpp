@@ -167,15 +167,15 @@ TEST_F(RendererTest, AHiddenTargetPausesUntilShown) {
 }
 
 TEST_F(RendererTest, TheViewportLimitsDrawingUntilTheNextReset) {
-    const auto picture = renderer->CreatePicture(
-        Save(Solid(ViewWidth, ViewHeight, 0xFFFFFFFF), "white.png"), 0, true);
-    scenes->AddRenderable(picture);
-    Load(*picture);
+    const auto picture = Show(Solid(ViewWidth, ViewHeight, 0xFFFFFFFF), "white.png", true);
     renderer->UpdateViewport({0, 0, 80, 120});
     FrameImage frame = Frame();
     EXPECT_EQ(frame.At(79, 60), 0xFFFFFFFFu);
     EXPECT_EQ(frame.At(80, 60), 0xFF000000u);
-    renderer->UpdateViewport({0, 0, 0, 0});
+    renderer->UpdateViewport({0, 0, 0, 0});  // stored only: the limit stays
+    frame = Frame();
+    EXPECT_EQ(frame.At(80, 60), 0xFF000000u);
+    target->Resize(ViewWidth, ViewHeight + 2);  // a reset: the whole view again
     frame = Frame();
     EXPECT_EQ(frame.At(80, 60), 0xFFFFFFFFu);
 }

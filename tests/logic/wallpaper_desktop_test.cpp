@@ -64,13 +64,13 @@ TEST_F(DesktopWallpaperTest, EachSessionGoesItsOwnWay) {
          "portal",
          {"gdbus call --session --dest org.freedesktop.portal.Desktop --object-path "
           "/org/freedesktop/portal/desktop --method "
-          "org.freedesktop.portal.Wallpaper.SetWallpaperURI  " +
-          kUri + " {'show-preview': <false>, 'set-on': <'background'>}"}},
+          "org.freedesktop.portal.Wallpaper.SetWallpaperURI '' '" +
+          kUri + "' {'show-preview': <false>, 'set-on': <'background'>}"}},
         {"bare X with feh",
          {"", ":0", "", ""},
          {"feh", "xwallpaper"},
          "feh",
-         {"feh --bg-max --image-bg black " + kPicture.string()}},
+         {"feh --bg-max " + kPicture.string()}},
         {"bare X with xwallpaper",
          {"i3", ":0", "", ""},
          {"xwallpaper", "gsettings"},

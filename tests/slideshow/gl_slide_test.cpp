@@ -115,6 +115,7 @@ TEST_F(GLSlideTest, FallbackIsCentredAndCroppedInASmallView) {
 }
 
 TEST_F(GLSlideTest, CaptionsNeedAViewOf200Pixels) {
+    LogCapture log;
     for (const auto& [width, captions] : {std::pair{199, false}, {200, true}}) {
         const auto slide = WhiteSlide(width);
         EXPECT_EQ(slide->ShowsCaptions(), captions) << width;
@@ -130,6 +131,7 @@ TEST_F(GLSlideTest, CaptionsNeedAViewOf200Pixels) {
         Render::SceneManager::instance()->RemoveRenderable(L"Slide");
         Render::RenderCenter::instance()->ReleaseWindow();
     }
+    EXPECT_TRUE(log.HasLine(2, L"DoLoadRenderable, Cannot to get the 'rotation' attribute."));
 }
 
 TEST_F(GLSlideTest, TheFirstPhotoOfASceneReachesTheScreen) {
@@ -153,6 +155,18 @@ TEST_F(GLSlideTest, TheFirstPhotoOfASceneReachesTheScreen) {
     }
     EXPECT_GT(Blue(centre), 150) << std::hex << centre;
     EXPECT_LT(Red(centre), 100) << std::hex << centre;
+    // After a device reset the slide drops its pictures; the next frames build them again.
+    Render::SceneManager::instance()->ResetAll();
+    ASSERT_EQ(scene->GetCurrentSlide()->GetPicture(), nullptr);
+    Frame();
+    const auto picture = scene->GetCurrentSlide()->GetPicture();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(picture->WaitDecoded(30000));
+    centre = 0;
+    for (int frame = 0; frame < 50 && Blue(centre) < 150; ++frame) {
+        centre = Frame().At(160, 120);
+    }
+    EXPECT_GT(Blue(centre), 150) << std::hex << centre;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 using namespace testsupport;
 using Logic::SlideshowContext;
 
-class ContextTest : public SceneTest {
+class SlideshowHolderTest : public SceneTest {
 protected:
     std::shared_ptr<Logic::UserContext> MakeContext() {
         auto settings =
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(ContextTest, TheAccountContextSwitchesBetweenItsTwoScenes) {
+TEST_F(SlideshowHolderTest, TheAccountContextSwitchesBetweenItsTwoScenes) {
     Logic::InstallSlideshow();
     const auto context = MakeContext();
     Logic::SetSlideshowFactory(nullptr);
@@ -56,7 +56,7 @@ TEST_F(ContextTest, TheAccountContextSwitchesBetweenItsTwoScenes) {
     EXPECT_EQ(holder->GetPlaylist()->GetView()->GetPhotoFrequency(), 2);
 }
 
-TEST_F(ContextTest, WithoutProviderNoSceneIsBuilt) {
+TEST_F(SlideshowHolderTest, WithoutProviderNoSceneIsBuilt) {
     SlideshowContext holder(nullptr, 0, 1);
     holder.SetSceneType(std::weak_ptr<Logic::IRecordCacheProvider>(), 1, Logic::ClientSceneImages);
     EXPECT_EQ(holder.GetScene(), nullptr);
@@ -66,7 +66,7 @@ TEST_F(ContextTest, WithoutProviderNoSceneIsBuilt) {
 }
 
 // Frames on this thread while another swaps the scene and navigates, as the job thread does.
-TEST_F(ContextTest, SceneSwapsAndNavigationRaceFrames) {
+TEST_F(SlideshowHolderTest, SceneSwapsAndNavigationRaceFrames) {
     auto manager = std::make_shared<Engine::Graphics::Render::SceneManager>();
     SlideshowContext holder(nullptr, 1, 1, 11u);
     holder.GetPlaylist()->GetModel()->SetFilter(std::make_shared<ListFilter>(L"", records));

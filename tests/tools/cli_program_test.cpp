@@ -114,6 +114,13 @@ TEST_F(CliProgram, RegisteredAccountUploadsAndListsAPhoto) {
     const auto file = write_jpeg("beach.jpg", bytes);
     const CliRun uploaded =
         cli({"--user", "new@example.org", "upload", file.string(), "Beach"}, "pa55");
+#ifndef LUMIVALE_CLI_IMAGING
+    // Built without the graphical layers: no copies can be made, so nothing is sent.
+    EXPECT_EQ(uploaded.exit_code, 1);
+    EXPECT_NE(uploaded.err.find("No image processor is available."), std::string::npos);
+    EXPECT_TRUE(service.store().media_of("new@example.org").empty());
+    return;
+#endif
     ASSERT_EQ(uploaded.exit_code, 0) << uploaded.err;
     const auto stored = service.store().media_of("new@example.org");
     ASSERT_EQ(stored.size(), 1u);

@@ -1,12 +1,8 @@
 // Update packages against the local service over HTTPS: a signed package is fetched into a
 // private folder and started from the descriptor that was checked; a changed package, signature or
 // size, a plain-HTTP endpoint or a missing key never starts anything (a marker shows it).
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -14,7 +10,7 @@
 #include "core/text.h"
 #include "interop/endpoints.h"
 #include "logic/update_package.h"
-#include "tests/support/service_fixture.h"
+#include "tests/controller/update_fixture.h"
 
 namespace {
 
@@ -24,45 +20,9 @@ using lumivale::test::Service;
 
 constexpr char kPackage[] = "Lumivale.exe";
 
-class UpdatePackageTest : public ::testing::Test {
+class UpdatePackageTest : public lumivale::test::UpdateServiceTest {
 protected:
-    UpdatePackageTest() : service(Service::Config{.http_download = false}) {}
-
-    void SetUp() override {
-        service.export_environment();
-        Interop::ResetEndpoints();
-        temp = service.temp_dir() / "tmp";
-        fs::create_directories(temp);
-        ::setenv("TMPDIR", temp.c_str(), 1);
-        marker = service.temp_dir() / "ran";
-        ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
-        service.store().set_manifest("2.0.0.0", false,
-                                     "#!/bin/sh\necho ran > '" + marker.string() + "'\n");
-        Logic::SetUpdatePolicy({Logic::DecodeHexKey(service.update_public_key())});
-    }
-
-    void TearDown() override {
-        Logic::SetUpdatePolicy({});
-        ::unsetenv("TMPDIR");
-        Service::clear_environment();
-        Interop::ResetEndpoints();
-    }
-
-    // What the started package wrote into the marker pipe, waiting up to 20 s for it.
-    std::string MarkerText() const {
-        const int fd = ::open(marker.c_str(), O_RDONLY | O_NONBLOCK);
-        pollfd entry{fd, POLLIN, 0};
-        std::string text;
-        if (::poll(&entry, 1, 20000) == 1) {
-            char buffer[16];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            text.assign(buffer, got > 0 ? static_cast<std::size_t>(got) : 0U);
-        }
-        ::close(fd);
-        return text;
-    }
-
-    bool TempIsEmpty() const { return fs::is_empty(temp); }
+    static bool TempIsEmpty() { return DownloadFolders() == 0; }
 
     void ExpectRefused(const std::string& text) {
         try {
@@ -73,16 +33,12 @@ protected:
         }
         EXPECT_TRUE(TempIsEmpty());
     }
-
-    Service service;
-    fs::path temp;
-    fs::path marker;
 };
 
 TEST_F(UpdatePackageTest, SignedPackageRunsFromItsPrivateFolderWhichIsThenRemoved) {
     const fs::path package = core::to_path(Logic::DownloadUpdatePackage(L"Lumivale.exe"));
     EXPECT_EQ(package.filename(), kPackage);
-    EXPECT_EQ(package.parent_path().parent_path(), temp);
+    EXPECT_EQ(package.parent_path().parent_path(), lumivale::test::PrivateTemp());
     EXPECT_EQ(fs::status(package.parent_path()).permissions() & fs::perms::all,
               fs::perms::owner_all);
     ASSERT_TRUE(fs::exists(package.string() + ".sig"));
@@ -118,9 +74,7 @@ TEST_F(UpdatePackageTest, NoKeyNoPlainHttpNoForeignName) {
     ExpectRefused("No key for update packages is built into this program.");
 
     Logic::SetUpdatePolicy({Logic::DecodeHexKey(service.update_public_key())});
-    ::unsetenv("TMPDIR");
     Service plain;  // serves the download files over plain HTTP
-    ::setenv("TMPDIR", temp.c_str(), 1);
     ::setenv("LUMIVALE_DOWNLOAD_URL", plain.download_url().c_str(), 1);
     Interop::ResetEndpoints();
     ExpectRefused("Update packages are only fetched over HTTPS.");
@@ -146,8 +100,9 @@ TEST_F(UpdatePackageTest, PackageChangedOnDiskAfterTheCheckNeverStarts) {
     EXPECT_THROW(Logic::StartUpdatePackage(package), core::invalid_operation_exception);
 
     EXPECT_THROW(Logic::StartUpdatePackage(L""), core::invalid_operation_exception);
-    EXPECT_THROW(Logic::StartUpdatePackage(core::from_path(temp / "missing")),
-                 core::invalid_operation_exception);
+    EXPECT_THROW(
+        Logic::StartUpdatePackage(core::from_path(lumivale::test::PrivateTemp() / "missing")),
+        core::invalid_operation_exception);
     EXPECT_TRUE(fs::is_symlink(file));
 }
 
