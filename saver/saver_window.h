@@ -27,6 +27,10 @@ namespace Saver {
 
 class Model;
 
+// The screensaver runs the client's frame loop and frame-driver interface (one shared copy).
+using CGameLoop = Client::CGameLoop;
+using IGameHandler = Client::IGameHandler;
+
 class LVSaverWindow : public QWidget,
                       public Client::IGameHandler,
                       public Client::EventObserverWindow<LVSaverWindow> {
