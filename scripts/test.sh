@@ -18,7 +18,7 @@ tsan=${LUMIVALE_TSAN_BUILD:-build-tsan}
 threaded=(test_core test_events test_logic_config test_logic_records test_jobs test_context
   test_graphics_logic test_graphics_gl test_slideshow_playlist test_slideshow_scenes test_imaging
   test_controller_ops test_controller_events test_controller_update test_controller_photos
-  test_controller_upload test_client)
+  test_controller_upload test_client test_saver test_saver_e2e saver)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
   -DLUMIVALE_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
@@ -36,3 +36,10 @@ client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
 cat tests/client/tsan_client.supp scripts/tsan.supp > "$client_supp"
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"
+# The screensaver's suites (the program runs as child processes of the tests); Mesa's software
+# renderer draws on the calling thread here, so its own threads stay out of the report.
+saver_supp="$(cd "$tsan" && pwd)/tsan_saver.supp"
+cat tests/tsan_qt.supp tests/client/tsan_client.supp scripts/tsan.supp > "$saver_supp"
+TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$saver_supp" LP_NUM_THREADS=0 \
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -L saver
