@@ -27,9 +27,9 @@
 #include <memory>
 #include <string>
 
-#include "client/canvas_surface.h"
 #include "client/canvas_view.h"
-#include "client/game_loop.h"
+#include "client/common/canvas_surface.h"
+#include "client/common/game_loop.h"
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/user_idle.h"

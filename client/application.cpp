@@ -7,9 +7,9 @@
 #include <exception>
 
 #include "client/canvas_view.h"
-#include "client/game_loop.h"
-#include "client/instance_channel.h"
-#include "client/instance_guard.h"
+#include "client/common/game_loop.h"
+#include "client/common/instance_channel.h"
+#include "client/common/instance_guard.h"
 #include "client/main_frame.h"
 #include "client/pictures.h"
 #include "client/resources_text.h"

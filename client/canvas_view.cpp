@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QResizeEvent>
 
-#include "client/canvas_surface.h"
+#include "client/common/canvas_surface.h"
 #include "client/model.h"
 #include "client/user_idle.h"
 #include "core/log/logger.h"

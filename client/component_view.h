@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/event_observer_window.h"
+#include "client/common/event_observer_window.h"
 #include "core/singleton.h"
 
 namespace Logic {

@@ -9,11 +9,11 @@
 #include <chrono>
 #include <thread>
 
-#include "client/canvas_surface.h"
 #include "client/canvas_view.h"
-#include "client/instance_channel.h"
+#include "client/common/canvas_surface.h"
+#include "client/common/instance_channel.h"
+#include "client/common/startup.h"
 #include "client/model.h"
-#include "client/startup.h"
 #include "client/tray.h"
 #include "client/update_context.h"
 #include "client/views/navigation_panel_view.h"

@@ -47,13 +47,15 @@ function(lumivale_library target)
 endfunction()
 
 # A test program of GoogleTest cases, registered with CTest.
+# PROPERTIES: further test properties of every case (e.g. RUN_SERIAL TRUE).
 function(lumivale_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   lumivale_target_options(${target})
   lumivale_version_record(${target} tests)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
 endfunction()
 
 # The sources of a layer's folder (not its sub-folders), found again whenever files are added.
@@ -64,14 +66,15 @@ endfunction()
 
 # A test program made of the files of this folder whose names start with a prefix, when any exist.
 function(lumivale_test_group target prefix)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;PROPERTIES" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${prefix}*_test.cpp)
   if(found)
     set(libs ${ARG_LIBS})
     if(TARGET lumivale_test_support)
       list(APPEND libs lumivale_test_support)
     endif()
-    lumivale_test(${target} SOURCES ${found} LIBS ${libs} LABELS ${ARG_LABELS})
+    lumivale_test(${target} SOURCES ${found} LIBS ${libs} LABELS ${ARG_LABELS}
+      PROPERTIES ${ARG_PROPERTIES})
   endif()
 endfunction()
 

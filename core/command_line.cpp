@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 
 #include <cwctype>
+#include <stdexcept>
 #include <vector>
 
 #include "core/text.h"
@@ -58,6 +59,21 @@ command_line::command_line(int argc, const char* const* argv) {
 std::wstring command_line::value(const std::wstring& name) const {
     const auto it = options_.find(name);
     return it == options_.end() ? std::wstring() : it->second;
+}
+
+const std::pair<const std::wstring, std::wstring>& command_line::first_option() const {
+    if (options_.empty()) {
+        throw std::out_of_range("Index is out of range.");
+    }
+    return *options_.begin();
+}
+
+const std::wstring& command_line::get_value(const std::wstring& name) const {
+    const auto it = options_.find(name);
+    if (it == options_.end()) {
+        throw std::out_of_range("No key found in the command line.");
+    }
+    return it->second;
 }
 
 void command_line::parse() {

@@ -16,6 +16,11 @@ public:
     bool has(const std::wstring& name) const { return options_.count(name) != 0; }
     std::wstring value(const std::wstring& name) const;
     const std::map<std::wstring, std::wstring>& options() const { return options_; }
+    // The option with the smallest name; std::out_of_range "Index is out of range." when none.
+    const std::pair<const std::wstring, std::wstring>& first_option() const;
+    // The value of the option of exactly that name (case-sensitive); std::out_of_range "No key
+    // found in the command line." when absent.
+    const std::wstring& get_value(const std::wstring& name) const;
     const std::wstring& text() const { return text_; }
 
 private:

@@ -8,6 +8,7 @@ packages=(
   libcpp-httplib-dev zlib1g-dev libbrotli-dev libjpeg-dev libturbojpeg0-dev
   xvfb xauth imagemagick
   qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
+  libxcb1-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -35,6 +35,9 @@ threaded=(
   test_controller_photos
   test_controller_upload
   test_client
+  test_saver
+  test_saver_e2e
+  saver
 )
 labels=(core events logic jobs imaging graphics slideshow controller)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
@@ -52,6 +55,12 @@ client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
 cat tests/client/tsan_client.supp tests/tsan.supp > "$client_supp"
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"
+# The screensaver's suites (the program runs as child processes of the tests), with the client's
+# suppressions; Mesa's software renderer draws on the calling thread here, so its own threads stay
+# out of the report.
+TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -L saver
 
 fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

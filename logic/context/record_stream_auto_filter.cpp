@@ -5,6 +5,11 @@
 
 namespace Logic {
 
+RecordStreamAutoFilter::RecordStreamAutoFilter(std::wstring owner,
+                                               std::weak_ptr<IRecordCacheProvider> provider)
+    : RecordStreamAutoFilter(std::move(owner), RecordStreamType::Original, 0, std::move(provider)) {
+}
+
 RecordStreamAutoFilter::RecordStreamAutoFilter(std::wstring owner, RecordStreamType type,
                                                int generation,
                                                std::weak_ptr<IRecordCacheProvider> provider)

@@ -18,6 +18,8 @@ class RecordStreamAutoFilter : public RecordStreamFilter {
 public:
     RecordStreamAutoFilter(std::wstring owner, RecordStreamType type, int generation,
                            std::weak_ptr<IRecordCacheProvider> provider);
+    // The owner's original photos, generation 0.
+    RecordStreamAutoFilter(std::wstring owner, std::weak_ptr<IRecordCacheProvider> provider);
 
     std::vector<std::shared_ptr<RecordStream>> GetRecords() override;
 

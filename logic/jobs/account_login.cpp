@@ -94,8 +94,8 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
             NetworkStepFailed("Cannot to refresh the contact list.");
         }
         Checkpoint(provider);
-        provider.SetPlaylistFilter(std::make_shared<RecordStreamAutoFilter>(
-            std::wstring(), RecordStreamType::Original, 0, Provider));
+        provider.SetPlaylistFilter(
+            std::make_shared<RecordStreamAutoFilter>(std::wstring(), Provider));
         context->RestoreUploadJobs();
         {
             // The photo lists reach the database in one transaction, also when a step fails.

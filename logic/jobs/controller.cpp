@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/log/logger.h"
 #include "logic/context/record_cache_provider.h"
 #include "logic/context/user_context.h"
 #include "logic/jobs/account_jobs.h"
@@ -59,6 +60,18 @@ void Controller::Schedule(const std::shared_ptr<IOTimedReq>& entry) {
 
 void Controller::ClearSchedule() {
     IOReqScheduler::instance()->Clear();
+}
+
+void Controller::Dispose() {
+    core::log::write(4, L"Controller::Dispose.");
+    const Provided provider = Provider.lock();
+    if (!provider) {
+        return;
+    }
+    provider->CloseDispatcher();
+    AccountLogout();
+    ShutdownJobThreads();
+    Provider.reset();
 }
 
 // Account.

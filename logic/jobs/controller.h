@@ -102,6 +102,11 @@ public:
     // Runs the installation on the calling thread; false without a provider or when it failed.
     virtual bool UpdateInstallNow(const std::wstring& path);
 
+    // The program's shut-down of the shared logic: closes the provider's dispatcher, queues the
+    // sign-out, stops the timer and the job threads (a queued sign-out is dropped) and lets the
+    // provider go. Nothing when the provider is already gone. Call once, on the window's thread.
+    void Dispose();
+
     // Drops every queued upload; a running one goes on.
     void CancelUploads();
     // Closes every view and shows the record in the slideshow, outside any batch filter.

@@ -17,6 +17,9 @@ class RecordStreamFilter {
 public:
     RecordStreamFilter(std::wstring owner, RecordStreamType type, int generation)
         : Owner(std::move(owner)), Type(std::move(type)), Generation(generation) {}
+    // The owner's original photos, generation 0.
+    explicit RecordStreamFilter(std::wstring owner)
+        : RecordStreamFilter(std::move(owner), RecordStreamType::Original, 0) {}
     RecordStreamFilter(const RecordStreamFilter&) = default;
     RecordStreamFilter& operator=(const RecordStreamFilter&) = default;
     virtual ~RecordStreamFilter();

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/instance_channel.h"
-#include "client/instance_guard.h"
+#include "client/common/instance_channel.h"
+#include "client/common/instance_guard.h"
 #include "client_fixture.h"
 
 namespace {
@@ -77,9 +77,11 @@ TEST(InstanceChannelTest, MessagesArriveInOrderAndUnknownOnesAreDropped) {
         lumivale::test::PumpUntil([&] { return false; }, 50);
         sender.join();
     }
-    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return received.size() >= 3; }));
+    // The connection that said "run" closed without "term": its close stands for the stop.
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return received.size() >= 4; }));
     EXPECT_EQ(received,
               (QStringList{QStringLiteral("show"), QStringLiteral("MSG_Lumivale_Run_ScreenSaver"),
+                           QStringLiteral("MSG_Lumivale_Term_ScreenSaver"),
                            QStringLiteral("MSG_Lumivale_Term_ScreenSaver")}));
     EXPECT_FALSE(InstanceChannel::Send(QString::fromStdString(InstanceGuard::SocketPath("nobody")),
                                        QStringLiteral("show"), 200));

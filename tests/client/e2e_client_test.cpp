@@ -5,9 +5,9 @@
 
 #include <QWidget>
 
-#include "client/canvas_surface.h"
 #include "client/canvas_view.h"
-#include "client/game_loop.h"
+#include "client/common/canvas_surface.h"
+#include "client/common/game_loop.h"
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/user_idle.h"
@@ -23,6 +23,7 @@
 #include "logic/registry_names.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/user.h"
+#include "tests/client/demo_account.h"
 #include "tests/support/service_fixture.h"
 #include "tools/service/demo.h"
 
@@ -53,13 +54,9 @@ TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
     service.export_environment();
     lumivale::service::seed_demo(service.store());
 
-    // The demo account signed in last time (what the run command prepares).
-    const std::wstring demo = L"demo@lumivale.test";
-    Logic::ConfigSection(std::make_shared<Logic::User>(demo, L"demo")).Save();
+    const std::wstring demo = lumivale::test::RememberDemoAccount();
+    ASSERT_FALSE(demo.empty());
     auto registry = Logic::AppRegistry::instance();
-    ASSERT_TRUE(registry->CreateKey(Logic::Registry::ProgramKey));
-    registry->SetRecentUser(demo);
-    registry->SaveRecentUser();
 
     Logic::InstallSlideshow();
     Client::InputActivity::Install();

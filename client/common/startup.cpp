@@ -1,10 +1,10 @@
-#include "client/startup.h"
+#include "client/common/startup.h"
 
 #include <functional>
 #include <stdexcept>
 #include <system_error>
 
-#include "client/model.h"
+#include "client/common/provider_model.h"
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
@@ -42,7 +42,7 @@ private:
     std::function<void()> work_;
 };
 
-std::shared_ptr<Logic::UserContext> GuestContext(const std::shared_ptr<Model>& model) {
+std::shared_ptr<Logic::UserContext> GuestContext(const std::shared_ptr<ProviderModel>& model) {
     const std::wstring login = Logic::GetGuestLogin();
     std::shared_ptr<Logic::ConfigSection> settings;
     try {
@@ -63,7 +63,7 @@ std::shared_ptr<Logic::UserContext> GuestContext(const std::shared_ptr<Model>& m
     return context;
 }
 
-void SignInRecent(const std::shared_ptr<Model>& model, Logic::Controller& controller) {
+void SignInRecent(const std::shared_ptr<ProviderModel>& model, Logic::Controller& controller) {
     auto context = Logic::UserContext::CreateForRecentUser(model);
     if (context && !context->GetUid().empty()) {
         controller.AccountLogin(context);
@@ -72,7 +72,7 @@ void SignInRecent(const std::shared_ptr<Model>& model, Logic::Controller& contro
     }
 }
 
-void Queue(std::wstring name, std::weak_ptr<Model> model,
+void Queue(std::wstring name, std::weak_ptr<ProviderModel> model,
            std::weak_ptr<Logic::Controller> controller, bool startup) {
     Logic::IOReqManager::instance()->Add(std::make_shared<FunctionIOReq>(
         std::move(name), [model = std::move(model), controller = std::move(controller), startup] {
@@ -128,12 +128,12 @@ bool HasOnlyGuestProfile() {
     }
 }
 
-void QueueStartupSignIn(const std::shared_ptr<Model>& model,
+void QueueStartupSignIn(const std::shared_ptr<ProviderModel>& model,
                         const std::shared_ptr<Logic::Controller>& controller) {
     Queue(L"StartupSignInIOReq", model, controller, true);
 }
 
-void QueueRecentSignIn(const std::shared_ptr<Model>& model,
+void QueueRecentSignIn(const std::shared_ptr<ProviderModel>& model,
                        const std::shared_ptr<Logic::Controller>& controller) {
     Queue(L"RecentSignInIOReq", model, controller, false);
 }

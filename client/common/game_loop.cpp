@@ -1,4 +1,4 @@
-#include "client/game_loop.h"
+#include "client/common/game_loop.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -12,7 +12,7 @@ namespace Client {
 int CGameLoop::Run() {
     while (RunOnce()) {
     }
-    core::log::write(4, L"CGameLoop, Run, WM_QUIT received. Run() stopped.");
+    core::log::write(4, quitLine_);
     return code_;
 }
 

@@ -1,6 +1,6 @@
 // The model's reach into the current context's slideshow holder: scene, playlist and play order.
 // Every step tolerates a missing link and then does nothing.
-#include "client/model.h"
+#include "client/common/provider_model.h"
 #include "engine/graphics/scene_manager.h"
 #include "logic/context/user_context.h"
 #include "logic/events/events.h"
@@ -38,11 +38,11 @@ std::shared_ptr<Logic::PlaylistView> CurrentView(
 
 }  // namespace
 
-void Model::RemoveScene() {
+void ProviderModel::RemoveScene() {
     Engine::Graphics::Render::SceneManager::instance()->RemoveRenderable(SceneName);
 }
 
-void Model::SetScene(const std::shared_ptr<Logic::IScene>& scene) {
+void ProviderModel::SetScene(const std::shared_ptr<Logic::IScene>& scene) {
     if (!scene) {
         return;
     }
@@ -55,7 +55,7 @@ void Model::SetScene(const std::shared_ptr<Logic::IScene>& scene) {
     previous.reset();
 }
 
-void Model::SetCurrentItem(const std::shared_ptr<Logic::Record>& record) {
+void ProviderModel::SetCurrentItem(const std::shared_ptr<Logic::Record>& record) {
     auto context = context_.Get();
     if (auto view = CurrentView(context)) {
         view->Seek(record);
@@ -65,19 +65,19 @@ void Model::SetCurrentItem(const std::shared_ptr<Logic::Record>& record) {
     }
 }
 
-void Model::MoveNext() {
+void ProviderModel::MoveNext() {
     if (auto playlist = CurrentPlaylist(context_.Get())) {
         playlist->MoveNext();
     }
 }
 
-void Model::MovePrevious() {
+void ProviderModel::MovePrevious() {
     if (auto playlist = CurrentPlaylist(context_.Get())) {
         playlist->MovePrevious();
     }
 }
 
-void Model::RebuildPlaylist() {
+void ProviderModel::RebuildPlaylist() {
     if (auto view = CurrentView(context_.Get())) {
         view->Rebuild();
     }
@@ -85,7 +85,7 @@ void Model::RebuildPlaylist() {
 
 // Changes the playlist's filter, restarts the scene on it and reloads; false without a context.
 template <class Change>
-bool Model::ChangeFilter(const Change& change) {
+bool ProviderModel::ChangeFilter(const Change& change) {
     auto context = context_.Get();
     if (!context) {
         return false;
@@ -105,49 +105,54 @@ bool Model::ChangeFilter(const Change& change) {
     return true;
 }
 
-void Model::SetPlaylistFilter(const std::shared_ptr<Logic::RecordStreamFilter>& filter) {
+void ProviderModel::SetPlaylistFilter(const std::shared_ptr<Logic::RecordStreamFilter>& filter) {
     if (ChangeFilter([&filter](Logic::PlaylistModel& model) { model.SetFilter(filter); })) {
         Fire(Logic::Event::PlaylistFilterSet(filter));
     }
 }
 
-void Model::ResetPlaylistFilter() {
+void ProviderModel::ResetPlaylistFilter() {
     if (ChangeFilter([](Logic::PlaylistModel& model) { model.RestorePreviousFilter(); })) {
         Fire(Logic::Event::PlaylistFilterReset());
     }
 }
 
-bool Model::NavigateStop() {
+bool ProviderModel::NavigateStop() {
     auto scene = CurrentScene(context_.Get());
     return scene && scene->Pause();
 }
 
-void Model::ReloadCurrentItem() {
+void ProviderModel::ReloadCurrentItem() {
     if (auto scene = CurrentScene(context_.Get())) {
         scene->Load(false);
     }
 }
 
-void Model::OnRecordStreamReady(const std::shared_ptr<Logic::RecordStream>& stream) {
+void ProviderModel::OnRecordStreamReady(const std::shared_ptr<Logic::RecordStream>& stream) {
     if (auto scene = CurrentScene(context_.Get())) {
         scene->OnRecordStreamGetSucceeded(stream);
     }
 }
 
-void Model::OnRecordStreamFailed(const std::shared_ptr<Logic::RecordStream>& stream) {
+void ProviderModel::OnRecordStreamFailed(const std::shared_ptr<Logic::RecordStream>& stream) {
     if (auto scene = CurrentScene(context_.Get())) {
         scene->OnRecordStreamGetFailed(stream);
     }
 }
 
-int Model::GetPlaylistCount() {
+int ProviderModel::GetPlaylistCount() {
     auto view = CurrentView(context_.Get());
     return view ? view->Count() : 0;
 }
 
-int Model::GetPlaylistIndex() {
+int ProviderModel::GetPlaylistIndex() {
     auto view = CurrentView(context_.Get());
     return view ? view->Position() : 0;
+}
+
+bool ProviderModel::IsScenePlaying() {
+    auto scene = CurrentScene(context_.Get());
+    return scene && scene->IsPlaying();
 }
 
 }  // namespace Client

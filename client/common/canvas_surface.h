@@ -1,7 +1,8 @@
 #pragma once
 // The widget the slideshow is drawn on: a QOpenGLWidget (so overlay views above it compose over
 // the picture) and the render target the renderer draws into, its framebuffer object. A frame is
-// drawn by DrawFrame (paintGL runs the renderer while the widget's context is current); a paint
+// asked for by DrawFrame and drawn by the next compose (paintGL runs the renderer while the
+// widget's context is current: at once, or on the loop's next turn when Qt defers it); a paint
 // asked by the window system keeps the last frame, or shows black when there is none or the size
 // changed; while rendering is paused such a paint draws one frame. A context the widget drops
 // (reparenting) is reported to the renderer while still current. User-interface thread only.
@@ -38,7 +39,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    bool drawing_ = false;
+    bool frameRequested_ = false;
     bool blank_ = true;
     long long frames_ = 0;
 };

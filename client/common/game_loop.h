@@ -22,6 +22,11 @@ public:
 
 class CGameLoop {
 public:
+    // The line logged when Run ends (each program has its own).
+    explicit CGameLoop(
+        const wchar_t* quitLine = L"CGameLoop, Run, WM_QUIT received. Run() stopped.")
+        : quitLine_(quitLine) {}
+
     void SetHandler(IGameHandler* handler) { handler_ = handler; }
     IGameHandler* GetHandler() const { return handler_; }
 
@@ -35,6 +40,7 @@ public:
     bool IsQuitting() const { return quit_; }
 
 private:
+    const wchar_t* quitLine_;
     IGameHandler* handler_ = nullptr;
     bool quit_ = false;
     int code_ = 0;

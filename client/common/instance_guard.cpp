@@ -1,4 +1,4 @@
-#include "client/instance_guard.h"
+#include "client/common/instance_guard.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,7 +1,9 @@
 #pragma once
 // The running client's mailbox for other processes of the same user: a local socket beside the
-// instance lock. A second client sends "show"; the screensaver sends its start and stop
-// messages. Each connection carries one line; unknown lines are logged and dropped. Listen
+// instance lock. A second client sends "show" on a connection of its own; the screensaver keeps
+// one connection open for its life and sends its start and stop messages on it; when that
+// connection closes after a start without a stop, the handler gets the stop message. Unknown
+// lines are logged and dropped. Listen
 // removes a stale socket file, which the caller may do only while it holds the instance lock.
 // User-interface thread (the server's signals arrive there); Send may run in any process.
 #include <QLocalServer>
@@ -15,6 +17,8 @@ namespace Client {
 inline constexpr char ShowMessage[] = "show";
 inline constexpr char RunScreenSaverMessage[] = "MSG_Lumivale_Run_ScreenSaver";
 inline constexpr char TermScreenSaverMessage[] = "MSG_Lumivale_Term_ScreenSaver";
+// The client's instance name: its lock file and socket are named after it.
+inline constexpr char ClientInstanceName[] = "Lumivale";
 
 class InstanceChannel : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "client/canvas_surface.h"
+#include "client/common/canvas_surface.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -88,9 +88,10 @@ std::shared_ptr<IRenderTarget> CanvasSurface::CreateTarget() {
 }
 
 void CanvasSurface::DrawFrame() {
-    drawing_ = true;
+    // Qt may put the compose off to the next turn of the loop when the last one was less than a
+    // refresh ago; the frame asked for is then drawn by that compose.
+    frameRequested_ = true;
     repaint();
-    drawing_ = false;
 }
 
 void CanvasSurface::initializeGL() {
@@ -103,7 +104,8 @@ void CanvasSurface::resizeGL(int /*w*/, int /*h*/) {
 
 void CanvasSurface::paintGL() {
     auto renderer = RenderCenter::instance()->GetRenderer();
-    if (renderer && (drawing_ || renderer->IsPaused())) {
+    if (renderer && (frameRequested_ || renderer->IsPaused())) {
+        frameRequested_ = false;
         renderer->Render();
         ++frames_;
         blank_ = false;

@@ -12,7 +12,7 @@ class Controller;
 
 namespace Client {
 
-class Model;
+class ProviderModel;
 
 // True when the settings folder holds no account settings file but the guest account's (or does
 // not exist). A folder that cannot be read is logged and counts as holding other accounts.
@@ -21,10 +21,10 @@ bool HasOnlyGuestProfile();
 
 // Queues the start-up sign-in: the guest account when only it has local data, otherwise the
 // recent account (RecentUser); an empty recent account signs out.
-void QueueStartupSignIn(const std::shared_ptr<Model>& model,
+void QueueStartupSignIn(const std::shared_ptr<ProviderModel>& model,
                         const std::shared_ptr<Logic::Controller>& controller);
 // Queues the sign-in of the recent account (the tray's "Sign In").
-void QueueRecentSignIn(const std::shared_ptr<Model>& model,
+void QueueRecentSignIn(const std::shared_ptr<ProviderModel>& model,
                        const std::shared_ptr<Logic::Controller>& controller);
 
 }  // namespace Client

@@ -1,6 +1,7 @@
-#include "client/instance_channel.h"
+#include "client/common/instance_channel.h"
 
 #include <QLocalSocket>
+#include <memory>
 
 #include "core/log/logger.h"
 
@@ -43,20 +44,32 @@ bool InstanceChannel::Send(const QString& path, const QString& message, int time
 
 void InstanceChannel::OnConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        auto readLines = [this, socket] {
+        // A connection that announced a running screensaver holds it until it sends the stop
+        // message or closes; a close without the stop (the screensaver was killed) stands for it.
+        auto running = std::make_shared<bool>(false);
+        auto readLines = [this, socket, running] {
             while (socket->canReadLine()) {
                 const QString line = QString::fromUtf8(socket->readLine()).trimmed();
                 if (line == QLatin1String(ShowMessage) ||
                     line == QLatin1String(RunScreenSaverMessage) ||
                     line == QLatin1String(TermScreenSaverMessage)) {
+                    *running = line == QLatin1String(RunScreenSaverMessage) ||
+                               (*running && line == QLatin1String(ShowMessage));
                     handler_(line);
                 } else {
                     core::log::write(2, L"InstanceChannel: unknown message dropped.");
                 }
             }
         };
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, readLines);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, running, readLines] {
+            readLines();
+            if (*running) {
+                *running = false;
+                handler_(QLatin1String(TermScreenSaverMessage));
+            }
+            socket->deleteLater();
+        });
         readLines();
     }
 }

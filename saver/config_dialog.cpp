@@ -1,0 +1,51 @@
+#include "saver/config_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "core/log/logger.h"
+#include "saver/stop_signals.h"
+
+namespace Saver {
+
+CSaverConfigDlg::CSaverConfigDlg() {
+    setWindowTitle(QStringLiteral("Lumivale Screen Saver"));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("This screensaver has no options that you can set."));
+    text->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    layout->addWidget(buttons);
+    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+}
+
+int DoConfigScreenSaver(std::optional<std::uint64_t> parent) {
+    CSaverConfigDlg dialog;
+    // Escape and the close button end the dialog with 2, as its cancel command.
+    QObject::connect(&dialog, &QDialog::rejected, &dialog, [&dialog] { dialog.setResult(2); });
+    StopSignals stops([&dialog] { dialog.done(2); });
+    core::log::write(4, L"DoConfigScreenSaver: [BEGIN].");
+    dialog.winId();
+    if (parent && *parent != 0) {
+        if (QWindow* owner = QWindow::fromWinId(static_cast<WId>(*parent))) {
+            owner->setParent(nullptr);
+            dialog.windowHandle()->setTransientParent(owner);
+        }
+    }
+    dialog.adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        dialog.move(screen->geometry().center() - dialog.rect().center());
+    }
+    dialog.exec();
+    const int result = dialog.result();
+    return result == 1 ? 1 : 2;
+}
+
+}  // namespace Saver

@@ -1,0 +1,53 @@
+#include "saver/model.h"
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "logic/context/slideshow_state.h"
+#include "logic/context/user_context.h"
+#include "logic/slideshow/scene.h"
+
+namespace Saver {
+namespace {
+
+// The main picture of a scene type: the message picture for the messages, the welcome picture
+// for the welcome scene, the fallback sign otherwise.
+unsigned MainImage(int type) {
+    if (type == 3 || type == 4) {
+        return 135;
+    }
+    return type == 5 ? 138 : 139;
+}
+
+}  // namespace
+
+void Model::SetUpdateContext(const std::shared_ptr<Client::UpdateContext>& /*update*/) {
+    throw ENotImpl;
+}
+
+bool Model::IsUpdateDownloading() const {
+    throw ENotImpl;
+}
+
+void Model::SetSceneType(int type) {
+    if (type == sceneType_) {
+        return;
+    }
+    sceneType_ = type;
+    core::log::write(4, core::format(L"SAVER: SceneType: %d.", type));
+    SetScene(Logic::CreateScene(type, std::weak_ptr<Logic::IRecordCacheProvider>(), 164, 136,
+                                MainImage(type), 139));
+}
+
+bool Model::ShowAccountScene() {
+    auto context = GetUserContext();
+    auto* holder = context ? context->GetSlideshow() : nullptr;
+    auto scene = holder ? holder->GetScene() : nullptr;
+    if (!scene) {
+        return false;
+    }
+    SetScene(scene);
+    sceneType_ = 0;
+    return true;
+}
+
+}  // namespace Saver

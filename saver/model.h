@@ -1,0 +1,39 @@
+#pragma once
+// The screensaver's provider: the provider both programs share (event bus, account context,
+// connection flag, slideshow reach) plus the choice of the screensaver's own scenes (welcome,
+// "sign in" and "connect" messages). It has no update context: the two update operations throw
+// E_NOTIMPL as a long. SetSceneType runs on the window's thread; the rest as the shared model.
+#include <memory>
+
+#include "client/common/provider_model.h"
+
+namespace Client {
+class UpdateContext;
+}
+
+namespace Saver {
+
+class Model : public Client::ProviderModel {
+public:
+    static constexpr long ENotImpl = static_cast<long>(0x80004001L);
+
+    Model() = default;
+    ~Model() override = default;
+
+    // Not supported here: each throws ENotImpl.
+    [[noreturn]] void SetUpdateContext(const std::shared_ptr<Client::UpdateContext>& update);
+    [[noreturn]] bool IsUpdateDownloading() const;
+
+    // Shows one of the screensaver's scenes (3 "sign in" message, 4 "connect" message, 5
+    // welcome); nothing when the type equals the last one requested here.
+    void SetSceneType(int type);
+    // Puts the account's own scene (its slideshow) back on screen in place of a screensaver
+    // scene and forgets the last requested type; false when the account has no scene yet.
+    bool ShowAccountScene();
+    int GetSceneType() const { return sceneType_; }
+
+private:
+    int sceneType_ = 0;
+};
+
+}  // namespace Saver

@@ -1,0 +1,180 @@
+#include "saver/saver_mode.h"
+
+#include <array>
+#include <cstdlib>
+#include <cwctype>
+#include <string_view>
+#include <utility>
+
+#include "core/command_line.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+
+namespace Saver {
+namespace {
+
+Mode& ModeSlot() {
+    static Mode mode = Mode::None;
+    return mode;
+}
+
+// The screensaver convention's options and the mode each selects.
+constexpr std::array<std::pair<std::wstring_view, Mode>, 7> ModeOptions{{
+    {L"a", Mode::Password},
+    {L"c", Mode::Config},
+    {L"p", Mode::Preview},
+    {L"l", Mode::Preview},
+    {L"s", Mode::Saver},
+    {L"install", Mode::Install},
+    {L"uninstall", Mode::Uninstall},
+}};
+
+std::wstring Lower(std::wstring text) {
+    for (wchar_t& c : text) {
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    return text;
+}
+
+std::optional<Mode> ModeOf(const std::wstring& name) {
+    const std::wstring lower = Lower(name);
+    for (const auto& [option, mode] : ModeOptions) {
+        if (lower == option) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
+
+// A whole number of minutes: digits only, at least one, within unsigned.
+std::optional<unsigned> ParseMinutes(const std::wstring& text) {
+    if (text.empty() || text.size() > 9) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned>(c - L'0');
+    }
+    return value;
+}
+
+// The daemon's own options, written as separate arguments; true when one was found.
+bool SelectDaemonMode(int argc, const char* const* argv, Selection& selection) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-root") {
+            const char* target = std::getenv("XSCREENSAVER_WINDOW");
+            selection.Window = ParseWindowId(target != nullptr ? target : "").value_or(0);
+            selection.WindowHost = Host::Embedded;
+        } else if (arg == "-window-id" && i + 1 < argc) {
+            selection.Window = ParseWindowId(argv[i + 1]).value_or(0);
+            selection.WindowHost = Host::Embedded;
+        } else if (arg == "-window") {
+            selection.Windowed = true;
+        } else {
+            continue;
+        }
+        core::log::write(4, L"Run: Command Line: [key: '" +
+                                core::utf8_to_wide(std::string(arg.substr(1))) + L"' value: '" +
+                                (selection.Window ? std::to_wstring(*selection.Window) : L"") +
+                                L"'].");
+        selection.SelectedMode = Mode::Saver;
+        selection.UnderDaemon = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Mode GetSaverMode() {
+    return ModeSlot();
+}
+
+void SetSaverMode(Mode mode) {
+    ModeSlot() = mode;
+}
+
+std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos) {
+        return std::nullopt;
+    }
+    int base = 10;
+    if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
+        base = 16;
+        i += 2;
+    }
+    std::uint64_t value = 0;
+    bool any = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0 || value > (UINT64_MAX - static_cast<unsigned>(digit)) / base) {
+            break;
+        }
+        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+        any = true;
+    }
+    return any ? std::optional<std::uint64_t>(value) : std::nullopt;
+}
+
+Selection SelectMode(int argc, const char* const* argv) {
+    Selection selection;
+    if (SelectDaemonMode(argc, argv, selection)) {
+        return selection;
+    }
+    const core::command_line options(argc, argv);
+    if (options.options().empty()) {
+        selection.SelectedMode = Mode::Config;
+        return selection;
+    }
+    // The first option in name order that names a mode ("-s -debug" runs full screen); without
+    // one, the first option of all, which selects nothing.
+    const std::pair<const std::wstring, std::wstring>* chosen = &options.first_option();
+    for (const auto& option : options.options()) {
+        if (ModeOf(option.first)) {
+            chosen = &option;
+            break;
+        }
+    }
+    core::log::write(
+        4, L"Run: Command Line: [key: '" + chosen->first + L"' value: '" + chosen->second + L"'].");
+    selection.SelectedMode = ModeOf(chosen->first).value_or(Mode::None);
+    switch (selection.SelectedMode) {
+        case Mode::Password:
+        case Mode::Config:
+        case Mode::Preview:
+            if (!chosen->second.empty()) {
+                selection.Window = ParseWindowId(core::wide_to_utf8(chosen->second)).value_or(0);
+            }
+            selection.WindowHost =
+                selection.SelectedMode == Mode::Preview ? Host::Embedded : Host::Own;
+            break;
+        case Mode::Install:
+            if (options.has(L"timeout")) {
+                const std::wstring& text = options.get_value(L"timeout");
+                if (const auto minutes = ParseMinutes(text)) {
+                    selection.TimeoutMinutes = *minutes;
+                } else {
+                    selection.BadTimeout = text;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return selection;
+}
+
+}  // namespace Saver

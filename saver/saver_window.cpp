@@ -1,0 +1,292 @@
+#include "saver/saver_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "client/common/canvas_surface.h"
+#include "client/common/startup.h"
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "engine/graphics/render_center.h"
+#include "engine/graphics/renderer.h"
+#include "logic/jobs/controller.h"
+#include "saver/client_signal.h"
+#include "saver/model.h"
+#include "saver/saver_mode.h"
+
+namespace Saver {
+namespace {
+
+using Engine::Graphics::Render::RenderCenter;
+
+// Scene types of the screensaver's own scenes.
+constexpr int SignInMessageScene = 3;
+constexpr int ConnectMessageScene = 4;
+constexpr int WelcomeScene = 5;
+
+// The mouse may drift this far from where it was at creation, on each axis.
+constexpr int MouseSlack = 4;
+
+}  // namespace
+
+LVSaverWindow::LVSaverWindow(Client::CGameLoop& loop, bool inputRules)
+    : loop_(loop),
+      inputRules_(inputRules),
+      model_(std::make_shared<Model>()),
+      controller_(std::make_shared<Logic::Controller>(model_)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    surface_ = new Client::CanvasSurface(this);
+    layout->addWidget(surface_);
+    model_->Subscribe(this);
+    if (inputRules_) {
+        setMouseTracking(true);
+        surface_->setMouseTracking(true);
+        setCursor(Qt::BlankCursor);
+        surface_->setCursor(Qt::BlankCursor);
+        qApp->installEventFilter(this);
+    }
+    OnCreate();
+}
+
+LVSaverWindow::~LVSaverWindow() {
+    qApp->removeEventFilter(this);
+    model_->Unsubscribe(this);
+    if (loop_.GetHandler() == this) {
+        loop_.SetHandler(nullptr);
+    }
+}
+
+void LVSaverWindow::OnCreate() {
+    core::log::write(4, L"OnCreate [ExitOnTouch: TRUE].");
+    startCursor_ = QCursor::pos();
+    loop_.SetHandler(this);
+}
+
+bool LVSaverWindow::InSaverMode() const {
+    return GetSaverMode() == Mode::Saver;
+}
+
+void LVSaverWindow::OnDeferredInit() {
+    try {
+        RenderCenter::instance()->AssignWindow(surface_->CreateTarget());
+    } catch (const core::graphics::graphics_exception& e) {
+        OnRendererFailed(core::utf8_to_wide(e.what()));
+        return;
+    }
+    controller_->ApplicationStartup();
+    if (auto renderer = RenderCenter::instance()->GetRenderer()) {
+        // A renderer that cannot start later ends the screensaver the same way, once the frame
+        // being drawn is over.
+        renderer->SetFailureHandler([this](const std::wstring& text) {
+            QMetaObject::invokeMethod(
+                this, [this, text] { OnRendererFailed(text); }, Qt::QueuedConnection);
+        });
+        renderer->Resume();
+    }
+    model_->RenderResumed();
+    Client::QueueStartupSignIn(model_, controller_);
+}
+
+void LVSaverWindow::OnRendererFailed(const std::wstring& text) {
+    QMessageBox::critical(this, QStringLiteral("Lumivale"), QString::fromStdWString(text));
+    Destroy();
+}
+
+void LVSaverWindow::PostClose() {
+    QMetaObject::invokeMethod(
+        this, [this] { OnClose(); }, Qt::QueuedConnection);
+}
+
+void LVSaverWindow::OnClose() {
+    if (destroyed_) {
+        return;
+    }
+    core::log::write(4, L"LVSaverWindow::OnClose.");
+    if (auto renderer = RenderCenter::instance()->GetRenderer()) {
+        renderer->Pause();
+    }
+    controller_->ApplicationExit();
+}
+
+void LVSaverWindow::closeEvent(QCloseEvent* event) {
+    // The window ends only through ApplicationExit.
+    event->ignore();
+    OnClose();
+}
+
+void LVSaverWindow::Destroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    core::log::write(4, L"LVSaverWindow::OnDestroy.");
+    core::log::write(4, L"CSaverWindowImpl::OnDestroy.");
+    qApp->removeEventFilter(this);
+    loop_.SetHandler(nullptr);
+    hide();
+    loop_.Quit(0);
+}
+
+bool LVSaverWindow::IsPaused() {
+    auto renderer = RenderCenter::instance()->GetRenderer();
+    return destroyed_ || !renderer || renderer->IsPaused();
+}
+
+void LVSaverWindow::Tick() {
+    auto& center = *RenderCenter::instance();
+    if (!center.GetRenderer()) {
+        return;
+    }
+    Client::PaceFrame(
+        center, [](std::int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+        [this] { surface_->DrawFrame(); });
+}
+
+bool LVSaverWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!inputRules_ || destroyed_) {
+        return false;
+    }
+    const auto close = [this](const wchar_t* line) {
+        core::log::write(4, line);
+        PostClose();
+    };
+    switch (event->type()) {
+        case QEvent::MouseMove: {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            if (std::abs(at.x() - startCursor_.x()) > MouseSlack ||
+                std::abs(at.y() - startCursor_.y()) > MouseSlack) {
+                close(L"OnMouseMove (Post WM_CLOSE).");
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            switch (static_cast<QMouseEvent*>(event)->button()) {
+                case Qt::LeftButton:
+                    close(L"OnLButtonDown (Post WM_CLOSE).");
+                    break;
+                case Qt::MiddleButton:
+                    close(L"OnMButtonDown (Post WM_CLOSE).");
+                    break;
+                case Qt::RightButton:
+                    close(L"OnRButtonDown (Post WM_CLOSE).");
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case QEvent::KeyPress:
+            close(L"OnKeyDown (Post WM_CLOSE).");
+            break;
+        case QEvent::KeyRelease:
+            close(L"OnKeyUp (Post WM_CLOSE).");
+            break;
+        case QEvent::WindowActivate:
+            if (watched == this) {
+                activated_ = true;
+            }
+            break;
+        case QEvent::WindowDeactivate:
+            // Losing the activation it once had (not a minimised window's) ends the screensaver.
+            if (watched == this && activated_ && !isMinimized()) {
+                close(L"OnActivate (Post WM_CLOSE).");
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::ApplicationStartup& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (InSaverMode()) {
+        SignalSaverStartup();
+    }
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::ApplicationExit& event) {
+    if (Repost(event)) {
+        return;
+    }
+    controller_->Dispose();
+    if (InSaverMode()) {
+        SignalSaverShutdown();
+    }
+    Destroy();
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::ApplicationClose& event) {
+    if (Repost(event)) {
+        return;
+    }
+    PostClose();
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) {
+    if (Repost(event) || !InSaverMode()) {
+        return;
+    }
+    if (!event.GetIsConnected()) {
+        model_->SetSceneType(ConnectMessageScene);
+    } else if (model_->GetSceneType() == ConnectMessageScene) {
+        // Back online: the account's slideshow replaces the "connect" message again.
+        model_->ShowAccountScene();
+    }
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInStarted& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (InSaverMode()) {
+        model_->SetSceneType(WelcomeScene);
+    }
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    // A message scene left from before this sign-in gives way to the account's slideshow.
+    if (InSaverMode() && model_->GetSceneType() != WelcomeScene) {
+        model_->ShowAccountScene();
+    }
+    controller_->NavigateStart();
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (InSaverMode()) {
+        model_->SetSceneType(SignInMessageScene);
+    }
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    model_->OnRecordStreamReady(event.GetStream());
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::RecordStreamGetFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    model_->OnRecordStreamFailed(event.GetStream());
+}
+
+}  // namespace Saver

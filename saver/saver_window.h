@@ -1,0 +1,90 @@
+#pragma once
+// The screensaver's one window: the slideshow canvas filling it, the screensaver's model and
+// controller, the deferred start (renderer, start-up event, sign-in), the handful of application
+// events it acts on, and, while the input rules apply (full screen, not under the desktop's
+// screensaver daemon), closing on the first sign of the user: a mouse move of more than 4 pixels
+// from where the cursor was at creation, a button, a key, or losing the activation. Closing
+// raises ApplicationExit, whose handler disposes the controller, signals the client and ends the
+// game loop. Main thread only; events from other threads are re-posted (EventObserverWindow).
+#include <QPoint>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/common/event_observer_window.h"
+#include "client/common/game_loop.h"
+
+namespace Logic {
+class Controller;
+}
+
+namespace Client {
+class CanvasSurface;
+}
+
+namespace Saver {
+
+class Model;
+
+// The screensaver runs the client's frame loop and frame-driver interface (one shared copy).
+using CGameLoop = Client::CGameLoop;
+using IGameHandler = Client::IGameHandler;
+
+class LVSaverWindow : public QWidget,
+                      public Client::IGameHandler,
+                      public Client::EventObserverWindow<LVSaverWindow> {
+public:
+    // inputRules: close on user input and hide the cursor.
+    LVSaverWindow(Client::CGameLoop& loop, bool inputRules);
+    ~LVSaverWindow() override;
+
+    QObject* PostTarget() { return this; }
+    std::shared_ptr<Model> GetModel() const { return model_; }
+    Client::CanvasSurface* Surface() const { return surface_; }
+
+    // Notes the cursor and becomes the loop's frame driver (the window's creation).
+    void OnCreate();
+    // The deferred start, run once the loop runs.
+    void OnDeferredInit();
+    // Pauses the renderer and raises ApplicationExit (the window's close message).
+    void OnClose();
+    // Queues OnClose.
+    void PostClose();
+
+    bool IsPaused() override;
+    void Tick() override;
+
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::ApplicationStartup& event) override;
+    void OnEvent(const Logic::Event::ApplicationExit& event) override;
+    void OnEvent(const Logic::Event::ApplicationClose& event) override;
+    void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+    void OnEvent(const Logic::Event::AccountLogInStarted& event) override;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordStreamGetFailed& event) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Ends the window: no more frames, the loop quits with 0.
+    void Destroy();
+    // The renderer cannot be bound or started: its text in a message box, then Destroy.
+    void OnRendererFailed(const std::wstring& text);
+    bool InSaverMode() const;
+
+    Client::CGameLoop& loop_;
+    const bool inputRules_;
+    QPoint startCursor_;
+    bool activated_ = false;
+    bool destroyed_ = false;
+    Client::CanvasSurface* surface_ = nullptr;
+    std::shared_ptr<Model> model_;
+    std::shared_ptr<Logic::Controller> controller_;
+};
+
+}  // namespace Saver

@@ -1,0 +1,98 @@
+// The screensaver against the local service, full screen: the deferred start binds the renderer,
+// signs in the recent account (the demo account), starts its slideshow, and within a few seconds
+// the centre of the frame is not black; a lost connection shows the "connect" message and a
+// restored one the slideshow again; closing then ends the loop with 0.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include "client/common/canvas_surface.h"
+#include "client/common/game_loop.h"
+#include "engine/graphics/render_center.h"
+#include "engine/graphics/scene_manager.h"
+#include "logic/context/slideshow_state.h"
+#include "logic/context/user_context.h"
+#include "logic/slideshow/slideshow_context.h"
+#include "saver/model.h"
+#include "saver/saver_mode.h"
+#include "saver/saver_window.h"
+#include "tests/client/client_fixture.h"
+#include "tests/client/demo_account.h"
+#include "tests/support/service_fixture.h"
+#include "tools/service/demo.h"
+
+CLIENT_TEST_LEAK_SUPPRESSIONS
+
+namespace {
+
+using Engine::Graphics::Render::FrameImage;
+using Engine::Graphics::Render::RenderCenter;
+
+bool CentreLit(const FrameImage& frame) {
+    if (frame.Width == 0 || frame.Height == 0) {
+        return false;
+    }
+    const std::uint32_t p = frame.At(frame.Width / 2, frame.Height / 2);
+    return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 60;
+}
+
+TEST(SaverEndToEnd, SignsInTheRecentAccountAndPlaysItsSlideshow) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    service.export_environment();
+    lumivale::service::seed_demo(service.store());
+    const std::wstring demo = lumivale::test::RememberDemoAccount();
+    ASSERT_FALSE(demo.empty());
+
+    Saver::SetSaverMode(Saver::Mode::Saver);
+    Logic::InstallSlideshow();
+    Logic::UserContext::SetProgramSceneImages(Logic::SaverSceneImages);
+    Client::CGameLoop loop;
+    {
+        Saver::LVSaverWindow window(loop, false);
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QMetaObject::invokeMethod(
+            &window, [&window] { window.OnDeferredInit(); }, Qt::QueuedConnection);
+
+        FrameImage image;
+        bool playing = false;
+        QElapsedTimer timer;
+        timer.start();
+        while (!playing && timer.elapsed() < 60000) {
+            ASSERT_TRUE(loop.RunOnce());
+            playing = window.GetModel()->IsScenePlaying() &&
+                      RenderCenter::instance()->CopyToImage(image) && CentreLit(image);
+        }
+        EXPECT_TRUE(playing) << "the slideshow plays and the centre is not black";
+        ASSERT_FALSE(window.GetModel()->IsContextEmpty());
+        EXPECT_EQ(window.GetModel()->GetUserContext()->GetUid(), demo);
+        EXPECT_GT(window.Surface()->FramesDrawn(), 0);
+
+        // Offline: the "connect" message replaces the slideshow; back online the slideshow
+        // returns, and a later loss shows the message again.
+        const auto scene =
+            Engine::Graphics::Render::SceneManager::instance()->GetRenderable(L"Scene");
+        const auto onScreen = [] {
+            return Engine::Graphics::Render::SceneManager::instance()->GetRenderable(L"Scene");
+        };
+        for (int round = 0; round < 2; ++round) {
+            window.GetModel()->SetOffline();
+            EXPECT_NE(onScreen(), scene) << round;
+            EXPECT_EQ(window.GetModel()->GetSceneType(), 4);
+            window.GetModel()->SetOnline();
+            EXPECT_EQ(onScreen(), scene) << round;
+        }
+
+        window.OnClose();
+        while (loop.RunOnce() && timer.elapsed() < 90000) {
+        }
+        EXPECT_TRUE(loop.IsQuitting());
+    }
+}
+
+}  // namespace

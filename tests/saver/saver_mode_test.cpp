@@ -1,0 +1,102 @@
+// The choice of the mode: the screensaver convention's options in name order (the first that
+// names a mode wins), window values, the install time-out, and the daemon's own options.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "saver/saver_mode.h"
+
+namespace {
+
+using Saver::Host;
+using Saver::Mode;
+
+Saver::Selection Select(const std::string& line) {
+    std::vector<std::string> words{"saver"};
+    std::istringstream in(line);
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    std::vector<const char*> argv;
+    for (const auto& word : words) {
+        argv.push_back(word.c_str());
+    }
+    return Saver::SelectMode(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(SaverModeTest, OptionsSelectTheirModes) {
+    struct Case {
+        const char* line;
+        Mode mode;
+        std::optional<std::uint64_t> window;
+        Host host;
+    };
+    const Case cases[] = {
+        {"", Mode::Config, std::nullopt, Host::Own},
+        {"/c:1234", Mode::Config, 1234, Host::Own},
+        {"-c", Mode::Config, std::nullopt, Host::Own},
+        {"-p 1234", Mode::Preview, 1234, Host::Embedded},
+        {"/P 1234", Mode::Preview, 1234, Host::Embedded},
+        {"-l 77", Mode::Preview, 77, Host::Embedded},
+        {"-S", Mode::Saver, std::nullopt, Host::Own},
+        {"-a x", Mode::Password, 0, Host::Own},
+        {"-x", Mode::None, std::nullopt, Host::Own},
+        {"-install", Mode::Install, std::nullopt, Host::Own},
+        {"-uninstall", Mode::Uninstall, std::nullopt, Host::Own},
+        // The first option naming a mode, not the first option: "debug" sorts before "s".
+        {"-s -debug", Mode::Saver, std::nullopt, Host::Own},
+        {"-debug -c", Mode::Config, std::nullopt, Host::Own},
+        {"-window-id 0x2c00007", Mode::Saver, 0x2c00007, Host::Embedded},
+        {"-window-id 46137351", Mode::Saver, 46137351, Host::Embedded},
+        {"-window", Mode::Saver, std::nullopt, Host::Own},
+    };
+    for (const Case& c : cases) {
+        const Saver::Selection s = Select(c.line);
+        EXPECT_EQ(s.SelectedMode, c.mode) << c.line;
+        EXPECT_EQ(s.Window, c.window) << c.line;
+        EXPECT_EQ(s.WindowHost, c.host) << c.line;
+    }
+    EXPECT_TRUE(Select("-window").Windowed);
+    EXPECT_TRUE(Select("-window-id 5").UnderDaemon);
+    EXPECT_FALSE(Select("-s").UnderDaemon);
+}
+
+TEST(SaverModeTest, InstallTimeout) {
+    EXPECT_EQ(Select("-install").TimeoutMinutes, 1u);
+    EXPECT_EQ(Select("-install -timeout:10").TimeoutMinutes, 10u);
+    EXPECT_FALSE(Select("-install -timeout:10").BadTimeout);
+    for (const char* bad : {"-install -timeout:abc", "-install -timeout:-3", "-install -timeout:1x",
+                            "-install -timeout:99999999999"}) {
+        const auto s = Select(bad);
+        EXPECT_EQ(s.SelectedMode, Mode::Install) << bad;
+        EXPECT_TRUE(s.BadTimeout) << bad;
+    }
+    // Looked up by its exact name: "Timeout" is another option.
+    EXPECT_FALSE(Select("-install -Timeout:abc").BadTimeout);
+}
+
+TEST(SaverModeTest, RootWindowFromTheDaemon) {
+    ::setenv("XSCREENSAVER_WINDOW", "0x400007", 1);
+    EXPECT_EQ(Select("-root").Window, 0x400007u);
+    ::setenv("XSCREENSAVER_WINDOW", "4194311", 1);
+    EXPECT_EQ(Select("-root").Window, 4194311u);
+    ::unsetenv("XSCREENSAVER_WINDOW");
+    const auto root = Select("-root");
+    EXPECT_EQ(root.Window, 0u) << "the root window";
+    EXPECT_EQ(root.SelectedMode, Mode::Saver);
+    EXPECT_TRUE(root.UnderDaemon);
+}
+
+TEST(SaverModeTest, WindowIds) {
+    EXPECT_EQ(Saver::ParseWindowId("  42abc"), 42u);
+    EXPECT_EQ(Saver::ParseWindowId("0XfF"), 255u);
+    EXPECT_EQ(Saver::ParseWindowId("abc"), std::nullopt);
+    EXPECT_EQ(Saver::ParseWindowId(""), std::nullopt);
+    EXPECT_EQ(Saver::ParseWindowId("99999999999999999999999"), 9999999999999999999u)
+        << "reading stops before the value overflows";
+}
+
+}  // namespace
