@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "tests/support/private_home.h"
+
 namespace fuzz {
 
 inline void Require(bool holds, const char* promise) {
@@ -18,23 +20,7 @@ inline void Require(bool holds, const char* promise) {
 
 // HOME and the XDG folders point into one temporary folder of the process, removed at exit.
 inline std::filesystem::path PrivateHome() {
-    static const std::filesystem::path home = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumivale-fuzz-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        const std::filesystem::path folder(pattern);
-        ::setenv("HOME", folder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        static const std::string removed = folder.string();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removed, ignored);
-        });
-        return folder;
-    }();
-    return home;
+    return lumivale_test::PrivateHome("lumivale-fuzz");
 }
 
 }  // namespace fuzz

@@ -23,25 +23,13 @@
         return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; \
     }
 
+#include "tests/support/private_home.h"
+
 namespace lumivale::test {
 
 // The private home of this test process ($HOME, XDG folders and the runtime folder inside).
 inline const std::filesystem::path& TestHome() {
-    static const std::filesystem::path home = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lumivale-client-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        const std::filesystem::path path = made ? made : pattern;
-        const std::filesystem::path runtime = path / "run";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        ::setenv("HOME", path.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        return path;
-    }();
-    return home;
+    return lumivale_test::PrivateHome("lumivale-client");
 }
 
 inline QApplication& EnsureApplication() {

@@ -11,28 +11,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/private_home.h"
+
 namespace lumivale_test {
 
 inline const std::filesystem::path& TestHome() {
-    static const std::filesystem::path home = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
-                              "/lumivale-config-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        const std::filesystem::path folder(pattern);
-        ::setenv("HOME", folder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        static const std::string removed = folder.string();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removed, ignored);
-        });
-        return folder;
-    }();
-    return home;
+    return PrivateHome("lumivale-config");
 }
 
 inline std::string ReadBytes(const std::filesystem::path& file) {
