@@ -77,11 +77,11 @@ class VersionRecordFile : public testing::Test {
 protected:
     void TearDown() override { std::filesystem::remove(path_); }
 
-    std::string Write(const std::string& record) {
+    // hole: bytes left unwritten (a sparse gap) between the name table and the record.
+    std::string Write(const std::string& record, std::uint64_t hole = 0) {
         const std::string names("\0.shstrtab\0.lumivale_version\0", 29);
-        const std::size_t record_at = sizeof(Elf64_Ehdr) + names.size();
-        const std::size_t headers_at = (record_at + record.size() + 7) / 8 * 8;
-        std::string file(headers_at + 3 * sizeof(Elf64_Shdr), '\0');
+        const std::uint64_t record_at = sizeof(Elf64_Ehdr) + names.size() + hole;
+        const std::uint64_t headers_at = (record_at + record.size() + 7) / 8 * 8;
 
         Elf64_Ehdr header{};
         std::memcpy(header.e_ident, ELFMAG, SELFMAG);
@@ -96,9 +96,9 @@ protected:
         header.e_shentsize = sizeof(Elf64_Shdr);
         header.e_shnum = 3;
         header.e_shstrndx = 1;
-        std::memcpy(file.data(), &header, sizeof header);
-        std::memcpy(file.data() + sizeof header, names.data(), names.size());
-        std::memcpy(file.data() + record_at, record.data(), record.size());
+        std::string head(sizeof header, '\0');
+        std::memcpy(head.data(), &header, sizeof header);
+        head += names;
 
         Elf64_Shdr sections[3]{};
         sections[1].sh_name = 1;
@@ -109,10 +109,14 @@ protected:
         sections[2].sh_type = SHT_PROGBITS;
         sections[2].sh_offset = record_at;
         sections[2].sh_size = record.size();
-        std::memcpy(file.data() + headers_at, sections, sizeof sections);
+        std::string tail = record;
+        tail.resize(headers_at - record_at, '\0');
+        tail.append(reinterpret_cast<const char*>(sections), sizeof sections);
 
-        std::ofstream(path_, std::ios::binary)
-            .write(file.data(), static_cast<std::streamsize>(file.size()));
+        std::ofstream out(path_, std::ios::binary);
+        out.write(head.data(), static_cast<std::streamsize>(head.size()));
+        out.seekp(static_cast<std::streamoff>(record_at));
+        out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
         return path_.string();
     }
 
@@ -140,6 +144,17 @@ TEST_F(VersionRecordFile, ReadsEveryValue) {
     EXPECT_EQ(info.company_name(), L"C");
     EXPECT_EQ(info.internal_name(), L"I");
     EXPECT_EQ(info.special_build(), L"");
+}
+
+TEST_F(VersionRecordFile, OnlyTheRecordIsReadFromAHugeFile) {
+    // 64 GiB of sparse gap before the record: reading the whole file could not succeed.
+    const std::string path = Write(
+        "ProductVersion=3, 1, 0, 0\0FileVersion=3.1\0CompanyName=C\0InternalName=I\0"
+        "SpecialBuild=S\0Translation=040904B0\0"s,
+        std::uint64_t{64} << 30);
+    const core::file_version_info<char> info(path);
+    EXPECT_EQ(info.product_version(), (core::version_numbers{3, 1, 0, 0}));
+    EXPECT_EQ(info.special_build(), "S");
 }
 
 TEST_F(VersionRecordFile, EveryValueMustBeThere) {
