@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
+#include <algorithm>
+#include <cmath>
 #include <latch>
 #include <thread>
 
@@ -66,6 +68,52 @@ TEST_F(ImageProcessorTest, ScalesToFitAndWritesTheFormatOfTheExtension) {
         const QImage image = reader.read();
         EXPECT_EQ(image.width(), c.expected_width);
         EXPECT_EQ(image.height(), c.expected_height);
+    }
+}
+
+// The peak signal-to-noise ratio of two pictures of the same size, in dB.
+double Psnr(const QImage& a, const QImage& b) {
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                squares += d * d;
+            }
+        }
+    }
+    const double mean = squares / (3.0 * a.width() * a.height());
+    return 10 * std::log10(255.0 * 255.0 / std::max(mean, 1e-9));
+}
+
+TEST_F(ImageProcessorTest, JpegCopiesShowTheSmoothlyScaledPicture) {
+    // A photo-like picture without fine detail: its copies must match a smooth scale of it.
+    QImage photo(900, 600, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            photo.setPixel(
+                x, y,
+                qRgb(128 + static_cast<int>(100 * std::sin(x * 0.02)),
+                     128 + static_cast<int>(100 * std::cos(y * 0.03)), (x + y) * 255 / 1500));
+        }
+    }
+    WriteBytes("photo.jpg", EncodeJpeg(photo, 95));
+    processor().ResizeAndSave(Path("photo.jpg"), {{Path("copy.jpg"), 300, 300, NeverEnlarge},
+                                                  {Path("thumb.jpg"), 60, 60, NeverEnlarge}});
+    const QImage full = ReadImage("photo.jpg");
+    for (const auto& [name, size] :
+         {std::pair{"copy.jpg", QSize(300, 200)}, std::pair{"thumb.jpg", QSize(60, 40)}}) {
+        SCOPED_TRACE(name);
+        const QImage copy = ReadImage(name);
+        ASSERT_EQ(copy.size(), size);
+        EXPECT_EQ(testing::FirstQuantValue(ReadBytes(name)), 8);  // quality 75
+        // As close as the smooth scale itself comes through a quality 75 encode, within 1 dB.
+        const QImage reference = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage encoded_reference;
+        encoded_reference.loadFromData(EncodeJpeg(reference, 75), "jpeg");
+        EXPECT_GT(Psnr(copy, reference), Psnr(encoded_reference, reference) - 1.0);
+        EXPECT_GT(Psnr(copy, reference), 30.0);
     }
 }
 

@@ -1,20 +1,17 @@
 #include "engine/graphics/imaging/image_processor.h"
 
-#include <QImage>
-#include <QImageWriter>
 #include <algorithm>
-#include <cmath>
 
 #include "core/exceptions.h"
 #include "core/text.h"
+#include "engine/graphics/imaging/area_resampler.h"
 #include "engine/graphics/imaging/image_source.h"
 #include "engine/graphics/imaging/image_target.h"
+#include "engine/graphics/imaging/other_formats.h"
 
 namespace Engine::Graphics::Imaging {
 
 namespace {
-
-constexpr double kInchesPerMeter = 0.0254;
 
 std::uint64_t Area(ImageSize size) {
     return std::uint64_t{size.width} * size.height;
@@ -55,17 +52,13 @@ void ImageProcessor::ResizeAndSave(const std::wstring& source,
     // One decode at the largest size; the smaller targets are scaled down from it.
     const auto largest = std::max_element(
         sizes.begin(), sizes.end(), [](ImageSize a, ImageSize b) { return Area(a) < Area(b); });
-    const QImage decoded = image_source.Decode(*largest);
+    const Bitmap decoded = image_source.Decode(*largest);
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        const QSize size(static_cast<int>(sizes[i].width), static_cast<int>(sizes[i].height));
-        if (size == decoded.size()) {
+        if (sizes[i] == ImageSize{decoded.width, decoded.height}) {
             EncodeAndWrite(decoded, targets[i].path, encoders[i]);
-            continue;
+        } else {
+            EncodeAndWrite(ScaleBitmap(decoded, sizes[i]), targets[i].path, encoders[i]);
         }
-        QImage scaled = decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        scaled.setDotsPerMeterX(decoded.dotsPerMeterX());
-        scaled.setDotsPerMeterY(decoded.dotsPerMeterY());
-        EncodeAndWrite(scaled, targets[i].path, encoders[i]);
     }
 }
 
@@ -76,28 +69,12 @@ void ImageProcessor::SaveImage(const Bitmap& bitmap, const std::wstring& target)
         bitmap.height > 0x7FFFFFFF || bitmap.pixels.size() != row * bitmap.height) {
         FailBitmap(target);
     }
-    // A view of the caller's pixels; nothing is copied before encoding.
-    QImage view(bitmap.pixels.data(), static_cast<int>(bitmap.width),
-                static_cast<int>(bitmap.height), static_cast<qsizetype>(row),
-                QImage::Format_RGB888);
-    view.setDotsPerMeterX(static_cast<int>(std::lround(bitmap.dpi_x / kInchesPerMeter)));
-    view.setDotsPerMeterY(static_cast<int>(std::lround(bitmap.dpi_y / kInchesPerMeter)));
-    EncodeAndWrite(view, target, encoder);
+    EncodeAndWrite(bitmap, target, encoder);
 }
 
 int ImageProcessor::GetEncoderClsid(const std::wstring& mime_type, std::string& format) {
-    const QByteArray mime = QByteArray::fromStdString(core::wide_to_utf8(mime_type));
-    const QList<QByteArray> types = QImageWriter::supportedMimeTypes();
-    const qsizetype index = types.indexOf(mime);
-    if (index < 0) {
-        return -1;
-    }
-    const QList<QByteArray> formats = QImageWriter::imageFormatsForMimeType(mime);
-    if (formats.isEmpty()) {
-        return -1;
-    }
-    format = formats.front().toStdString();
-    return static_cast<int>(index);
+    const OtherFormats* formats = GetOtherFormats();
+    return formats == nullptr ? -1 : formats->EncoderIndex(core::wide_to_utf8(mime_type), format);
 }
 
 std::wstring ImageProcessor::GetStatusText(std::int32_t status) {

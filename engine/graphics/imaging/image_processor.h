@@ -9,18 +9,10 @@
 #include <vector>
 
 #include "core/singleton.h"
+#include "engine/graphics/imaging/bitmap.h"
 #include "engine/graphics/imaging/image_geometry.h"
 
 namespace Engine::Graphics::Imaging {
-
-// A 24-bit RGB picture: rows from the top, three bytes a pixel (red first), no row padding.
-struct Bitmap {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;
-    double dpi_x = 96.0;
-    double dpi_y = 96.0;
-};
 
 // One output of ResizeAndSave: where it goes and the box it must fit in.
 struct ResizeTarget {

@@ -1,34 +1,46 @@
 #include "engine/graphics/imaging/image_source.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "core/exceptions.h"
 #include "core/text.h"
+#include "engine/graphics/imaging/area_resampler.h"
 #include "engine/graphics/imaging/image_processor.h"
-#include "engine/graphics/imaging/jpeg_structure.h"
+#include "engine/graphics/imaging/orientation.h"
 
 namespace Engine::Graphics::Imaging {
 
 namespace {
 
 const std::string kDamaged = "The image data is incomplete or damaged.";
+// The decode limit when no other formats are registered (that of Qt's readers by default).
+constexpr std::uint64_t kDefaultDecodeLimit = std::uint64_t{128} << 20;
+
+std::string StatusText(std::int32_t status) {
+    return core::wide_to_utf8(ImageProcessor::GetStatusText(status));
+}
 
 std::string OpenFailure(int error) {
     if (error == ENOENT) {
-        return core::wide_to_utf8(ImageProcessor::GetStatusText(ImageProcessor::FileNotFound));
+        return StatusText(ImageProcessor::FileNotFound);
     }
     return core::system_error_text(static_cast<std::uint32_t>(error));
 }
 
-// A full-size decode that the decoder's own memory limit refuses is reported as such.
-std::string DecodeFailure(ImageSize stored) {
+// True when a full-size picture of that size (four bytes a pixel) is above the decode limit.
+bool BeyondDecodeLimit(ImageSize stored) {
+    const OtherFormats* formats = GetOtherFormats();
+    const std::uint64_t limit = formats != nullptr ? formats->DecodeLimit() : kDefaultDecodeLimit;
     constexpr std::uint64_t kBytesPerPixel = 4;
-    const std::uint64_t limit = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
-    if (limit != 0 && std::uint64_t{stored.width} * stored.height * kBytesPerPixel > limit) {
-        return core::wide_to_utf8(ImageProcessor::GetStatusText(ImageProcessor::OutOfMemory));
-    }
-    return kDamaged;
+    return limit != 0 && std::uint64_t{stored.width} * stored.height * kBytesPerPixel > limit;
+}
+
+bool Within(ImageSize size, ImageSize bounds) {
+    return size.width <= bounds.width && size.height <= bounds.height;
+}
+
+ImageSize Swapped(ImageSize size) {
+    return {size.height, size.width};
 }
 
 }  // namespace
@@ -38,60 +50,69 @@ ImageSource::ImageSource(const std::wstring& path, std::uint64_t pixel_limit)
     if (file_.error() != 0) {
         Fail(OpenFailure(file_.error()));
     }
-    // The bytes stay in the mapping; the buffer reads them in place.
-    bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(file_.data()),
-                                     static_cast<qsizetype>(file_.size()));
-    buffer_.setData(bytes_);
-    buffer_.open(QIODevice::ReadOnly);
-    reader_.setDevice(&buffer_);
-    reader_.setAutoTransform(true);
-    jpeg_ = IsJpeg(file_.data(), file_.size());
-    if (jpeg_) {
-        reader_.setFormat("jpeg");
-    }
-    const QSize stored = reader_.size();
-    if (!stored.isValid() || stored.isEmpty()) {
-        if (!jpeg_ && reader_.format().isEmpty()) {
-            Fail(core::wide_to_utf8(
-                ImageProcessor::GetStatusText(ImageProcessor::UnknownImageFormat)));
+    if (JpegDecoder::Recognizes(file_)) {
+        jpeg_ = std::make_unique<JpegDecoder>(file_);
+        if (!jpeg_->valid()) {
+            Fail(kDamaged);
         }
-        Fail(kDamaged);
+        stored_ = jpeg_->stored();
+        turned_ = TurnsSides(jpeg_->orientation());
+    } else {
+        OpenOtherFormat();
     }
-    const ImageSize size{static_cast<std::uint32_t>(stored.width()),
-                         static_cast<std::uint32_t>(stored.height())};
-    if (ExceedsPixelLimit(size, pixel_limit)) {
-        Fail("its size of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-             " pixels is above the limit of " + std::to_string(pixel_limit) + " pixels.");
+    if (ExceedsPixelLimit(stored_, pixel_limit)) {
+        Fail("its size of " + std::to_string(stored_.width) + " x " +
+             std::to_string(stored_.height) + " pixels is above the limit of " +
+             std::to_string(pixel_limit) + " pixels.");
     }
-    if (jpeg_ && !IsCompleteJpeg(file_.data(), file_.size())) {
-        Fail(kDamaged);
-    }
-    stored_ = size;
-    turned_ = (reader_.transformation() & QImageIOHandler::TransformationRotate90) != 0;
-    shown_ = turned_ ? ImageSize{size.height, size.width} : size;
+    shown_ = turned_ ? Swapped(stored_) : stored_;
 }
 
-QImage ImageSource::Decode(ImageSize shown_size) {
-    const ImageSize stored_size =
-        turned_ ? ImageSize{shown_size.height, shown_size.width} : shown_size;
-    const bool shrinks = stored_size.width <= stored_.width && stored_size.height <= stored_.height;
-    if (shrinks) {
-        reader_.setScaledSize(
-            QSize(static_cast<int>(stored_size.width), static_cast<int>(stored_size.height)));
+void ImageSource::OpenOtherFormat() {
+    const OtherFormats* formats = GetOtherFormats();
+    if (formats == nullptr) {
+        Fail(StatusText(ImageProcessor::UnknownImageFormat));
     }
-    QImage image = reader_.read();
-    if (image.isNull()) {
-        Fail(shrinks && jpeg_ ? kDamaged : DecodeFailure(stored_));
+    other_ = formats->Open(file_);
+    switch (other_->ReadHeader(stored_, turned_)) {
+        case FormatReader::Header::Read:
+            return;
+        case FormatReader::Header::UnknownFormat:
+            Fail(StatusText(ImageProcessor::UnknownImageFormat));
+        case FormatReader::Header::Damaged:
+            Fail(kDamaged);
     }
-    const QSize wanted(static_cast<int>(shown_size.width), static_cast<int>(shown_size.height));
-    if (image.size() != wanted) {
-        const int dpm_x = image.dotsPerMeterX();
-        const int dpm_y = image.dotsPerMeterY();
-        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        image.setDotsPerMeterX(dpm_x);
-        image.setDotsPerMeterY(dpm_y);
+}
+
+Bitmap ImageSource::Decode(ImageSize shown_size) {
+    const ImageSize stored_size = turned_ ? Swapped(shown_size) : shown_size;
+    const bool shrink = Within(stored_size, stored_);
+    Bitmap decoded = DecodeStored(stored_size, shrink);
+    if (decoded.width == shown_size.width && decoded.height == shown_size.height) {
+        return decoded;
     }
-    return image;
+    const OtherFormats* formats = GetOtherFormats();
+    if (Within(shown_size, {decoded.width, decoded.height}) || formats == nullptr) {
+        return ScaleBitmap(decoded, shown_size);
+    }
+    return formats->Enlarge(decoded, shown_size);
+}
+
+Bitmap ImageSource::DecodeStored(ImageSize stored_size, bool shrink) {
+    Bitmap decoded;
+    if (jpeg_) {
+        if (!shrink && BeyondDecodeLimit(stored_)) {
+            Fail(StatusText(ImageProcessor::OutOfMemory));
+        }
+        if (!jpeg_->Decode(shrink ? stored_size : stored_, decoded)) {
+            Fail(kDamaged);
+        }
+        return Orient(std::move(decoded), jpeg_->orientation());
+    }
+    if (!other_->Decode(stored_size, shrink, decoded)) {
+        Fail(BeyondDecodeLimit(stored_) ? StatusText(ImageProcessor::OutOfMemory) : kDamaged);
+    }
+    return decoded;
 }
 
 void ImageSource::Fail(const std::string& reason) const {

@@ -1,18 +1,20 @@
 #pragma once
-// A source image file opened for one scaling: mapped, its format and size read from its header,
-// checked (known format, at most the pixel limit, a JPEG not cut off) before anything is decoded.
-// Decoding applies the orientation the file records; a full-size decode that the decoder's memory
-// limit refuses fails as out of memory. Belongs to the calling thread; every failure
-// throws core::invalid_operation_exception "Cannot load the image '<path>': <reason>".
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
+// A source image file opened for one scaling: its format and size read from its header and
+// checked (known format, at most the pixel limit) before anything is decoded. JPEG files are
+// read in pieces and decoded by libjpeg-turbo, scaled while they stream in (a file cut off is
+// damaged); other formats go to the registered readers (other_formats.h). Decoding applies the
+// orientation the file records; a full-size decode above the readers' memory limit fails as out
+// of memory. Belongs to the calling thread; every failure throws
+// core::invalid_operation_exception "Cannot load the image '<path>': <reason>".
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "engine/graphics/imaging/bitmap.h"
 #include "engine/graphics/imaging/image_geometry.h"
-#include "engine/graphics/imaging/mapped_file.h"
+#include "engine/graphics/imaging/jpeg_decoder.h"
+#include "engine/graphics/imaging/other_formats.h"
+#include "engine/graphics/imaging/source_file.h"
 
 namespace Engine::Graphics::Imaging {
 
@@ -23,22 +25,24 @@ public:
     // The size as shown: width and height swapped when the recorded orientation turns by 90°.
     ImageSize ShownSize() const { return shown_; }
 
-    // The whole image scaled smoothly to the given shown size; a JPEG is decoded at the smallest
-    // of its reduced scales that is still at least that size, then scaled the rest of the way.
-    QImage Decode(ImageSize shown_size);
+    // The whole image at the given shown size. Shrinking is an area average; a JPEG is decoded at
+    // the smallest of its reduced scales that is still at least that size. Enlarging scales the
+    // full-size picture smoothly.
+    Bitmap Decode(ImageSize shown_size);
 
 private:
+    void OpenOtherFormat();
+    // The full-size picture as shown, or at the stored size given when shrink is set.
+    Bitmap DecodeStored(ImageSize stored_size, bool shrink);
     [[noreturn]] void Fail(const std::string& reason) const;
 
     std::wstring path_;
-    MappedFile file_;
-    QByteArray bytes_;
-    QBuffer buffer_;
-    QImageReader reader_;
+    SourceFile file_;
+    std::unique_ptr<JpegDecoder> jpeg_;
+    std::unique_ptr<FormatReader> other_;
     ImageSize stored_;
     ImageSize shown_;
     bool turned_ = false;
-    bool jpeg_ = false;
 };
 
 }  // namespace Engine::Graphics::Imaging

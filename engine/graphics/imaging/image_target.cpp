@@ -1,8 +1,5 @@
 #include "engine/graphics/imaging/image_target.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageWriter>
 #include <array>
 #include <cerrno>
 
@@ -10,6 +7,8 @@
 #include "core/text.h"
 #include "engine/graphics/imaging/atomic_file.h"
 #include "engine/graphics/imaging/image_processor.h"
+#include "engine/graphics/imaging/jpeg_encoder.h"
+#include "engine/graphics/imaging/other_formats.h"
 
 namespace Engine::Graphics::Imaging {
 
@@ -19,12 +18,13 @@ struct ExtensionEncoder {
     const wchar_t* extension;
     const wchar_t* mime_type;
     int quality;
+    bool libjpeg;
 };
 
 constexpr std::array<ExtensionEncoder, 3> kEncoders{{
-    {L".png", L"image/png", -1},
-    {L".jpg", L"image/jpeg", 75},
-    {L".bmp", L"image/bmp", -1},
+    {L".png", L"image/png", -1, false},
+    {L".jpg", L"image/jpeg", 75, true},
+    {L".bmp", L"image/bmp", -1, false},
 }};
 
 // The file name's text from its last "." (empty without one), in lower case.
@@ -60,28 +60,11 @@ std::wstring Extension(const std::wstring& path) {
     FailSave(target, core::system_error_text(static_cast<std::uint32_t>(error)));
 }
 
-std::int32_t WriterStatus(QImageWriter::ImageWriterError error) {
-    switch (error) {
-        case QImageWriter::UnsupportedFormatError:
-            return ImageProcessor::UnknownImageFormat;
-        case QImageWriter::InvalidImageError:
-            return ImageProcessor::InvalidParameter;
-        default:
-            return ImageProcessor::GenericError;
+void Write(const std::wstring& target, const void* data, std::size_t size) {
+    const int error = WriteFileAtomically(core::to_path(target), data, size);
+    if (error != 0) {
+        FailWrite(target, error);
     }
-}
-
-// Opaque colour in the encoder's input format; transparent parts are laid over black.
-QImage OpaqueColour(const QImage& image) {
-    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_RGB888) {
-        return image;
-    }
-    if (image.hasAlphaChannel()) {
-        QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        premultiplied.reinterpretAsFormat(QImage::Format_RGB32);
-        return premultiplied;
-    }
-    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -92,6 +75,11 @@ TargetEncoder EncoderForTarget(const std::wstring& target) {
         if (extension == entry.extension) {
             TargetEncoder encoder;
             encoder.quality = entry.quality;
+            encoder.libjpeg = entry.libjpeg;
+            if (entry.libjpeg) {
+                encoder.format = "jpeg";
+                return encoder;
+            }
             if (ImageProcessor::instance()->GetEncoderClsid(entry.mime_type, encoder.format) < 0) {
                 throw core::invalid_operation_exception(
                     "Cannot get the " + core::wide_to_utf8(entry.mime_type) + " encoder.");
@@ -102,25 +90,24 @@ TargetEncoder EncoderForTarget(const std::wstring& target) {
     FailSave(target, ImageProcessor::UnknownImageFormat);
 }
 
-void EncodeAndWrite(const QImage& image, const std::wstring& target, const TargetEncoder& encoder) {
-    QByteArray encoded;
-    encoded.reserve(static_cast<qsizetype>(image.width()) * image.height() / 2 + 4096);
-    {
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, QByteArray::fromStdString(encoder.format));
-        if (encoder.quality >= 0) {
-            writer.setQuality(encoder.quality);
+void EncodeAndWrite(const Bitmap& bitmap, const std::wstring& target,
+                    const TargetEncoder& encoder) {
+    if (encoder.libjpeg) {
+        const EncodedJpeg encoded = EncodeJpeg(bitmap, encoder.quality);
+        if (encoded.size == 0) {
+            FailSave(target, ImageProcessor::GenericError);
         }
-        if (!writer.write(OpaqueColour(image))) {
-            FailSave(target, WriterStatus(writer.error()));
-        }
+        Write(target, encoded.bytes.get(), encoded.size);
+        return;
     }
-    const int error = WriteFileAtomically(core::to_path(target), encoded.constData(),
-                                          static_cast<std::size_t>(encoded.size()));
-    if (error != 0) {
-        FailWrite(target, error);
+    // Known to be there: the encoder was found before.
+    std::string encoded;
+    const std::int32_t status =
+        GetOtherFormats()->Encode(bitmap, encoder.format, encoder.quality, encoded);
+    if (status != ImageProcessor::Ok) {
+        FailSave(target, status);
     }
+    Write(target, encoded.data(), encoded.size());
 }
 
 }  // namespace Engine::Graphics::Imaging

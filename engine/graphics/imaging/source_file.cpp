@@ -1,7 +1,6 @@
-#include "engine/graphics/imaging/mapped_file.h"
+#include "engine/graphics/imaging/source_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,34 +8,44 @@
 
 namespace Engine::Graphics::Imaging {
 
-MappedFile::MappedFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+SourceFile::SourceFile(const std::filesystem::path& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) {
         error_ = errno;
         return;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(fd_, &info) != 0) {
         error_ = errno;
     } else if (!S_ISREG(info.st_mode)) {
         error_ = EISDIR;
-    } else if (info.st_size > 0) {
-        void* mapped =
-            ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapped == MAP_FAILED) {
-            error_ = errno;
-        } else {
-            data_ = static_cast<const std::uint8_t*>(mapped);
-            size_ = static_cast<std::size_t>(info.st_size);
-        }
     }
-    ::close(fd);
 }
 
-MappedFile::~MappedFile() {
-    if (data_ != nullptr) {
-        ::munmap(const_cast<std::uint8_t*>(data_), size_);
+SourceFile::~SourceFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
+}
+
+ssize_t SourceFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) const {
+    auto* bytes = static_cast<char*>(out);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got =
+            ::pread(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
 }
 
 }  // namespace Engine::Graphics::Imaging

@@ -1,27 +1,30 @@
 #pragma once
-// A whole file mapped read-only into memory for the length of one decode. Owns the mapping and
+// A source image file opened for reading for the length of one decode. Owns the descriptor and
 // closes it when destroyed; belongs to the thread that made it. Failures are not thrown: error()
-// holds the system's error number (0 when the file is mapped; an empty file maps to no bytes).
+// holds the system's error number (0 when a regular file is open; EISDIR for anything else).
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
 namespace Engine::Graphics::Imaging {
 
-class MappedFile {
+class SourceFile {
 public:
-    explicit MappedFile(const std::filesystem::path& path);
-    ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
+    explicit SourceFile(const std::filesystem::path& path);
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
 
-    const std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
+    int fd() const { return fd_; }
     int error() const { return error_; }
 
+    // Up to size bytes from offset (fewer at the end of the file); -1 when the read fails.
+    ssize_t ReadAt(std::uint64_t offset, void* out, std::size_t size) const;
+
 private:
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
+    int fd_ = -1;
     int error_ = 0;
 };
 

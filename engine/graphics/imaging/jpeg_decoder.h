@@ -1,0 +1,50 @@
+#pragma once
+// A JPEG file decoded with libjpeg-turbo as it is read, in small pieces: the header (size,
+// recorded orientation, resolution) on construction, then one decode at the smallest M/8 scale
+// (M = 1..8) that is not below the wanted size, straight into 3-byte RGB rows that stream into an
+// area average. CMYK files are turned into RGB row by row. A file that ends before its
+// end-of-image marker is damaged (the library alone would fill the rest with grey). Belongs to
+// one thread; nothing is thrown: a failure makes valid() or Decode() false.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/graphics/imaging/bitmap.h"
+#include "engine/graphics/imaging/image_geometry.h"
+#include "engine/graphics/imaging/source_file.h"
+
+namespace Engine::Graphics::Imaging {
+
+class JpegDecoder {
+public:
+    // True when the file starts as a JPEG stream does.
+    static bool Recognizes(const SourceFile& file);
+
+    // The file must stay open for the decoder's life.
+    explicit JpegDecoder(const SourceFile& file);
+    ~JpegDecoder();
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    // True when the header was read.
+    bool valid() const { return valid_; }
+    // The stored size, before the orientation is applied.
+    ImageSize stored() const { return stored_; }
+    int orientation() const { return orientation_; }
+
+    // The stored picture scaled to size (at most the stored size on both sides; not turned) into
+    // out, with the file's resolution. Once per decoder.
+    bool Decode(ImageSize size, Bitmap& out);
+
+private:
+    struct State;
+    bool ReadHeader();
+    bool ReadRows(ImageSize size, Bitmap& out);
+
+    std::unique_ptr<State> state_;
+    bool valid_ = false;
+    ImageSize stored_;
+    int orientation_ = 1;
+};
+
+}  // namespace Engine::Graphics::Imaging
