@@ -1,6 +1,7 @@
 #include "client/application.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QSurfaceFormat>
 #include <QSystemTrayIcon>
 #include <cstdlib>
@@ -60,6 +61,18 @@ int RunApplication(int argc, char** argv) {
         LogVersion();
     }
 
+    // A second client only asks the running one to show itself: it needs the lock and the
+    // socket, not the display, so it ends before the graphical application is made.
+    const std::wstring title(Resources::String(103));
+    const std::string name = core::wide_to_utf8(title);
+    InstanceGuard guard = InstanceGuard::Acquire(name);
+    const std::string socket_path = InstanceGuard::SocketPath(name);
+    if (!guard.IsHeld()) {
+        QCoreApplication messenger(argc, argv);
+        InstanceChannel::Send(QString::fromStdString(socket_path), QLatin1String(ShowMessage));
+        return -1;
+    }
+
     QSurfaceFormat::setDefaultFormat([] {
         QSurfaceFormat format;
         format.setProfile(QSurfaceFormat::CoreProfile);
@@ -69,17 +82,7 @@ int RunApplication(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(LoadIcon(ProgramIconId));
-
-    const std::wstring title(Resources::String(103));
-    const std::string name = core::wide_to_utf8(title);
-    InstanceGuard guard = InstanceGuard::Acquire(name);
-    const QString socket = QString::fromStdString(InstanceGuard::SocketPath(name));
-    if (!guard.IsHeld()) {
-        // Another client runs: it shows its window; this one ends.
-        InstanceChannel::Send(socket, QLatin1String(ShowMessage));
-        guard.Release();
-        return -1;
-    }
+    const QString socket = QString::fromStdString(socket_path);
 
     InputActivity::Install();
     Logic::InstallSlideshow();
