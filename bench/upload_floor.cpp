@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace bench {
@@ -252,7 +253,7 @@ bool DecodeInto(std::FILE* file, int max_w, int max_h, int eighths, Rgb& out, in
     return true;
 }
 
-bool Encode(const Rgb& picture, std::FILE* file) {
+bool Encode(const Rgb& picture, int quality, std::FILE* file) {
     jpeg_compress_struct info;
     Failure failure;
     info.err = jpeg_std_error(&failure.manager);
@@ -268,7 +269,7 @@ bool Encode(const Rgb& picture, std::FILE* file) {
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 75, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<unsigned char*>(picture.bytes.data()) +
@@ -285,7 +286,7 @@ bool Write(const Rgb& picture, const std::string& path) {
     if (file == nullptr) {
         return false;
     }
-    const bool encoded = Encode(picture, file);
+    const bool encoded = Encode(picture, 75, file);
     return std::fclose(file) == 0 && encoded;
 }
 
@@ -320,30 +321,14 @@ bool PrepareUploadFloor(const std::string& source, const FloorTarget& copy,
 }
 
 std::vector<unsigned char> MakeTestPhoto(int width, int height) {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * 3);
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    jpeg_compress_struct info;
-    Failure failure;
-    info.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = JumpBack;
-    if (setjmp(failure.jump)) {
-        jpeg_destroy_compress(&info);
-        std::free(jpeg);
-        return {};
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &jpeg, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 92, TRUE);
-    jpeg_start_compress(&info, TRUE);
+    Rgb photo;
+    photo.width = width;
+    photo.height = height;
+    photo.bytes.resize(static_cast<std::size_t>(width) * height * 3);
     std::uint32_t noise = 12345;
+    unsigned char* p = photo.bytes.data();
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x, p += 3) {
             noise = noise * 1664525U + 1013904223U;
             const int grain = static_cast<int>((noise >> 24) & 15) - 8;
             const double shade = 0.5 + 0.25 * std::sin(x * 0.0021) + 0.2 * std::cos(y * 0.0033);
@@ -352,18 +337,24 @@ std::vector<unsigned char> MakeTestPhoto(int width, int height) {
             const auto channel = [&](double base) {
                 return static_cast<unsigned char>(std::clamp(base + texture + grain, 0.0, 255.0));
             };
-            unsigned char* p = rgb.data() + static_cast<std::size_t>(x) * 3;
             p[0] = channel(255.0 * shade);
             p[1] = channel(200.0 * (1.0 - shade) + 30.0);
             p[2] = channel(120.0 + 60.0 * std::sin((x + y) * 0.004));
         }
-        JSAMPROW row = rgb.data();
-        jpeg_write_scanlines(&info, &row, 1);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<unsigned char> result(jpeg, jpeg + size);
-    std::free(jpeg);
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&bytes, &size);
+    if (memory == nullptr) {
+        return {};
+    }
+    const bool encoded = Encode(photo, 92, memory);
+    std::fclose(memory);
+    std::vector<unsigned char> result;
+    if (encoded) {
+        result.assign(bytes, bytes + size);
+    }
+    std::free(bytes);
     return result;
 }
 

@@ -70,6 +70,16 @@ bool Within(std::uint64_t offset, std::uint64_t size, std::uint64_t file_size) {
     return offset <= file_size && size <= file_size - offset;
 }
 
+// The bytes of a section of at most limit bytes that lies within the file; false otherwise.
+bool ReadSection(const ReadOnlyFile& file, std::uint64_t file_size, const Elf64_Shdr& section,
+                 std::uint64_t limit, std::string& out) {
+    if (section.sh_size > limit || !Within(section.sh_offset, section.sh_size, file_size)) {
+        return false;
+    }
+    out.assign(static_cast<std::size_t>(section.sh_size), '\0');
+    return file.ReadAt(section.sh_offset, out.data(), out.size());
+}
+
 }  // namespace
 
 std::string read_version_section(const std::string& path) {
@@ -89,13 +99,8 @@ std::string read_version_section(const std::string& path) {
     if (!file.ReadAt(header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr))) {
         return {};
     }
-    const Elf64_Shdr& names_header = sections[header.e_shstrndx];
-    if (names_header.sh_size > kMaxNamesSize ||
-        !Within(names_header.sh_offset, names_header.sh_size, file_size)) {
-        return {};
-    }
-    std::string names(static_cast<std::size_t>(names_header.sh_size), '\0');
-    if (!file.ReadAt(names_header.sh_offset, names.data(), names.size())) {
+    std::string names;
+    if (!ReadSection(file, file_size, sections[header.e_shstrndx], kMaxNamesSize, names)) {
         return {};
     }
     static const char wanted[] = ".lumivale_version";
@@ -104,15 +109,9 @@ std::string read_version_section(const std::string& path) {
             names.compare(section.sh_name, sizeof wanted, wanted, sizeof wanted) != 0) {
             continue;
         }
-        if (section.sh_size > kMaxRecordSize ||
-            !Within(section.sh_offset, section.sh_size, file_size)) {
-            return {};
-        }
-        std::string record(static_cast<std::size_t>(section.sh_size), '\0');
-        if (!file.ReadAt(section.sh_offset, record.data(), record.size())) {
-            return {};
-        }
-        return record;
+        std::string record;
+        return ReadSection(file, file_size, section, kMaxRecordSize, record) ? record
+                                                                             : std::string();
     }
     return {};
 }

@@ -1,16 +1,26 @@
 #include "engine/graphics/imaging/area_resampler.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Engine::Graphics::Imaging {
 
+void BitmapSink::Line(const std::uint8_t* rgb) {
+    const std::size_t stride = std::size_t{bitmap_.width} * 3;
+    if (filled_ + stride <= bitmap_.pixels.size()) {
+        std::memcpy(bitmap_.pixels.data() + filled_, rgb, stride);
+        filled_ += stride;
+    }
+}
+
 // Lengths are counted in units where a source pixel is to-side long and an output pixel
 // from-side long, so both sides span from * to units and every overlap is a whole number.
-AreaResampler::AreaResampler(ImageSize from, ImageSize to, std::uint8_t* out)
+AreaResampler::AreaResampler(ImageSize from, ImageSize to, LineSink& sink)
     : from_(from),
       to_(to),
-      out_(out),
-      across_(std::size_t{to.width} * 3),
+      sink_(sink),
+      line_pixels_(std::size_t{to.width} * 3),
+      across_(line_pixels_.size()),
       sums_(across_.size()),
       norm_(1.0 / (static_cast<double>(from.width) * from.height)) {
     first_.reserve(to.width);
@@ -81,11 +91,12 @@ void AreaResampler::AddShare(std::uint64_t share) {
 }
 
 void AreaResampler::FinishLine() {
-    std::uint8_t* out = out_ + std::size_t{line_} * sums_.size();
+    std::uint8_t* out = line_pixels_.data();
     for (std::size_t k = 0; k < sums_.size(); ++k) {
         out[k] = static_cast<std::uint8_t>(static_cast<double>(sums_[k]) * norm_ + 0.5);
         sums_[k] = 0;
     }
+    sink_.Line(out);
     ++line_;
 }
 
@@ -96,7 +107,8 @@ Bitmap ScaleBitmap(const Bitmap& bitmap, ImageSize size) {
     scaled.dpi_x = bitmap.dpi_x;
     scaled.dpi_y = bitmap.dpi_y;
     scaled.pixels.resize(std::size_t{size.width} * size.height * 3);
-    AreaResampler resampler({bitmap.width, bitmap.height}, size, scaled.pixels.data());
+    BitmapSink sink(scaled);
+    AreaResampler resampler({bitmap.width, bitmap.height}, size, sink);
     const std::size_t stride = std::size_t{bitmap.width} * 3;
     for (std::size_t y = 0; y < bitmap.height; ++y) {
         resampler.AddRow(bitmap.pixels.data() + y * stride);

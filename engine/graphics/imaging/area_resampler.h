@@ -1,9 +1,10 @@
 #pragma once
 // Area-average scaling of 24-bit RGB rows, fed one source row at a time so that a decoder can
-// stream into it: every output pixel is the mean of the source area it covers, with each source
-// pixel weighted by its exact overlap (integer arithmetic, rounded once at the end). Works in
-// both directions (an enlarged side repeats pixels). Sources up to 2^24 pixels wide. Belongs to
-// one thread; does not throw after construction.
+// stream into it, and giving each output line to a sink as soon as it is complete (so that an
+// encoder can stream out of it): every output pixel is the mean of the source area it covers, with
+// each source pixel weighted by its exact overlap (integer arithmetic, rounded once at the end).
+// Works in both directions (an enlarged side repeats pixels). Sources up to 2^24 pixels wide.
+// Belongs to one thread; does not throw after construction.
 #include <cstdint>
 #include <vector>
 
@@ -12,10 +13,28 @@
 
 namespace Engine::Graphics::Imaging {
 
+// Receives the lines of a picture from the top, three bytes a pixel. Must not throw.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    virtual void Line(const std::uint8_t* rgb) = 0;
+};
+
+// A sink that fills a bitmap of the size it was made with.
+class BitmapSink final : public LineSink {
+public:
+    explicit BitmapSink(Bitmap& bitmap) : bitmap_(bitmap) {}
+    void Line(const std::uint8_t* rgb) override;
+
+private:
+    Bitmap& bitmap_;
+    std::size_t filled_ = 0;
+};
+
 class AreaResampler {
 public:
-    // out receives to.width * to.height * 3 bytes; it must stay valid while rows are added.
-    AreaResampler(ImageSize from, ImageSize to, std::uint8_t* out);
+    // The sink gets to.height lines of to.width pixels; it must outlive the resampler's use.
+    AreaResampler(ImageSize from, ImageSize to, LineSink& sink);
 
     // Adds the next of from.height source rows (from.width * 3 bytes).
     void AddRow(const std::uint8_t* row);
@@ -26,7 +45,8 @@ private:
 
     ImageSize from_;
     ImageSize to_;
-    std::uint8_t* out_;
+    LineSink& sink_;
+    std::vector<std::uint8_t> line_pixels_;
     // Per output column: its first source column and the end of its weights in weights_.
     std::vector<std::uint32_t> first_;
     std::vector<std::uint32_t> weights_end_;

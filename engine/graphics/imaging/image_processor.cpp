@@ -8,6 +8,7 @@
 #include "engine/graphics/imaging/image_source.h"
 #include "engine/graphics/imaging/image_target.h"
 #include "engine/graphics/imaging/other_formats.h"
+#include "engine/graphics/imaging/streamed_targets.h"
 
 namespace Engine::Graphics::Imaging {
 
@@ -52,6 +53,14 @@ void ImageProcessor::ResizeAndSave(const std::wstring& source,
     // One decode at the largest size; the smaller targets are scaled down from it.
     const auto largest = std::max_element(
         sizes.begin(), sizes.end(), [](ImageSize a, ImageSize b) { return Area(a) < Area(b); });
+    const auto largest_index = static_cast<std::size_t>(largest - sizes.begin());
+    if (encoders[largest_index].libjpeg && image_source.CanStream(*largest) &&
+        std::all_of(sizes.begin(), sizes.end(), [&](ImageSize size) {
+            return size.width <= largest->width && size.height <= largest->height;
+        })) {
+        StreamTargets(image_source, targets, encoders, sizes, largest_index);
+        return;
+    }
     const Bitmap decoded = image_source.Decode(*largest);
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (sizes[i] == ImageSize{decoded.width, decoded.height}) {

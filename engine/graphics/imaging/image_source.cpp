@@ -98,6 +98,16 @@ Bitmap ImageSource::Decode(ImageSize shown_size) {
     return formats->Enlarge(decoded, shown_size);
 }
 
+bool ImageSource::CanStream(ImageSize shown_size) const {
+    return jpeg_ && jpeg_->orientation() == 1 && Within(shown_size, stored_);
+}
+
+void ImageSource::Stream(ImageSize shown_size, LineSink& sink) {
+    if (!CanStream(shown_size) || !jpeg_->Decode(shown_size, sink)) {
+        Fail(kDamaged);
+    }
+}
+
 Bitmap ImageSource::DecodeStored(ImageSize stored_size, bool shrink) {
     Bitmap decoded;
     if (jpeg_) {

@@ -30,6 +30,14 @@ public:
     // full-size picture smoothly.
     Bitmap Decode(ImageSize shown_size);
 
+    // True when the picture can stream at that shown size: an upright JPEG, shrunk.
+    bool CanStream(ImageSize shown_size) const;
+    // The picture at that shown size line by line into the sink, never held whole.
+    void Stream(ImageSize shown_size, LineSink& sink);
+    // The recorded resolution in dots per inch.
+    double DpiX() const { return jpeg_ ? jpeg_->dpi_x() : 96.0; }
+    double DpiY() const { return jpeg_ ? jpeg_->dpi_y() : 96.0; }
+
 private:
     void OpenOtherFormat();
     // The full-size picture as shown, or at the stored size given when shrink is set.

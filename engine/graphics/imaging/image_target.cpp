@@ -90,14 +90,17 @@ TargetEncoder EncoderForTarget(const std::wstring& target) {
     FailSave(target, ImageProcessor::UnknownImageFormat);
 }
 
+void WriteJpeg(const EncodedJpeg& encoded, const std::wstring& target) {
+    if (encoded.size == 0) {
+        FailSave(target, ImageProcessor::GenericError);
+    }
+    Write(target, encoded.bytes.get(), encoded.size);
+}
+
 void EncodeAndWrite(const Bitmap& bitmap, const std::wstring& target,
                     const TargetEncoder& encoder) {
     if (encoder.libjpeg) {
-        const EncodedJpeg encoded = EncodeJpeg(bitmap, encoder.quality);
-        if (encoded.size == 0) {
-            FailSave(target, ImageProcessor::GenericError);
-        }
-        Write(target, encoded.bytes.get(), encoded.size);
+        WriteJpeg(EncodeJpeg(bitmap, encoder.quality), target);
         return;
     }
     // Known to be there: the encoder was found before.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/graphics/imaging/bitmap.h"
+#include "engine/graphics/imaging/jpeg_encoder.h"
 
 namespace Engine::Graphics::Imaging {
 
@@ -17,6 +18,9 @@ struct TargetEncoder {
 
 // The encoder for the target's extension; an unknown extension or a missing encoder throws.
 TargetEncoder EncoderForTarget(const std::wstring& target);
+
+// Writes a JPEG encoded by libjpeg-turbo; an empty one is a failure of the encoder.
+void WriteJpeg(const EncodedJpeg& encoded, const std::wstring& target);
 
 void EncodeAndWrite(const Bitmap& bitmap, const std::wstring& target, const TargetEncoder& encoder);
 

@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "engine/graphics/imaging/area_resampler.h"
 #include "engine/graphics/imaging/jpeg_failure.h"
 #include "engine/graphics/imaging/orientation.h"
 
@@ -133,6 +132,8 @@ bool JpegDecoder::ReadHeader() {
         return false;
     }
     stored_ = {info.image_width, info.image_height};
+    dpi_x_ = Dpi(info.density_unit, info.X_density);
+    dpi_y_ = Dpi(info.density_unit, info.Y_density);
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr;
          marker = marker->next) {
         if (marker->marker == JPEG_APP0 + 1) {
@@ -145,22 +146,26 @@ bool JpegDecoder::ReadHeader() {
     return !state_->source.cut_off && stored_.width > 0 && stored_.height > 0;
 }
 
-bool JpegDecoder::Decode(ImageSize size, Bitmap& out) {
+bool JpegDecoder::Decode(ImageSize size, LineSink& sink) {
     if (!valid_ || size.width == 0 || size.height == 0 || size.width > stored_.width ||
         size.height > stored_.height) {
         return false;
     }
-    const jpeg_decompress_struct& info = state_->info;
+    return ReadRows(size, sink);
+}
+
+bool JpegDecoder::Decode(ImageSize size, Bitmap& out) {
     out.width = size.width;
     out.height = size.height;
-    out.pixels.assign(std::size_t{size.width} * size.height * 3, 0);
-    out.dpi_x = Dpi(info.density_unit, info.X_density);
-    out.dpi_y = Dpi(info.density_unit, info.Y_density);
-    return ReadRows(size, out);
+    out.pixels.resize(std::size_t{size.width} * size.height * 3);
+    out.dpi_x = dpi_x_;
+    out.dpi_y = dpi_y_;
+    BitmapSink sink(out);
+    return Decode(size, sink);
 }
 
 // Every object this function's libjpeg calls may jump past lives in state_ or the caller.
-bool JpegDecoder::ReadRows(ImageSize size, Bitmap& out) {
+bool JpegDecoder::ReadRows(ImageSize size, LineSink& sink) {
     State& state = *state_;
     jpeg_decompress_struct& info = state.info;
     if (setjmp(state.failure.jump) != 0) {
@@ -184,8 +189,8 @@ bool JpegDecoder::ReadRows(ImageSize size, Bitmap& out) {
         state.pointers[i] = state.rows.data() + i * stride;
     }
     state.rgb.resize(cmyk ? std::size_t{info.output_width} * 3 : 0);
-    AreaResampler& resampler = state.resampler.emplace(
-        ImageSize{info.output_width, info.output_height}, size, out.pixels.data());
+    AreaResampler& resampler =
+        state.resampler.emplace(ImageSize{info.output_width, info.output_height}, size, sink);
     while (info.output_scanline < info.output_height) {
         const JDIMENSION got =
             jpeg_read_scanlines(&info, state.pointers.data(), static_cast<JDIMENSION>(batch));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/graphics/imaging/area_resampler.h"
 #include "engine/graphics/imaging/bitmap.h"
 #include "engine/graphics/imaging/image_geometry.h"
 #include "engine/graphics/imaging/source_file.h"
@@ -31,20 +32,27 @@ public:
     // The stored size, before the orientation is applied.
     ImageSize stored() const { return stored_; }
     int orientation() const { return orientation_; }
+    // The recorded resolution in dots per inch (96 when the file records none).
+    double dpi_x() const { return dpi_x_; }
+    double dpi_y() const { return dpi_y_; }
 
-    // The stored picture scaled to size (at most the stored size on both sides; not turned) into
-    // out, with the file's resolution. Once per decoder.
+    // The stored picture scaled to size (at most the stored size on both sides; not turned),
+    // line by line into the sink. Once per decoder.
+    bool Decode(ImageSize size, LineSink& sink);
+    // The same into a bitmap, with the file's resolution.
     bool Decode(ImageSize size, Bitmap& out);
 
 private:
     struct State;
     bool ReadHeader();
-    bool ReadRows(ImageSize size, Bitmap& out);
+    bool ReadRows(ImageSize size, LineSink& sink);
 
     std::unique_ptr<State> state_;
     bool valid_ = false;
     ImageSize stored_;
     int orientation_ = 1;
+    double dpi_x_ = 96.0;
+    double dpi_y_ = 96.0;
 };
 
 }  // namespace Engine::Graphics::Imaging

@@ -1,12 +1,14 @@
 #pragma once
-// Encodes a bitmap as a baseline JPEG (4:2:0 chroma, the given quality, the bitmap's resolution
-// in dots per inch) with libjpeg-turbo, into memory. Any thread; nothing is thrown: a failure of
-// the encoder gives an empty result.
+// Encodes a picture as a baseline JPEG (4:2:0 chroma, the given quality, the resolution in dots
+// per inch) with libjpeg-turbo, into memory, taking its lines one at a time as they are made.
+// Belongs to one thread; nothing is thrown: a failure of the encoder makes Finish() empty.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
+#include "engine/graphics/imaging/area_resampler.h"
 #include "engine/graphics/imaging/bitmap.h"
+#include "engine/graphics/imaging/image_geometry.h"
 
 namespace Engine::Graphics::Imaging {
 
@@ -18,6 +20,27 @@ struct EncodedJpeg {
     std::size_t size = 0;
 };
 
+class JpegEncoder final : public LineSink {
+public:
+    JpegEncoder(ImageSize size, int quality, double dpi_x, double dpi_y);
+    ~JpegEncoder() override;
+    JpegEncoder(const JpegEncoder&) = delete;
+    JpegEncoder& operator=(const JpegEncoder&) = delete;
+
+    // The next of size.height lines, size.width * 3 bytes.
+    void Line(const std::uint8_t* rgb) override;
+    // The encoded file once every line is in; empty after any failure.
+    EncodedJpeg Finish();
+
+private:
+    struct State;
+    bool Start(ImageSize size, int quality, double dpi_x, double dpi_y);
+
+    std::unique_ptr<State> state_;
+    bool failed_ = false;
+};
+
+// The whole bitmap encoded at once.
 EncodedJpeg EncodeJpeg(const Bitmap& bitmap, int quality);
 
 }  // namespace Engine::Graphics::Imaging
