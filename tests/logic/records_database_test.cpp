@@ -382,7 +382,8 @@ TEST_F(CacheDatabase, RemovedRecordTakesItsUploadJobAlong) {
 TEST_F(CacheDatabase, FailedOperationStoresNothingAndReportsIt) {
     auto db = Open();
     Execute("DROP TABLE upload_jobs");
-    auto first = Photo(L"me@example.com", L"/photo/a");
+    // A waiting upload: its record's upload row is written into the missing table.
+    auto first = Photo(L"me@example.com", L"/photo/a", true);
     first->SetAttribute(L"fresh", L"1");
     auto second = Photo(L"me@example.com", L"/photo/b");
     second->SetAttribute(L"fresh", L"2");  // its name id is found inside the failing transaction
