@@ -247,7 +247,7 @@ void PrintGoals(const std::vector<Case>& cases, const std::vector<Goal>& goals) 
         const std::string limit =
             goal.limit_ms == 0 ? "-"
                                : "<= " + std::to_string(static_cast<int>(goal.limit_ms)) + " ms";
-        std::printf("%-24s %-22s %5.2fx [%4.2f-%4.2f]         <= %-5.2fx %-13s %s\n",
+        std::printf("%-24s %-22s %5.2fx [%4.2f-%5.2f]       <= %4.2fx  %-13s %s\n",
                     goal.numerator.c_str(), goal.denominator.c_str(), ratio.median, ratio.low,
                     ratio.high, goal.ratio, limit.c_str(), met ? "yes" : "NO");
     }
