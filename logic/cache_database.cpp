@@ -143,6 +143,8 @@ bool CacheDB::CommitBatch() {
     try {
         CacheTransaction transaction(*Database, nullptr);
         transaction.Commit();
+        // The pages the batch brought into the cache go back to the heap.
+        Database->execute("PRAGMA shrink_memory;");
         return true;
     } catch (const std::exception& error) {
         AttributeNameIds.clear();

@@ -10,7 +10,7 @@ inline constexpr int Version = 3;
 
 // Connection settings, executed one by one after every open. The page cache may grow to 16 MiB,
 // so that the records of one sign-in are written in one transaction without spilling pages to
-// the file before it commits.
+// the file before it commits (a batch gives them back when it has committed).
 inline constexpr std::array<const char*, 7> Pragmas = {
     "PRAGMA page_size=4096;",
     "PRAGMA encoding = 'UTF-8';",
