@@ -2,10 +2,12 @@
 // Writes lists of records into a cache database on a thread of its own, inside one batch of the
 // database (CacheDB::BeginBatch), in the order the lists were handed over; Finish waits for the
 // last one and commits the batch. So the account context can go on while its records are saved,
-// and they reach the file in one commit. Add is called by one thread at a time (the one that
-// made the writer); the writer's thread only calls the database, whose lock keeps its operations
-// apart from everyone else's. Start is false, and nothing is begun, when no batch or no thread
-// could be had; failed saves are reported by Finish.
+// and they reach the file in one commit. Add may be called from any thread (lists are written in
+// the order their Add calls took the writer's lock); Start and Finish belong to the thread that
+// owns the writer, and Finish must not be called while holding a lock the database needs. The
+// writer's thread only calls the database, whose lock keeps its operations apart from everyone
+// else's. Start is false, and nothing is begun, when no batch or no thread could be had; failed
+// saves are reported by Finish.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
