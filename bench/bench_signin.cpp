@@ -1,41 +1,52 @@
 // One sign-in through the job queue until AccountLogInSucceeded, against the local service seeded
-// with 200 authorised friends of 50 photos each (10,000 photos) and 5 subscribed galleries, with
-// the photo lists read one by one and 8 at a time, on loopback and with 50 ms added to every
-// reply. Beside it, bare clients that send the same 416 requests (one thread over one kept
-// connection, and 8 threads) and store nothing: the floor each figure is read against.
-#include <benchmark/benchmark.h>
+// with accounts of 200 and 800 authorised friends of 50 photos each, 50 photos of their own and 5
+// subscribed galleries (416 requests at 200 friends), on loopback and with 50 ms added to every
+// reply. Beside it, the floor of signin_floor.cpp: a minimal libcurl and Expat client sending the
+// same requests over one kept-alive connection or eight, reading every reply and storing nothing.
+// Every case runs once per round, the cases of a round in a new random order, after one round
+// that is not counted; the table gives each case's median and spread and each goal's ratio.
+//
+//   bench_signin [--rounds=N] [--filter=TEXT]   (N >= 1, default 7; TEXT picks cases by name)
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
-#include <cstdlib>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/text.h"
 #include "interop/endpoints.h"
-#include "interop/ops/account_ops.h"
-#include "interop/ops/contacts.h"
-#include "interop/ops/galleries.h"
-#include "logic/context/listing_fetch.h"
 #include "logic/context/user_context.h"
 #include "logic/jobs/account_login.h"
 #include "logic/jobs/io_req_manager.h"
 #include "logic/jobs/io_req_scheduler.h"
+#include "signin_floor.h"
 #include "tests/support/recording_provider.h"
+#include "tools/service/credentials.h"
 #include "tools/service/service.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-constexpr int Friends = 200;
+constexpr int MostFriends = 800;
 constexpr int PhotosEach = 50;
 constexpr int Galleries = 5;
-const std::string Uid = "bench@example.org";
 const std::string Password = "secret";
+
+std::string AccountOf(int friends) {
+    return "bench" + std::to_string(friends) + "@example.org";
+}
 
 fs::path Root() {
     static const fs::path root = [] {
@@ -56,16 +67,17 @@ lumivale::service::Service& TheService() {
         options.data_dir = Root() / "certs";
         auto* made = new lumivale::service::Service(options);
         auto& store = made->store();
-        store.add_account(Uid, Password);
         const std::string jpeg(300, 'j');
-        for (int index = 0; index < Friends; ++index) {
-            const std::string name = "friend" + std::to_string(index) + "@example.org";
-            store.add_account(name, "pw");
-            store.connect(Uid, name);
+        const auto add_photos = [&](const std::string& owner) {
             for (int photo = 0; photo < PhotosEach; ++photo) {
-                store.add_media(name, jpeg, jpeg, "photo " + std::to_string(photo),
+                store.add_media(owner, jpeg, jpeg, "photo " + std::to_string(photo),
                                 {{"original.name", "IMG_" + std::to_string(photo) + ".JPG"}});
             }
+        };
+        for (int index = 0; index < MostFriends; ++index) {
+            const std::string name = "friend" + std::to_string(index) + "@example.org";
+            store.add_account(name, "pw");
+            add_photos(name);
         }
         for (int index = 0; index < Galleries; ++index) {
             const std::string glid = "g" + std::to_string(index);
@@ -73,7 +85,17 @@ lumivale::service::Service& TheService() {
             for (int photo = 0; photo < 4; ++photo) {
                 store.add_gallery_media(glid, jpeg, jpeg, "gallery photo");
             }
-            store.subscribe(Uid, glid);
+        }
+        for (const int friends : {200, MostFriends}) {
+            const std::string uid = AccountOf(friends);
+            store.add_account(uid, Password);
+            add_photos(uid);
+            for (int index = 0; index < friends; ++index) {
+                store.connect(uid, "friend" + std::to_string(index) + "@example.org");
+            }
+            for (int index = 0; index < Galleries; ++index) {
+                store.subscribe(uid, "g" + std::to_string(index));
+            }
         }
         made->start();
         ::setenv("LUMIVALE_SERVICE_URL", made->service_url().c_str(), 1);
@@ -85,25 +107,28 @@ lumivale::service::Service& TheService() {
     return *service;
 }
 
-// Waits for the end of one sign-in.
+// Notes when one sign-in ended, on the raising thread.
 class Outcome : public Logic::IEventObserver {
 public:
     using IEventObserver::OnEvent;
     void OnEvent(const Logic::Event::AccountLogInSucceeded&) override { Finish(true); }
     void OnEvent(const Logic::Event::AccountLogInFailed&) override { Finish(false); }
 
-    bool Wait() {
+    // When the sign-in ended, or nothing when it failed.
+    std::optional<Clock::time_point> Wait() {
         std::unique_lock<std::mutex> lock(Lock);
         Done.wait(lock, [&] { return Ended; });
         Ended = false;
-        return Succeeded;
+        return Succeeded ? std::optional(At) : std::nullopt;
     }
 
 private:
     void Finish(bool succeeded) {
+        const auto now = Clock::now();
         std::lock_guard<std::mutex> guard(Lock);
         Ended = true;
         Succeeded = succeeded;
+        At = now;
         Done.notify_all();
     }
 
@@ -111,122 +136,217 @@ private:
     std::condition_variable Done;
     bool Ended = false;
     bool Succeeded = false;
+    Clock::time_point At;
 };
 
-void BM_SignIn(benchmark::State& state) {
-    auto& service = TheService();
-    service.set_latency(std::chrono::milliseconds(state.range(0)));
-    const auto provider = lumivale::test::RecordingProvider::Create();
-    Outcome outcome;
-    provider->Subscribe(&outcome);
-    Logic::IOReqManager queue;
-    int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const fs::path media =
-            Root() / ("media-" + std::to_string(state.range(1)) + "-" +
-                      std::to_string(state.range(0)) + "-" + std::to_string(run++));
+// The sign-in job's side: one provider and queue for every run.
+struct Project {
+    Project() : provider(lumivale::test::RecordingProvider::Create()) {
+        provider->Subscribe(&outcome);
+    }
+    ~Project() {
+        queue.Shutdown();
+        provider->Unsubscribe(&outcome);
+    }
+
+    // The time from queueing the job to AccountLogInSucceeded.
+    double SignIn(const std::string& uid, std::size_t readAhead, int run) {
+        const fs::path media = Root() / ("media-" + std::to_string(run));
         auto settings = std::make_shared<Logic::ConfigSection>(
-            std::make_shared<Logic::User>(core::utf8_to_wide(Uid), core::utf8_to_wide(Password)));
+            std::make_shared<Logic::User>(core::utf8_to_wide(uid), core::utf8_to_wide(Password)));
         settings->MediaFolder = core::from_path(media);
         auto context = std::make_shared<Logic::UserContext>(provider, settings);
         auto job = std::make_shared<Logic::AccountLoginIOReq>(context, provider);
-        job->ReadAhead = static_cast<std::size_t>(state.range(1));
-        state.ResumeTiming();
-
+        job->ReadAhead = readAhead;
+        const auto start = Clock::now();
         queue.Add(job);
-        if (!outcome.Wait()) {
-            state.SkipWithError("the sign-in failed");
-            break;
-        }
-
-        state.PauseTiming();
+        const auto end = outcome.Wait();
         provider->ResetUserContext();
         provider->ClearRecords();
         job.reset();
         context.reset();
         std::error_code ignored;
         fs::remove_all(media, ignored);
-        state.ResumeTiming();
-    }
-    queue.Shutdown();
-    provider->Unsubscribe(&outcome);
-    service.set_latency(std::chrono::milliseconds(0));
-}
-
-// The same 416 requests without storing anything, the owners' lists spread over `threads`.
-void BM_BareClient(benchmark::State& state) {
-    auto& service = TheService();
-    service.set_latency(std::chrono::milliseconds(state.range(0)));
-    const auto threads = static_cast<std::size_t>(state.range(1));
-    const std::wstring uid = core::utf8_to_wide(Uid);
-    const auto account = std::make_shared<Interop::Account>(uid, core::utf8_to_wide(Password));
-    const std::wstring token = account->GetToken();
-    const std::wstring folder = core::from_path(Root() / "bare" / "metadata");
-    fs::create_directories(Root() / "bare" / "metadata");
-    std::vector<std::wstring> owners;
-    for (int index = 0; index < Friends; ++index) {
-        owners.push_back(core::utf8_to_wide("friend" + std::to_string(index) + "@example.org"));
-    }
-    owners.push_back(uid);
-    for (auto _ : state) {
-        Interop::GetAccountProfileRequest(token).Invoke();
-        Interop::GetContactsRequest(token, folder).Invoke();
-        Interop::GetAllGalleriesRequest(token).Invoke();
-        {
-            Logic::ListingPrefetch lists(
-                owners,
-                [&](const std::wstring& owner) {
-                    return Logic::FetchUserListing(owner, token, folder);
-                },
-                threads);
-            for (const auto& owner : owners) {
-                benchmark::DoNotOptimize(lists.Get(owner).get().size());
-            }
+        if (!end) {
+            throw std::runtime_error("the sign-in failed");
         }
-        const auto subscribed = Interop::GetSubscribedGalleriesRequest(token).Invoke();
-        for (const auto& gallery : subscribed) {
-            benchmark::DoNotOptimize(
-                Logic::FetchGalleryListing(gallery->GetGlid(), token, folder).size());
+        return std::chrono::duration<double, std::milli>(*end - start).count();
+    }
+
+    std::shared_ptr<lumivale::test::RecordingProvider> provider;
+    Outcome outcome;
+    Logic::IOReqManager queue;
+};
+
+struct Case {
+    std::string name;
+    int latency_ms;
+    int friends;
+    std::function<double()> run;  // one run's wall time in ms
+    std::vector<double> wall;     // per round
+    std::vector<double> cpu;      // process CPU in ms, service included
+    std::size_t requests = 0;
+};
+
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Spread {
+    double median, low, high;
+};
+
+Spread SpreadOf(const std::vector<double>& values) {
+    return {Median(values), *std::min_element(values.begin(), values.end()),
+            *std::max_element(values.begin(), values.end())};
+}
+
+// A goal: the first case's time over the second's, taken round by round, at most `ratio`, and
+// the first case's median at most `limit_ms` (0: no limit).
+struct Goal {
+    std::string numerator;
+    std::string denominator;
+    double ratio;
+    double limit_ms;
+};
+
+const Case* Find(const std::vector<Case>& cases, const std::string& name) {
+    for (const Case& one : cases) {
+        if (one.name == name) {
+            return &one;
         }
     }
-    service.set_latency(std::chrono::milliseconds(0));
+    return nullptr;
 }
 
-// One timed sign-in per repetition; the loopback runs are repeated more often.
-void LoopbackRuns(benchmark::internal::Benchmark* bench) {
-    bench->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+void PrintGoals(const std::vector<Case>& cases, const std::vector<Goal>& goals) {
+    std::printf("\n%-24s %-22s %-26s %-9s %-13s %s\n", "project", "against",
+                "ratio median [min-max]", "goal", "limit", "met");
+    for (const Goal& goal : goals) {
+        const Case* top = Find(cases, goal.numerator);
+        const Case* bottom = Find(cases, goal.denominator);
+        if (top == nullptr || bottom == nullptr || top->wall.empty()) {
+            continue;
+        }
+        std::vector<double> ratios;
+        for (std::size_t round = 0; round < top->wall.size(); ++round) {
+            ratios.push_back(top->wall[round] / bottom->wall[round]);
+        }
+        const Spread ratio = SpreadOf(ratios);
+        const double median = Median(top->wall);
+        const bool met =
+            ratio.median <= goal.ratio && (goal.limit_ms == 0 || median <= goal.limit_ms);
+        const std::string limit =
+            goal.limit_ms == 0 ? "-"
+                               : "<= " + std::to_string(static_cast<int>(goal.limit_ms)) + " ms";
+        std::printf("%-24s %-22s %5.2fx [%4.2f-%5.2f]       <= %4.2fx  %-13s %s\n",
+                    goal.numerator.c_str(), goal.denominator.c_str(), ratio.median, ratio.low,
+                    ratio.high, goal.ratio, limit.c_str(), met ? "yes" : "NO");
+    }
 }
-
-void SlowRuns(benchmark::internal::Benchmark* bench) {
-    bench->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-}
-
-// {added latency in ms, photo lists read at once} and {added latency in ms, threads}.
-BENCHMARK(BM_SignIn)
-    ->ArgNames({"latency_ms", "read_ahead"})
-    ->Args({0, 1})
-    ->Args({0, 8})
-    ->Apply(LoopbackRuns);
-BENCHMARK(BM_BareClient)->ArgNames({"latency_ms", "threads"})->Args({0, 1})->Apply(LoopbackRuns);
-BENCHMARK(BM_SignIn)
-    ->ArgNames({"latency_ms", "read_ahead"})
-    ->Args({50, 1})
-    ->Args({50, 8})
-    ->Apply(SlowRuns);
-BENCHMARK(BM_BareClient)
-    ->ArgNames({"latency_ms", "threads"})
-    ->Args({50, 1})
-    ->Args({50, 8})
-    ->Apply(SlowRuns);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    int rounds = 7;
+    std::string filter;
+    for (int index = 1; index < argc; ++index) {
+        const std::string arg = argv[index];
+        if (arg.rfind("--rounds=", 0) == 0) {
+            rounds = std::max(1, std::atoi(arg.c_str() + 9));
+        } else if (arg.rfind("--filter=", 0) == 0) {
+            filter = arg.substr(9);
+        } else {
+            std::fprintf(stderr, "usage: %s [--rounds=N] [--filter=TEXT]\n", argv[0]);
+            return 2;
+        }
+    }
     Root();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    auto& service = TheService();
+    int run = 0;
+    try {
+        Project project;
+        const auto floor = [&](int friends, std::size_t connections) {
+            const std::string uid = AccountOf(friends);
+            const bench::SigninFloorTarget target{
+                service.service_url(), service.ca_file().string(), uid,
+                "Basic " +
+                    lumivale::service::make_token(uid, lumivale::service::password_hash(Password))};
+            return [target, connections] {
+                const auto start = Clock::now();
+                bench::RunSigninFloor(target, connections);
+                return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            };
+        };
+        const auto job = [&](int friends, std::size_t readAhead) {
+            return [&project, &run, friends, readAhead] {
+                return project.SignIn(AccountOf(friends), readAhead, run++);
+            };
+        };
+        std::vector<Case> all = {
+            {"signin/0ms/200/ahead8", 0, 200, job(200, 8), {}, {}, 0},
+            {"signin/0ms/200/ahead1", 0, 200, job(200, 1), {}, {}, 0},
+            {"floor/0ms/200/conn1", 0, 200, floor(200, 1), {}, {}, 0},
+            {"floor/0ms/200/conn8", 0, 200, floor(200, 8), {}, {}, 0},
+            {"signin/0ms/800/ahead8", 0, 800, job(800, 8), {}, {}, 0},
+            {"floor/0ms/800/conn1", 0, 800, floor(800, 1), {}, {}, 0},
+            {"signin/50ms/200/ahead8", 50, 200, job(200, 8), {}, {}, 0},
+            {"floor/50ms/200/conn8", 50, 200, floor(200, 8), {}, {}, 0},
+        };
+        std::vector<Case> cases;
+        for (auto& one : all) {
+            if (one.name.find(filter) != std::string::npos) {
+                cases.push_back(std::move(one));
+            }
+        }
+        std::mt19937 shuffle{std::random_device{}()};
+        std::vector<std::size_t> order(cases.size());
+        for (std::size_t index = 0; index < order.size(); ++index) {
+            order[index] = index;
+        }
+        for (int round = 0; round <= rounds; ++round) {
+            std::shuffle(order.begin(), order.end(), shuffle);
+            for (const std::size_t index : order) {
+                Case& one = cases[index];
+                service.set_latency(std::chrono::milliseconds(one.latency_ms));
+                service.clear_requests();
+                const double cpu = ProcessCpuMs();
+                const double wall = one.run();
+                if (round == 0) {
+                    continue;  // warming up
+                }
+                one.cpu.push_back(ProcessCpuMs() - cpu);
+                one.wall.push_back(wall);
+                one.requests = service.requests().size();
+            }
+        }
+        service.set_latency(std::chrono::milliseconds(0));
+
+        std::printf("%d rounds, each case once per round in random order\n\n", rounds);
+        std::printf("%-24s %8s %10s %10s %12s %9s\n", "case", "requests", "median ms", "min ms",
+                    "max ms", "cpu ms");
+        for (const Case& one : cases) {
+            const Spread wall = SpreadOf(one.wall);
+            std::printf("%-24s %8zu %10.1f %10.1f %12.1f %9.1f\n", one.name.c_str(), one.requests,
+                        wall.median, wall.low, wall.high, Median(one.cpu));
+        }
+        PrintGoals(cases, {{"signin/0ms/200/ahead8", "floor/0ms/200/conn1", 1.5, 1000},
+                           {"signin/0ms/200/ahead1", "floor/0ms/200/conn1", 1.5, 1000},
+                           {"signin/50ms/200/ahead8", "floor/50ms/200/conn8", 1.1, 4000},
+                           {"signin/0ms/800/ahead8", "signin/0ms/200/ahead8", 4.5, 0},
+                           {"floor/0ms/800/conn1", "floor/0ms/200/conn1", 4.5, 0}});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_signin: %s\n", e.what());
+        return 1;
+    }
     Logic::ShutdownJobThreads();
     std::error_code ignored;
     fs::remove_all(Root(), ignored);

@@ -67,7 +67,13 @@ void MakePrivate(const std::filesystem::path& file) {
 }  // namespace
 
 CacheTransaction::CacheTransaction(core::db::database& db, const char* begin) : Db(&db) {
-    db.execute(begin);
+    if (begin != nullptr) {
+        db.execute(begin);
+    }
+}
+
+CacheTransaction::CacheTransaction(core::db::database& db) : Db(&db), Nested(true) {
+    db.execute("SAVEPOINT cache_operation");
 }
 
 CacheTransaction::~CacheTransaction() {
@@ -80,7 +86,7 @@ void CacheTransaction::Commit() {
     core::db::database* db = Db;
     Db = nullptr;
     try {
-        db->execute("COMMIT");
+        db->execute(Nested ? "RELEASE cache_operation" : "COMMIT");
     } catch (...) {
         Db = db;
         Rollback();
@@ -95,10 +101,56 @@ void CacheTransaction::Rollback() noexcept {
         return;
     }
     try {
-        Db->execute("ROLLBACK");
+        Db->execute(Nested ? "ROLLBACK TO cache_operation; RELEASE cache_operation" : "ROLLBACK");
     } catch (const std::exception& error) {
         LogWarning(error);
     }
+}
+
+bool CacheDB::InBatch() const {
+    return Batch && sqlite3_get_autocommit(Database->handle()) == 0;
+}
+
+bool CacheDB::BeginBatch() {
+    std::lock_guard<std::mutex> guard(Lock);
+    try {
+        if (!Ready) {
+            Prepare();
+        }
+        if (!Ready || Batch) {
+            return false;
+        }
+        Database->execute("BEGIN IMMEDIATE");
+        Batch = true;
+        return true;
+    } catch (const std::exception& error) {
+        LogWarning(error);
+    }
+    return false;
+}
+
+bool CacheDB::CommitBatch() {
+    std::lock_guard<std::mutex> guard(Lock);
+    if (!Batch) {
+        return false;
+    }
+    Batch = false;
+    if (sqlite3_get_autocommit(Database->handle()) != 0) {
+        core::log::write(2, L"The cache database ended a batch before its commit.");
+        AttributeNameIds.clear();
+        return false;
+    }
+    try {
+        CacheTransaction transaction(*Database, nullptr);
+        transaction.Commit();
+        // The pages the batch brought into the cache go back to the heap.
+        Database->execute("PRAGMA shrink_memory;");
+        return true;
+    } catch (const std::exception& error) {
+        AttributeNameIds.clear();
+        LogWarning(error);
+    }
+    return false;
 }
 
 CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder,

@@ -61,6 +61,15 @@ public:
     bool LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out);
     std::vector<std::shared_ptr<Record>> LoadUploadJobs();
 
+    // A batch: one write transaction kept open across operations until CommitBatch, so that many
+    // saves from another thread commit once. Every operation in between, from any thread, runs
+    // inside it as a savepoint of its own (a failing one is rolled back alone) and is committed
+    // with it; nothing of it reaches the file before. BeginBatch is false when no batch could be
+    // opened (operations then commit one by one); CommitBatch is false when the commit failed or
+    // SQLite had ended the batch, and then nothing of the batch is kept.
+    bool BeginBatch();
+    bool CommitBatch();
+
     std::wstring GetDatabasePath() const;
     // False while the file is not checked (held by another program past the wait) or could not be
     // rebuilt; the next operation tries again.
@@ -78,9 +87,11 @@ private:
     void Validate();
     bool IsSound();
     void CreateSchema();
-    // Runs one whole operation under the lock and inside one transaction.
+    // Runs one whole operation under the lock and inside one transaction (or savepoint).
     template <class Work>
     bool Run(Access access, Work&& work);
+    // Whether a batch is open on the connection (SQLite may have ended it on a failure).
+    bool InBatch() const;
 
     int GetUserStatusId(int status);
     int GetGalleryStatusId(int status);
@@ -101,7 +112,8 @@ private:
     int Insert(const char* sql, const Args&... args);
     int LastInsertId() const;
 
-    void SaveRecord(const Record& record);
+    // owners caches the owners' row ids (-1: not stored) for one transaction.
+    void SaveRecord(const Record& record, std::map<std::wstring, int>& owners);
     std::shared_ptr<Record> LoadUploadJob(int recordId, const std::string& owner,
                                           const std::string& guid, const std::string& description);
 
@@ -112,6 +124,7 @@ private:
     std::shared_ptr<core::db::database> Database;
     bool NeedsRebuild = true;
     std::atomic<bool> Ready{false};
+    bool Batch = false;
     std::map<int, int> UserStatusIds;
     std::map<std::string, int> MimeTypeIds;
     std::map<std::string, int> StreamTypeIds;

@@ -1,6 +1,7 @@
 #pragma once
 // Private helpers of Logic::CacheDB shared by its source files: the transaction guard, the
 // operation frame and the statement helpers. Not for use outside the cache database.
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -15,9 +16,14 @@ namespace Logic {
 // A transaction on the cache connection. Writers take the write lock at BEGIN (IMMEDIATE), so
 // another program's lock is waited for by the busy time-out instead of failing at the first
 // write. A failed COMMIT and an unfinished guard both roll back when SQLite has not done so.
+// Inside an open batch (CacheDB::BeginBatch) it is a savepoint: its end only releases it, and a
+// failure rolls back this operation alone.
 class CacheTransaction {
 public:
+    // begin opens the transaction; nullptr takes over the one open on the connection.
     CacheTransaction(core::db::database& db, const char* begin);
+    // A savepoint inside the open transaction.
+    explicit CacheTransaction(core::db::database& db);
     ~CacheTransaction();
     CacheTransaction(const CacheTransaction&) = delete;
     CacheTransaction& operator=(const CacheTransaction&) = delete;
@@ -26,6 +32,7 @@ public:
 private:
     void Rollback() noexcept;
     core::db::database* Db;
+    bool Nested = false;
 };
 
 // Resets a kept statement when its use ends, also on a failure.
@@ -65,9 +72,11 @@ bool CacheDB::Run(Access access, Work&& work) {
         }
         const char* begin = access == Access::Read ? "BEGIN" : "BEGIN IMMEDIATE";
         try {
-            CacheTransaction transaction(*Database, begin);
+            // SQLite ends a transaction itself on some failures: a batch may be gone.
+            auto transaction = InBatch() ? std::make_unique<CacheTransaction>(*Database)
+                                         : std::make_unique<CacheTransaction>(*Database, begin);
             std::forward<Work>(work)();
-            transaction.Commit();
+            transaction->Commit();
         } catch (...) {
             // Ids found inside the rolled-back transaction may name rows that no longer exist.
             AttributeNameIds.clear();

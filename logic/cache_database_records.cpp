@@ -1,4 +1,6 @@
 // Photo records and pending uploads of the cache database.
+#include <algorithm>
+
 #include "logic/cache_database.h"
 #include "logic/cache_database_impl.h"
 #include "logic/cache_database_sql.h"
@@ -9,37 +11,54 @@ namespace Logic {
 
 bool CacheDB::SaveRecords(const std::vector<std::shared_ptr<Record>>& records) {
     return Run(Access::Write, [&] {
+        // The owners' row ids do not change inside the transaction: each is looked up once.
+        std::map<std::wstring, int> owners;
         for (const auto& record : records) {
             if (record) {
-                SaveRecord(*record);
+                SaveRecord(*record, owners);
             }
         }
     });
 }
 
-void CacheDB::SaveRecord(const Record& record) {
+void CacheDB::SaveRecord(const Record& record, std::map<std::wstring, int>& owners) {
     const std::string guid = core::wide_to_utf8(record.GetGuid());
     const std::string description = core::wide_to_utf8(record.GetDescription());
     int recordId = QueryId(CacheSql::GetRecordId, guid);
-    if (recordId == -1) {
+    // Row ids are never reused (AUTOINCREMENT), so nothing can refer to a row made just now:
+    // its streams, attributes and upload job are written without looking for earlier ones.
+    const bool added = recordId == -1;
+    if (added) {
         const int mimeTypeId = GetRecordMimeTypeId(record.GetType().GetText());
-        const int userId = QueryId(CacheSql::GetUserId, core::wide_to_utf8(record.GetOwner()));
-        if (userId == -1) {
+        auto owner = owners.find(record.GetOwner());
+        if (owner == owners.end()) {
+            owner = owners
+                        .emplace(record.GetOwner(), QueryId(CacheSql::GetUserId,
+                                                            core::wide_to_utf8(record.GetOwner())))
+                        .first;
+        }
+        if (owner->second == -1) {
             return;  // only the account's own and its friends' records are kept
         }
-        recordId = Insert(CacheSql::InsertRecord, mimeTypeId, userId, guid, description);
+        recordId = Insert(CacheSql::InsertRecord, mimeTypeId, owner->second, guid, description);
     } else {
         Execute(CacheSql::UpdateRecordDescription, description, recordId);
     }
 
+    // One row per kind of file, also when a record holds two streams of one kind.
+    std::vector<int> written;
     for (unsigned index = 0; index < record.GetStreamCount(); ++index) {
         const auto stream = record.GetStreamAt(index);
         if (stream->IsEmpty()) {
             continue;
         }
         const int typeId = GetRecordStreamTypeId(stream->GetType().GetText());
-        if (typeId != -1 && QueryId(CacheSql::GetRecordStreamId, recordId, typeId) == -1) {
+        const bool present =
+            added ? std::find(written.begin(), written.end(), typeId) != written.end()
+                  : QueryId(CacheSql::GetRecordStreamId, recordId, typeId) != -1;
+        if (typeId != -1 && !present) {
             Execute(CacheSql::InsertRecordStream, typeId, recordId);
+            written.push_back(typeId);
         }
     }
 
@@ -55,14 +74,14 @@ void CacheDB::SaveRecord(const Record& record) {
         if (nameId == -1) {
             nameId = Insert(CacheSql::InsertRecordAttributeName, name8);
         }
-        if (QueryId(CacheSql::GetRecordAttributeId, recordId, nameId) == -1) {
+        if (added || QueryId(CacheSql::GetRecordAttributeId, recordId, nameId) == -1) {
             Execute(CacheSql::InsertRecordAttribute, nameId, value8, recordId);
         } else {
             Execute(CacheSql::UpdateRecordAttribute, value8, recordId, nameId);
         }
     }
 
-    const bool hasJob = QueryId(CacheSql::GetUploadJobId, recordId) != -1;
+    const bool hasJob = !added && QueryId(CacheSql::GetUploadJobId, recordId) != -1;
     if (!hasJob && record.IsUploadPending()) {
         Execute(CacheSql::InsertUploadJob, recordId);
     } else if (hasJob && !record.IsUploadPending()) {

@@ -8,14 +8,17 @@ namespace Logic::CacheSchema {
 
 inline constexpr int Version = 3;
 
-// Connection settings, executed one by one after every open.
-inline constexpr std::array<const char*, 6> Pragmas = {
+// Connection settings, executed one by one after every open. The page cache may grow to 16 MiB,
+// so that the records of one sign-in are written in one transaction without spilling pages to
+// the file before it commits (a batch gives them back when it has committed).
+inline constexpr std::array<const char*, 7> Pragmas = {
     "PRAGMA page_size=4096;",
     "PRAGMA encoding = 'UTF-8';",
     "PRAGMA legacy_file_format = 'OFF';",
     "PRAGMA synchronous = 'NORMAL';",
     "PRAGMA temp_store = 'MEMORY';",
     "PRAGMA journal_mode = 'TRUNCATE';",
+    "PRAGMA cache_size = -16384;",
 };
 
 // Tables and indexes, in creation order.

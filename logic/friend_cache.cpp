@@ -1,19 +1,19 @@
 #include "logic/friend_cache.h"
 
-#include <algorithm>
+#include <iterator>
 
 namespace Logic {
 
 FriendCache::~FriendCache() = default;
 
 std::list<Friend>::iterator FriendCache::Locate(const std::wstring& name) {
-    return std::find_if(Entries.begin(), Entries.end(),
-                        [&](const Friend& entry) { return entry.Name == name; });
+    const auto found = Index.find(name);
+    return found == Index.end() ? Entries.end() : found->second;
 }
 
 std::list<Friend>::const_iterator FriendCache::Locate(const std::wstring& name) const {
-    return std::find_if(Entries.begin(), Entries.end(),
-                        [&](const Friend& entry) { return entry.Name == name; });
+    const auto found = Index.find(name);
+    return found == Index.end() ? Entries.cend() : std::list<Friend>::const_iterator(found->second);
 }
 
 bool FriendCache::Add(const Friend& value) {
@@ -24,6 +24,7 @@ bool FriendCache::Add(const Friend& value) {
         return false;
     }
     Entries.push_back(value);
+    Index.emplace(value.Name, std::prev(Entries.end()));
     return true;
 }
 
@@ -33,6 +34,7 @@ bool FriendCache::Remove(const Friend& value) {
     if (found == Entries.end()) {
         return false;
     }
+    Index.erase(found->Name);
     Entries.erase(found);
     return true;
 }
@@ -43,6 +45,7 @@ bool FriendCache::Update(const Friend& value) {
     if (found == Entries.end()) {
         return false;
     }
+    // The name is the key that found the entry, so the index stays right.
     *found = value;
     return true;
 }
@@ -50,6 +53,7 @@ bool FriendCache::Update(const Friend& value) {
 void FriendCache::Clear() {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     Entries.clear();
+    Index.clear();
 }
 
 std::size_t FriendCache::GetCount() const {

@@ -3,10 +3,12 @@
 // any owner who is not a friend. Every operation, lookups included, takes the cache's recursive
 // mutex. Entries live in a list, so the reference Find returns stays valid until that entry is
 // removed or the cache cleared; callers change its PhotoCount through AddPhotoCount under the lock.
-// Nothing here throws except for memory exhaustion.
+// An index by name keeps every lookup constant-time, so counting each photo of a sign-in does not
+// walk the list. Nothing here throws except for memory exhaustion.
 #include <list>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "logic/model/friend.h"
@@ -42,6 +44,7 @@ private:
 
     mutable std::recursive_mutex Lock;
     std::list<Friend> Entries;
+    std::unordered_map<std::wstring, std::list<Friend>::iterator> Index;
     Friend DefaultEntry{std::wstring(), 0};
 };
 

@@ -121,6 +121,18 @@ RecordCache::OwnerMap RecordCache::CopyRecords() const {
     return Records;
 }
 
+std::size_t RecordCache::CountRecords(const std::wstring& owner, bool skipPending) const {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    const auto found = Records.find(owner);
+    if (found == Records.end()) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::count_if(
+        found->second.begin(), found->second.end(), [&](const std::shared_ptr<Record>& record) {
+            return !(skipPending && record->IsUploadPending());
+        }));
+}
+
 std::vector<std::wstring> RecordCache::CollectLocalLinks() const {
     std::vector<std::wstring> links;
     std::lock_guard<std::recursive_mutex> guard(Lock);

@@ -62,6 +62,8 @@ public:
 
     // Owners in key order, each with a copy of its list.
     OwnerMap CopyRecords() const;
+    // How many records the owner has (pending uploads left out when asked), without a copy.
+    std::size_t CountRecords(const std::wstring& owner, bool skipPending) const;
 
 protected:
     // The local paths of every cached record's "original" and "thumb" files.

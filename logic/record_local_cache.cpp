@@ -70,25 +70,43 @@ std::vector<std::wstring> RecordLocalCache::DoEnumerateFilesInStorage(const std:
 
 void RecordLocalCache::RemoveOrphaned() {
     try {
-        const std::vector<std::wstring> links = CollectLocalLinks();
-        const std::unordered_set<std::wstring> known(links.begin(), links.end());
+        // The files come first: the records' paths are worked out only when there is a file.
+        struct Entry {
+            std::wstring path;
+            bool folder;  // a folder of no known file kind, only logged
+        };
+        std::vector<Entry> entries;
+        bool files = false;
         for (const auto& name : DoEnumerateFoldersInStorage(Path)) {
             const std::wstring folder = JoinGenericPath(Path, name);
             if (RecordStreamType::FromName(name) == RecordStreamType::Empty) {
-                core::log::write(
-                    4, core::format(L"RemoveOrphaned: # Directory Expired: '%s'.", folder));
+                entries.push_back({folder, true});
                 continue;
             }
-            for (const auto& file : DoEnumerateFilesInStorage(folder)) {
-                if (known.count(file) != 0) {
-                    continue;
-                }
-                core::log::write(4, core::format(L"RemoveOrphaned: #  File Expired: %s.", file));
-                std::error_code error;
-                fs::remove(core::to_path(file), error);
-                if (error) {
-                    core::log::write(2, core::utf8_to_wide(error.message()));
-                }
+            for (auto& file : DoEnumerateFilesInStorage(folder)) {
+                entries.push_back({std::move(file), false});
+                files = true;
+            }
+        }
+        std::unordered_set<std::wstring> known;
+        if (files) {
+            const std::vector<std::wstring> links = CollectLocalLinks();
+            known.insert(links.begin(), links.end());
+        }
+        for (const Entry& entry : entries) {
+            if (entry.folder) {
+                core::log::write(
+                    4, core::format(L"RemoveOrphaned: # Directory Expired: '%s'.", entry.path));
+                continue;
+            }
+            if (known.count(entry.path) != 0) {
+                continue;
+            }
+            core::log::write(4, core::format(L"RemoveOrphaned: #  File Expired: %s.", entry.path));
+            std::error_code error;
+            fs::remove(core::to_path(entry.path), error);
+            if (error) {
+                core::log::write(2, core::utf8_to_wide(error.message()));
             }
         }
     } catch (const std::exception& error) {

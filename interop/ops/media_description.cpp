@@ -9,10 +9,11 @@ namespace Interop {
 
 std::wstring DescriptionDocument(const MediaRequest::Collection& media) {
     std::wstring doc = std::wstring(kXmlProlog) + RootStart(L"get-description-request") + L">";
+    doc.reserve(doc.size() + media.size() * 96 + 32);
     for (const auto& item : media) {
-        doc += L"  <lv:media" + Attr(L"guid", item->GetGuid()) + L" />";
+        doc.append(L"  <lv:media").append(Attr(L"guid", item->GetGuid())).append(L" />");
     }
-    return doc + L"</lv:get-description-request>";
+    return doc.append(L"</lv:get-description-request>");
 }
 
 std::shared_ptr<MediaResponse> GetDescriptionRequest::DoInvoke() {

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "logic/app_registry.h"
 #include "logic/context/record_cache_provider.h"
+#include "logic/context/record_writer.h"
 #include "logic/guest_account.h"
 #include "logic/jobs/io_req_scheduler.h"
 #include "logic/jobs/io_timed_req.h"

@@ -27,6 +27,7 @@ namespace Logic {
 
 class IRecordCacheProvider;
 class RecordStreamFilter;
+class RecordWriter;
 
 class UserContext : public IEventObserver {
 public:
@@ -104,9 +105,11 @@ public:
     StreamList GetRecordStreams(const RecordStreamFilter& filter) const;
     void SetRecordGuid(const std::wstring& guid, const std::shared_ptr<Record>& record);
     void RestoreUploadJobs();
-    // While deferred, the records AddRecords is asked to save are kept and written by
-    // FlushDeferredSaves in one transaction, in the order they came (the same rows as saving them
-    // one list at a time, without a commit per list). Returns what the save returned.
+    // While deferred, the records AddRecords is asked to save are written by a thread of their
+    // own inside one batch of the cache database, in the order they came (the same rows as saving
+    // them one list at a time, without a commit per list), while the caller goes on;
+    // FlushDeferredSaves waits for them and commits. Without a batch or a thread they are kept
+    // and written by FlushDeferredSaves in one transaction. Returns whether everything was saved.
     void DeferSaves();
     bool FlushDeferredSaves();
     std::shared_ptr<RecordLocalCache> GetRecords() const { return Records; }
@@ -159,6 +162,7 @@ private:
     SceneImages Images;
     bool SavesDeferred = false;
     RecordList DeferredSaves;
+    std::unique_ptr<RecordWriter> Writer;
     mutable std::recursive_mutex StateLock;
 };
 

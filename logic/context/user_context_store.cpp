@@ -3,6 +3,7 @@
 
 #include "logic/context/record_cache_provider.h"
 #include "logic/context/record_stream_auto_filter.h"
+#include "logic/context/record_writer.h"
 #include "logic/context/user_context.h"
 #include "logic/jobs/io_req_manager.h"
 #include "logic/jobs/record_jobs.h"
@@ -21,15 +22,7 @@ int UserContext::CountCachedRecords(const std::wstring& owner, bool skipPending)
     if (!Records || owner.empty()) {
         return 0;
     }
-    const auto records = Records->CopyRecords();
-    const auto found = records.find(owner);
-    if (found == records.end()) {
-        return 0;
-    }
-    return static_cast<int>(std::count_if(found->second.begin(), found->second.end(),
-                                          [&](const std::shared_ptr<Record>& record) {
-                                              return !(skipPending && record->IsUploadPending());
-                                          }));
+    return static_cast<int>(Records->CountRecords(owner, skipPending));
 }
 
 bool UserContext::SaveFriends(const std::vector<Friend>& friends) {
@@ -170,7 +163,11 @@ bool UserContext::AddRecords(const RecordList& records, bool save) {
     {
         std::lock_guard<std::recursive_mutex> guard(StateLock);
         if (SavesDeferred) {
-            DeferredSaves.insert(DeferredSaves.end(), records.begin(), records.end());
+            if (Writer) {
+                Writer->Add(records);
+            } else {
+                DeferredSaves.insert(DeferredSaves.end(), records.begin(), records.end());
+            }
             return true;
         }
     }
@@ -178,18 +175,26 @@ bool UserContext::AddRecords(const RecordList& records, bool save) {
 }
 
 void UserContext::DeferSaves() {
+    auto writer = std::make_unique<RecordWriter>(CacheDatabase);
+    const bool started = writer->Start();  // false also while another batch is open
     std::lock_guard<std::recursive_mutex> guard(StateLock);
     SavesDeferred = true;
+    if (started) {
+        Writer = std::move(writer);
+    }
 }
 
 bool UserContext::FlushDeferredSaves() {
     RecordList records;
+    std::unique_ptr<RecordWriter> writer;
     {
         std::lock_guard<std::recursive_mutex> guard(StateLock);
         SavesDeferred = false;
         records.swap(DeferredSaves);
+        writer.swap(Writer);
     }
-    return records.empty() || CacheDatabase->SaveRecords(records);
+    const bool written = !writer || writer->Finish();
+    return (records.empty() || CacheDatabase->SaveRecords(records)) && written;
 }
 
 bool UserContext::RemoveRecord(const std::shared_ptr<Record>& record) {

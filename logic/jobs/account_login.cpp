@@ -90,16 +90,17 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
         }
         Checkpoint(provider);
         CreateStorageFolder(context->GetStorageFolder());
-        if (!FriendRefreshIOReq(self).Execute()) {
-            NetworkStepFailed("Cannot to refresh the contact list.");
-        }
-        Checkpoint(provider);
-        provider.SetPlaylistFilter(
-            std::make_shared<RecordStreamAutoFilter>(std::wstring(), Provider));
-        context->RestoreUploadJobs();
         {
-            // The photo lists reach the database in one transaction, also when a step fails.
+            // What the steps store reaches the database in one commit, also when a step fails;
+            // the photo lists are written beside the requests that follow them.
             const SavesInOneGo batch(*context);
+            if (!FriendRefreshIOReq(self).Execute()) {
+                NetworkStepFailed("Cannot to refresh the contact list.");
+            }
+            Checkpoint(provider);
+            provider.SetPlaylistFilter(
+                std::make_shared<RecordStreamAutoFilter>(std::wstring(), Provider));
+            context->RestoreUploadJobs();
             if (!GalleryRefreshAllIOReq(self).Execute()) {
                 NetworkStepFailed("Cannot to refresh the gallery list.");
             }

@@ -5,8 +5,9 @@ namespace Logic {
 Record::~Record() = default;
 
 bool operator==(const Record& left, const Record& right) {
-    return left.GetType() == right.GetType() && left.GetOwner() == right.GetOwner() &&
-           left.GetGuid() == right.GetGuid() && left.GetGlid() == right.GetGlid();
+    // The guid tells most records apart, so it is compared first; the type, a copied value, last.
+    return left.GetGuid() == right.GetGuid() && left.GetOwner() == right.GetOwner() &&
+           left.GetGlid() == right.GetGlid() && left.GetType() == right.GetType();
 }
 
 }  // namespace Logic

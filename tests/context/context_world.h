@@ -87,21 +87,17 @@ inline World Seed(lumivale::test::Service& service, int friends, int photos, int
     return world;
 }
 
-// The guid, owner and description of every record row, in row order.
-inline std::vector<std::string> RecordRows(const std::wstring& path) {
+// The rows of one query, each row's columns joined with "|".
+inline std::vector<std::string> QueryRows(const std::wstring& path, const char* sql) {
     std::vector<std::string> rows;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(core::wide_to_utf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt* query = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT r.record_guid, u.user_uid, r.record_description FROM "
-                           "user_records r LEFT JOIN users u ON u.user_id = r.record_user_id "
-                           "ORDER BY r.record_id",
-                           -1, &query, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &query, nullptr);
         while (query != nullptr && sqlite3_step(query) == SQLITE_ROW) {
             std::string row;
-            for (int column = 0; column < 3; ++column) {
+            for (int column = 0; column < sqlite3_column_count(query); ++column) {
                 const auto* text = sqlite3_column_text(query, column);
                 row +=
                     (text != nullptr ? reinterpret_cast<const char*>(text) : "") + std::string("|");
@@ -111,6 +107,41 @@ inline std::vector<std::string> RecordRows(const std::wstring& path) {
         sqlite3_finalize(query);
     }
     sqlite3_close(db);
+    return rows;
+}
+
+// The guid, owner and description of every record row, in row order.
+inline std::vector<std::string> RecordRows(const std::wstring& path) {
+    return QueryRows(path,
+                     "SELECT r.record_guid, u.user_uid, r.record_description FROM "
+                     "user_records r LEFT JOIN users u ON u.user_id = r.record_user_id "
+                     "ORDER BY r.record_id");
+}
+
+// Every record row in row order with its owner, description, type, file kinds and attributes
+// (in their rows' order), and the stream, attribute and upload rows that belong to no record.
+inline std::vector<std::string> StoredRecords(const std::wstring& path) {
+    auto rows = QueryRows(
+        path,
+        "SELECT r.record_guid, u.user_uid, r.record_description, m.record_mime_type_name, "
+        "(SELECT group_concat(name, ',') FROM (SELECT t.record_stream_type_name AS name FROM "
+        "user_record_streams s JOIN record_stream_types t ON t.record_stream_type_id = "
+        "s.record_stream_type_id WHERE s.record_id = r.record_id ORDER BY s.record_stream_id)), "
+        "(SELECT group_concat(pair, ',') FROM (SELECT n.record_attribute_name || '=' || "
+        "a.record_attribute_value AS pair FROM user_record_attributes a JOIN "
+        "record_attribute_names n ON n.record_attribute_name_id = a.record_attribute_name_id "
+        "WHERE a.record_id = r.record_id ORDER BY a.record_attribute_id)), "
+        "(SELECT COUNT(*) FROM upload_jobs j WHERE j.record_id = r.record_id) "
+        "FROM user_records r LEFT JOIN users u ON u.user_id = r.record_user_id "
+        "LEFT JOIN record_mime_types m ON m.record_mime_type_id = r.record_mime_type_id "
+        "ORDER BY r.record_id");
+    const auto orphans = QueryRows(
+        path,
+        "SELECT (SELECT COUNT(*) FROM user_record_streams WHERE record_id NOT IN (SELECT "
+        "record_id FROM user_records)), (SELECT COUNT(*) FROM user_record_attributes WHERE "
+        "record_id NOT IN (SELECT record_id FROM user_records)), (SELECT COUNT(*) FROM "
+        "upload_jobs WHERE record_id NOT IN (SELECT record_id FROM user_records))");
+    rows.push_back("orphans|" + (orphans.empty() ? std::string("?") : orphans.front()));
     return rows;
 }
 

@@ -16,6 +16,7 @@ using lumivale_test::MakeAccountContext;
 using lumivale_test::RecordRows;
 using lumivale_test::Seed;
 using lumivale_test::SlotProvider;
+using lumivale_test::StoredRecords;
 using lumivale_test::W;
 
 class SignInTest : public lumivale_test::ContextTest {
@@ -87,6 +88,50 @@ TEST_F(SignInTest, ReadingAheadChangesNeitherRecordsNorDatabaseNorEvents) {
         return list;
     };
     EXPECT_EQ(owners(*ahead), owners(*sequential));
+}
+
+// What the cache database should hold after signing in: each listed photo of the friends in
+// reply order and then the account's own, with both file kinds and its attributes.
+std::vector<std::string> ExpectedRecords(lumivale::test::Service& service,
+                                         const lumivale_test::World& world) {
+    std::vector<std::string> rows;
+    std::vector<std::string> owners = world.friends;
+    owners.push_back(world.uid);
+    for (const auto& owner : owners) {
+        for (const auto& item : service.store().media_of(owner)) {
+            std::string attributes;
+            for (const auto& [name, value] : item.attributes) {
+                attributes += (attributes.empty() ? "" : ",") + name + "=" + value;
+            }
+            rows.push_back(item.guid + "|" + owner + "|" + item.description + "|photo|" +
+                           "original,thumb|" + attributes + "|0|");
+        }
+    }
+    rows.push_back("orphans|0|0|0|");
+    return rows;
+}
+
+TEST_F(SignInTest, StoresEachListedPhotoWithItsFilesAndAttributesAndUpdatesThemLater) {
+    const auto world = Seed(service, 3, 2, 1);
+    const std::wstring media = FreshMediaFolder();
+    const auto first = MakeAccountContext(provider, world.uid, world.password, media);
+    ASSERT_TRUE(SignIn(first));
+    const std::wstring database = first->GetCacheDatabase()->GetDatabasePath();
+    const auto stored = StoredRecords(database);
+    EXPECT_EQ(stored, ExpectedRecords(service, world));
+    EXPECT_EQ(stored.size(), 3u * 2 + 2 + 1);
+
+    // A later sign-in over the same database: a changed description and attribute are updated
+    // in their rows, a new photo is added after them, nothing is written twice.
+    service.store().with([&](lumivale::service::State& state) {
+        auto& changed = state.media.at(state.media_of(world.friends[1]).front()->guid);
+        changed.description = "changed";
+        changed.attributes = {{"original.name", "Q.JPG"}, {"title", "new"}};
+    });
+    service.store().add_media(world.uid, "o", "t", "later");
+    provider->ResetUserContext();
+    ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password, media)));
+    EXPECT_EQ(StoredRecords(database), ExpectedRecords(service, world));
 }
 
 TEST_F(SignInTest, KeepsAnEqualContextTheProviderAlreadyHas) {

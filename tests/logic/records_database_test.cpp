@@ -382,7 +382,8 @@ TEST_F(CacheDatabase, RemovedRecordTakesItsUploadJobAlong) {
 TEST_F(CacheDatabase, FailedOperationStoresNothingAndReportsIt) {
     auto db = Open();
     Execute("DROP TABLE upload_jobs");
-    auto first = Photo(L"me@example.com", L"/photo/a");
+    // A waiting upload: its record's upload row is written into the missing table.
+    auto first = Photo(L"me@example.com", L"/photo/a", true);
     first->SetAttribute(L"fresh", L"1");
     auto second = Photo(L"me@example.com", L"/photo/b");
     second->SetAttribute(L"fresh", L"2");  // its name id is found inside the failing transaction
@@ -424,6 +425,32 @@ TEST_F(CacheDatabase, OneOperationAtATimeFromManyThreads) {
     }
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(db->LoadUsers().size(), 101U);
+}
+
+TEST_F(CacheDatabase, ABatchCommitsEveryOperationOnceAndRollsBackAFailingOneAlone) {
+    auto db = Open();
+    ASSERT_TRUE(db->BeginBatch());
+    EXPECT_FALSE(db->BeginBatch());  // one batch at a time
+    std::thread writer([&] {
+        EXPECT_TRUE(db->SaveRecords({Photo(Uid, L"/photo/a"), Photo(Uid, L"/photo/b")}));
+    });
+    writer.join();
+    EXPECT_TRUE(db->SaveUser(Logic::Friend(L"friend@example.com", 1)));
+    // Fails on the unique guid: only this operation is undone.
+    EXPECT_FALSE(db->SetRecordGuid(L"/photo/a", L"/photo/b"));
+    EXPECT_TRUE(db->SaveRecords({Photo(L"friend@example.com", L"/photo/c")}));
+    // Another connection sees nothing of the batch before its commit.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "0");
+    EXPECT_EQ(db->LoadUsers().size(), 2U);  // this one sees its own batch
+
+    EXPECT_TRUE(db->CommitBatch());
+    EXPECT_FALSE(db->CommitBatch());
+    EXPECT_EQ(Query("SELECT record_guid, record_user_id FROM user_records ORDER BY record_id"),
+              (Rows{{"/photo/a", "1"}, {"/photo/b", "1"}, {"/photo/c", "2"}}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_record_streams"), "6");
+    // Operations commit one by one again.
+    EXPECT_TRUE(db->SaveUser(Logic::Friend(L"other@example.com", 1)));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM users"), "3");
 }
 
 }  // namespace

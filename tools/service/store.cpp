@@ -150,13 +150,13 @@ bool State::can_view(const std::string& viewer, const MediaInfo& item) const {
 }
 
 int State::media_count(const std::string& owner, bool with_pending) const {
-    int count = 0;
-    for (const auto& [guid, item] : media) {
-        if (item.owner == owner && item.glid.empty() && (item.committed || with_pending)) {
-            ++count;
-        }
+    const auto listed = media_by_owner.find(owner);
+    if (listed == media_by_owner.end()) {
+        return 0;
     }
-    return count;
+    return static_cast<int>(std::count_if(
+        listed->second.begin(), listed->second.end(),
+        [&](const std::string& guid) { return with_pending || media.at(guid).committed; }));
 }
 
 MediaInfo& State::new_media(const std::string& owner, const std::string& glid,
@@ -169,13 +169,27 @@ MediaInfo& State::new_media(const std::string& owner, const std::string& glid,
     item.owner = owner;
     item.glid = glid;
     item.mime = mime;
-    media_order.push_back(guid);
+    if (glid.empty()) {
+        media_by_owner[owner].push_back(guid);
+    }
     return item;
 }
 
 void State::erase_media(const std::string& guid) {
-    media.erase(guid);
-    media_order.erase(std::remove(media_order.begin(), media_order.end(), guid), media_order.end());
+    const auto found = media.find(guid);
+    if (found == media.end()) {
+        return;
+    }
+    const auto unlist = [&](std::vector<std::string>& list) {
+        list.erase(std::remove(list.begin(), list.end(), guid), list.end());
+    };
+    if (found->second.glid.empty()) {
+        unlist(media_by_owner[found->second.owner]);
+    } else if (const auto gallery = galleries.find(found->second.glid);
+               gallery != galleries.end()) {
+        unlist(gallery->second.media);
+    }
+    media.erase(found);
     for (auto it = tickets.begin(); it != tickets.end();) {
         it = it->second.guid == guid ? tickets.erase(it) : std::next(it);
     }
@@ -183,9 +197,14 @@ void State::erase_media(const std::string& guid) {
 
 std::vector<const MediaInfo*> State::media_of(const std::string& owner) const {
     std::vector<const MediaInfo*> out;
-    for (const std::string& guid : media_order) {
+    const auto listed = media_by_owner.find(owner);
+    if (listed == media_by_owner.end()) {
+        return out;
+    }
+    out.reserve(listed->second.size());
+    for (const std::string& guid : listed->second) {
         const MediaInfo& item = media.at(guid);
-        if (item.owner == owner && item.glid.empty() && item.committed) {
+        if (item.committed) {
             out.push_back(&item);
         }
     }

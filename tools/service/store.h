@@ -71,7 +71,9 @@ struct ManifestInfo {
 struct State {
     std::map<std::string, AccountInfo> accounts;
     std::map<std::string, MediaInfo> media;
-    std::vector<std::string> media_order;
+    // Indexes of `media`: an account's own media by owner uid, in the order they were made (a
+    // gallery's are listed in its GalleryInfo::media), so that a listing costs its own size.
+    std::map<std::string, std::vector<std::string>> media_by_owner;
     std::map<std::string, std::set<std::string>> added;   // uid -> uids it added as friends
     std::set<std::pair<std::string, std::string>> shown;  // (viewer, guid) already listed
     std::map<std::string, GalleryInfo> galleries;
@@ -97,6 +99,7 @@ struct State {
     MediaInfo& new_media(const std::string& owner, const std::string& glid,
                          const std::string& mime);
     void erase_media(const std::string& guid);
+    // The owner's committed account media in the order they were made.
     std::vector<const MediaInfo*> media_of(const std::string& owner) const;
     std::string grant(const std::string& guid, const std::string& kind, bool upload);
     std::string add_event(const std::string& recipient, const std::string& from,

@@ -1,0 +1,23 @@
+#pragma once
+// The floor of the sign-in benchmark: a minimal client written on libcurl and Expat alone that
+// sends the requests of one sign-in (profile, contacts, all galleries, each authorised friend's
+// and then the account's own photo list with its descriptions, the subscribed galleries and each
+// one's photo list with its descriptions) over kept-alive connections, parses every reply and
+// stores nothing. The photo lists are spread over `connections` threads, one connection each;
+// the other requests go one after another over the first. Failures throw std::runtime_error.
+#include <cstddef>
+#include <string>
+
+namespace bench {
+
+struct SigninFloorTarget {
+    std::string service_url;    // "https://127.0.0.1:<port>/lumivale"
+    std::string ca_file;        // the certificate authority the service's certificate comes from
+    std::string uid;            // the signing-in account
+    std::string authorization;  // the "Authorization" header's value
+};
+
+// Runs one sign-in's requests; returns how many were sent.
+std::size_t RunSigninFloor(const SigninFloorTarget& target, std::size_t connections);
+
+}  // namespace bench

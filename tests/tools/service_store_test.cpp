@@ -1,0 +1,74 @@
+// The test service's media state: each owner's listing and count follow the media made, committed
+// and erased for that owner only, in the order they were made, and erased gallery media leave the
+// gallery's list.
+#include <gtest/gtest.h>
+
+#include "tools/service/store.h"
+
+namespace lumivale::test {
+namespace {
+
+using service::MediaInfo;
+using service::State;
+
+std::vector<std::string> listed(const State& state, const std::string& owner) {
+    std::vector<std::string> guids;
+    for (const MediaInfo* item : state.media_of(owner)) {
+        EXPECT_EQ(item->owner, owner);
+        guids.push_back(item->guid);
+    }
+    return guids;
+}
+
+std::string made(State& state, const std::string& owner, bool committed,
+                 const std::string& glid = {}) {
+    MediaInfo& item = state.new_media(owner, glid, "photo");
+    item.committed = committed;
+    if (!glid.empty()) {
+        state.galleries[glid].media.push_back(item.guid);
+    }
+    return item.guid;
+}
+
+TEST(ServiceStore, ListingsAndCountsFollowEachOwnersMedia) {
+    State state;
+    const std::string a1 = made(state, "a@x.org", true);
+    const std::string b1 = made(state, "b@x.org", true);
+    const std::string a2 = made(state, "a@x.org", false);
+    const std::string g1 = made(state, {}, true, "g");
+    const std::string a3 = made(state, "a@x.org", true);
+    const std::string g2 = made(state, {}, true, "g");
+
+    EXPECT_EQ(listed(state, "a@x.org"), (std::vector<std::string>{a1, a3}));
+    EXPECT_EQ(listed(state, "b@x.org"), (std::vector<std::string>{b1}));
+    EXPECT_TRUE(listed(state, "c@x.org").empty());
+    EXPECT_TRUE(listed(state, "").empty());
+
+    struct Count {
+        const char* owner;
+        bool with_pending;
+        int expected;
+    };
+    const auto check_counts = [&](const std::vector<Count>& counts) {
+        for (const Count& count : counts) {
+            EXPECT_EQ(state.media_count(count.owner, count.with_pending), count.expected)
+                << count.owner << " " << count.with_pending;
+        }
+    };
+    check_counts(
+        {{"a@x.org", false, 2}, {"a@x.org", true, 3}, {"b@x.org", true, 1}, {"c@x.org", true, 0}});
+
+    state.media.at(a2).committed = true;
+    EXPECT_EQ(listed(state, "a@x.org"), (std::vector<std::string>{a1, a2, a3}));
+
+    state.erase_media(a1);
+    state.erase_media(g1);
+    state.erase_media("no-such-guid");
+    EXPECT_EQ(listed(state, "a@x.org"), (std::vector<std::string>{a2, a3}));
+    EXPECT_EQ(state.galleries.at("g").media, (std::vector<std::string>{g2}));
+    EXPECT_EQ(state.media.count(a1) + state.media.count(g1), 0u);
+    check_counts({{"a@x.org", false, 2}, {"a@x.org", true, 2}, {"b@x.org", false, 1}});
+}
+
+}  // namespace
+}  // namespace lumivale::test
