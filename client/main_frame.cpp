@@ -128,6 +128,9 @@ void MainFrame::OnDeferredInit() {
         OnRendererFailed(core::utf8_to_wide(e.what()));
         return;
     }
+    // From the first frame until the account's first photo: the welcome picture.
+    model_->ShowWelcome();
+    ResumeGameLoop();
     // A renderer that cannot start later (the window was hidden at first) ends the program the
     // same way, once the frame being drawn is over.
     if (auto renderer = RenderCenter::instance()->GetRenderer()) {
@@ -209,7 +212,8 @@ bool MainFrame::ResumeGameLoop() {
     c.Foreground = isActiveWindow();
     c.Minimized = isMinimized();
     c.OverlayOpen = canvas_->OpenCount() != 0;
-    c.ContextEmpty = model_->IsContextEmpty();
+    // The program's own welcome or message scene is something to draw without an account.
+    c.ContextEmpty = model_->IsContextEmpty() && model_->GetOwnSceneType() == 0;
     if (const wchar_t* refusal = ResumeRefusal(c)) {
         core::log::write(4, refusal);
         return false;

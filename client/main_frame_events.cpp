@@ -69,6 +69,7 @@ void MainFrame::OnEvent(const Logic::Event::ApplicationToggleWindowMode& event) 
 void MainFrame::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) {
     CLIENT_ON_UI_THREAD(event)
     tray_->OnConnectionStateChanged(event.GetIsConnected());
+    model_->OnConnectionChanged();
 }
 
 void MainFrame::OnEvent(const Logic::Event::ScreenSaverStarted& event) {
@@ -95,6 +96,7 @@ void MainFrame::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
     filterVisible_ = false;
     controller_->StopTimers();
     model_->ResetUserContext();
+    model_->ShowMessage();
     LayoutPanels();
 }
 

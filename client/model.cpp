@@ -3,8 +3,21 @@
 #include "client/update_context.h"
 #include "client/window_state.h"
 #include "core/log/logger.h"
+#include "logic/slideshow/scene.h"
 
 namespace Client {
+
+namespace {
+
+// The own scenes: sign-in message, connect message, welcome picture.
+constexpr int SignInMessage = 3;
+constexpr int ConnectMessage = 4;
+constexpr int Welcome = 5;
+// Their pictures: the message picture (JPEG) and the welcome picture (PNG).
+constexpr unsigned MessagePicture = 135;
+constexpr unsigned WelcomePicture = 138;
+
+}  // namespace
 
 Model::Model() = default;
 
@@ -28,6 +41,41 @@ std::shared_ptr<ApplicationState> Model::RestoreState() {
 
 void Model::PushState(const std::shared_ptr<ApplicationState>& state) {
     stateStack_.push_back(state);
+}
+
+void Model::ShowOwnScene(int type) {
+    ownScene_ = type;
+    ProviderModel::SetScene(
+        Logic::CreateScene(type, {}, 0, 0, type == Welcome ? WelcomePicture : MessagePicture, 0));
+}
+
+void Model::ShowWelcome() {
+    ShowOwnScene(Welcome);
+}
+
+void Model::ShowMessage() {
+    if (IsContextEmpty()) {
+        ShowOwnScene(IsConnected() ? SignInMessage : ConnectMessage);
+    }
+}
+
+void Model::OnConnectionChanged() {
+    const int shown = ownScene_.load();
+    if (shown == SignInMessage || shown == ConnectMessage) {
+        ShowMessage();
+    }
+}
+
+void Model::SetScene(const std::shared_ptr<Logic::IScene>& scene) {
+    if (scene) {
+        ownScene_ = 0;
+    }
+    ProviderModel::SetScene(scene);
+}
+
+void Model::RemoveScene() {
+    // The withdrawn account's picture gives way to the message, never to a black window.
+    ShowOwnScene(IsConnected() ? SignInMessage : ConnectMessage);
 }
 
 }  // namespace Client

@@ -3,6 +3,7 @@
 // of saved application states and the bars-shown flag. The state stack and PanelsShown belong to
 // the user-interface thread; the rest may be used from any thread. Nothing here throws on its
 // own account.
+#include <atomic>
 #include <deque>
 #include <memory>
 
@@ -28,7 +29,23 @@ public:
     // Whether the bars over the canvas are shown (user-interface thread).
     bool PanelsShown = true;
 
+    // The program's own scenes, shown while no account's scene is: the welcome picture from the
+    // first frame, and in place of a withdrawn account's scene a message (sign in, or connect
+    // to the Internet while the service cannot be reached). Any thread.
+    void ShowWelcome();
+    void ShowMessage();
+    // The message follows the connection state while it is shown.
+    void OnConnectionChanged();
+    // The type of the own scene shown now (3, 4, 5), 0 while an account's scene is shown.
+    int GetOwnSceneType() const { return ownScene_.load(); }
+
+    void SetScene(const std::shared_ptr<Logic::IScene>& scene) override;
+    void RemoveScene() override;
+
 private:
+    void ShowOwnScene(int type);
+
+    std::atomic<int> ownScene_{0};
     std::shared_ptr<UpdateContext> update_;
     std::deque<std::shared_ptr<ApplicationState>> stateStack_;
 };

@@ -60,6 +60,9 @@ public:
     bool SetRecordGuid(const std::wstring& oldGuid, const std::wstring& newGuid);
     bool LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out);
     std::vector<std::shared_ptr<Record>> LoadUploadJobs();
+    // The stored photo records that do not wait for upload, with their attributes and kinds of
+    // stream (local streams; generation 0). Empty when the operation failed (logged).
+    std::vector<std::shared_ptr<Record>> LoadRecords();
 
     // A batch: one write transaction kept open across operations until CommitBatch, so that many
     // saves from another thread commit once. Every operation in between, from any thread, runs
@@ -114,8 +117,10 @@ private:
 
     // owners caches the owners' row ids (-1: not stored) for one transaction.
     void SaveRecord(const Record& record, std::map<std::wstring, int>& owners);
-    std::shared_ptr<Record> LoadUploadJob(int recordId, const std::string& owner,
-                                          const std::string& guid, const std::string& description);
+    bool LoadRecordRows(const char* sql, bool pending, std::vector<std::shared_ptr<Record>>& out);
+    std::shared_ptr<Record> LoadRecord(int recordId, const std::string& owner,
+                                       const std::string& guid, const std::string& description,
+                                       bool pending);
 
     std::wstring Uid;
     std::wstring FileName;  // the uid as one safe path component

@@ -124,11 +124,22 @@ bool CacheDB::SetRecordGuid(const std::wstring& oldGuid, const std::wstring& new
 }
 
 bool CacheDB::LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out) {
+    return LoadRecordRows(CacheSql::SelectUploadJobs, true, out);
+}
+
+std::vector<std::shared_ptr<Record>> CacheDB::LoadRecords() {
+    std::vector<std::shared_ptr<Record>> out;
+    LoadRecordRows(CacheSql::SelectStoredRecords, false, out);
+    return out;
+}
+
+bool CacheDB::LoadRecordRows(const char* sql, bool pending,
+                             std::vector<std::shared_ptr<Record>>& out) {
     return Run(Access::Read, [&] {
-        Use use(Statement(CacheSql::SelectUploadJobs));
+        Use use(Statement(sql));
         for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
-            out.push_back(LoadUploadJob(use.Stmt.column_int(0), use.Stmt.column_text(1),
-                                        use.Stmt.column_text(2), use.Stmt.column_text(3)));
+            out.push_back(LoadRecord(use.Stmt.column_int(0), use.Stmt.column_text(1),
+                                     use.Stmt.column_text(2), use.Stmt.column_text(3), pending));
         }
     });
 }
@@ -139,15 +150,15 @@ std::vector<std::shared_ptr<Record>> CacheDB::LoadUploadJobs() {
     return out;
 }
 
-std::shared_ptr<Record> CacheDB::LoadUploadJob(int recordId, const std::string& owner,
-                                               const std::string& guid,
-                                               const std::string& description) {
+std::shared_ptr<Record> CacheDB::LoadRecord(int recordId, const std::string& owner,
+                                            const std::string& guid, const std::string& description,
+                                            bool pending) {
     auto record = std::make_shared<PhotoRecord>();
     record->SetOwner(core::utf8_to_wide(owner));
     record->SetGuid(core::utf8_to_wide(guid));
     record->SetDescription(core::utf8_to_wide(description));
     record->SetGeneration(0);
-    record->SetUploadPending(true);
+    record->SetUploadPending(pending);
 
     {
         Use use(Statement(CacheSql::SelectRecordAttributes));

@@ -80,6 +80,10 @@ inline constexpr const char* SelectUploadJobs =
     "SELECT ur.record_id, u.user_uid, ur.record_guid, ur.record_description FROM users u, "
     "upload_jobs uj, user_records ur WHERE uj.record_id = ur.record_id AND ur.record_user_id = "
     "u.user_id;";
+inline constexpr const char* SelectStoredRecords =
+    "SELECT ur.record_id, u.user_uid, ur.record_guid, ur.record_description FROM users u, "
+    "user_records ur WHERE ur.record_user_id = u.user_id AND ur.record_id NOT IN (SELECT "
+    "record_id FROM upload_jobs);";
 inline constexpr const char* SelectRecordAttributes =
     "SELECT ran.record_attribute_name, ura.record_attribute_value FROM user_record_attributes "
     "ura, record_attribute_names ran WHERE "

@@ -66,6 +66,8 @@ NavigationPanelView::NavigationPanelView(std::weak_ptr<Model> model,
     busy_.SetBitmap(LoadImageResource(BusyStrip));
     busy_.resize(busy_.FrameSize());
     offlineImage_ = LoadImageResource(OfflinePicture);
+    // Busy from the start until the first photo.
+    OnPendingDelay();
 }
 
 NavigationPanelView::~NavigationPanelView() {
@@ -231,6 +233,14 @@ void NavigationPanelView::StopBusyAndEnable() {
     EnableButtons(true);
 }
 
+void NavigationPanelView::EnableAndSettle() {
+    EnableButtons(true);
+    const auto model = LockModel();
+    if (!model || model->GetPlaylistCount() == 0) {
+        StopBusy();
+    }
+}
+
 void NavigationPanelView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == pending_.timerId()) {
         OnPendingDelay();
@@ -253,14 +263,16 @@ CLIENT_NAVIGATION_HANDLER(NavigateNextSucceeded, StopBusyAndEnable())
 CLIENT_NAVIGATION_HANDLER(NavigateNextFailed, StopBusyAndEnable())
 CLIENT_NAVIGATION_HANDLER(RecordStreamGetSucceeded, StopBusy())
 CLIENT_NAVIGATION_HANDLER(RecordStreamGetFailed, StopBusy())
-CLIENT_NAVIGATION_HANDLER(NavigateStartSucceeded, EnableButtons(true))
-CLIENT_NAVIGATION_HANDLER(NavigateStartFailed, EnableButtons(true))
-CLIENT_NAVIGATION_HANDLER(NavigatePauseSucceeded, EnableButtons(true))
-CLIENT_NAVIGATION_HANDLER(NavigatePauseFailed, EnableButtons(true))
-CLIENT_NAVIGATION_HANDLER(NavigateStopSucceeded, EnableButtons(true))
-CLIENT_NAVIGATION_HANDLER(NavigateStopFailed, EnableButtons(true))
+CLIENT_NAVIGATION_HANDLER(NavigateStartSucceeded, EnableAndSettle())
+CLIENT_NAVIGATION_HANDLER(NavigateStartFailed, EnableAndSettle())
+CLIENT_NAVIGATION_HANDLER(NavigatePauseSucceeded, EnableAndSettle())
+CLIENT_NAVIGATION_HANDLER(NavigatePauseFailed, EnableAndSettle())
+CLIENT_NAVIGATION_HANDLER(NavigateStopSucceeded, EnableAndSettle())
+CLIENT_NAVIGATION_HANDLER(NavigateStopFailed, EnableAndSettle())
 CLIENT_NAVIGATION_HANDLER(ApplicationRenderStateChanged, EnableButtons(!event.GetIsPaused()))
 CLIENT_NAVIGATION_HANDLER(ConnectionStateChangedEvent, offline_ = !event.GetIsConnected(); update())
+CLIENT_NAVIGATION_HANDLER(AccountLogInFailed, StopBusy())
+CLIENT_NAVIGATION_HANDLER(AccountLogOutSucceeded, StopBusy())
 #undef CLIENT_NAVIGATION_HANDLER
 
 void NavigationPanelView::paintEvent(QPaintEvent*) {

@@ -2,7 +2,9 @@
 // The bar under the slideshow (view 1005): previous, slideshow or pause, and next in its centre;
 // the busy animation, "View My Photos" and "Wallpaper" on the left; the offline sign on the right
 // while the service cannot be reached. Navigation commands disable the buttons until a result
-// event; an operation pending for a full second shows the busy animation until it ends.
+// event; an operation pending for a full second shows the busy animation until it ends. The
+// animation also runs from the start until the first photo is answered (or there is none to
+// wait for: the sign-in failed, nobody is signed in, or the playlist is empty).
 // Interface thread; handlers called elsewhere re-post themselves; an expired model or controller
 // makes commands and layout do nothing.
 #include <QBasicTimer>
@@ -64,6 +66,8 @@ public:
     void OnEvent(const Logic::Event::NavigateStopFailed& event) override;
     void OnEvent(const Logic::Event::ApplicationRenderStateChanged& event) override;
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+    void OnEvent(const Logic::Event::AccountLogInFailed& event) override;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +78,8 @@ private:
     void StartPending();
     void StopBusy();
     void StopBusyAndEnable();
+    // After a slideshow command: the buttons come back; with nothing to show, the busy sign goes.
+    void EnableAndSettle();
     void ShowSlideshowOrPause();
     bool IsPlaying() const;
     void ShowMyPhotos();

@@ -68,6 +68,7 @@ struct Picture::State {
     std::wstring Name;
     bool Visible = false;
     bool Empty = true;
+    bool Unreadable = false;
     std::shared_ptr<PictureLayout> Layout;
     int Alpha = 255;
     std::shared_ptr<PictureLoad> Load;
@@ -108,8 +109,10 @@ Picture::Picture(std::shared_ptr<RenderDevice> device, std::wstring path, int ro
     const QString file = QString::fromStdWString(s.Name);
     const int turns = RotationQuarterTurns(rotation);
     QSize size = QImageReader(file).size();
-    if (!size.isValid()) {
-        size = QSize(0, 0);
+    if (!size.isValid() || size.isEmpty()) {
+        core::log::write(2, core::format(L"Picture: cannot read the picture (%s).", s.Name));
+        s.Unreadable = true;
+        return;
     }
     if (turns % 2 != 0) {
         size.transpose();
@@ -183,6 +186,17 @@ int Picture::GetAlpha() const {
 bool Picture::IsEmpty() const {
     if (state_->Empty) {
         return true;
+    }
+    std::lock_guard<std::mutex> guard(state_->Load->Lock);
+    return state_->Load->State == PictureLoad::Status::Failed;
+}
+
+bool Picture::IsUnreadable() const {
+    if (state_->Unreadable) {
+        return true;
+    }
+    if (!state_->Load) {
+        return false;
     }
     std::lock_guard<std::mutex> guard(state_->Load->Lock);
     return state_->Load->State == PictureLoad::Status::Failed;

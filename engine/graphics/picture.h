@@ -33,6 +33,8 @@ public:
 
     // True when the picture has no image: the file could not be read or decoded.
     bool IsEmpty() const;
+    // True when the file is there but its header cannot be read or its decoding failed.
+    bool IsUnreadable() const;
     // True once the image is decoded and in its texture, so the next frame shows it.
     bool IsLoaded() const;
     // Blocks until decoding finished (or failed); false on time-out. For tests and benchmarks.

@@ -98,7 +98,8 @@ std::wstring RecordStreamAmazonS3Proxy::GetLocalLink() const {
 }
 
 std::wstring RecordStreamAmazonS3Proxy::GetLink() {
-    if (IsEmpty()) {
+    // A record whose id names no file would point at the stream-type folder: never fetched.
+    if (IsEmpty() || GetRecord()->GetFileName().empty()) {
         return std::wstring();
     }
     const std::wstring local = Inner->GetLocalLink();
@@ -256,7 +257,35 @@ std::shared_ptr<Record> RecordAmazonS3Proxy::CreateRecord(
     for (std::size_t index = 0; media->GetAttributeAt(index, name, value); ++index) {
         record->SetAttribute(name, value);
     }
+    if (record->GetFileName().empty()) {
+        core::log::write(2, core::format(L"RecordAmazonS3Proxy, CreateRecord: the photo id '%s' "
+                                         L"names no file; the photo is left out.",
+                                         media->GetGuid()));
+        return nullptr;
+    }
     return shared;
+}
+
+std::shared_ptr<Record> RecordAmazonS3Proxy::FromStored(
+    const Record& stored, const std::weak_ptr<IRecordCacheProvider>& provider) {
+    auto media =
+        std::make_shared<Interop::Media>(Interop::MediaMimeType::Parse(stored.GetType().GetText()));
+    media->SetGuid(stored.GetGuid());
+    media->SetOwnerUid(stored.GetOwner());
+    media->SetDescription(stored.GetDescription());
+    std::wstring name;
+    std::wstring value;
+    for (unsigned index = 0; stored.GetAttributeAt(index, name, value); ++index) {
+        media->SetAttribute(name, value);
+    }
+    int streams = 0;
+    for (const auto& [bit, type] :
+         {std::pair{1, &RecordStreamType::Original}, std::pair{2, &RecordStreamType::Thumb}}) {
+        if (!stored.GetStream(*type)->IsEmpty()) {
+            streams |= bit;
+        }
+    }
+    return CreateRecord(media, provider, streams, 0);
 }
 
 }  // namespace Logic

@@ -44,6 +44,10 @@ struct RecordAmazonS3Proxy {
     static std::shared_ptr<Record> CreateRecord(const std::shared_ptr<Interop::Media>& media,
                                                 const std::weak_ptr<IRecordCacheProvider>& provider,
                                                 int streams, int generation);
+    // The same photo record made from one kept in the cache database (same id, owner,
+    // description, attributes and kinds of stream); empty as CreateRecord would give it.
+    static std::shared_ptr<Record> FromStored(const Record& stored,
+                                              const std::weak_ptr<IRecordCacheProvider>& provider);
 };
 
 }  // namespace Logic

@@ -8,6 +8,8 @@
 #include "logic/context/record_cache_provider.h"
 #include "logic/context/record_writer.h"
 #include "logic/guest_account.h"
+#include "logic/jobs/account_login.h"
+#include "logic/jobs/io_req_manager.h"
 #include "logic/jobs/io_req_scheduler.h"
 #include "logic/jobs/io_timed_req.h"
 #include "logic/jobs/record_jobs.h"
@@ -323,6 +325,11 @@ void UserContext::OnEvent(const Event::ConnectionStateChangedEvent& event) {
     if (event.GetIsConnected()) {
         const auto probe = std::make_shared<IsAliveIOReq>(provider);
         IOReqScheduler::instance()->Remove(probe);
+        // The service is back for a sign-in that went offline: it runs again.
+        const auto self = provider->GetUserContext();
+        if (self.get() == this && TakeSignInPending()) {
+            IOReqManager::instance()->Add(std::make_shared<AccountLoginIOReq>(self, provider));
+        }
     } else {
         auto poll = std::make_shared<IsAliveIOReq>(provider);
         poll->IsAutomatic = true;

@@ -105,6 +105,15 @@ public:
     StreamList GetRecordStreams(const RecordStreamFilter& filter) const;
     void SetRecordGuid(const std::wstring& guid, const std::shared_ptr<Record>& record);
     void RestoreUploadJobs();
+    // For a sign-in that cannot reach the service: the friends and photos of earlier sessions
+    // from the cache database join the caches and the playlist (only photos whose original file
+    // is in the storage folder; done once per context). True when the context then holds photos.
+    bool RestoreStoredPhotos();
+    // A sign-in that waits for the service: marked by the sign-in that went offline (true the
+    // first time for this context); the context queues a new sign-in of itself when the
+    // connection is reported back.
+    bool WaitForService();
+    bool TakeSignInPending();
     // While deferred, the records AddRecords is asked to save are written by a thread of their
     // own inside one batch of the cache database, in the order they came (the same rows as saving
     // them one list at a time, without a commit per list), while the caller goes on;
@@ -161,6 +170,9 @@ private:
     std::shared_ptr<CacheDB> CacheDatabase;
     SceneImages Images;
     bool SavesDeferred = false;
+    bool StoredPhotosRestored = false;
+    bool SignInPending = false;
+    bool WentOffline = false;
     RecordList DeferredSaves;
     std::unique_ptr<RecordWriter> Writer;
     mutable std::recursive_mutex StateLock;

@@ -1,9 +1,11 @@
 // The account context's friends, galleries, records and notifications.
 #include <algorithm>
+#include <utility>
 
 #include "logic/context/record_cache_provider.h"
 #include "logic/context/record_stream_auto_filter.h"
 #include "logic/context/record_writer.h"
+#include "logic/context/remote_record_stream.h"
 #include "logic/context/user_context.h"
 #include "logic/jobs/io_req_manager.h"
 #include "logic/jobs/record_jobs.h"
@@ -172,6 +174,51 @@ bool UserContext::AddRecords(const RecordList& records, bool save) {
         }
     }
     return CacheDatabase->SaveRecords(records);
+}
+
+bool UserContext::RestoreStoredPhotos() {
+    if (!Records || !Friends || !CacheDatabase) {
+        return false;
+    }
+    bool restore = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        restore = !StoredPhotosRestored;
+        StoredPhotosRestored = true;
+    }
+    if (restore) {
+        const std::wstring uid = GetUid();
+        // The friends first, so that the photos of hidden friends stay out of the playlist.
+        for (const Friend& stored : CacheDatabase->LoadUsers()) {
+            if (stored.Name != uid) {
+                Friends->Add(stored);
+            }
+        }
+        RecordList photos;
+        for (const auto& stored : CacheDatabase->LoadRecords()) {
+            auto record = RecordAmazonS3Proxy::FromStored(*stored, Provider);
+            if (!record) {
+                continue;
+            }
+            record->SetFolder(GetStorageFolder());
+            if (IsFetchedFile(record->GetStream(RecordStreamType::Original)->GetLocalLink())) {
+                photos.push_back(std::move(record));
+            }
+        }
+        AddRecords(photos, false);
+    }
+    return !Records->CopyRecords().empty();
+}
+
+bool UserContext::WaitForService() {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    SignInPending = true;
+    return !std::exchange(WentOffline, true);
+}
+
+bool UserContext::TakeSignInPending() {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    return std::exchange(SignInPending, false);
 }
 
 void UserContext::DeferSaves() {

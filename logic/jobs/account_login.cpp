@@ -13,6 +13,8 @@
 #include "logic/jobs/account_jobs.h"
 #include "logic/jobs/friend_jobs.h"
 #include "logic/jobs/gallery_jobs.h"
+#include "logic/jobs/io_req_manager.h"
+#include "logic/jobs/navigate_jobs.h"
 #include "logic/jobs/record_jobs.h"
 
 namespace Logic {
@@ -85,7 +87,13 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
         }
         const auto self = Provider.lock();
 
-        if (!AccountGetProfileIOReq(self).Execute()) {
+        AccountGetProfileIOReq profile(self);
+        if (!profile.Execute()) {
+            // Only a service that could not be reached makes this a network failure; an answer
+            // that refuses the account is the account's failure.
+            if (profile.FailedUnreachable()) {
+                NetworkStepFailed("Cannot retreive the account profile.");
+            }
             throw core::core_exception("Cannot retreive the account profile.");
         }
         Checkpoint(provider);
@@ -165,23 +173,66 @@ void AccountLoginIOReq::DropContext(IRecordCacheProvider& provider) {
 }
 
 void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
-    provider.Fire(Event::AccountLogInFailed(Uid, LogInFailedText));
+    const wchar_t* message = LogInFailedText;
+    if (Failure == FailureKind::ServiceSilent) {
+        message = LogInUnreachableText;
+    } else if (Failure == FailureKind::ServiceTrouble) {
+        message = ServiceTroubleText;
+    }
+    provider.Fire(Event::AccountLogInFailed(Uid, message));
 }
 
 bool AccountLoginIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text) {
     LogError(text);
-    DropContext(provider);
+    // A context with photos of earlier sessions stays current (and observes the connection)
+    // while the service is asked whether it answers; any other is dropped first.
+    const bool keepable = HasStoredPhotos(provider);
+    if (!keepable) {
+        DropContext(provider);
+    }
     // The liveness check reports the connection state; the failure is told once, at the end.
-    IsAliveIOReq(Provider.lock()).Execute();
+    const bool answering = IsAliveIOReq(Provider.lock()).Execute();
+    Failure = answering ? FailureKind::ServiceTrouble : FailureKind::ServiceSilent;
+    if (keepable && !answering) {
+        if (IsLastAttempt()) {
+            GoOffline(provider);
+        }
+        return false;  // a re-run adopts the same context again
+    }
+    DropContext(provider);
     if (IsLastAttempt()) {
         RaiseFailed(provider, text);
     }
     return false;
 }
 
+bool AccountLoginIOReq::HasStoredPhotos(IRecordCacheProvider& provider) {
+    const auto adopted = Adopted.lock();
+    return adopted && provider.GetUserContext() == adopted && adopted->RestoreStoredPhotos();
+}
+
+void AccountLoginIOReq::GoOffline(IRecordCacheProvider& provider) {
+    const auto adopted = Adopted.lock();
+    if (!adopted) {
+        return;
+    }
+    core::log::write(2, core::format(L"AccountLoginIOReq: Lumivale cannot be reached; the photos "
+                                     L"of '%s' kept from earlier sessions are shown until it "
+                                     L"answers.",
+                                     Uid));
+    if (adopted->WaitForService()) {
+        provider.SetPlaylistFilter(
+            std::make_shared<RecordStreamAutoFilter>(std::wstring(), Provider));
+        if (const auto self = Provider.lock()) {
+            IOReqManager::instance()->Add(std::make_shared<NavigateStartIOReq>(self));
+        }
+    }
+}
+
 bool AccountLoginIOReq::OnOtherFailure(IRecordCacheProvider& provider, const std::wstring& text) {
     LogError(text);
     GiveUp = true;
+    Failure = FailureKind::Refused;
     DropContext(provider);
     RaiseFailed(provider, text);
     return false;

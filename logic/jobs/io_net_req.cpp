@@ -62,11 +62,14 @@ bool IONetReq::DoExecute() {
         IONetReq& job;
         ~Releaser() { job.Release(); }
     } releaser{*this};
+    Unreachable = false;
     try {
         return DoWork(*provider);
     } catch (const core::http_exception& error) {
+        Unreachable = error.status() == 0;
         return OnHttpFailure(*provider, error);
     } catch (const core::network_exception&) {
+        Unreachable = true;
         return OnNetworkFailure(*provider, CurrentFailureText());
     } catch (...) {
         return OnOtherFailure(*provider, CurrentFailureText());

@@ -31,6 +31,9 @@ public:
     std::uint32_t ReportsConnectivity;
 
     const JobSettings& GetSettings() const { return Settings; }
+    // True when the last attempt failed because the service could not be reached (a transport
+    // failure: refused, unreachable, timed out), as opposed to an answer the service gave.
+    bool FailedUnreachable() const { return Unreachable; }
 
 protected:
     // A new run starts with a fresh retry count and GiveUp clear (periodic jobs reuse the object).
@@ -71,6 +74,7 @@ protected:
 
 private:
     const JobSettings& Settings;
+    bool Unreachable = false;
 };
 
 class IONetCmdReq : public IONetReq {

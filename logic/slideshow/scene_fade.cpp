@@ -118,7 +118,7 @@ void SceneFadeInOut::ShowSlide(const std::shared_ptr<Slide>& slide,
 }
 
 void SceneFadeInOut::OnFailure() {
-    if (FailureCount > 2) {
+    if (FailureCount >= kFailuresBeforeFallback) {
         QueueSlide(MakeFallbackSlide());
         FailureCount = 0;
     }

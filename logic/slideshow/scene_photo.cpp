@@ -1,6 +1,12 @@
 #include "logic/slideshow/scene_photo.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/format.h"
 #include "core/log/logger.h"
+#include "core/text.h"
 #include "logic/context/record_cache_provider.h"
 #include "logic/model/record_stream.h"
 #include "logic/slideshow/slide_manager.h"
@@ -56,13 +62,22 @@ void PhotoScene::OnRecordStreamGetSucceeded(const std::shared_ptr<RecordStream>&
         const auto slide = SlideManager::instance()->GetSlide(
             stream, settings.PhotoFit, Images.OwnerBackground, Images.DescriptionBackground,
             Images.Logo, Images.Fallback);
-        if (slide->IsMissing() && RetriedStreamId != stream->GetId()) {
-            // Answered, yet the file is not in the storage folder: the job is asked once more.
+        const bool undecodable = slide->IsUndecodable();
+        if (undecodable) {
+            DropUndecodableFile(*stream, RetriedStreamId != stream->GetId());
+        }
+        if ((slide->IsMissing() || undecodable) && RetriedStreamId != stream->GetId()) {
+            // Answered, yet the file is not in the storage folder (or was dropped as unreadable):
+            // the job is asked once more and fetches it again.
             RetriedStreamId = stream->GetId();
             Pending.push_back(stream->GetId());
             out.Request(stream);
-        } else if (slide->IsMissing()) {
+        } else if (slide->IsMissing() || undecodable) {
             RetriedStreamId = -1;
+            if (undecodable) {
+                // Unreadable twice: the fallback picture takes the photo's place at once.
+                FailureCount = std::max(FailureCount, kFailuresBeforeFallback - 1);
+            }
             Fail(out);
         } else {
             RetriedStreamId = -1;
@@ -72,6 +87,22 @@ void PhotoScene::OnRecordStreamGetSucceeded(const std::shared_ptr<RecordStream>&
         }
     }
     out.Flush(Provider, false);
+}
+
+void PhotoScene::DropUndecodableFile(const RecordStream& stream, bool fetchAgain) {
+    const std::wstring link = stream.GetLocalLink();
+    core::log::write(2, core::format(fetchAgain ? L"%s: the photo file cannot be decoded, it is "
+                                                  L"dropped and fetched again: '%s'."
+                                                : L"%s: the photo file cannot be decoded again, "
+                                                  L"the photo is skipped: '%s'.",
+                                     std::wstring(GetClassName()), link));
+    std::error_code error;
+    std::filesystem::remove(core::to_path(link), error);
+    if (error) {
+        core::log::write(
+            2, core::format(L"%s: cannot remove the file '%s' (%s).", std::wstring(GetClassName()),
+                            link, core::utf8_to_wide(error.message())));
+    }
 }
 
 void PhotoScene::OnRecordStreamGetFailed(const std::shared_ptr<RecordStream>& stream) {

@@ -2,7 +2,9 @@
 // The common half of the two photo scenes: the pictures their slides use, the failure count, the
 // inherited renderable drawn until the first own slide, and the handling of answers. An answer
 // for a stream that is no longer pending is ignored; a success whose file is not there locally
-// asks the job once more, and a second such answer counts as a failure. Locking as in Scene.
+// asks the job once more, and a second such answer counts as a failure. A file that cannot be
+// decoded is logged and removed and fetched once more; unreadable again, the fallback picture
+// takes its place at once. Locking as in Scene.
 #include <memory>
 
 #include "logic/slideshow/scene.h"
@@ -41,6 +43,11 @@ protected:
 
     std::shared_ptr<Slide> MakeFallbackSlide() const;
     void Fail(SceneOutbox& out);
+    // Logs the stream's file as undecodable and removes it, so that a new request fetches it.
+    void DropUndecodableFile(const RecordStream& stream, bool fetchAgain);
+
+    // Failed answers in a row after which the fallback picture is shown.
+    static constexpr int kFailuresBeforeFallback = 3;
 
     int FailureCount = 0;
     SlideImages Images;

@@ -23,7 +23,7 @@ void SceneSinglePhoto::Render() {
             Inherited->Render();
         }
         if (!CurrentSlide) {
-            if (FailureCount > 2) {
+            if (FailureCount >= kFailuresBeforeFallback) {
                 CurrentSlide = MakeFallbackSlide();
                 FailureCount = 0;
             } else {

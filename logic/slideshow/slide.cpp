@@ -151,6 +151,10 @@ bool Slide::IsEmpty() const {
     return !Picture || Picture->IsEmpty();
 }
 
+bool Slide::IsUndecodable() const {
+    return !Missing && Picture && Picture->IsUnreadable();
+}
+
 bool Slide::IsReady() const {
     return !Picture || Picture->IsEmpty() || Picture->IsLoaded();
 }

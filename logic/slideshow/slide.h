@@ -46,6 +46,8 @@ public:
 
     // The stream's file was not found locally when the slide was loaded.
     bool IsMissing() const { return Missing; }
+    // The stream's file is there but its picture cannot be read or decoded.
+    bool IsUndecodable() const;
     // Nothing left to wait for: the picture is decoded and uploaded, or there is none to wait for.
     bool IsReady() const;
     // The alpha given to the slide (its pictures may not exist yet).

@@ -1,14 +1,21 @@
 // The client model without an account context: raising operations, the connection flag, the
-// saved states, the slideshow operations' quiet answers and a closed dispatcher.
+// saved states, the slideshow operations' quiet answers, a closed dispatcher, and the program's
+// own scenes in place of an account's.
 #include <gtest/gtest.h>
 
 #include "client/model.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
+#include "core/text.h"
+#include "engine/graphics/scene_manager.h"
+#include "logic/config_file.h"
 #include "logic/context/record_stream_auto_filter.h"
+#include "logic/context/user_context.h"
 #include "logic/events/events.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/slideshow/slideshow_context.h"
+#include "logic/user.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
 
@@ -82,6 +89,40 @@ TEST(ModelTest, SavedStatesAndAClosedDispatcher) {
     EXPECT_EQ(recorder.exits, 0);
     EXPECT_TRUE(recorder.connected.empty());
     EXPECT_FALSE(model->IsUpdateDownloading());
+}
+
+// The welcome picture until an account's scene; when that is withdrawn, a message in its place
+// (never nothing to draw): sign in while connected, connect while not, following the connection
+// while it is shown.
+TEST(ModelTest, OwnScenesStandInForAWithdrawnAccountScene) {
+    lumivale::test::TestHome();
+    Logic::InstallSlideshow();
+    auto model = std::make_shared<Client::Model>();
+    const auto scenes = Engine::Graphics::Render::SceneManager::instance();
+    model->ShowWelcome();
+    EXPECT_EQ(model->GetOwnSceneType(), 5);
+    for (const bool connected : {true, false}) {
+        if (connected) {
+            model->SetOnline();
+        } else {
+            model->SetOffline();
+        }
+        auto settings = std::make_shared<Logic::ConfigSection>(
+            std::make_shared<Logic::User>(L"ann@example.org", L"secret"));
+        settings->MediaFolder = core::from_path(lumivale::test::TestHome() / "media");
+        model->SetUserContext(std::make_shared<Logic::UserContext>(model, settings));
+        EXPECT_EQ(model->GetOwnSceneType(), 0) << "the account's scene";
+        model->ResetUserContext();
+        EXPECT_EQ(model->GetOwnSceneType(), connected ? 3 : 4);
+        EXPECT_NE(scenes->GetRenderable(L"Scene"), nullptr);
+        model->SetOffline();
+        model->OnConnectionChanged();
+        EXPECT_EQ(model->GetOwnSceneType(), 4);
+        model->SetOnline();
+        model->OnConnectionChanged();
+        EXPECT_EQ(model->GetOwnSceneType(), 3);
+    }
+    scenes->RemoveRenderable(L"Scene");
 }
 
 }  // namespace

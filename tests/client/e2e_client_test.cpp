@@ -1,9 +1,16 @@
 // The whole client against the local service: the main window comes up, the deferred start-up
 // binds the renderer to the canvas and signs in the recent account (the demo account), and a
 // slideshow frame that is not black appears; the tray's "Exit" path then ends the loop with 0.
+// With the service refusing connections, the recent account's photos kept on disk are shown
+// and the sign-in completes once the service answers.
 #include <gtest/gtest.h>
 
 #include <QWidget>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 #include "client/canvas_view.h"
 #include "client/common/canvas_surface.h"
@@ -11,16 +18,25 @@
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/user_idle.h"
+#include "client/views/navigation_panel_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
+#include "engine/graphics/picture.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
 #include "logic/app_registry.h"
 #include "logic/config_file.h"
+#include "logic/context/remote_record_stream.h"
 #include "logic/context/user_context.h"
+#include "logic/events/event_observer.h"
+#include "logic/jobs/account_login.h"
 #include "logic/jobs/controller.h"
+#include "logic/jobs/io_req_manager.h"
 #include "logic/jobs/io_req_scheduler.h"
 #include "logic/registry_names.h"
+#include "logic/slideshow/scene_fade.h"
+#include "logic/slideshow/scene_single.h"
+#include "logic/slideshow/slide.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/user.h"
 #include "tests/client/demo_account.h"
@@ -46,6 +62,160 @@ int LitPixels(const FrameImage& frame) {
         }
     }
     return lit;
+}
+
+// Whether a clearly lit pixel lies within 20 pixels of the frame's centre.
+bool LitCentre(const FrameImage& frame) {
+    for (int y = frame.Height / 2 - 20; y <= frame.Height / 2 + 20; y += 4) {
+        for (int x = frame.Width / 2 - 20; x <= frame.Width / 2 + 20; x += 4) {
+            const std::uint32_t p = frame.At(x, y);
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 60) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether the account's scene has a photo of the account in its texture (not the welcome
+// picture it inherited, nor the fallback picture).
+bool ShowsAPhoto(Client::Model& model) {
+    const auto context = model.GetUserContext();
+    if (!context || model.GetOwnSceneType() != 0) {
+        return false;
+    }
+    auto* holder = dynamic_cast<Logic::SlideshowContext*>(context->GetSlideshow());
+    const auto scene = holder ? holder->GetScene() : nullptr;
+    std::shared_ptr<Logic::Slide> slide;
+    if (const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene)) {
+        slide = fade->GetCurrentSlide();
+    } else if (const auto single = std::dynamic_pointer_cast<Logic::SceneSinglePhoto>(scene)) {
+        slide = single->GetCurrentSlide();
+    }
+    return slide && slide->GetStreamId() != -1 && slide->GetPicture() &&
+           slide->GetPicture()->IsLoaded();
+}
+
+// Notes a successful sign-in.
+class SignInWatch : public Logic::IEventObserver {
+public:
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded&) override { SignedIn = true; }
+    std::atomic<bool> SignedIn{false};
+};
+
+// Holds the job queue until released (or destroyed), so that the start-up's jobs wait behind it.
+class QueueHold : public Logic::IOReq {
+public:
+    void Release() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+protected:
+    bool DoExecute() override {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [this] { return released_; });
+        return true;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool released_ = false;
+};
+
+// Signs the recent account in once on this thread and fetches its photo files, as an earlier
+// session of the program would have left them; returns how many files are on disk.
+int KeepPhotosOfAnEarlierSession() {
+    auto provider = std::make_shared<Client::Model>();
+    auto context = Logic::UserContext::CreateForRecentUser(provider);
+    if (!Logic::AccountLoginIOReq(context, provider).Execute()) {
+        return 0;
+    }
+    int files = 0;
+    for (const auto& [owner, records] : context->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            files += Logic::IsFetchedFile(
+                         record->GetStream(Logic::RecordStreamType::Original)->GetLink())
+                         ? 1
+                         : 0;
+        }
+    }
+    provider->ResetUserContext();
+    return files;
+}
+
+TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    service.export_environment();
+    lumivale::service::seed_demo(service.store());
+    ASSERT_FALSE(lumivale::test::RememberDemoAccount().empty());
+    ASSERT_GT(KeepPhotosOfAnEarlierSession(), 0);
+    service.set_refusing(true);
+
+    Logic::InstallSlideshow();
+    Client::InputActivity::Install();
+    Client::CGameLoop loop;
+    {
+        Client::MainFrame frame(loop, false);
+        frame.CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
+        frame.show();
+        frame.activateWindow();
+        SignInWatch watch;
+        frame.GetModel()->Subscribe(&watch);
+        // The sign-in waits until the first picture was seen.
+        const auto hold = std::make_shared<QueueHold>();
+        Logic::IOReqManager::instance()->Add(hold);
+        struct Releaser {
+            QueueHold& held;
+            ~Releaser() { held.Release(); }
+        } releaser{*hold};
+        QMetaObject::invokeMethod(
+            &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
+        const auto runUntil = [&](const std::function<bool()>& done) {
+            QElapsedTimer timer;
+            timer.start();
+            while (!done() && timer.elapsed() < 90000) {
+                if (!loop.RunOnce()) {
+                    return false;
+                }
+            }
+            return done();
+        };
+
+        // Before any photo: the welcome picture and the busy sign, never a black window.
+        FrameImage image;
+        EXPECT_TRUE(runUntil([&] {
+            return RenderCenter::instance()->CopyToImage(image) && LitCentre(image);
+        })) << "a lit first picture";
+        EXPECT_FALSE(ShowsAPhoto(*frame.GetModel()));
+        const auto* navigation = frame.findChild<Client::NavigationPanelView*>();
+        ASSERT_NE(navigation, nullptr);
+        EXPECT_TRUE(navigation->IsBusyShown());
+        hold->Release();
+
+        EXPECT_TRUE(runUntil([&] {
+            return ShowsAPhoto(*frame.GetModel()) && RenderCenter::instance()->CopyToImage(image) &&
+                   LitCentre(image);
+        })) << "a kept photo on screen";
+        EXPECT_TRUE(navigation->IsOffline());
+        EXPECT_FALSE(watch.SignedIn);
+        EXPECT_FALSE(frame.GetModel()->IsConnected());
+
+        service.set_refusing(false);
+        EXPECT_TRUE(runUntil([&] { return watch.SignedIn.load(); })) << "signed in at last";
+        EXPECT_TRUE(frame.GetModel()->IsConnected());
+        frame.GetModel()->Unsubscribe(&watch);
+
+        frame.close();
+        runUntil([&] { return loop.IsQuitting(); });
+        Logic::ShutdownJobThreads();
+    }
 }
 
 TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
@@ -74,13 +244,17 @@ TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
         int lit = 0;
         QElapsedTimer timer;
         timer.start();
-        while (lit < 50 && timer.elapsed() < 90000) {
+        // The welcome picture is lit from the start: wait for a photo of the account.
+        bool photo = false;
+        while ((lit < 50 || !photo) && timer.elapsed() < 90000) {
             ASSERT_TRUE(loop.RunOnce());
             if (RenderCenter::instance()->CopyToImage(image)) {
                 lit = LitPixels(image);
+                photo = ShowsAPhoto(*frame.GetModel());
             }
         }
         EXPECT_GE(lit, 50) << "a slideshow frame appeared";
+        EXPECT_TRUE(photo);
         EXPECT_FALSE(frame.GetModel()->IsContextEmpty());
         EXPECT_EQ(frame.GetModel()->GetUserContext()->GetUid(), demo);
         EXPECT_GT(frame.GetCanvas()->Surface()->FramesDrawn(), 0);

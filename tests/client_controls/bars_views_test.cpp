@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "client/controls/button_kinds.h"
 #include "client/model.h"
@@ -19,6 +21,7 @@
 #include "logic/context/user_context.h"
 #include "logic/events/events.h"
 #include "logic/guest_account.h"
+#include "logic/model/base_record_stream.h"
 #include "logic/model/user_profile.h"
 #include "logic/user.h"
 #include "tests/client/client_fixture.h"
@@ -214,7 +217,40 @@ TEST_F(BarsTest, NavigationButtonsCarryTheirTextsAndSendTheirCommands) {
     EXPECT_FALSE(navigation->Button(NavigationPanelView::Previous)->isEnabled());
 }
 
+// From the start the busy sign runs until the first photo is answered, or until there is
+// nothing to wait for: a failed sign-in, a sign-out, or a slideshow with nothing to show.
+TEST_F(BarsTest, BusyFromTheStartUntilThereIsSomethingToSee) {
+    const std::pair<const char*, std::function<void()>> ends[] = {
+        {"first photo answered",
+         [&] {
+             model->Fire(Logic::Event::RecordStreamGetSucceeded(
+                 std::make_shared<Logic::EmptyRecordStream>()));
+         }},
+        {"photo failed",
+         [&] {
+             model->Fire(
+                 Logic::Event::RecordStreamGetFailed(std::make_shared<Logic::EmptyRecordStream>()));
+         }},
+        {"sign-in failed",
+         [&] { model->Fire(Logic::Event::AccountLogInFailed(L"a@example.org", L"text")); }},
+        {"signed out", [&] { model->Fire(Logic::Event::AccountLogOutSucceeded()); }},
+        {"empty slideshow started", [&] { model->Fire(Logic::Event::NavigateStartSucceeded()); }},
+    };
+    for (const auto& [name, end] : ends) {
+        NavigationPanelView view(model, controller, host.get());
+        view.setGeometry(0, 500, 800, 48);
+        EXPECT_TRUE(view.IsBusyShown()) << name;
+        EXPECT_TRUE(view.Busy().IsRunning()) << name;
+        model->Fire(Logic::Event::AccountLogInStarted(L"a@example.org"));
+        EXPECT_TRUE(view.IsBusyShown()) << name;
+        end();
+        EXPECT_FALSE(view.IsBusyShown()) << name;
+        EXPECT_FALSE(view.Busy().IsRunning()) << name;
+    }
+}
+
 TEST_F(BarsTest, BusyAnimationOnlyAfterTheDelayAndUntilTheResult) {
+    model->Fire(Logic::Event::AccountLogOutSucceeded());  // nothing to wait for since the start
     model->Fire(Logic::Event::NavigateNextPending());
     EXPECT_TRUE(navigation->IsPendingTimerRunning());
     EXPECT_FALSE(navigation->IsBusyShown());

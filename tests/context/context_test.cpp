@@ -4,6 +4,7 @@
 // counts that refreshes keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <latch>
@@ -19,6 +20,7 @@
 #include "logic/jobs/record_jobs.h"
 #include "logic/model/base_record.h"
 #include "tests/context/context_world.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -154,20 +156,54 @@ TEST_F(ContextTest, TheStreamJobAcceptsOnlyAFetchedFile) {
         return record->GetStream(Logic::RecordStreamType::Thumb);
     };
     const auto remote = photo(W(guid));
-    // A guid without "/" names no file: its link would be the stream-type folder itself.
-    const auto nameless = photo(L"nameless");
-    fs::create_directories(core::to_path(context->GetStorageFolder() + L"/thumb"));
 
     EXPECT_TRUE(Logic::RecordStreamGetIOReq(provider, remote).Execute());
     EXPECT_EQ(provider->Count<Logic::Event::RecordStreamGetSucceeded>(), 1u);
     service.clear_requests();
     EXPECT_TRUE(Logic::RecordStreamGetIOReq(provider, remote).Execute());
     EXPECT_TRUE(service.requests().empty());
+}
 
-    Logic::RecordStreamGetIOReq failing(provider, nameless);
+// A photo id without "/" (or ending in it) names no file, so its path would be the stream-type
+// folder itself: such a photo is left out of the listing with one warning naming the id, and a
+// record of it made by hand is never fetched: no request, nothing written in place of the folder.
+TEST_F(ContextTest, APhotoIdThatNamesNoFileIsNeverFetched) {
+    service.store().add_account("alice@example.org", "secret");
+    const auto context = MakeAccountContext(provider, "alice@example.org", "secret");
+    provider->SetUserContext(context);
+    for (const std::wstring id : {L"nameless", L"alice/photos/"}) {
+        lumivale_test::LogCapture log;
+        auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+        media->SetGuid(id);
+        media->SetOwnerUid(L"alice@example.org");
+        EXPECT_EQ(Logic::RecordAmazonS3Proxy::CreateRecord(media, provider, 3, 0), nullptr) << id;
+        const std::wstring warning = L"RecordAmazonS3Proxy, CreateRecord: the photo id '" + id +
+                                     L"' names no file; the photo is left out.";
+        const auto entries = log.Entries();
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [&](const auto& entry) {
+                                    return entry.severity == L"warning" && entry.message == warning;
+                                }),
+                  1)
+            << id;
+    }
+
+    auto nameless = std::make_shared<Logic::PhotoRecord>();
+    nameless->SetGuid(L"nameless");
+    nameless->SetOwner(L"alice@example.org");
+    nameless->SetFolder(context->GetStorageFolder());
+    auto stream = std::make_shared<Logic::RecordStreamAmazonS3Proxy>(
+        provider, nameless->CreateStream(Logic::RecordStreamType::Original));
+    nameless->AddStream(stream);
+    stream->SetParent(std::shared_ptr<Logic::Record>(nameless));
+    fs::create_directories(core::to_path(context->GetStorageFolder()));
+    service.clear_requests();
+    Logic::RecordStreamGetIOReq failing(provider, stream);
     EXPECT_FALSE(failing.Execute());
     EXPECT_EQ(provider->Count<Logic::Event::RecordStreamGetFailed>(), 1u);
     EXPECT_EQ(failing.RetryCount, 0u);
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_FALSE(fs::exists(core::to_path(context->GetStorageFolder() + L"/original")));
 }
 
 // Told after the account context (observers are called in subscription order) that the

@@ -1,9 +1,14 @@
 // The sign-in end to end against the local service: the exact order of its events, the same
 // records, database and events whether the photo lists are read ahead or one by one, and one
-// failure event for every kind of failure at every step, with the context dropped and the cache
-// database intact.
+// failure event for every kind of failure at every step (its text telling a refused account from
+// a failing or unreachable service), with the context dropped and the cache database intact, and
+// a returning account kept offline with its photos until the service answers again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <latch>
+
+#include "logic/context/remote_record_stream.h"
 #include "logic/jobs/account_login.h"
 #include "logic/jobs/record_jobs.h"
 #include "tests/context/context_world.h"
@@ -165,6 +170,7 @@ struct FailureCase {
     const char* operation;  // the failing step's request
     FaultKind kind;
     int status;
+    const wchar_t* message;  // the failure's text: a refused account or a failing service
 };
 
 class SignInFailureTest : public SignInTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -192,7 +198,7 @@ TEST_P(SignInFailureTest, EndsWithOneFailureAndTheContextDropped) {
     EXPECT_EQ(own.back(), L"AccountLogInFailed");
     EXPECT_FALSE(provider->GetUserContext());
     const auto failed = provider->Events<Logic::Event::AccountLogInFailed>().front();
-    EXPECT_EQ(failed.GetMessage(), Logic::LogInFailedText);
+    EXPECT_EQ(failed.GetMessage(), failure.message);
 
     // The cache database opens and checks good; a sign-in afterwards goes through.
     Logic::CacheDB reopened(context->GetSettings());
@@ -202,20 +208,25 @@ TEST_P(SignInFailureTest, EndsWithOneFailureAndTheContextDropped) {
     EXPECT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
 }
 
+constexpr const wchar_t* kRefused = Logic::LogInFailedText;
+constexpr const wchar_t* kTrouble = Logic::ServiceTroubleText;
+
 const FailureCase kFailures[] = {
-    {"profile_403", "/getaccountprofile", FaultKind::status, 403},
-    {"profile_malformed", "/getaccountprofile", FaultKind::malformed_xml, 0},
-    {"contacts_500", "/getcontacts", FaultKind::status, 500},
-    {"contacts_malformed", "/getcontacts", FaultKind::malformed_xml, 0},
-    {"galleries_403", "/xml/1.0/getallgalleries", FaultKind::status, 403},
-    {"galleries_malformed", "/xml/1.0/getallgalleries", FaultKind::malformed_xml, 0},
-    {"photos_500", "/getusermedia", FaultKind::status, 500},
-    {"photos_malformed", "/getusermedia", FaultKind::malformed_xml, 0},
-    {"descriptions_403", "/xml/1.0/getdescription", FaultKind::status, 403},
-    {"descriptions_dropped", "/xml/1.0/getdescription", FaultKind::drop_mid_body, 0},
-    {"subscribed_500", "/xml/1.0/getsubscribedgalleries", FaultKind::status, 500},
-    {"subscribed_malformed", "/xml/1.0/getsubscribedgalleries", FaultKind::malformed_xml, 0},
-    {"profile_stall", "/getaccountprofile", FaultKind::stall, 0},
+    {"profile_403", "/getaccountprofile", FaultKind::status, 403, kRefused},
+    {"profile_malformed", "/getaccountprofile", FaultKind::malformed_xml, 0, kRefused},
+    {"contacts_500", "/getcontacts", FaultKind::status, 500, kTrouble},
+    {"contacts_malformed", "/getcontacts", FaultKind::malformed_xml, 0, kTrouble},
+    {"galleries_403", "/xml/1.0/getallgalleries", FaultKind::status, 403, kTrouble},
+    {"galleries_malformed", "/xml/1.0/getallgalleries", FaultKind::malformed_xml, 0, kTrouble},
+    {"photos_500", "/getusermedia", FaultKind::status, 500, kTrouble},
+    {"photos_malformed", "/getusermedia", FaultKind::malformed_xml, 0, kTrouble},
+    {"descriptions_403", "/xml/1.0/getdescription", FaultKind::status, 403, kTrouble},
+    {"descriptions_dropped", "/xml/1.0/getdescription", FaultKind::drop_mid_body, 0, kTrouble},
+    {"subscribed_500", "/xml/1.0/getsubscribedgalleries", FaultKind::status, 500, kTrouble},
+    {"subscribed_malformed", "/xml/1.0/getsubscribedgalleries", FaultKind::malformed_xml, 0,
+     kTrouble},
+    // Timed out: the service cannot be reached for the profile, yet answers the liveness check.
+    {"profile_stall", "/getaccountprofile", FaultKind::stall, 0, kTrouble},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, SignInFailureTest, ::testing::ValuesIn(kFailures),
@@ -225,7 +236,11 @@ TEST_F(SignInTest, RefusedConnectionsAtTheStartOrMidwayFailOnce) {
     const auto world = Seed(service, 1, 1, 1);
     service.set_refusing(true);
     EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
-    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+    ASSERT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+    // Told as a service that cannot be reached, never as a refused account.
+    EXPECT_EQ(provider->Events<Logic::Event::AccountLogInFailed>().front().GetMessage(),
+              Logic::LogInUnreachableText);
+    EXPECT_FALSE(provider->IsConnected());
     EXPECT_FALSE(provider->GetUserContext());
 
     // Midway: the service goes away once the playlist filter is set.
@@ -244,6 +259,61 @@ TEST_F(SignInTest, AGalleryWhosePhotosFailStillSignsIn) {
     ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
     EXPECT_EQ(provider->Count<Logic::Event::GalleryRecordRefreshFailed>(), 1u);
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInSucceeded>(), 1u);
+}
+
+// Told (after the account context, which subscribed first) that a sign-in succeeded.
+class SignedIn : public Logic::IEventObserver {
+public:
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded&) override { Done.count_down(); }
+    std::latch Done{1};
+};
+
+// An account signed in before, with photo files on disk, while the service cannot be reached:
+// it stays signed in offline with those photos (and only those), nothing is told as a failure,
+// and the connection is down; once the service answers the liveness poll, it signs in again.
+TEST_F(SignInTest, AReturningAccountStaysOfflineWithItsPhotosUntilTheServiceAnswers) {
+    const auto world = Seed(service, 1, 2, 0);
+    const std::wstring media = FreshMediaFolder();
+    const auto first = MakeAccountContext(provider, world.uid, world.password, media);
+    ASSERT_TRUE(SignIn(first));
+    std::vector<std::wstring> files;
+    for (const auto& [owner, records] : first->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            files.push_back(record->GetStream(Logic::RecordStreamType::Original)->GetLink());
+            ASSERT_TRUE(Logic::IsFetchedFile(files.back()));
+        }
+    }
+    ASSERT_EQ(files.size(), 4u);
+    // One photo's file is gone: that photo cannot be shown offline.
+    std::filesystem::remove(core::to_path(files.back()));
+    provider->ResetUserContext();
+    provider->ClearRecords();
+
+    service.set_refusing(true);
+    const auto returning = MakeAccountContext(provider, world.uid, world.password, media);
+    EXPECT_FALSE(SignIn(returning));
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
+    EXPECT_EQ(provider->GetUserContext(), returning);
+    EXPECT_FALSE(provider->IsConnected());
+    EXPECT_GE(provider->CallCount(L"SetPlaylistFilter"), 1u);
+    std::size_t shown = 0;
+    for (const auto& [owner, records] : returning->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            EXPECT_TRUE(Logic::IsFetchedFile(
+                record->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 3u);
+
+    SignedIn observer;
+    provider->Subscribe(&observer);
+    service.set_refusing(false);
+    observer.Done.wait();
+    provider->Unsubscribe(&observer);
+    EXPECT_EQ(provider->GetUserContext(), returning);
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
 }
 
 }  // namespace

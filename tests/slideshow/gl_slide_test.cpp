@@ -1,5 +1,6 @@
 // Slides and scenes drawn by the real renderer under the virtual X server: the fallback picture
-// centred, captions by view width, and the first photo of a scene on screen.
+// centred, captions by view width, the first photo of a scene on screen, a fade that waits for
+// its incoming picture, and a photo file that cannot be decoded.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -7,10 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/graphics/offscreen_target.h"
 #include "engine/graphics/picture.h"
 #include "engine/graphics/scene_manager.h"
+#include "logic/slideshow/scene_fade.h"
 #include "logic/slideshow/scene_single.h"
 #include "logic/slideshow/slide.h"
 #include "logic/slideshow/slide_manager.h"
@@ -93,6 +96,29 @@ protected:
         return slide;
     }
 
+    // Writes a photo of one colour into the item's file.
+    void WritePhoto(int item, std::uint32_t argb) {
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(argb);
+        ASSERT_TRUE(photo.save(QString::fromStdWString(Item(item)->GetLocalLink()), "JPG"));
+    }
+    void WriteNoise(int item) {
+        std::ofstream file(core::to_path(Item(item)->GetLocalLink()), std::ios::binary);
+        for (int i = 0; i < 4096; ++i) {
+            file.put(static_cast<char>((i * 7919 + 13) % 251));
+        }
+    }
+    // Answers the pending request and waits until the answered slide's picture is decoded.
+    template <class SceneType>
+    void AnswerDecoded(SceneType& scene,
+                       std::shared_ptr<Logic::Slide> (SceneType::*slide)() const) {
+        ASSERT_TRUE(Answer(scene));
+        const auto answered = (scene.*slide)();
+        ASSERT_NE(answered, nullptr);
+        ASSERT_NE(answered->GetPicture(), nullptr);
+        ASSERT_TRUE(answered->GetPicture()->WaitDecoded(30000));
+    }
+
     std::shared_ptr<Render::OffscreenTarget> target;
 };
 
@@ -169,6 +195,93 @@ TEST_F(GLSlideTest, TheFirstPhotoOfASceneReachesTheScreen) {
         centre = Frame().At(160, 120);
     }
     EXPECT_GT(Blue(centre), 150) << std::hex << centre;
+}
+
+// The display time over, the fade still waits while the incoming picture is not in its texture:
+// the outgoing photo stays whole on screen; the 85 frames of the fade start with the frame that
+// has the picture.
+TEST_F(GLSlideTest, AFadeStartsOnlyWhenTheIncomingPictureIsLoaded) {
+    Open(320, 240);
+    WritePhoto(0, 0xFF3080E0u);
+    WritePhoto(1, 0xFFE03030u);
+    const auto scene = std::make_shared<Logic::SceneFadeInOut>(provider, Logic::SlideImages{});
+    Render::SceneManager::instance()->AddRenderable(scene);
+    Frame();
+    poster.Run();
+    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetCurrentSlide);
+    Frame();
+    poster.Run();
+    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetNextSlide);
+    ASSERT_EQ(scene->GetPhase(), Logic::SceneFadeInOut::Showing);
+    const auto incoming = scene->GetNextSlide();
+    // A hidden picture is never uploaded, so it stays not loaded for as long as it is hidden.
+    incoming->SetVisible(false);
+    clock->Advance(20001);
+    for (int frame = 0; frame < 5; ++frame) {
+        const auto image = Frame();
+        ASSERT_FALSE(incoming->GetPicture()->IsLoaded());
+        ASSERT_EQ(scene->GetPhase(), Logic::SceneFadeInOut::Showing) << frame;
+        EXPECT_EQ(incoming->GetSlideAlpha(), 0);
+        EXPECT_GT(Blue(image.At(160, 120)), 150) << "the outgoing photo, whole";
+    }
+    incoming->SetVisible(true);
+    for (int frame = 1; frame < 85; ++frame) {
+        Frame();
+        ASSERT_TRUE(incoming->GetPicture()->IsLoaded());
+        ASSERT_EQ(scene->GetPhase(), Logic::SceneFadeInOut::Fading) << frame;
+        ASSERT_EQ(incoming->GetSlideAlpha(), 3 * frame);
+    }
+    EXPECT_EQ(provider->moves, 0);
+    Frame();
+    EXPECT_EQ(scene->GetCurrentSlide(), incoming);
+    EXPECT_EQ(provider->moves, 1);
+}
+
+// A cached file of random bytes is logged with its name, removed and fetched once more; the
+// fetched file is shown when it decodes, and when it does not either, the fallback picture
+// takes the photo's place at once (never a captioned black slide).
+TEST_F(GLSlideTest, AnUndecodableFileIsFetchedOnceMoreThenSkipped) {
+    for (const bool secondDecodes : {true, false}) {
+        SCOPED_TRACE(secondDecodes ? "the second fetch decodes" : "the second fetch does not");
+        Open(320, 240);
+        LogCapture log;
+        WriteNoise(0);
+        const std::wstring file = Item(0)->GetLocalLink();
+        const auto scene =
+            std::make_shared<Logic::SceneSinglePhoto>(provider, Logic::SlideImages{});
+        Render::SceneManager::instance()->AddRenderable(scene);
+        Frame();
+        poster.Run();
+        ASSERT_TRUE(Answer(*scene));
+        EXPECT_FALSE(std::filesystem::exists(core::to_path(file))) << "dropped";
+        EXPECT_TRUE(
+            log.Contains(L"the photo file cannot be decoded, it is dropped and fetched "
+                         L"again: '" +
+                         file + L"'"))
+            << log.Text();
+        EXPECT_EQ(provider->RequestCount(), 1U) << "fetched again";
+        EXPECT_EQ(scene->GetCurrentSlide(), nullptr);
+
+        // What the second fetch brings.
+        if (secondDecodes) {
+            WritePhoto(0, 0xFF3080E0u);
+        } else {
+            WriteNoise(0);
+        }
+        ASSERT_TRUE(Answer(*scene));
+        Frame();
+        const auto shown = scene->GetCurrentSlide();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetStreamId() == -1, !secondDecodes) << "the fallback picture";
+        EXPECT_EQ(provider->Count<Logic::Event::NavigatePauseFailed>(), secondDecodes ? 0U : 1U);
+        EXPECT_EQ(std::filesystem::exists(core::to_path(file)), secondDecodes);
+        EXPECT_EQ(log.Contains(L"the photo file cannot be decoded again, the photo is skipped"),
+                  !secondDecodes);
+        EXPECT_EQ(provider->RequestCount(), 0U) << "no retry storm";
+        Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+        Render::RenderCenter::instance()->ReleaseWindow();
+        provider->ClearRecords();
+    }
 }
 
 }  // namespace
