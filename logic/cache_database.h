@@ -81,6 +81,8 @@ private:
     // Runs one whole operation under the lock and inside one transaction.
     template <class Work>
     bool Run(Access access, Work&& work);
+    // A warning (severity 2) that names the database file.
+    void LogFailure(const std::wstring& text) const noexcept;
 
     int GetUserStatusId(int status);
     int GetGalleryStatusId(int status);
