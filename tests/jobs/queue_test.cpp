@@ -86,6 +86,17 @@ struct Gate {
     }
 };
 
+// Opens the gate once the queue's shutdown has begun (Remove is refused from then on).
+std::thread ReleaseOnceShuttingDown(Logic::IOReqManager& queue, Journal& journal, Gate& gate) {
+    return std::thread([&queue, &journal, &gate] {
+        const auto probe = std::make_shared<TagJob>(journal, "none");
+        while (queue.Remove(probe)) {
+            std::this_thread::yield();
+        }
+        gate.release.set_value();
+    });
+}
+
 TEST(JobQueue, JobsAddedBehindARunningJobRunInOrder) {
     Journal journal;
     Gate gate;
@@ -128,14 +139,8 @@ TEST(JobQueue, AfterShutdownAddsAreDroppedAndRemovesRefused) {
     auto queued = std::make_shared<TagJob>(journal, "queued");
     std::weak_ptr<TagJob> watch = queued;
     queue->Add(std::move(queued));
-    // The running job ends only once the shutdown has begun (Remove is refused from then on).
-    std::thread releaser([&] {
-        const auto probe = std::make_shared<TagJob>(journal, "none");
-        while (queue->Remove(probe)) {
-            std::this_thread::yield();
-        }
-        gate.release.set_value();
-    });
+    // The running job ends only once the shutdown has begun.
+    std::thread releaser = ReleaseOnceShuttingDown(*queue, journal, gate);
     queue->Shutdown();
     releaser.join();
     EXPECT_TRUE(watch.expired());
@@ -156,13 +161,7 @@ TEST(JobQueue, AJobStoppingItsOwnQueueDuringAShutdownEnds) {
         queue->Shutdown();
     }));
     gate.started.get_future().wait();
-    std::thread releaser([&] {
-        const auto probe = std::make_shared<TagJob>(journal, "none");
-        while (queue->Remove(probe)) {
-            std::this_thread::yield();
-        }
-        gate.release.set_value();
-    });
+    std::thread releaser = ReleaseOnceShuttingDown(*queue, journal, gate);
     queue->Shutdown();
     releaser.join();
     EXPECT_EQ(journal.Entries(), std::vector<std::string>{"stopper"});
