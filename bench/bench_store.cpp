@@ -1,5 +1,6 @@
 // Saving and loading 10,000 photo records with attributes through the cache database, beside a
-// raw loop that inserts the same rows with prepared statements in one transaction.
+// raw loop that inserts the same rows with prepared statements in one transaction; reading the
+// settings store beside a large value.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "core/text.h"
 #include "logic/cache_database.h"
 #include "logic/model/base_record.h"
+#include "logic/registry_store.h"
 
 namespace {
 
@@ -142,6 +144,22 @@ void BM_CacheDB_LoadUploadJobs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * RecordCount);
 }
 BENCHMARK(BM_CacheDB_LoadUploadJobs)->Unit(benchmark::kMillisecond);
+
+// Reading one small value from a settings store that also holds a 50 MB value: the file is parsed
+// once, later reads only look at whether it changed.
+void BM_RegistryStore_ReadBesideALargeValue(benchmark::State& state) {
+    const std::filesystem::path file = Media() / "registry";
+    std::filesystem::remove_all(Media());
+    Logic::RegistryStore store(file);
+    const std::wstring key = L"Software\\Lumivale";
+    store.CreateKey(key);
+    store.SetValue(key, L"Large", Logic::RegistryValue::FromString(std::wstring(50 << 20, L'x')));
+    store.SetValue(key, L"Version", Logic::RegistryValue::FromString(L"1.0.0.1"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.QueryValue(key, L"Version"));
+    }
+}
+BENCHMARK(BM_RegistryStore_ReadBesideALargeValue)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

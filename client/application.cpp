@@ -11,7 +11,9 @@
 #include "client/common/game_loop.h"
 #include "client/common/instance_channel.h"
 #include "client/common/instance_guard.h"
+#include "client/common/stop_signals.h"
 #include "client/main_frame.h"
+#include "client/model.h"
 #include "client/pictures.h"
 #include "client/resources_text.h"
 #include "client/user_idle.h"
@@ -94,6 +96,8 @@ int RunApplication(int argc, char** argv) {
         InstanceChannel channel(
             [&frame](const QString& message) { frame->OnInstanceMessage(message); });
         channel.Listen(socket);
+        // A stop signal (the session ending) closes the program as the tray's "Exit" does.
+        StopSignals stops([&frame] { frame->GetModel()->Exit(); });
         WindowState state{};
         ReadWindowState(*Logic::AppRegistry::instance(), state);
         frame->CreateWindowFromState(state);

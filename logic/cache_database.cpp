@@ -27,8 +27,26 @@ const std::array<const char*, 4> FriendStatusNames = {"authorized", "nonauthoriz
 const std::array<const char*, 4> GalleryStatusNames = {"subscribed", "unsubscribed",
                                                        "pending-subscribe", "pending-unsubscribe"};
 
-void LogWarning(const std::exception& error) noexcept {
-    core::log::write(2, core::utf8_to_wide(error.what()));
+// A warning names the database file it is about.
+void LogWarning(const std::wstring& file, const std::wstring& text) noexcept {
+    try {
+        core::log::write(2, L"CacheDB '" + file + L"': " + text);
+    } catch (...) {
+        // Nothing is left to report with.
+    }
+}
+
+void LogWarning(const std::wstring& file, const std::exception& error) noexcept {
+    try {
+        LogWarning(file, core::utf8_to_wide(error.what()));
+    } catch (...) {
+        // Nothing is left to report with.
+    }
+}
+
+std::wstring FileOf(core::db::database& db) {
+    const char* name = sqlite3_db_filename(db.handle(), "main");
+    return core::utf8_to_wide(name == nullptr ? "" : name);
 }
 
 std::wstring UidOf(const std::shared_ptr<ConfigSection>& config) {
@@ -59,7 +77,7 @@ void MakePrivate(const std::filesystem::path& file) {
     }
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        static_cast<void>(::fchmod(fd, 0600));
+        RestrictFileMode(fd, file, 0600);
         ::close(fd);
     }
 }
@@ -103,7 +121,7 @@ void CacheTransaction::Rollback() noexcept {
     try {
         Db->execute(Nested ? "ROLLBACK TO cache_operation; RELEASE cache_operation" : "ROLLBACK");
     } catch (const std::exception& error) {
-        LogWarning(error);
+        LogWarning(FileOf(*Db), error);
     }
 }
 
@@ -160,7 +178,7 @@ CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder,
         Prepare();
     } catch (const core::db::sqlite3_error& error) {
         // Held by another program past the wait: the next operation tries again.
-        LogWarning(error);
+        LogFailure(core::utf8_to_wide(error.what()));
     }
 }
 
@@ -170,6 +188,14 @@ CacheDB::CacheDB(const std::shared_ptr<ConfigSection>& config, std::chrono::mill
 CacheDB::~CacheDB() {
     Statements.clear();
     Database.reset();
+}
+
+void CacheDB::LogFailure(const std::wstring& text) const noexcept {
+    try {
+        LogWarning(GetDatabasePath(), text);
+    } catch (...) {
+        // Nothing is left to report with.
+    }
 }
 
 std::wstring CacheDB::GetDatabasePath() const {
@@ -202,7 +228,7 @@ void CacheDB::Open(const std::filesystem::path& path) {
     try {
         MakePrivate(path);
     } catch (const std::filesystem::filesystem_error& error) {
-        LogWarning(error);
+        LogFailure(core::utf8_to_wide(error.what()));
         throw core::invalid_operation_exception(error.what());
     }
     if (Database) {
@@ -211,7 +237,7 @@ void CacheDB::Open(const std::filesystem::path& path) {
     try {
         Database = std::make_shared<core::db::database>(path.string().c_str());
     } catch (const core::db::sqlite3_error& error) {
-        LogWarning(error);
+        LogFailure(core::utf8_to_wide(error.what()));
         throw core::invalid_operation_exception(error.what());
     }
     Database->set_busy_timeout(static_cast<int>(Wait.count()));
@@ -250,9 +276,9 @@ void CacheDB::Validate() {
         if (IsLockFailure(error)) {
             throw;  // the file is kept as it is, whatever it holds
         }
-        LogWarning(error);
+        LogFailure(core::utf8_to_wide(error.what()));
     } catch (const std::exception& error) {
-        LogWarning(error);
+        LogFailure(core::utf8_to_wide(error.what()));
     }
 }
 
@@ -301,9 +327,9 @@ void CacheDB::CreateSchema() {
         if (IsLockFailure(error)) {
             throw;
         }
-        LogWarning(error);
+        LogFailure(core::utf8_to_wide(error.what()));
     } catch (const std::exception& error) {
-        LogWarning(error);
+        LogFailure(core::utf8_to_wide(error.what()));
     }
 }
 

@@ -95,6 +95,8 @@ private:
     bool Run(Access access, Work&& work);
     // Whether a batch is open on the connection (SQLite may have ended it on a failure).
     bool InBatch() const;
+    // A warning (severity 2) that names the database file.
+    void LogFailure(const std::wstring& text) const noexcept;
 
     int GetUserStatusId(int status);
     int GetGalleryStatusId(int status);

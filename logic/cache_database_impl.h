@@ -84,9 +84,9 @@ bool CacheDB::Run(Access access, Work&& work) {
         }
         return true;
     } catch (const std::exception& error) {
-        core::log::write(2, core::utf8_to_wide(error.what()));
+        LogFailure(core::utf8_to_wide(error.what()));
     } catch (...) {
-        core::log::write(2, L"Unknown failure.");
+        LogFailure(L"Unknown failure.");
     }
     return false;
 }

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/exceptions.h"
+#include "core/log/logger.h"
 #include "core/text.h"
 
 namespace Logic {
@@ -139,6 +141,29 @@ bool CreatePrivateFolder(const std::filesystem::path& folder, bool parents) {
     Fail("Cannot create the folder", folder, error);
 }
 
+void WarnIfOthersCouldWrite(const std::filesystem::path& file, mode_t old_mode, mode_t new_mode) {
+    constexpr mode_t others = S_IWGRP | S_IWOTH;
+    if ((old_mode & others) == 0 || (new_mode & others) == (old_mode & others)) {
+        return;
+    }
+    char modes[32];
+    std::snprintf(modes, sizeof modes, "%04o; it is now %04o",
+                  static_cast<unsigned>(old_mode & 07777), static_cast<unsigned>(new_mode & 07777));
+    core::log::write(2, L"The file '" + core::from_path(file) +
+                            L"' could be changed by other users (mode " +
+                            core::utf8_to_wide(modes) + L").");
+}
+
+void RestrictFileMode(int fd, const std::filesystem::path& file, mode_t mode) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || (info.st_mode & 07777) == mode) {
+        return;
+    }
+    if (::fchmod(fd, mode) == 0) {
+        WarnIfOthersCouldWrite(file, info.st_mode, mode);
+    }
+}
+
 void ReplaceFile(const std::filesystem::path& file, const std::string& bytes, mode_t mode) {
     const std::filesystem::path folder =
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
@@ -163,8 +188,13 @@ void ReplaceFile(const std::filesystem::path& file, const std::string& bytes, mo
         if (::close(fd.release()) != 0) {
             Fail("Cannot close the file", temporary, errno);
         }
+        struct stat old {};
+        const bool existed = ::lstat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
         if (::rename(temporary.c_str(), file.c_str()) != 0) {
             Fail("Cannot replace the file", file, errno);
+        }
+        if (existed) {
+            WarnIfOthersCouldWrite(file, old.st_mode, mode);
         }
     } catch (...) {
         ::unlink(temporary.c_str());

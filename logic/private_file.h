@@ -19,7 +19,15 @@ std::filesystem::path GetConfigHome();
 // is left as it is. Returns true when the folder was created here.
 bool CreatePrivateFolder(const std::filesystem::path& folder, bool parents);
 
-// Replaces the file's content with the bytes; the new file gets the given mode. Temporaries of
+// Logs a warning naming the file when its old mode let other users write it and the new one
+// does not.
+void WarnIfOthersCouldWrite(const std::filesystem::path& file, mode_t old_mode, mode_t new_mode);
+
+// Gives the open file the mode, with the warning above when that shuts other users out.
+void RestrictFileMode(int fd, const std::filesystem::path& file, mode_t mode);
+
+// Replaces the file's content with the bytes; the new file gets the given mode (with the warning
+// above when the old file could be written by other users). Temporaries of
 // the file that no live writer holds and that are older than a few seconds are removed first.
 void ReplaceFile(const std::filesystem::path& file, const std::string& bytes, mode_t mode = 0600);
 

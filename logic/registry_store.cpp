@@ -1,9 +1,14 @@
 #include "logic/registry_store.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "core/exceptions.h"
@@ -174,6 +179,15 @@ RegistryValue ParseValue(const std::string& tag, const std::string& data) {
     Damaged("unknown value type");
 }
 
+[[noreturn]] void CannotRead(const std::filesystem::path& file) {
+    throw core::invalid_operation_exception("Cannot read the settings store '" + file.string() +
+                                            "'.");
+}
+
+std::int64_t Nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 std::vector<std::string> SplitTabs(const std::string& line) {
     std::vector<std::string> fields;
     std::size_t start = 0;
@@ -208,6 +222,11 @@ RegistryValue RegistryValue::FromNumber(std::uint32_t number) {
     value.Type = RegistryValueType::Dword;
     value.Number = number;
     return value;
+}
+
+RegistryStore::Version RegistryStore::VersionOf(const struct stat& info) {
+    return Version{static_cast<std::uint64_t>(info.st_ino), static_cast<std::int64_t>(info.st_size),
+                   Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
 }
 
 RegistryStore::RegistryStore(std::filesystem::path file)
@@ -272,54 +291,72 @@ RegistryStore::Contents RegistryStore::Parse(const std::string& text) {
     return contents;
 }
 
-RegistryStore::Contents RegistryStore::Read() const {
+std::shared_ptr<const RegistryStore::Contents> RegistryStore::Read() const {
     std::error_code error;
     if (!std::filesystem::is_directory(file_.parent_path(), error)) {
-        return Contents();
+        return std::make_shared<const Contents>();
     }
     FileLock lock(lock_, LOCK_SH);
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-        if (!std::filesystem::exists(file_, error) && !error) {
-            return Contents();
+    return Load();
+}
+
+std::shared_ptr<const RegistryStore::Contents> RegistryStore::Load() const {
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        return std::make_shared<const Contents>();
+    }
+    const std::unique_ptr<const int, void (*)(const int*)> closer(
+        &fd, [](const int* open) { ::close(*open); });
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        CannotRead(file_);
+    }
+    const Version version = VersionOf(info);
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    if (cached_ && version == cachedVersion_) {
+        return cached_;
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (true) {
+        if (done == text.size()) {
+            text.resize(done + 65536);
         }
-        throw core::invalid_operation_exception("Cannot read the settings store '" +
-                                                file_.string() + "'.");
+        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0 && errno != EINTR) {
+            CannotRead(file_);
+        }
+        done += static_cast<std::size_t>(std::max<ssize_t>(got, 0));
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw core::invalid_operation_exception("Cannot read the settings store '" +
-                                                file_.string() + "'.");
-    }
-    return Parse(text.str());
+    text.resize(done);
+    cached_ = std::make_shared<const Contents>(Parse(text));
+    cachedVersion_ = version;
+    return cached_;
 }
 
 void RegistryStore::Change(const std::function<bool(Contents&)>& change) {
     CreatePrivateFolder(file_.parent_path(), true);
     FileLock lock(lock_, LOCK_EX);
-    Contents contents;
-    {
-        std::ifstream in(file_, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            contents = Parse(text.str());
-        } else {
-            std::error_code error;
-            if (std::filesystem::exists(file_, error) || error) {
-                throw core::invalid_operation_exception("Cannot read the settings store '" +
-                                                        file_.string() + "'.");
-            }
-        }
+    Contents contents = *Load();
+    if (!change(contents)) {
+        return;
     }
-    if (change(contents)) {
-        ReplaceFile(file_, Format(contents));
+    ReplaceFile(file_, Format(contents));
+    // The written content is the file's new version: the next read need not parse it.
+    struct stat info {};
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    cached_.reset();
+    if (::stat(file_.c_str(), &info) == 0) {
+        cached_ = std::make_shared<const Contents>(std::move(contents));
+        cachedVersion_ = VersionOf(info);
     }
 }
 
 bool RegistryStore::KeyExists(const std::wstring& key) const {
-    return Read().count(Fold(key)) != 0;
+    return Read()->count(Fold(key)) != 0;
 }
 
 void RegistryStore::CreateKey(const std::wstring& key) {
@@ -338,9 +375,9 @@ void RegistryStore::CreateKey(const std::wstring& key) {
 
 std::optional<RegistryValue> RegistryStore::QueryValue(const std::wstring& key,
                                                        const std::wstring& name) const {
-    const Contents contents = Read();
-    const auto k = contents.find(Fold(key));
-    if (k == contents.end()) {
+    const std::shared_ptr<const Contents> contents = Read();
+    const auto k = contents->find(Fold(key));
+    if (k == contents->end()) {
         return std::nullopt;
     }
     const auto v = k->second.Values.find(Fold(name));

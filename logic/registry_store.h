@@ -2,10 +2,12 @@
 // The program's per-user settings store: keys named by paths ("Software\Lumivale"), each holding
 // typed values (text, expandable text, binary, 32-bit number); key and value names compare
 // without regard to ASCII letter case. Everything lives in one file (by default
-// $XDG_CONFIG_HOME/lumivale/registry, mode 0600) shared by both programs: every call re-reads the
-// file, so one program sees the other's writes, and every change is a read-modify-write under an
-// exclusive flock on "<file>.lock" that replaces the file atomically, so concurrent writers lose
-// nothing. Holds no state beyond its paths; safe from any thread. Failures (unreadable or damaged
+// $XDG_CONFIG_HOME/lumivale/registry, mode 0600) shared by both programs: every call looks at the
+// file under a shared flock on "<file>.lock" and parses it again only when it changed (another
+// inode, size, modification or change time), so one program sees the other's writes; every
+// change is a read-modify-write under the exclusive flock that replaces the file atomically, so
+// concurrent writers lose nothing. The last parsed content is kept per object under its own
+// mutex; safe from any thread. Failures (unreadable or damaged
 // file, missing key, a name or text that UTF-8 cannot carry, failed write) throw
 // core::invalid_operation_exception; a damaged file is never overwritten, and no line is written
 // that the reader would refuse.
@@ -13,9 +15,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct stat;
 
 namespace Logic {
 
@@ -73,13 +79,28 @@ public:
     static Contents Parse(const std::string& text);
 
 private:
-    Contents Read() const;
+    // What identifies one version of the file on disk.
+    struct Version {
+        std::uint64_t Inode = 0;
+        std::int64_t Size = -1;
+        std::int64_t Modified = 0;  // nanoseconds
+        std::int64_t Changed = 0;   // nanoseconds
+        bool operator==(const Version& other) const = default;
+    };
+    static Version VersionOf(const struct stat& info);
+
+    std::shared_ptr<const Contents> Read() const;
+    // The file's content, parsed again only when the file changed; the caller holds the flock.
+    std::shared_ptr<const Contents> Load() const;
     // Runs the change on the current content under the exclusive lock and writes the result when
     // the change returns true.
     void Change(const std::function<bool(Contents&)>& change);
 
     std::filesystem::path file_;
     std::filesystem::path lock_;
+    mutable std::mutex cacheMutex_;
+    mutable Version cachedVersion_;
+    mutable std::shared_ptr<const Contents> cached_;
 };
 
 }  // namespace Logic

@@ -135,6 +135,9 @@ void WriteNewFile(const std::filesystem::path& file, const std::string& bytes, m
         Refuse("Cannot write the update package.");
     }
     WriteAll(fd.get(), bytes);
+    // On disk before anything checks or runs it: after a crash or a power loss the installer
+    // never finds a file whose name exists but whose bytes were not written. No test can tell a
+    // flushed file from one still in the page cache; the flush stays on purpose.
     if (::fsync(fd.get()) != 0) {
         Refuse("Cannot write the update package.");
     }

@@ -94,9 +94,13 @@ void ThrowCurlFailure(const CurlFailure& failure) {
     if (IsBrokenReply(failure.code) && std::strstr(failure.detail, "chunk") != nullptr) {
         throw core::http_exception(kInvalidResponse, 0);
     }
-    if (IsBrokenReply(failure.code) && std::strstr(failure.detail, "header") != nullptr &&
-        (std::strstr(failure.detail, "Too large") != nullptr ||
-         std::strstr(failure.detail, "Rejected") != nullptr)) {
+    // libcurl's header buffer refuses to grow past its limit with an out-of-memory code and no
+    // detail: a header line without end is reported as headers too large.
+    const bool header_overflow = std::strstr(failure.detail, "header") != nullptr &&
+                                 (std::strstr(failure.detail, "Too large") != nullptr ||
+                                  std::strstr(failure.detail, "Rejected") != nullptr);
+    if (IsBrokenReply(failure.code) &&
+        (header_overflow || (failure.code == CURLE_OUT_OF_MEMORY && failure.in_headers))) {
         throw core::http_exception(kHeaderSizeOverflow, 0);
     }
     for (const Row& row : kTable) {

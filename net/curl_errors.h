@@ -10,6 +10,7 @@ struct CurlFailure {
     CURLcode code = CURLE_OK;
     bool after_redirect = false;  // the transfer had followed at least one redirect
     const char* detail = "";      // libcurl's error buffer
+    bool in_headers = false;      // it ended while a reply's header block was arriving
 };
 
 [[noreturn]] void ThrowCurlFailure(const CurlFailure& failure);

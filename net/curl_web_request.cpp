@@ -12,6 +12,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core/exceptions.h"
 #include "core/text.h"
@@ -162,6 +163,8 @@ struct Transfer {
     const std::vector<char>* upload = nullptr;
     std::size_t upload_position = 0;
     bool started = false;
+    // Between a reply's status line and the empty line that ends its header block.
+    bool in_headers = true;
     long error_status = 0;
     std::exception_ptr failure;
 
@@ -192,6 +195,14 @@ struct Transfer {
         return true;
     }
 };
+
+// Follows the header blocks: libcurl hands over whole lines, the empty one ends a block.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    const std::size_t length = size * count;
+    const std::string_view line(data, length);
+    static_cast<Transfer*>(user)->in_headers = line != "\r\n" && line != "\n";
+    return length;
+}
 
 std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -414,6 +425,8 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list.list);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
 
     switch (method) {
@@ -458,7 +471,7 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     if (result != CURLE_OK) {
         long redirects = 0;
         curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-        ThrowCurlFailure({result, redirects > 0, detail});
+        ThrowCurlFailure({result, redirects > 0, detail, transfer.in_headers && !transfer.started});
     }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

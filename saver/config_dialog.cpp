@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "client/common/stop_signals.h"
 #include "core/log/logger.h"
-#include "saver/stop_signals.h"
 
 namespace Saver {
 
@@ -30,7 +30,7 @@ int DoConfigScreenSaver(std::optional<std::uint64_t> parent) {
     CSaverConfigDlg dialog;
     // Escape and the close button end the dialog with 2, as its cancel command.
     QObject::connect(&dialog, &QDialog::rejected, &dialog, [&dialog] { dialog.setResult(2); });
-    StopSignals stops([&dialog] { dialog.done(2); });
+    Client::StopSignals stops([&dialog] { dialog.done(2); });
     core::log::write(4, L"DoConfigScreenSaver: [BEGIN].");
     dialog.winId();
     if (parent && *parent != 0) {

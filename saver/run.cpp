@@ -14,6 +14,7 @@
 
 #include "client/common/game_loop.h"
 #include "client/common/instance_guard.h"
+#include "client/common/stop_signals.h"
 #include "core/command_line.h"
 #include "core/format.h"
 #include "core/log/logger.h"
@@ -26,7 +27,6 @@
 #include "saver/config_dialog.h"
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"
-#include "saver/stop_signals.h"
 #include "saver/xscreensaver.h"
 
 namespace Saver {
@@ -188,7 +188,7 @@ int DoRunScreenSaver(const Selection& selection) {
         std::unique_ptr<QWindow> hostWindow;
         LVSaverWindow window(loop, inputRules);
         window.setWindowTitle(QString::fromLatin1(ProductName));
-        StopSignals stops([&window] { window.PostClose(); });
+        Client::StopSignals stops([&window] { window.PostClose(); });
         if (host) {
             window.winId();
             hostWindow.reset(QWindow::fromWinId(host->Window));

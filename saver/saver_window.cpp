@@ -77,6 +77,9 @@ bool LVSaverWindow::InSaverMode() const {
 }
 
 void LVSaverWindow::OnDeferredInit() {
+    if (destroyed_) {
+        return;  // stopped before the loop ran
+    }
     try {
         RenderCenter::instance()->AssignWindow(surface_->CreateTarget());
     } catch (const core::graphics::graphics_exception& e) {
@@ -218,6 +221,17 @@ void LVSaverWindow::OnEvent(const Logic::Event::ApplicationStartup& event) {
 
 void LVSaverWindow::OnEvent(const Logic::Event::ApplicationExit& event) {
     if (Repost(event)) {
+        return;
+    }
+    // The dispatch delivering this event holds the dispatcher's lock, which a job thread may be
+    // waiting for (an account context released there leaves the dispatcher): the job threads
+    // are stopped once the dispatch is over.
+    QMetaObject::invokeMethod(
+        this, [this] { FinishExit(); }, Qt::QueuedConnection);
+}
+
+void LVSaverWindow::FinishExit() {
+    if (destroyed_) {
         return;
     }
     controller_->Dispose();

@@ -4,8 +4,9 @@
 // events it acts on, and, while the input rules apply (full screen, not under the desktop's
 // screensaver daemon), closing on the first sign of the user: a mouse move of more than 4 pixels
 // from where the cursor was at creation, a button, a key, or losing the activation. Closing
-// raises ApplicationExit, whose handler disposes the controller, signals the client and ends the
-// game loop. Main thread only; events from other threads are re-posted (EventObserverWindow).
+// raises ApplicationExit, after whose dispatch the window disposes the controller, signals the
+// client and ends the game loop. Main thread only; events from other threads are re-posted
+// (EventObserverWindow).
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
@@ -71,6 +72,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The work of ApplicationExit, run after its dispatch: disposes the controller (which joins
+    // the job threads), signals the client and destroys the window.
+    void FinishExit();
     // Ends the window: no more frames, the loop quits with 0.
     void Destroy();
     // The renderer cannot be bound or started: its text in a message box, then Destroy.

@@ -14,6 +14,7 @@ namespace Logic {
 IOReqManager::IOReqManager() : Cancel(std::make_shared<Engine::Net::CancelFlag>()) {
     try {
         WorkerThread = std::thread([this] { WorkerThreadFunc(); });
+        WorkerId = WorkerThread.get_id();
     } catch (const std::system_error&) {
         core::log::write(1, L"Unable to create the IOReqManager worker thread.");
         throw core::invalid_operation_exception("Unable to create the IOReqManager worker thread.");
@@ -72,9 +73,13 @@ void IOReqManager::Shutdown() {
     }
     Cancel->Cancel();
     dropped.clear();
-    // A job may call Shutdown on the worker itself; the thread is then joined by a later call.
+    // A job may call Shutdown on the worker itself; the thread is then joined by a later call. The
+    // worker never takes the join's lock: another thread may hold it while joining the worker.
+    if (std::this_thread::get_id() == WorkerId) {
+        return;
+    }
     std::lock_guard<std::mutex> join(JoinMutex);
-    if (WorkerThread.joinable() && WorkerThread.get_id() != std::this_thread::get_id()) {
+    if (WorkerThread.joinable()) {
         WorkerThread.join();
         core::log::write(4, L"IOReqManager was released.");
     }

@@ -46,6 +46,7 @@ private:
     std::shared_ptr<Engine::Net::CancelFlag> Cancel;
     std::mutex JoinMutex;
     std::thread WorkerThread;
+    std::thread::id WorkerId;  // set once at construction
 };
 
 }  // namespace Logic

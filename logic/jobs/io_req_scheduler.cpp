@@ -18,6 +18,7 @@ IOReqScheduler::IOReqScheduler(std::function<Clock::time_point()> clock)
     : ReadClock(std::move(clock)) {
     try {
         WorkerThread = std::thread([this] { WorkerThreadFunc(); });
+        WorkerId = WorkerThread.get_id();
     } catch (const std::system_error&) {
         core::log::write(2, L"Unable to create the IOReqScheduler worker thread.");
         throw core::invalid_operation_exception(
@@ -65,8 +66,13 @@ void IOReqScheduler::Shutdown() {
             AdjustTimeEvent.notify_all();
         }
     }
+    // A job may call Shutdown on the worker itself; the thread is then joined by a later call. The
+    // worker never takes the join's lock: another thread may hold it while joining the worker.
+    if (std::this_thread::get_id() == WorkerId) {
+        return;
+    }
     std::lock_guard<std::mutex> join(JoinMutex);
-    if (WorkerThread.joinable() && WorkerThread.get_id() != std::this_thread::get_id()) {
+    if (WorkerThread.joinable()) {
         WorkerThread.join();
         core::log::write(4, L"IOReqScheduler was released.");
     }

@@ -51,6 +51,7 @@ private:
     bool IsShuttingDown = false;
     std::mutex JoinMutex;
     std::thread WorkerThread;
+    std::thread::id WorkerId;  // set once at construction
 };
 
 // Stops the timer, then the job queue: the program calls it before static destruction.

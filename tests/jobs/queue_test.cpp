@@ -86,6 +86,17 @@ struct Gate {
     }
 };
 
+// Opens the gate once the queue's shutdown has begun (Remove is refused from then on).
+std::thread ReleaseOnceShuttingDown(Logic::IOReqManager& queue, Journal& journal, Gate& gate) {
+    return std::thread([&queue, &journal, &gate] {
+        const auto probe = std::make_shared<TagJob>(journal, "none");
+        while (queue.Remove(probe)) {
+            std::this_thread::yield();
+        }
+        gate.release.set_value();
+    });
+}
+
 TEST(JobQueue, JobsAddedBehindARunningJobRunInOrder) {
     Journal journal;
     Gate gate;
@@ -128,14 +139,8 @@ TEST(JobQueue, AfterShutdownAddsAreDroppedAndRemovesRefused) {
     auto queued = std::make_shared<TagJob>(journal, "queued");
     std::weak_ptr<TagJob> watch = queued;
     queue->Add(std::move(queued));
-    // The running job ends only once the shutdown has begun (Remove is refused from then on).
-    std::thread releaser([&] {
-        const auto probe = std::make_shared<TagJob>(journal, "none");
-        while (queue->Remove(probe)) {
-            std::this_thread::yield();
-        }
-        gate.release.set_value();
-    });
+    // The running job ends only once the shutdown has begun.
+    std::thread releaser = ReleaseOnceShuttingDown(*queue, journal, gate);
     queue->Shutdown();
     releaser.join();
     EXPECT_TRUE(watch.expired());
@@ -144,6 +149,22 @@ TEST(JobQueue, AfterShutdownAddsAreDroppedAndRemovesRefused) {
     queue->Shutdown();
     queue.reset();
     EXPECT_EQ(journal.Entries(), std::vector<std::string>{"running"});
+}
+
+// The worker never waits for the lock that a thread joining it holds.
+TEST(JobQueue, AJobStoppingItsOwnQueueDuringAShutdownEnds) {
+    Journal journal;
+    Gate gate;
+    auto queue = std::make_unique<Logic::IOReqManager>();
+    queue->Add(std::make_shared<TagJob>(journal, "stopper", [&] {
+        gate.Body()();
+        queue->Shutdown();
+    }));
+    gate.started.get_future().wait();
+    std::thread releaser = ReleaseOnceShuttingDown(*queue, journal, gate);
+    queue->Shutdown();
+    releaser.join();
+    EXPECT_EQ(journal.Entries(), std::vector<std::string>{"stopper"});
 }
 
 TEST(JobQueue, AJobThatThrowsDoesNotStopTheWorker) {
@@ -190,16 +211,14 @@ TEST_F(JobQueueService, ShutdownAbortsAStalledRequestAndJoins) {
     auto queue = std::make_unique<Logic::IOReqManager>();
     queue->Add(job);
     sending.wait();
-    // Bounded wait for the request to be held by the service.
-    for (int i = 0; i < 2000 && service.requests_to("/isalive").empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(service.requests_to("/isalive").empty());
+    ASSERT_TRUE(service.wait_for_stalls()) << "the request reached the service";
 
-    const auto begin = std::chrono::steady_clock::now();
-    queue->Shutdown();
-    const auto took = std::chrono::steady_clock::now() - begin;
-    EXPECT_LT(took, std::chrono::milliseconds(1200));
+    // Without the abort the request would end only by its own time-out, with another text.
+    auto shutdown = std::async(std::launch::async, [&] { queue->Shutdown(); });
+    const bool joined = shutdown.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    service.release_stalls();  // a guard: lets a worker that was not aborted end
+    shutdown.wait();
+    EXPECT_TRUE(joined);
     EXPECT_EQ(job->Failure, L"The request was cancelled.");
     EXPECT_EQ(provider->CallCount(L"SetOffline"), 1U);
     service.release_stalls();

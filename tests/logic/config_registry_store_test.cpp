@@ -1,17 +1,22 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/exceptions.h"
+#include "core/text.h"
 #include "logic/registry_store.h"
 #include "tests/logic/config_test_home.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -106,6 +111,44 @@ TEST_F(RegistryStoreTest, FileAndFolderBelongToTheUserAlone) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"registry", "registry.lock"}));
+
+    // A file that others could write is made private again at the next write, with a word.
+    std::filesystem::permissions(file_, std::filesystem::perms(0666));
+    lumivale_test::LogCapture log;
+    store.SetValue(kKey, L"RecentUser", RegistryValue::FromString(L"d@e.f"));
+    EXPECT_EQ(Mode(file_), 0600U);
+    EXPECT_TRUE(log.HasLine(2, L"The file '" + core::from_path(file_) +
+                                   L"' could be changed by other users (mode 0666; it is now "
+                                   L"0600)."))
+        << core::wide_to_utf8(log.Text());
+    store.SetValue(kKey, L"RecentUser", RegistryValue::FromString(L"g@h.i"));
+    EXPECT_EQ(log.Text().find(L"other users", log.Text().find(L"other users") + 1),
+              std::wstring::npos)
+        << "said once";
+}
+
+// Each read sees the file as it is now: an edit in place that keeps the size and the
+// modification time is still seen.
+TEST_F(RegistryStoreTest, AFileChangedInPlaceIsReadAgain) {
+    RegistryStore store(file_);
+    store.CreateKey(kKey);
+    store.SetValue(kKey, L"Version", RegistryValue::FromString(L"1.0.0.1"));
+    ASSERT_EQ(store.QueryValue(kKey, L"Version")->Text, L"1.0.0.1");
+    struct stat before {};
+    ASSERT_EQ(::stat(file_.c_str(), &before), 0);
+    std::string text = ReadBytes(file_);
+    text.replace(text.find("1.0.0.1"), 7, "1.0.0.2");
+    {
+        std::fstream out(file_, std::ios::in | std::ios::out | std::ios::binary);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
+    EXPECT_EQ(store.QueryValue(kKey, L"Version")->Text, L"1.0.0.2");
+    // A damaged file is reported at every read, never answered from what was read before.
+    WriteBytes(file_, "damaged\n");
+    EXPECT_THROW(store.QueryValue(kKey, L"Version"), core::invalid_operation_exception);
+    EXPECT_THROW(store.KeyExists(kKey), core::invalid_operation_exception);
 }
 
 TEST_F(RegistryStoreTest, TextThatUtf8CannotCarryIsRefusedAndLosesNothing) {

@@ -98,7 +98,8 @@ TEST_F(CacheDatabase, LockHeldPastTheWaitKeepsTheFileAndIsTriedAgainOnUse) {
     std::unique_ptr<Logic::CacheDB> db;
     ASSERT_NO_THROW(db = Open(std::chrono::milliseconds(50)));
     EXPECT_FALSE(db->IsValid());
-    EXPECT_TRUE(log.HasLine(2, L"database is locked")) << core::wide_to_utf8(log.Text());
+    EXPECT_TRUE(log.HasLine(2, L"CacheDB '" + core::from_path(File()) + L"': database is locked"))
+        << core::wide_to_utf8(log.Text());
     EXPECT_FALSE(db->SaveUser(Logic::Friend(L"late@example.com", 1)));  // still held
     other.execute("ROLLBACK");
 

@@ -172,7 +172,9 @@ TEST_F(CacheDatabase, DamagedOrForeignFileIsRebuilt) {
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"),
                   std::to_string(std::size(ExpectedSchema)));
         if (c.logged != nullptr) {
-            EXPECT_TRUE(log.HasLine(2, c.logged)) << core::wide_to_utf8(log.Text());
+            // The warning names the file it is about.
+            EXPECT_TRUE(log.HasLine(2, L"CacheDB '" + core::from_path(File()) + L"': " + c.logged))
+                << core::wide_to_utf8(log.Text());
         }
     }
 }
@@ -389,7 +391,8 @@ TEST_F(CacheDatabase, FailedOperationStoresNothingAndReportsIt) {
     second->SetAttribute(L"fresh", L"2");  // its name id is found inside the failing transaction
     lumivale_test::LogCapture log;
     EXPECT_FALSE(db->SaveRecords({first, second}));
-    EXPECT_TRUE(log.HasLine(2, L"no such table: upload_jobs")) << core::wide_to_utf8(log.Text());
+    EXPECT_TRUE(log.HasLine(2, L"CacheDB '" + core::from_path(File()) + L"': no such table: upload_jobs"))
+        << core::wide_to_utf8(log.Text());
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "0");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM record_attribute_names"), "0");
 

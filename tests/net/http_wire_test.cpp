@@ -79,6 +79,15 @@ constexpr const char* kUnparsable = "The server response could not be parsed.";
 constexpr const char* kConnectionError =
     "Sending Request. The connection with the server has been reset or terminated, or an "
     "incompatible SSL protocol was encountered.";
+constexpr const char* kHeadersTooLarge =
+    "The size of headers received exceeds the limit for the request handle.";
+
+// A header line that goes on far past any limit, never ended.
+const char* EndlessHeaderLine() {
+    static const std::string reply =
+        "HTTP/1.1 200 OK\r\nX-Endless: " + std::string(2 * 1024 * 1024, 'a');
+    return reply.c_str();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HttpWireBadReply,
@@ -89,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
                  kUnparsable},
         BadReply{"Nothing", "", kConnectionError},
-        BadReply{"ShortBody", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",
-                 kConnectionError}),
+        BadReply{"ShortBody", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", kConnectionError},
+        BadReply{"EndlessHeaderLine", EndlessHeaderLine(), kHeadersTooLarge}),
     [](const testing::TestParamInfo<BadReply>& row) { return std::string(row.param.name); });
 
 // The text of a failure follows its kind; a host name in libcurl's detail never changes it.
@@ -110,9 +119,10 @@ TEST(HttpFailureText, FollowsTheKindOfFailure) {
          "Sending Request.  One or more errors were found in the Secure Sockets Layer (SSL) "
          "certificate sent by the server."},
         {CURLE_RECV_ERROR, "Malformed encoding found in chunked-encoding", kUnparsable},
-        {CURLE_OUT_OF_MEMORY, "Rejected 409614 bytes header (max is 102400)!",
-         "The size of headers received exceeds the limit for the request handle."},
+        {CURLE_OUT_OF_MEMORY, "Rejected 409614 bytes header (max is 102400)!", kHeadersTooLarge},
         {CURLE_RECV_ERROR, "Recv failure: Connection reset by peer", kConnectionError},
+        {CURLE_OUT_OF_MEMORY, "",
+         "Not enough memory was available to complete the requested operation."},
     };
     for (const Case& c : cases) {
         try {

@@ -3,62 +3,24 @@
 // path with "stopped" to the client's socket, a killed screensaver whose closed socket resumes
 // the client, and the daemon's -window-id drawing into a window this test made, ignoring input.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QCursor>
-#include <QProcess>
-#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
 #include "client/common/instance_channel.h"
 #include "client/common/instance_guard.h"
 #include "tests/client/client_fixture.h"
+#include "tests/client/program_run.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
 
-// One run of the program with its log on the debug sink.
-class SaverRun {
+// One run of the screensaver program with its log on the debug sink.
+class SaverRun : public lumivale::test::ProgramRun {
 public:
-    explicit SaverRun(const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // Mesa's unloaded driver leaves blocks the leak checker cannot name. Without a local
-        // service the sign-in goes to an address where none is reachable.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        if (!env.contains(QStringLiteral("LUMIVALE_SERVICE_URL"))) {
-            env.insert(QStringLiteral("LUMIVALE_SERVICE_URL"),
-                       QStringLiteral("https://127.0.0.1:9/"));
-        }
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral(LUMIVALE_SAVER_BIN), args + QStringList{"-debug"});
-    }
-    ~SaverRun() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    QString Log() {
-        log_ += QString::fromUtf8(process_.readAll());
-        return log_;
-    }
-    bool WaitForLine(const QString& line) {
-        return lumivale::test::PumpUntil([&] { return Log().contains(line); }, 60000);
-    }
-    // The exit code as the program returned it (-1 arrives as 255).
-    int Finish() {
-        lumivale::test::PumpUntil([&] { return process_.waitForFinished(10); }, 60000);
-        Log();
-        return static_cast<signed char>(process_.exitCode());
-    }
-    void Signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
-
-private:
-    QProcess process_;
-    QString log_;
+    explicit SaverRun(const QStringList& args)
+        : ProgramRun(QStringLiteral(LUMIVALE_SAVER_BIN), args) {}
 };
 
 QStringList Words(const char* line) {

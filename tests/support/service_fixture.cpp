@@ -141,6 +141,9 @@ void Service::clear_faults() {
 void Service::release_stalls() {
     service_->release_stalls();
 }
+bool Service::wait_for_stalls(std::size_t count, std::chrono::milliseconds limit) {
+    return service_->wait_for_stalls(count, limit);
+}
 void Service::set_refusing(bool refusing) {
     service_->set_refusing(refusing);
 }

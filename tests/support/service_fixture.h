@@ -108,6 +108,9 @@ public:
                     int times = -1);
     void clear_faults();
     void release_stalls();
+    // Waits until `count` requests are held by stall faults; false after `limit` (a guard).
+    bool wait_for_stalls(std::size_t count = 1,
+                         std::chrono::milliseconds limit = std::chrono::minutes(2));
     void set_refusing(bool refusing);
     // Delay added before every reply (a slow network); 0 turns it off.
     void set_latency(std::chrono::milliseconds latency);

@@ -102,6 +102,7 @@ struct Service::Impl {
     std::mutex stall_mutex;
     std::condition_variable stall_cv;
     std::uint64_t stall_generation = 0;
+    std::size_t stalling = 0;  // requests held by a stall fault right now
     bool closing = false;
     bool refusing = false;
     bool started = false;
@@ -206,11 +207,14 @@ void Service::Impl::stall(const Fault& fault) {
     std::unique_lock lock(stall_mutex);
     const std::uint64_t generation = stall_generation;
     auto released = [&] { return closing || stall_generation != generation; };
+    ++stalling;
+    stall_cv.notify_all();
     if (fault.stall.count() > 0) {
         stall_cv.wait_for(lock, fault.stall, released);
     } else {
         stall_cv.wait(lock, released);
     }
+    --stalling;
 }
 
 bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
@@ -503,6 +507,11 @@ void Service::add_fault(Fault fault) {
 }
 void Service::clear_faults() {
     impl_->faults.clear();
+}
+
+bool Service::wait_for_stalls(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(impl_->stall_mutex);
+    return impl_->stall_cv.wait_for(lock, limit, [&] { return impl_->stalling >= count; });
 }
 
 void Service::release_stalls() {

@@ -66,6 +66,9 @@ public:
     void add_fault(Fault fault);
     void clear_faults();
     void release_stalls();
+    // Waits until `count` requests are held by stall faults at once; false when `limit` passes
+    // first.
+    bool wait_for_stalls(std::size_t count, std::chrono::milliseconds limit);
     // While refusing, both listeners are closed (connections are refused); ports are kept.
     void set_refusing(bool refusing);
     // The delay added before every reply from now on (0: none).

@@ -1,4 +1,4 @@
-#include "saver/stop_signals.h"
+#include "client/common/stop_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace Saver {
+namespace Client {
 namespace {
 
 constexpr std::array<int, 3> Stops{SIGTERM, SIGINT, SIGHUP};
@@ -60,4 +60,4 @@ void StopSignals::OnReadable() {
     }
 }
 
-}  // namespace Saver
+}  // namespace Client

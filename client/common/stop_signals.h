@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace Saver {
+namespace Client {
 
 class StopSignals : public QObject {
 public:
@@ -25,4 +25,4 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-}  // namespace Saver
+}  // namespace Client

@@ -1,0 +1,74 @@
+#pragma once
+// One run of a program of this project as a child process, for the tests that drive the real
+// programs: its environment is the test's (private home, the local service's addresses) without
+// the leak checker, its output and log (-debug) are collected, and the test waits for a line of
+// the log or for the exit, with a generous bound only as a failure guard. A run still going when
+// the object goes is killed. Main thread only.
+#include <signal.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+
+#include "tests/client/client_fixture.h"
+
+namespace lumivale::test {
+
+class ProgramRun {
+public:
+    ProgramRun(const QString& binary, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Mesa's unloaded driver leaves blocks the leak checker cannot name. Without a local
+        // service the sign-in goes to an address where none is reachable.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        if (!env.contains(QStringLiteral("LUMIVALE_SERVICE_URL"))) {
+            env.insert(QStringLiteral("LUMIVALE_SERVICE_URL"),
+                       QStringLiteral("https://127.0.0.1:9/"));
+        }
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(binary, args + QStringList{QStringLiteral("-debug")});
+    }
+    ~ProgramRun() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    QString Log() {
+        log_ += QString::fromUtf8(process_.readAll());
+        return log_;
+    }
+    bool WaitForLine(const QString& line, int limitMs = 60000) {
+        return PumpUntil([&] { return Log().contains(line); }, limitMs);
+    }
+    // Waits for the exit; false when the guard's time passed first.
+    bool WaitForExit(int limitMs = 60000) {
+        const bool ended = PumpUntil(
+            [&] {
+                return process_.state() == QProcess::NotRunning || process_.waitForFinished(10);
+            },
+            limitMs);
+        Log();
+        return ended;
+    }
+    // Stands for an end by a signal, which no exit code can be.
+    static constexpr int Crashed = 1000;
+    // The exit code as the program returned it (-1 arrives as 255), or Crashed.
+    int Finish() {
+        WaitForExit();
+        return process_.exitStatus() == QProcess::CrashExit
+                   ? Crashed
+                   : static_cast<signed char>(process_.exitCode());
+    }
+    void Signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+
+private:
+    QProcess process_;
+    QString log_;
+};
+
+}  // namespace lumivale::test
