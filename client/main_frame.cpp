@@ -16,6 +16,7 @@
 #include "client/model.h"
 #include "client/tray.h"
 #include "client/update_context.h"
+#include "client/views/login_view.h"
 #include "client/views/navigation_panel_view.h"
 #include "client/views/photo_filter_view.h"
 #include "client/views/top_toolbar_view.h"
@@ -73,6 +74,7 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     controller_ = std::make_shared<Logic::Controller>(model_);
     tray_ = std::make_unique<LumivaleTaskbar>(controller_, model_);
     canvas_ = std::make_shared<CanvasView>(model_, controller_, this);
+    canvas_->SetOverlay(Overlay::Login, std::make_shared<LoginView>(model_, controller_));
     toolbar_ = new TopToolbarView(model_, controller_, this);
     navigation_ = new NavigationPanelView(model_, controller_, this);
     filterBar_ = new PhotoFilterView(model_, controller_, this);
