@@ -16,6 +16,7 @@
 #include "client/model.h"
 #include "client/tray.h"
 #include "client/update_context.h"
+#include "client/views/guest_login_fail_view.h"
 #include "client/views/login_view.h"
 #include "client/views/navigation_panel_view.h"
 #include "client/views/photo_filter_view.h"
@@ -75,6 +76,8 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     tray_ = std::make_unique<LumivaleTaskbar>(controller_, model_);
     canvas_ = std::make_shared<CanvasView>(model_, controller_, this);
     canvas_->SetOverlay(Overlay::Login, std::make_shared<LoginView>(model_, controller_));
+    canvas_->SetOverlay(Overlay::GuestLoginFail,
+                        std::make_shared<GuestLoginFailView>(model_, controller_));
     toolbar_ = new TopToolbarView(model_, controller_, this);
     navigation_ = new NavigationPanelView(model_, controller_, this);
     filterBar_ = new PhotoFilterView(model_, controller_, this);

@@ -9,6 +9,7 @@
 
 #include "client/canvas_view.h"
 #include "client/model.h"
+#include "client/views/guest_login_fail_view.h"
 #include "client/views/login_view.h"
 #include "client_fixture.h"
 #include "logic/app_registry.h"
@@ -42,6 +43,7 @@ protected:
         canvas_ = std::make_unique<Client::CanvasView>(model_, controller_);
         canvas_->resize(800, 600);
         login_ = Put<Client::LoginView>(Client::Overlay::Login);
+        guest_ = Put<Client::GuestLoginFailView>(Client::Overlay::GuestLoginFail);
         canvas_->show();
         canvas_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas_.get()));
@@ -86,6 +88,7 @@ protected:
     std::shared_ptr<RecordingController> controller_;
     std::unique_ptr<Client::CanvasView> canvas_;
     Client::LoginView* login_ = nullptr;
+    Client::GuestLoginFailView* guest_ = nullptr;
 };
 
 }  // namespace lumivale::test
