@@ -11,6 +11,7 @@
 #include "client/model.h"
 #include "client/views/guest_login_fail_view.h"
 #include "client/views/login_view.h"
+#include "client/views/register_view.h"
 #include "client_fixture.h"
 #include "logic/app_registry.h"
 #include "logic/config_file.h"
@@ -44,6 +45,7 @@ protected:
         canvas_->resize(800, 600);
         login_ = Put<Client::LoginView>(Client::Overlay::Login);
         guest_ = Put<Client::GuestLoginFailView>(Client::Overlay::GuestLoginFail);
+        register_ = Put<Client::RegisterView>(Client::Overlay::Register);
         canvas_->show();
         canvas_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas_.get()));
@@ -89,6 +91,7 @@ protected:
     std::unique_ptr<Client::CanvasView> canvas_;
     Client::LoginView* login_ = nullptr;
     Client::GuestLoginFailView* guest_ = nullptr;
+    Client::RegisterView* register_ = nullptr;
 };
 
 }  // namespace lumivale::test
