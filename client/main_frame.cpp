@@ -21,6 +21,7 @@
 #include "client/views/navigation_panel_view.h"
 #include "client/views/photo_filter_view.h"
 #include "client/views/register_view.h"
+#include "client/views/reset_password_view.h"
 #include "client/views/top_toolbar_view.h"
 #include "client/window_state.h"
 #include "core/exceptions.h"
@@ -80,6 +81,8 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     canvas_->SetOverlay(Overlay::GuestLoginFail,
                         std::make_shared<GuestLoginFailView>(model_, controller_));
     canvas_->SetOverlay(Overlay::Register, std::make_shared<RegisterView>(model_, controller_));
+    canvas_->SetOverlay(Overlay::ResetPassword,
+                        std::make_shared<ResetPasswordView>(model_, controller_));
     toolbar_ = new TopToolbarView(model_, controller_, this);
     navigation_ = new NavigationPanelView(model_, controller_, this);
     filterBar_ = new PhotoFilterView(model_, controller_, this);

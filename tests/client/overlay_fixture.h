@@ -12,6 +12,7 @@
 #include "client/views/guest_login_fail_view.h"
 #include "client/views/login_view.h"
 #include "client/views/register_view.h"
+#include "client/views/reset_password_view.h"
 #include "client_fixture.h"
 #include "logic/app_registry.h"
 #include "logic/config_file.h"
@@ -46,6 +47,7 @@ protected:
         login_ = Put<Client::LoginView>(Client::Overlay::Login);
         guest_ = Put<Client::GuestLoginFailView>(Client::Overlay::GuestLoginFail);
         register_ = Put<Client::RegisterView>(Client::Overlay::Register);
+        reset_ = Put<Client::ResetPasswordView>(Client::Overlay::ResetPassword);
         canvas_->show();
         canvas_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas_.get()));
@@ -92,6 +94,7 @@ protected:
     Client::LoginView* login_ = nullptr;
     Client::GuestLoginFailView* guest_ = nullptr;
     Client::RegisterView* register_ = nullptr;
+    Client::ResetPasswordView* reset_ = nullptr;
 };
 
 }  // namespace lumivale::test
