@@ -10,6 +10,7 @@
 #include "client/canvas_view.h"
 #include "client/model.h"
 #include "client/views/guest_login_fail_view.h"
+#include "client/views/invite_view.h"
 #include "client/views/login_view.h"
 #include "client/views/register_view.h"
 #include "client/views/reset_password_view.h"
@@ -48,6 +49,7 @@ protected:
         guest_ = Put<Client::GuestLoginFailView>(Client::Overlay::GuestLoginFail);
         register_ = Put<Client::RegisterView>(Client::Overlay::Register);
         reset_ = Put<Client::ResetPasswordView>(Client::Overlay::ResetPassword);
+        invite_ = Put<Client::InviteView>(Client::Overlay::Invite);
         canvas_->show();
         canvas_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas_.get()));
@@ -95,6 +97,7 @@ protected:
     Client::GuestLoginFailView* guest_ = nullptr;
     Client::RegisterView* register_ = nullptr;
     Client::ResetPasswordView* reset_ = nullptr;
+    Client::InviteView* invite_ = nullptr;
 };
 
 }  // namespace lumivale::test
