@@ -38,7 +38,8 @@ void InviteView::Layout() {
     Place(close_, 260, 86);
     Place(invite_, 260, 44);
     Place(email_, 12, 44, 242, 22);
-    Place(MessageLabel(), 8, 88, 250, 24);
+    // Two lines of the message fit between the box and the bottom edge.
+    Place(MessageLabel(), 8, 72, 250, 40);
 }
 
 bool InviteView::CanInvite() const {

@@ -83,8 +83,9 @@ void RegisterView::Layout() {
     Place(retype_, 125, RetypeY, 200, 22);
     Place(password_, 125, PasswordY, 200, 22);
     Place(email_, 125, EmailY, 200, 22);
-    Place(emailHint_, 130, 265, 200, 25);
-    Place(passwordHint_, 130, 315, 200, 25);
+    // The hints may run on under the marks' column: their font is the desktop's.
+    Place(emailHint_, 130, 265, 240, 25);
+    Place(passwordHint_, 130, 315, 240, 25);
     Place(MessageLabel(), 12, 376, 250, 24);
 }
 
@@ -115,8 +116,7 @@ void RegisterView::Command(int id) {
         // Opened with nothing beneath it (the toolbar's "Join Now"), the view leads on to the
         // sign-in view.
         auto* canvas = qobject_cast<CanvasView*>(parentWidget());
-        if (id == ExistingUserButton && canvas != nullptr &&
-            canvas->TopViewId() != LoginViewId) {
+        if (id == ExistingUserButton && canvas != nullptr && canvas->TopViewId() != LoginViewId) {
             controller->OpenLoginWindow();
         }
     }
