@@ -52,6 +52,7 @@ TEST(OverlayKeys, TheTopOverlayTakesTheDialogKeys) {
     canvas.show();
     canvas.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return canvas.isActiveWindow(); }));
     model->OpenWindow(1017);
     ASSERT_TRUE(panel->isVisible());
     ASSERT_TRUE(panel->first->hasFocus());

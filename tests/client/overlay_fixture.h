@@ -53,7 +53,7 @@ protected:
         canvas_->show();
         canvas_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas_.get()));
-        PumpUntil([this] { return canvas_->isActiveWindow(); }, 2000);
+        ASSERT_TRUE(PumpUntil([this] { return canvas_->isActiveWindow(); }));
     }
     void TearDown() override {
         model_->CloseAllWindows();
