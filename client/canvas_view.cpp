@@ -1,6 +1,8 @@
 #include "client/canvas_view.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 #include "client/common/canvas_surface.h"
@@ -42,9 +44,11 @@ CanvasView::CanvasView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controll
     idleTimer_.setInterval(IdleTimerMs);
     connect(&idleTimer_, &QTimer::timeout, this, &CanvasView::OnIdleTimer);
     idleTimer_.start();
+    QApplication::instance()->installEventFilter(this);
 }
 
 CanvasView::~CanvasView() {
+    QApplication::instance()->removeEventFilter(this);
     idleTimer_.stop();
     if (auto m = LockModel()) {
         m->Unsubscribe(this);
@@ -199,6 +203,41 @@ void CanvasView::OnKey(int key) {
         default:
             break;
     }
+}
+
+bool CanvasView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || stack_.empty()) {
+        return false;
+    }
+    // Once per key: at the widget with the focus; without one, at the first widget of this
+    // window that gets the key (a key taken there goes no further).
+    auto* widget = qobject_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    if (widget == nullptr || widget->window() != window() ||
+        (focus != nullptr && widget != focus)) {
+        return false;
+    }
+    return PreTranslateKey(*static_cast<QKeyEvent*>(event));
+}
+
+bool CanvasView::PreTranslateKey(const QKeyEvent& event) {
+    if (!stack_.empty()) {
+        return stack_.back()->PreTranslateKey(event);
+    }
+    return ComponentView::PreTranslateKey(event);
+}
+
+QPixmap CanvasView::PixelsUnder(const QWidget* child) const {
+    QPixmap pixels(child->size());
+    pixels.fill(Qt::black);
+    const QImage frame = surface_->grabFramebuffer();
+    if (!frame.isNull()) {
+        const qreal ratio = surface_->devicePixelRatioF();
+        const QRect area(child->mapTo(this, QPoint(0, 0)) * ratio, child->size() * ratio);
+        QPainter painter(&pixels);
+        painter.drawImage(QRect(QPoint(0, 0), child->size()), frame, area);
+    }
+    return pixels;
 }
 
 void CanvasView::OnUserActivity() {

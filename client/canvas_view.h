@@ -4,9 +4,10 @@
 // events; each completed open or close is answered with WindowOpened or WindowClosed. It slides
 // the bars away after two idle seconds while a slideshow plays and brings them back on a mouse
 // move, turns a double click into the windowed/full-screen switch and Space, Left and Right into
-// slideshow commands. Interface thread; events from other threads re-post themselves. Overlay
-// slots stay empty until their views exist; it leaves the dispatcher and the scene manager's
-// listeners when destroyed.
+// slideshow commands. While an overlay is open, key presses anywhere in the canvas's window go
+// first to the top overlay's dialog keys. Interface thread; events from other threads re-post
+// themselves. Overlay slots stay empty until their views exist; it leaves the dispatcher and the
+// scene manager's listeners when destroyed.
 #include <QTimer>
 #include <deque>
 #include <map>
@@ -44,6 +45,10 @@ public:
     void OnUserActivity();
     void OnIdleTimer();
     void OnDoubleClick();
+    // Hands a key press to the top open overlay's dialog keys; true when it took the key.
+    bool PreTranslateKey(const QKeyEvent& event) override;
+    // The last slideshow frame under a child (black when there is none yet).
+    QPixmap PixelsUnder(const QWidget* child) const override;
 
     // Frame listener.
     void OnFrameBegin() override {}
@@ -68,6 +73,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OpenView(int id);

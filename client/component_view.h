@@ -4,9 +4,13 @@
 // model and the controller (both held weakly and locked for one call; an expired reference makes
 // an operation do nothing) and the descendant that had the focus when the canvas last hid it.
 // CompositeView passes every event on to its children in the order they were added, on the
-// calling thread; each child applies the re-posting rule itself. User-interface thread, except
-// the composite's forwarding. AddChild and RemoveChild of a plain view throw
+// calling thread; each child applies the re-posting rule itself. A view also takes the dialog
+// keys its parent hands it (Tab and Backtab move between its controls, Enter gives command 1,
+// Escape command 2) and paints its background over the pixels under it. User-interface thread,
+// except the composite's forwarding. AddChild and RemoveChild of a plain view throw
 // core::not_supported_exception.
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -22,6 +26,10 @@ class Controller;
 namespace Client {
 
 class Model;
+
+// The dialog commands the keyboard gives a view.
+constexpr int kCommandOk = 1;
+constexpr int kCommandCancel = 2;
 
 class ComponentView : public QWidget, public EventObserverWindow<ComponentView> {
     Q_OBJECT
@@ -45,6 +53,22 @@ public:
     // Moves and sizes a child: x or y of -1 centres it on that axis (halves rounded toward zero
     // separately); a zero width or height keeps its size; visible shows or hides it.
     void PlaceChild(QWidget* child, int cx, int cy, bool visible, int x, int y);
+
+    // The dialog keys of a key press inside the view: true when the key was taken. Enter on a
+    // focused button is left to the button.
+    virtual bool PreTranslateKey(const QKeyEvent& event);
+    // A command from the dialog keys; nothing here.
+    virtual void OnDialogCommand(int /*id*/) {}
+
+    // The widget whose pixels lie under the view: the parent, or, while more than one overlay is
+    // open, the first visible sibling below the view whose rectangle strictly encloses it.
+    QWidget* BackgroundReference() const;
+    // The pixels of this view under a child (child-sized; white when there are none). The canvas
+    // gives its last slideshow frame.
+    virtual QPixmap PixelsUnder(const QWidget* child) const;
+    // Paints the rectangle with the pixels under the view and the background picture over them
+    // at (0, 0), blended by its alpha (a null picture paints only the pixels under the view).
+    void PaintBackground(QPainter& painter, const QImage& background, const QRect& rect) const;
 
 protected:
     std::shared_ptr<Model> LockModel() const { return model_.lock(); }

@@ -16,8 +16,13 @@
 #include "client/model.h"
 #include "client/tray.h"
 #include "client/update_context.h"
+#include "client/views/guest_login_fail_view.h"
+#include "client/views/invite_view.h"
+#include "client/views/login_view.h"
 #include "client/views/navigation_panel_view.h"
 #include "client/views/photo_filter_view.h"
+#include "client/views/register_view.h"
+#include "client/views/reset_password_view.h"
 #include "client/views/top_toolbar_view.h"
 #include "client/window_state.h"
 #include "core/exceptions.h"
@@ -73,6 +78,13 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     controller_ = std::make_shared<Logic::Controller>(model_);
     tray_ = std::make_unique<LumivaleTaskbar>(controller_, model_);
     canvas_ = std::make_shared<CanvasView>(model_, controller_, this);
+    canvas_->SetOverlay(Overlay::Login, std::make_shared<LoginView>(model_, controller_));
+    canvas_->SetOverlay(Overlay::GuestLoginFail,
+                        std::make_shared<GuestLoginFailView>(model_, controller_));
+    canvas_->SetOverlay(Overlay::Register, std::make_shared<RegisterView>(model_, controller_));
+    canvas_->SetOverlay(Overlay::ResetPassword,
+                        std::make_shared<ResetPasswordView>(model_, controller_));
+    canvas_->SetOverlay(Overlay::Invite, std::make_shared<InviteView>(model_, controller_));
     toolbar_ = new TopToolbarView(model_, controller_, this);
     navigation_ = new NavigationPanelView(model_, controller_, this);
     filterBar_ = new PhotoFilterView(model_, controller_, this);

@@ -125,7 +125,9 @@ void MainFrame::OnEvent(const Logic::Event::PlaylistFilterReset& event) {
 
 void MainFrame::OnEvent(const Logic::Event::WindowAboutOpened& event) {
     CLIENT_ON_UI_THREAD(event)
-    PauseGameLoop();
+    if (canvas_->GetViewById(event.GetWindowId()) != nullptr) {
+        PauseGameLoop();
+    }
 }
 
 void MainFrame::OnEvent(const Logic::Event::WindowOpened& event) {

@@ -26,6 +26,16 @@ constexpr StringEntry Strings[] = {
     {125, L"Wallpaper"},
     {126, L"My Lumivale"},
     {136, L"View My Photos"},
+    // The overlays over the slideshow.
+    {113, L"Remember Me"},
+    {114, L"New Account"},
+    {115, L"Sign In"},
+    {116, L"Submit"},
+    {117, L"Cancel"},
+    {123, L"Existing User? Sign-In"},
+    {127, L"Invite"},
+    {130, L"Retry"},
+    {131, L"Password Reset"},
 };
 
 // Tray menu 156 (its first submenu "Tray"), in resource order.

@@ -1,6 +1,6 @@
 #pragma once
 // The client's texts, menus and accelerators, one table each, keyed by the resource ids the
-// program's parts name them by: strings (103 title, 107 provisional title, 128, 139), the tray
+// program's parts name them by: strings (titles, the bars' and the overlays' captions), the tray
 // menu 156, the photo menu 153 and the accelerator table 109. Constant data, any thread.
 #include <span>
 #include <string_view>

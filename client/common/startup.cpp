@@ -13,6 +13,7 @@
 #include "logic/config_file.h"
 #include "logic/context/user_context.h"
 #include "logic/guest_account.h"
+#include "logic/jobs/account_login.h"
 #include "logic/jobs/controller.h"
 #include "logic/jobs/io_req.h"
 #include "logic/jobs/io_req_manager.h"
@@ -44,17 +45,7 @@ private:
 
 std::shared_ptr<Logic::UserContext> GuestContext(const std::shared_ptr<ProviderModel>& model) {
     const std::wstring login = Logic::GetGuestLogin();
-    std::shared_ptr<Logic::ConfigSection> settings;
-    try {
-        settings = Logic::ConfigSection::Load(login);
-        if (!settings) {
-            throw std::invalid_argument("Cannot loag the config section.");
-        }
-    } catch (const std::exception&) {
-        settings = std::make_shared<Logic::ConfigSection>(
-            std::make_shared<Logic::User>(login, Logic::GetGuestPassword()));
-    }
-    auto context = std::make_shared<Logic::UserContext>(model, settings);
+    auto context = MakeAccountContext(model, login, Logic::GetGuestPassword());
     auto registry = Logic::AppRegistry::instance();
     if (registry->GetRecentUser() != login) {
         registry->SetRecentUser(login);
@@ -74,22 +65,73 @@ void SignInRecent(const std::shared_ptr<ProviderModel>& model, Logic::Controller
 
 void Queue(std::wstring name, std::weak_ptr<ProviderModel> model,
            std::weak_ptr<Logic::Controller> controller, bool startup) {
-    Logic::IOReqManager::instance()->Add(std::make_shared<FunctionIOReq>(
-        std::move(name), [model = std::move(model), controller = std::move(controller), startup] {
-            auto m = model.lock();
-            auto c = controller.lock();
-            if (!m || !c) {
-                return;
-            }
-            if (startup && HasOnlyGuestProfile()) {
-                c->AccountLogin(GuestContext(m));
-            } else {
-                SignInRecent(m, *c);
-            }
-        }));
+    QueueJob(std::move(name),
+             [model = std::move(model), controller = std::move(controller), startup] {
+                 auto m = model.lock();
+                 auto c = controller.lock();
+                 if (!m || !c) {
+                     return;
+                 }
+                 if (startup && HasOnlyGuestProfile()) {
+                     c->AccountLogin(GuestContext(m));
+                 } else {
+                     SignInRecent(m, *c);
+                 }
+             });
 }
 
 }  // namespace
+
+void QueueJob(std::wstring name, std::function<void()> work) {
+    Logic::IOReqManager::instance()->Add(
+        std::make_shared<FunctionIOReq>(std::move(name), std::move(work)));
+}
+
+void QueueSignIn(std::wstring name, std::weak_ptr<ProviderModel> model,
+                 std::weak_ptr<Logic::Controller> controller, std::wstring login,
+                 ContextMaker make) {
+    QueueJob(name, [name, model = std::move(model), controller = std::move(controller),
+                    login = std::move(login), make = std::move(make)] {
+        const auto m = model.lock();
+        const auto c = controller.lock();
+        if (!m || !c) {
+            return;
+        }
+        std::shared_ptr<Logic::UserContext> context;
+        try {
+            context = make(m);
+        } catch (const std::exception& e) {
+            core::log::write(1,
+                             name + L": cannot open the account: " + core::utf8_to_wide(e.what()));
+        }
+        if (context) {
+            c->AccountLogin(context);
+        } else {
+            m->Fire(Logic::Event::AccountLogInFailed(login, Logic::LogInFailedText));
+        }
+    });
+}
+
+std::shared_ptr<Logic::ConfigSection> LoadSettingsOrDefault(const std::wstring& login,
+                                                            const std::wstring& password) {
+    std::shared_ptr<Logic::ConfigSection> settings;
+    try {
+        settings = Logic::ConfigSection::Load(login);
+    } catch (const std::exception& e) {
+        core::log::write(1, L"Cannot load the config file: " + core::utf8_to_wide(e.what()));
+    }
+    if (!settings || !settings->User) {
+        settings =
+            std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(login, password));
+    }
+    return settings;
+}
+
+std::shared_ptr<Logic::UserContext> MakeAccountContext(const std::shared_ptr<ProviderModel>& model,
+                                                       const std::wstring& login,
+                                                       const std::wstring& password) {
+    return std::make_shared<Logic::UserContext>(model, LoadSettingsOrDefault(login, password));
+}
 
 bool HasOnlyGuestProfile(const std::filesystem::path& folder) {
     try {

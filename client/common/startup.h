@@ -4,11 +4,15 @@
 // the interface thread, so a database that another program holds locked cannot freeze the
 // window; the job then asks the controller to sign in (or out when there is no recent account).
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace Logic {
+class ConfigSection;
 class Controller;
-}
+class UserContext;
+}  // namespace Logic
 
 namespace Client {
 
@@ -23,6 +27,28 @@ bool HasOnlyGuestProfile();
 // recent account (RecentUser); an empty recent account signs out.
 void QueueStartupSignIn(const std::shared_ptr<ProviderModel>& model,
                         const std::shared_ptr<Logic::Controller>& controller);
+// Runs a function once on the job worker thread; an exception it throws is logged under the name.
+void QueueJob(std::wstring name, std::function<void()> work);
+// The account's settings as its file holds them, or, when there is none or it cannot be read
+// (logged), default settings for the login and password.
+std::shared_ptr<Logic::ConfigSection> LoadSettingsOrDefault(const std::wstring& login,
+                                                            const std::wstring& password);
+// A new context of the account over its settings (LoadSettingsOrDefault); opens its database,
+// so it belongs on the job worker thread.
+std::shared_ptr<Logic::UserContext> MakeAccountContext(const std::shared_ptr<ProviderModel>& model,
+                                                       const std::wstring& login,
+                                                       const std::wstring& password);
+
+// Queues a sign-in of the login: on the job worker thread the context is made and handed to
+// Controller::AccountLogin. A context that cannot be made (its database does not open) is
+// logged and fails the sign-in with AccountLogInFailed. Nothing happens once the model or the
+// controller has expired.
+using ContextMaker =
+    std::function<std::shared_ptr<Logic::UserContext>(const std::shared_ptr<ProviderModel>&)>;
+void QueueSignIn(std::wstring name, std::weak_ptr<ProviderModel> model,
+                 std::weak_ptr<Logic::Controller> controller, std::wstring login,
+                 ContextMaker make);
+
 // Queues the sign-in of the recent account (the tray's "Sign In").
 void QueueRecentSignIn(const std::shared_ptr<ProviderModel>& model,
                        const std::shared_ptr<Logic::Controller>& controller);

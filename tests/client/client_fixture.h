@@ -80,8 +80,26 @@ public:
         calls_.clear();
     }
 
-    void AccountLogin(const std::shared_ptr<Logic::UserContext>&) override {
+    void AccountLogin(const std::shared_ptr<Logic::UserContext>& context) override {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            lastLogin_ = context;
+        }
         Note(L"AccountLogin");
+    }
+    // The context of the latest AccountLogin.
+    std::shared_ptr<Logic::UserContext> LastLogin() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return lastLogin_;
+    }
+    void AccountRegister(const std::wstring& email, const std::wstring& password) override {
+        Note(L"AccountRegister(" + email + L"," + password + L")");
+    }
+    void AccountIsExists(const std::wstring& email) override {
+        Note(L"AccountIsExists(" + email + L")");
+    }
+    void AccountPasswordReset(const std::wstring& email) override {
+        Note(L"AccountPasswordReset(" + email + L")");
     }
     void AccountLogout() override { Note(L"AccountLogout"); }
     void StartTimers() override { Note(L"StartTimers"); }
@@ -124,6 +142,7 @@ private:
     }
     mutable std::mutex lock_;
     std::vector<std::wstring> calls_;
+    std::shared_ptr<Logic::UserContext> lastLogin_;
 };
 
 }  // namespace lumivale::test

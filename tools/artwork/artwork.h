@@ -22,5 +22,7 @@ const std::vector<Artwork>& Table();
 const std::vector<Artwork>& ControlsTable();
 // The rows of the client's windows (artwork_shell.cpp), part of Table().
 const std::vector<Artwork>& ShellTable();
+// The panels of the overlays and the registration's marks (artwork_overlays.cpp), part of Table().
+const std::vector<Artwork>& OverlaysTable();
 
 }  // namespace artwork

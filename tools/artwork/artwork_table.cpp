@@ -105,6 +105,7 @@ const std::vector<Artwork>& Table() {
         };
         rows.insert(rows.end(), ControlsTable().begin(), ControlsTable().end());
         rows.insert(rows.end(), ShellTable().begin(), ShellTable().end());
+        rows.insert(rows.end(), OverlaysTable().begin(), OverlaysTable().end());
         return rows;
     }();
     return table;

@@ -27,6 +27,9 @@ const Photo kPhotos[] = {
     {kDemoUser, false, "Kites", "IMG_0004.jpg", 3},
     {kDemoUser, false, "Evening lake", "IMG_0005.jpg", 6},
     {kDemoUser, false, "Market square", "IMG_0006.jpg", 5},
+    {kDemoGuest, false, "Welcome to Lumivale", "", 15},
+    {kDemoGuest, false, "Meadow", "", 16},
+    {kDemoGuest, false, "Coast", "", 12},
     {kDemoFriend, false, "Friend photo 1", "DSC_100.jpg", 4},
     {kDemoFriend, false, "Friend photo 2", "DSC_101.jpg", 7},
     {kDemoFriend, false, "Friend photo 3", "DSC_102.jpg", 8},
@@ -52,6 +55,7 @@ void seed_demo(Store& store) {
     store.add_account(kDemoUser, kDemoPassword, "free", 100);
     store.add_account(kDemoFriend, kDemoFriendPassword, "premium", 500);
     store.add_account("stranger@lumivale.test", "stranger");
+    store.add_account(kDemoGuest, kDemoGuest, "free", 100);
     store.connect(kDemoUser, kDemoFriend);
     store.add_contact("stranger@lumivale.test", kDemoUser);  // a friend request to the demo user
     store.add_gallery("sea", "Sea", "Waves and shores", make_jpeg(100, 100, 21));

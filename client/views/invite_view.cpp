@@ -1,0 +1,123 @@
+#include "client/views/invite_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "client/model.h"
+#include "logic/jobs/controller.h"
+#include "logic/model/friend.h"
+
+namespace Client {
+namespace {
+
+constexpr int Background = 182;
+constexpr int InvitedStatus = 3;
+
+}  // namespace
+
+InviteView::InviteView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
+    : OverlayView(std::move(model), ViewId, std::move(controller), Background) {
+    title_ = MakeLabel(QStringLiteral("Invite friends to share"), 2);
+    email_ = MakeBox(kAddressBoxLimit, false);
+    email_->setPlaceholderText(QStringLiteral("email address"));
+    SetFocusWindow(email_);
+    invite_ = MakeButton(InviteButton, 127);
+    close_ = MakeButton(CloseButton, 104);
+    MakeMessage(7);
+    setTabOrder(email_, invite_);
+    connect(email_, &QLineEdit::textChanged, this, [this] { UpdateInvite(); });
+    UpdateInvite();
+}
+
+void InviteView::Layout() {
+    if (!LockModel()) {
+        return;
+    }
+    OverlayView::Layout();
+    Place(title_, 4, 2, 300, 25);
+    Place(close_, 260, 86);
+    Place(invite_, 260, 44);
+    Place(email_, 12, 44, 242, 22);
+    // Two lines of the message fit between the box and the bottom edge.
+    Place(MessageLabel(), 8, 72, 250, 40);
+}
+
+bool InviteView::CanInvite() const {
+    const auto model = LockModel();
+    return model && waiting_.empty() && !email_->text().isEmpty() && model->IsConnected();
+}
+
+void InviteView::UpdateInvite() {
+    if (LockModel()) {
+        invite_->setEnabled(CanInvite());
+    }
+}
+
+void InviteView::OnDialogCommand(int id) {
+    if (id == kCommandOk) {
+        Command(InviteButton);
+    } else {
+        OverlayView::OnDialogCommand(id);
+    }
+}
+
+void InviteView::Command(int id) {
+    const auto controller = LockController();
+    if (!controller) {
+        return;
+    }
+    if (id == CloseButton) {
+        controller->CloseInviteWindow();
+    } else if (id == InviteButton && CanInvite()) {
+        waiting_ = email_->text().toStdWString();
+        UpdateInvite();
+        controller->FriendAdd(waiting_);
+    }
+}
+
+bool InviteView::TakeAnswer(const std::wstring& name) {
+    if (waiting_.empty() || QString::fromStdWString(name).compare(QString::fromStdWString(waiting_),
+                                                                  Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    waiting_.clear();
+    UpdateInvite();
+    return true;
+}
+
+void InviteView::OnEvent(const Logic::Event::WindowOpened& event) {
+    if (event.GetWindowId() != ViewId || Repost(event)) {
+        return;
+    }
+    SetMessage({});
+    UpdateInvite();
+}
+
+void InviteView::OnEvent(const Logic::Event::FriendAddSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (TakeAnswer(event.GetFriend().Name)) {
+        SetMessage(event.GetFriend().Status == InvitedStatus
+                       ? L"Email Invitation sent."
+                       : L"Invite to share photos has been sent. Awaiting approval.");
+    }
+}
+
+void InviteView::OnEvent(const Logic::Event::FriendAddFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (TakeAnswer(event.GetFriend().Name)) {
+        SetMessage(event.GetMessage());
+    }
+}
+
+void InviteView::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) {
+    if (Repost(event)) {
+        return;
+    }
+    UpdateInvite();
+}
+
+}  // namespace Client

@@ -1,0 +1,48 @@
+#pragma once
+// The invitation overlay (view 1017), "Invite friends to share": an address box and "Invite",
+// which asks the service to share with that address (an existing member gets a sharing request,
+// a new address an e-mailed invitation). Invite is enabled while the box has text, the service
+// is reachable and no invitation of this view waits for its answer; only the answer for the
+// address this view sent changes its message. The box takes the focus when the view opens.
+// Interface thread; handlers called elsewhere re-post themselves; an expired model or
+// controller makes commands do nothing.
+#include "client/views/overlay_view.h"
+
+namespace Client {
+
+class InviteView : public OverlayView {
+    Q_OBJECT
+public:
+    static constexpr int ViewId = 1017;
+    enum Control : int { CloseButton = 2, EmailBox = 122, InviteButton = 130 };
+
+    InviteView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
+
+    void Layout() override;
+    void Command(int id) override;
+    // Enter invites (command 130) while Invite is enabled; Escape closes.
+    void OnDialogCommand(int id) override;
+    QLineEdit* Email() const { return email_; }
+    GdiUIEmphasizedButton* Invite() const { return invite_; }
+
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::WindowOpened& event) override;
+    void OnEvent(const Logic::Event::FriendAddSucceeded& event) override;
+    void OnEvent(const Logic::Event::FriendAddFailed& event) override;
+    void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+
+private:
+    bool CanInvite() const;
+    void UpdateInvite();
+    // Ends the waiting state when the answer is for the address sent; false otherwise.
+    bool TakeAnswer(const std::wstring& name);
+
+    QLabel* title_;
+    QLineEdit* email_;
+    GdiUIEmphasizedButton* invite_;
+    GdiUIEmphasizedButton* close_;
+    // The address of the invitation waiting for its answer, empty when none.
+    std::wstring waiting_;
+};
+
+}  // namespace Client

@@ -1,0 +1,224 @@
+#include "client/views/login_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "client/common/startup.h"
+#include "client/model.h"
+#include "client/resources_text.h"
+#include "logic/app_registry.h"
+#include "logic/context/user_context.h"
+#include "logic/guest_account.h"
+#include "logic/jobs/controller.h"
+
+namespace Client {
+namespace {
+
+constexpr int Background = 149;
+
+std::wstring Read(const QLineEdit* box) {
+    return box->text().toStdWString();
+}
+
+}  // namespace
+
+LoginView::LoginView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
+    : OverlayView(std::move(model), ViewId, std::move(controller), Background) {
+    title_ = MakeLabel(QStringLiteral("Sign In"), 1);
+    emailLabel_ = MakeLabel(QStringLiteral("Email"), 5, Qt::AlignRight | Qt::AlignVCenter);
+    passwordLabel_ = MakeLabel(QStringLiteral("Password"), 5, Qt::AlignRight | Qt::AlignVCenter);
+    email_ = MakeBox(kAccountBoxLimit, false);
+    password_ = MakeBox(kAccountBoxLimit, true);
+    email_->setFocus();
+    SetFocusWindow(email_);
+    remember_ =
+        MakeControl<GdiUICheckBoxImpl>(this, RememberMeBox, std::wstring(Resources::String(113)));
+    remember_->checked = 1;
+    remember_->Create();
+    signIn_ = MakeButton(SignInButton, 115);
+    newAccount_ = MakeButton(NewAccountButton, 114);
+    reset_ = MakeButton(PasswordResetButton, 131);
+    close_ = MakeButton(CloseButton, 104);
+    MakeMessage(7);
+    setTabOrder(email_, password_);
+    setTabOrder(password_, remember_.get());
+    setTabOrder(remember_.get(), signIn_);
+    connect(email_, &QLineEdit::textChanged, this, [this] { UpdateSignIn(); });
+    connect(password_, &QLineEdit::textChanged, this, [this] { UpdateSignIn(); });
+    UpdateSignIn();
+}
+
+void LoginView::Layout() {
+    const auto model = LockModel();
+    if (!model) {
+        return;
+    }
+    OverlayView::Layout();
+    bool guest = false;
+    if (!model->IsContextEmpty()) {
+        const auto context = model->GetUserContext();
+        guest = context && context->IsGuest();
+    }
+    Place(title_, 4, 2, 300, 25);
+    Place(emailLabel_, 4, 70, 115, 25);
+    Place(passwordLabel_, 4, 100, 115, 25);
+    Place(signIn_, 125, 133);
+    Place(remember_.get(), 225, 135);
+    Place(password_, 125, 100, 200, 22);
+    Place(email_, 125, 70, 200, 22);
+    PlaceChild(close_, 0, 0, signedIn_, -1, 232);
+    Place(reset_, 130, guest ? 177 : 232);
+    Place(newAccount_, 260, guest ? 177 : 232);
+    Place(MessageLabel(), 20, guest ? 40 : 180, 330, 40);
+}
+
+void LoginView::RefreshBackgrounds() {
+    remember_->RenderStates(remember_->checked == 1 ? 4 : 0);
+}
+
+void LoginView::Command(int id) {
+    const auto controller = LockController();
+    if (!controller) {
+        return;
+    }
+    switch (id) {
+        case SignInButton:
+            SignIn();
+            break;
+        case CloseButton:
+            controller->CloseLoginWindow();
+            break;
+        case NewAccountButton:
+            controller->OpenRegisterWindow();
+            break;
+        case PasswordResetButton:
+            controller->OpenResetPasswordWindow();
+            break;
+        default:
+            break;
+    }
+}
+
+void LoginView::SignIn() {
+    const auto controller = LockController();
+    const auto model = LockModel();
+    if (!controller || !model) {
+        return;
+    }
+    const std::wstring login = Read(email_);
+    const std::wstring password = Read(password_);
+    if (login.empty() || password.empty() || !inputsEnabled_) {
+        return;
+    }
+    EnableInputs(false);
+    pending_ = login;
+    QueueSignIn(L"SignInIOReq", model, controller, login,
+                [login, password](const std::shared_ptr<ProviderModel>& m) {
+                    // The remembered account's context is used again when it is this address.
+                    std::shared_ptr<Logic::UserContext> context;
+                    if (Logic::AppRegistry::instance()->GetRecentUser() == login) {
+                        context = Logic::UserContext::CreateForRecentUser(m);
+                    }
+                    if (!context || context->GetUid().empty() || context->GetUid() != login) {
+                        context = MakeAccountContext(m, login, password);
+                    }
+                    context->SetPassword(password);
+                    return context;
+                });
+}
+
+void LoginView::EnableInputs(bool enable) {
+    inputsEnabled_ = enable;
+    for (QWidget* input : std::initializer_list<QWidget*>{email_, password_, remember_.get(),
+                                                          newAccount_, reset_, close_}) {
+        input->setEnabled(enable);
+    }
+    UpdateSignIn();
+}
+
+void LoginView::UpdateSignIn() {
+    signIn_->setEnabled(inputsEnabled_ && !email_->text().isEmpty() &&
+                        !password_->text().isEmpty());
+}
+
+void LoginView::Prefill() {
+    EnableInputs(true);
+    pending_.clear();
+    SetMessage({});
+    const auto model = LockModel();
+    if (!model) {
+        return;
+    }
+    password_->clear();
+    std::wstring recent = Logic::AppRegistry::instance()->GetRecentUser();
+    if (recent == Logic::GetGuestLogin()) {
+        recent.clear();
+    }
+    email_->setText(QString::fromStdWString(recent));
+    QLineEdit* focus = recent.empty() ? email_ : password_;
+    SetFocusWindow(focus);
+    if (isVisible()) {
+        focus->setFocus();
+    }
+}
+
+void LoginView::OnHidden() {
+    password_->clear();
+}
+
+void LoginView::OnEvent(const Logic::Event::AccountLogInStarted& event) {
+    if (Repost(event)) {
+        return;
+    }
+    EnableInputs(false);
+}
+
+void LoginView::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    signedIn_ = true;
+    password_->clear();
+    if (!pending_.empty() && pending_ == event.GetLogin()) {
+        pending_.clear();
+        if (LockController()) {
+            auto registry = Logic::AppRegistry::instance();
+            registry->SetRecentUser(remember_->checked == 1 ? event.GetLogin() : std::wstring());
+            registry->SaveRecentUser();
+        }
+    }
+}
+
+void LoginView::OnEvent(const Logic::Event::AccountLogInFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    EnableInputs(true);
+    password_->clear();
+    if (!pending_.empty() && pending_ == event.GetLogin()) {
+        pending_.clear();
+        SetMessage(event.GetMessage());
+        if (QWidget* focus = GetFocusWindow()) {
+            focus->setFocus();
+        }
+    }
+}
+
+void LoginView::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    EnableInputs(true);
+    password_->clear();
+    signedIn_ = false;
+    pending_.clear();
+}
+
+void LoginView::OnEvent(const Logic::Event::WindowOpened& event) {
+    if (event.GetWindowId() != ViewId || Repost(event)) {
+        return;
+    }
+    Prefill();
+}
+
+}  // namespace Client

@@ -1,0 +1,69 @@
+#pragma once
+// The sign-in overlay (view 1001): e-mail and password boxes, "Remember Me", "Sign In", "New
+// Account", "Password Reset" and, while somebody is signed in, "Close". Sign In builds the
+// account's context on the job worker thread and asks the controller to sign in; the result
+// comes back as events. It keeps the remembered account by its check box, only for the sign-in
+// it started, and never keeps or shows a password once a sign-in ended or the view hid.
+// Interface thread; handlers called elsewhere re-post themselves; an expired model or controller
+// makes commands do nothing.
+#include "client/views/overlay_view.h"
+
+namespace Client {
+
+class LoginView : public OverlayView {
+    Q_OBJECT
+public:
+    static constexpr int ViewId = 1001;
+    enum Control : int {
+        SignInButton = 1,
+        CloseButton = 2,
+        NewAccountButton = 119,
+        RememberMeBox = 120,
+        EmailBox = 122,
+        PasswordBox = 123,
+        PasswordResetButton = 148,
+    };
+
+    LoginView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
+
+    void Layout() override;
+    void Command(int id) override;
+
+    QLineEdit* Email() const { return email_; }
+    QLineEdit* Password() const { return password_; }
+    GdiUICheckBoxImpl* RememberMe() const { return remember_.get(); }
+
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::AccountLogInStarted& event) override;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogInFailed& event) override;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
+    void OnEvent(const Logic::Event::WindowOpened& event) override;
+
+protected:
+    void OnHidden() override;
+    void RefreshBackgrounds() override;
+
+private:
+    void SignIn();
+    void EnableInputs(bool enable);
+    void UpdateSignIn();
+    void Prefill();
+
+    QLabel* title_;
+    QLabel* emailLabel_;
+    QLabel* passwordLabel_;
+    QLineEdit* email_;
+    QLineEdit* password_;
+    std::shared_ptr<GdiUICheckBoxImpl> remember_;
+    GdiUIEmphasizedButton* signIn_;
+    GdiUIEmphasizedButton* newAccount_;
+    GdiUIEmphasizedButton* reset_;
+    GdiUIEmphasizedButton* close_;
+    bool inputsEnabled_ = true;
+    bool signedIn_ = false;
+    // The address of the sign-in this view started, empty when none is pending.
+    std::wstring pending_;
+};
+
+}  // namespace Client

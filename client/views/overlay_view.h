@@ -1,0 +1,74 @@
+#pragma once
+// The common part of the overlays the canvas shows over the slideshow (sign-in, guest failure,
+// registration, password reset, invitation): a panel the size of its background picture, centred
+// in the canvas, painted over the pixels under it; its labels, boxes and emphasized buttons made
+// from one set of helpers; commands from the buttons and the dialog keys funnelled into Command,
+// where the keyboard's command 1 obeys the enabled state of the button it stands for; and a
+// message label. Owns its controls (Qt children; the buttons also through shared pointers).
+// User-interface thread; event handlers of the concrete views re-post themselves there.
+#include <QImage>
+#include <QPixmap>
+#include <memory>
+#include <vector>
+
+#include "client/component_view.h"
+#include "client/controls/button_kinds.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace Client {
+
+// The longest text the account boxes take; the whole text is always read.
+constexpr int kAccountBoxLimit = 64;
+// The longest address the invitation box takes (the longest e-mail address there is).
+constexpr int kAddressBoxLimit = 254;
+
+class OverlayView : public ComponentView {
+    Q_OBJECT
+public:
+    OverlayView(std::weak_ptr<Model> model, int viewId, std::weak_ptr<Logic::Controller> controller,
+                int backgroundPicture);
+
+    // Sizes the view to its picture and centres it in the parent (clamped to the parent).
+    void Layout() override;
+    // Enter gives command 1 only while its button is enabled; Escape always gives command 2.
+    void OnDialogCommand(int id) override;
+    // A button or the dialog keys asked for a command.
+    virtual void Command(int id) = 0;
+
+    QLabel* MessageLabel() const { return message_; }
+    // The first button made with the id, or null.
+    GdiUIEmphasizedButton* ButtonById(int id) const;
+
+protected:
+    QLabel* MakeLabel(const QString& text, int font,
+                      Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+    QLineEdit* MakeBox(int maxLength, bool password, int font = 4);
+    // An emphasized button whose clicks give Command(id); the caption is a string resource.
+    GdiUIEmphasizedButton* MakeButton(int id, int textId);
+    // The message label (control 121) in a font; created once.
+    QLabel* MakeMessage(int font);
+    void SetMessage(const std::wstring& text);
+    // Places a control at (x, y), at the size given or its own (0 x 0), and shows it.
+    void Place(QWidget* child, int x, int y, int cx = 0, int cy = 0, bool visible = true);
+    // What the concrete view paints over the background (marks); nothing here.
+    virtual void PaintOver(QPainter& /*painter*/) {}
+    // The view was hidden: password boxes are emptied here by the views that have them.
+    virtual void OnHidden() {}
+    // Renders again the parts that carry the pixels under them (the check box).
+    virtual void RefreshBackgrounds() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    QImage background_;
+    QPixmap cache_;  // the pixels under the view with the picture; null: compose again
+    QLabel* message_ = nullptr;
+    std::vector<std::shared_ptr<GdiUIEmphasizedButton>> buttons_;
+};
+
+}  // namespace Client

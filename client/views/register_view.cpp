@@ -1,0 +1,268 @@
+#include "client/views/register_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "client/canvas_view.h"
+#include "client/common/startup.h"
+#include "client/controls/drawing.h"
+#include "client/model.h"
+#include "logic/app_registry.h"
+#include "logic/config_file.h"
+#include "logic/context/user_context.h"
+#include "logic/jobs/controller.h"
+#include "logic/user.h"
+
+namespace Client {
+namespace {
+
+constexpr int Background = 146;
+constexpr int ValidMark = 151;
+constexpr int InvalidMark = 150;
+constexpr int LoginViewId = 1001;
+constexpr int MarkX = 328;
+constexpr int EmailY = 242;
+constexpr int PasswordY = 292;
+constexpr int RetypeY = 342;
+
+QLabel* Grey(QLabel* label) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(100, 100, 100));
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+RegisterView::RegisterView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
+    : OverlayView(std::move(model), ViewId, std::move(controller), Background),
+      valid_(LoadImageResource(ValidMark)),
+      invalid_(LoadImageResource(InvalidMark)) {
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    title_ = MakeLabel(QStringLiteral("Register"), 1);
+    emailLabel_ = MakeLabel(QStringLiteral("Email"), 5, right);
+    passwordLabel_ = MakeLabel(QStringLiteral("Password"), 5, right);
+    retypeLabel_ = MakeLabel(QStringLiteral("Retype password"), 5, right);
+    emailHint_ = Grey(MakeLabel(QStringLiteral("must be a valid email address"), 8));
+    passwordHint_ = Grey(MakeLabel(QStringLiteral("must be at least 6 characters"), 8));
+    email_ = MakeBox(kAccountBoxLimit, false);
+    password_ = MakeBox(kAccountBoxLimit, true);
+    retype_ = MakeBox(kAccountBoxLimit, true);
+    email_->setFocus();
+    SetFocusWindow(email_);
+    submit_ = MakeButton(SubmitButton, 116);
+    close_ = MakeButton(CloseButton, 104);
+    signIn_ = MakeButton(ExistingUserButton, 123);
+    MakeMessage(4);
+    setTabOrder(email_, password_);
+    setTabOrder(password_, retype_);
+    setTabOrder(retype_, submit_);
+    debounce_.setInterval(DebounceMs);
+    connect(&debounce_, &QTimer::timeout, this, &RegisterView::OnDebounceTick);
+    connect(email_, &QLineEdit::textChanged, this, &RegisterView::OnEmailChanged);
+    connect(password_, &QLineEdit::textChanged, this, &RegisterView::CheckPasswords);
+    connect(retype_, &QLineEdit::textChanged, this, &RegisterView::CheckPasswords);
+    UpdateSubmit();
+}
+
+void RegisterView::Layout() {
+    const auto model = LockModel();
+    if (!model) {
+        return;
+    }
+    OverlayView::Layout();
+    const bool signedIn = !model->IsContextEmpty();
+    Place(title_, 4, 2, 300, 25);
+    Place(emailLabel_, 4, EmailY, 115, 25);
+    Place(passwordLabel_, 4, PasswordY, 115, 25);
+    Place(retypeLabel_, 4, RetypeY, 115, 25);
+    Place(submit_, 265, 374);
+    PlaceChild(close_, 0, 0, signedIn, -1, 412);
+    PlaceChild(signIn_, 0, 0, !signedIn, -1, 412);
+    Place(retype_, 125, RetypeY, 200, 22);
+    Place(password_, 125, PasswordY, 200, 22);
+    Place(email_, 125, EmailY, 200, 22);
+    // The hints may run on under the marks' column: their font is the desktop's.
+    Place(emailHint_, 130, 265, 240, 25);
+    Place(passwordHint_, 130, 315, 240, 25);
+    Place(MessageLabel(), 12, 376, 250, 24);
+}
+
+void RegisterView::PaintOver(QPainter& painter) {
+    const std::pair<int, int> marks[] = {
+        {emailState_, EmailY}, {passwordState_, PasswordY}, {retypeState_, RetypeY}};
+    for (const auto& [state, y] : marks) {
+        if (state != -1) {
+            painter.drawImage(QPoint(MarkX, y), state == 1 ? valid_ : invalid_);
+        }
+    }
+}
+
+void RegisterView::Command(int id) {
+    const auto controller = LockController();
+    if (!controller) {
+        return;
+    }
+    if (id == SubmitButton) {
+        if (CanSubmit()) {
+            registering_ = true;
+            UpdateSubmit();
+            controller->AccountRegister(email_->text().toStdWString(),
+                                        password_->text().toStdWString());
+        }
+    } else if (id == CloseButton || id == ExistingUserButton) {
+        controller->CloseRegisterWindow();
+        // Opened with nothing beneath it (the toolbar's "Join Now"), the view leads on to the
+        // sign-in view.
+        auto* canvas = qobject_cast<CanvasView*>(parentWidget());
+        if (id == ExistingUserButton && canvas != nullptr && canvas->TopViewId() != LoginViewId) {
+            controller->OpenLoginWindow();
+        }
+    }
+}
+
+void RegisterView::OnEmailChanged() {
+    // An edited address is unchecked until the service answers for it.
+    emailState_ = -1;
+    UpdateSubmit();
+    update();
+    if (!changed_) {
+        changed_ = true;
+        debounce_.start();
+    }
+}
+
+void RegisterView::OnDebounceTick() {
+    if (changed_) {
+        changed_ = false;
+        return;
+    }
+    debounce_.stop();
+    const auto controller = LockController();
+    if (!controller) {
+        return;
+    }
+    if (email_->text().isEmpty()) {
+        emailState_ = 0;
+        SetMessage(L"Please enter a valid email address.");
+        UpdateSubmit();
+        update();
+        return;
+    }
+    controller->AccountIsExists(email_->text().toStdWString());
+}
+
+void RegisterView::CheckPasswords() {
+    const std::u32string p = password_->text().toStdU32String();
+    const std::u32string r = retype_->text().toStdU32String();
+    std::wstring message;
+    if (p.size() < static_cast<std::size_t>(MinPasswordLength)) {
+        passwordState_ = -1;
+        retypeState_ = -1;
+    } else {
+        passwordState_ = 1;
+        if (r.size() > p.size() || p.compare(0, r.size(), r) != 0) {
+            retypeState_ = 0;
+            message = L"Your passwords do not match.";
+        } else {
+            retypeState_ = !r.empty() && r == p ? 1 : -1;
+        }
+    }
+    SetMessage(message);
+    UpdateSubmit();
+    update();
+}
+
+bool RegisterView::CanSubmit() const {
+    return emailState_ == 1 && passwordState_ == 1 && retypeState_ == 1 && !registering_;
+}
+
+void RegisterView::UpdateSubmit() {
+    const bool enable = CanSubmit();
+    if (submit_->isEnabled() != enable) {
+        submit_->setEnabled(enable);
+    }
+}
+
+void RegisterView::OnHidden() {
+    password_->clear();
+    retype_->clear();
+}
+
+void RegisterView::OnEvent(const Logic::Event::WindowOpened& event) {
+    if (event.GetWindowId() != ViewId || Repost(event)) {
+        return;
+    }
+    SetMessage({});
+}
+
+void RegisterView::OnEvent(const Logic::Event::AccountIsExistsSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (event.GetAccount() != email_->text().toStdWString()) {
+        return;
+    }
+    emailState_ = event.GetIsExists() ? 0 : 1;
+    SetMessage(event.GetIsExists() ? L"Email address is not available." : L"");
+    UpdateSubmit();
+    update();
+}
+
+void RegisterView::OnEvent(const Logic::Event::AccountIsExistsFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    SetMessage(L"We have experienced a problem that should be fixed shortly.");
+    UpdateSubmit();
+    update();
+    if (QWidget* focus = GetFocusWindow()) {
+        focus->setFocus();
+    }
+}
+
+void RegisterView::OnEvent(const Logic::Event::AccountRegisterFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    registering_ = false;
+    SetMessage(event.GetMessage());
+    UpdateSubmit();
+    if (QWidget* focus = GetFocusWindow()) {
+        focus->setFocus();
+    }
+}
+
+void RegisterView::OnEvent(const Logic::Event::AccountRegisterSucceeded& event) {
+    const auto controller = LockController();
+    const auto model = LockModel();
+    const std::wstring login = event.GetLogin();
+    const std::wstring password = event.GetPassword();
+    if (!controller || !model || login.empty() || password.empty()) {
+        return;
+    }
+    // The window part runs on the interface thread.
+    QMetaObject::invokeMethod(
+        this, [this] { OnRegistered(); }, Qt::QueuedConnection);
+    auto settings =
+        std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(login, password));
+    QueueSignIn(L"RegisterSignInIOReq", model, controller, login,
+                [settings, login](const std::shared_ptr<ProviderModel>& m) {
+                    auto context = std::make_shared<Logic::UserContext>(m, settings);
+                    context->SetImportGuestUploads(true);
+                    auto registry = Logic::AppRegistry::instance();
+                    registry->SetRecentUser(login);
+                    registry->SaveRecentUser();
+                    return context;
+                });
+}
+
+void RegisterView::OnRegistered() {
+    registering_ = false;
+    password_->clear();
+    retype_->clear();
+    UpdateSubmit();
+}
+
+}  // namespace Client

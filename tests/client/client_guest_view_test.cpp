@@ -1,0 +1,49 @@
+// The guest failure overlay over a recording controller: only the guest's failures shown, Retry
+// one sign-in at a time with the guest's own stored settings, and the guest remembered only once
+// its sign-in succeeded.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "logic/context/user_context.h"
+#include "logic/events/events.h"
+#include "logic/guest_account.h"
+#include "overlay_fixture.h"
+
+namespace {
+
+using lumivale::test::OverlayTest;
+using lumivale::test::PumpUntil;
+using lumivale::test::Remember;
+using lumivale::test::SaveSettings;
+
+TEST_F(OverlayTest, GuestRetryUsesTheGuestsSettingsAndRemembersTheGuestOnlyOnSuccess) {
+    const std::wstring guest = Logic::GetGuestLogin();
+    SaveSettings(guest, 7777);
+    Remember(L"real@example.org");
+    model_->OpenWindow(Client::GuestLoginFailView::ViewId);
+    model_->Fire(Logic::Event::AccountLogInFailed(L"real@example.org", L"not the guest's"));
+    EXPECT_TRUE(Message(guest_).isEmpty()) << "only the guest's failures";
+    model_->Fire(Logic::Event::AccountLogInFailed(guest, L"The guest cannot sign in."));
+    EXPECT_EQ(Message(guest_), QStringLiteral("The guest cannot sign in."));
+    ASSERT_TRUE(guest_->Retry()->isEnabled());
+
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(guest_->Retry()->isEnabled()) << "one sign-in at a time";
+    ASSERT_TRUE(PumpUntil([this] { return controller_->Count(L"AccountLogin") == 1; }));
+    const auto context = controller_->LastLogin();
+    EXPECT_EQ(context->GetUid(), guest);
+    EXPECT_EQ(context->GetSettings()->Delay, 7777u) << "the guest's stored settings";
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"real@example.org");
+    model_->Fire(Logic::Event::AccountLogInFailed(guest, L"again"));
+    EXPECT_TRUE(guest_->Retry()->isEnabled());
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"real@example.org");
+
+    Click(guest_->Retry());
+    ASSERT_TRUE(PumpUntil([this] { return controller_->Count(L"AccountLogin") == 2; }));
+    model_->Fire(Logic::Event::AccountLogInSucceeded(guest));
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), guest);
+    EXPECT_EQ(canvas_->OpenCount(), 0u);
+}
+
+}  // namespace

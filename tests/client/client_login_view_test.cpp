@@ -1,0 +1,141 @@
+// The sign-in overlay over a recording controller: which account context a sign-in builds (on
+// the job thread) and what it remembers, the whole text of both boxes, the password box never
+// keeping a password, sign-ins started elsewhere, and the dialog keys.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "logic/context/user_context.h"
+#include "logic/events/events.h"
+#include "logic/guest_account.h"
+#include "overlay_fixture.h"
+
+namespace {
+
+using lumivale::test::OverlayTest;
+using lumivale::test::PumpUntil;
+using lumivale::test::Remember;
+using lumivale::test::SaveSettings;
+
+class LoginTest : public OverlayTest {
+protected:
+    void Open() {
+        model_->OpenWindow(Client::LoginView::ViewId);
+        ASSERT_EQ(canvas_->TopViewId(), Client::LoginView::ViewId);
+    }
+    // Types both boxes and presses Enter; waits for the context the sign-in built.
+    std::shared_ptr<Logic::UserContext> SignIn(const QString& login, const QString& password) {
+        controller_->Clear();
+        Type(login_->Email(), login);
+        Type(login_->Password(), password);
+        Key(Qt::Key_Return);
+        EXPECT_TRUE(PumpUntil([this] { return controller_->Count(L"AccountLogin") == 1; }));
+        return controller_->LastLogin();
+    }
+    std::vector<QWidget*> Inputs() const {
+        std::vector<QWidget*> inputs = {login_->Email(), login_->Password(), login_->RememberMe()};
+        for (int id : {1, 2, 119, 148}) {
+            inputs.push_back(login_->ButtonById(id));
+        }
+        return inputs;
+    }
+    bool InputsEnabled(bool enabled) const {
+        for (QWidget* input : Inputs()) {
+            // Sign In also needs both boxes filled.
+            if (input != login_->ButtonById(1) && input->isEnabled() != enabled) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(LoginTest, SignInBuildsTheContextOfTheTypedAddressAndRemembersByTheCheckBox) {
+    const std::wstring known = L"known@example.org";
+    SaveSettings(known, 12345);
+    const QString longPassword(64, QLatin1Char('p'));
+    struct Case {
+        QString login;
+        QString password;
+        bool checked;
+        std::uint32_t delay;  // 12345: the remembered account's own settings
+        std::wstring remembered;
+    } cases[] = {
+        {QString::fromStdWString(known), QStringLiteral("secret"), true, 12345, known},
+        // Another letter case is another account, with its own (here default) settings.
+        {QStringLiteral("Known@example.org"), QStringLiteral("secret"), true, 20000,
+         L"Known@example.org"},
+        {QStringLiteral("new@example.org"), longPassword, false, 20000, L""},
+        {QString(64, QLatin1Char('a')), QStringLiteral("secret"), true, 20000,
+         std::wstring(64, L'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login.toStdString());
+        Remember(known);
+        Open();
+        EXPECT_EQ(login_->Email()->text(), QString::fromStdWString(known)) << "pre-filled";
+        EXPECT_TRUE(login_->Password()->text().isEmpty()) << "a password is never pre-filled";
+        if ((login_->RememberMe()->checked == 1) != c.checked) {
+            Click(login_->RememberMe());
+        }
+        const auto context = SignIn(c.login, c.password);
+        ASSERT_TRUE(context);
+        EXPECT_EQ(context->GetUid(), c.login.toStdWString()) << "the whole address";
+        EXPECT_EQ(context->GetPassword(), c.password.toStdWString()) << "the whole password";
+        EXPECT_EQ(context->GetSettings()->Delay, c.delay);
+        EXPECT_FALSE(login_->Email()->isEnabled()) << "inputs wait for the result";
+        model_->Fire(Logic::Event::AccountLogInSucceeded(c.login.toStdWString()));
+        EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), c.remembered);
+        EXPECT_TRUE(login_->Password()->text().isEmpty());
+        EXPECT_EQ(canvas_->OpenCount(), 0u) << "a sign-in closes the overlays";
+    }
+}
+
+TEST_F(LoginTest, OnlyItsOwnSignInIsRememberedAndEveryResultEnablesTheInputs) {
+    Remember(L"");
+    Open();
+    SignIn(QStringLiteral("me@example.org"), QStringLiteral("secret"));
+    model_->Fire(Logic::Event::AccountLogInSucceeded(L"me@example.org"));
+    ASSERT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"me@example.org");
+    // A later sign-in started elsewhere (the registration's, the guest's) is not this view's.
+    model_->Fire(Logic::Event::AccountLogInSucceeded(L"other@example.org"));
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"me@example.org");
+
+    // A foreign sign-in disables the view; its failure enables it again, without its message.
+    Open();
+    model_->Fire(Logic::Event::AccountLogInStarted(L"other@example.org"));
+    EXPECT_TRUE(InputsEnabled(false));
+    model_->Fire(Logic::Event::AccountLogInFailed(L"other@example.org", L"elsewhere"));
+    EXPECT_TRUE(InputsEnabled(true));
+    EXPECT_TRUE(Message(login_).isEmpty());
+
+    // Its own failure: the message, the inputs back, the password gone.
+    SignIn(QStringLiteral("me@example.org"), QStringLiteral("wrong"));
+    model_->Fire(Logic::Event::AccountLogInFailed(L"me@example.org", L"Unable to sign in."));
+    EXPECT_EQ(Message(login_), QStringLiteral("Unable to sign in."));
+    EXPECT_TRUE(InputsEnabled(true));
+    EXPECT_TRUE(login_->Password()->text().isEmpty());
+}
+
+TEST_F(LoginTest, KeysAndEmptyBoxes) {
+    Remember(Logic::GetGuestLogin());
+    Open();
+    EXPECT_TRUE(login_->Email()->text().isEmpty()) << "the guest account is never shown";
+    EXPECT_FALSE(login_->ButtonById(2)->isVisible()) << "Close only while signed in";
+    EXPECT_TRUE(login_->Email()->hasFocus());
+    // Enter with an empty password does nothing; Sign In says so by being disabled.
+    Type(login_->Email(), QStringLiteral("me@example.org"));
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(login_->Password()->hasFocus()) << "Tab moves to the next box";
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(login_->Email()->isEnabled()) << "no sign-in started";
+    EXPECT_FALSE(login_->ButtonById(1)->isEnabled());
+    // A typed password is gone once the view hides; Escape closes with Close hidden.
+    QTest::keyClicks(login_->Password(), QStringLiteral("secret"));
+    EXPECT_TRUE(login_->ButtonById(1)->isEnabled());
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(canvas_->OpenCount(), 0u);
+    EXPECT_TRUE(login_->Password()->text().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// What every overlay shares: the dialog keys the canvas hands the top overlay (Tab and Backtab
+// cycle inside it, Enter gives command 1 only while its button is enabled, Escape command 2),
+// and the background: the pixels under the view through its picture's transparent parts, taken
+// from a larger overlay below when one encloses it.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+
+#include "client/canvas_view.h"
+#include "client/model.h"
+#include "client/views/overlay_view.h"
+#include "client_fixture.h"
+
+namespace {
+
+using lumivale::test::EnsureApplication;
+
+// A small overlay: two boxes, a button for command 1, and the commands it got.
+class Panel : public Client::OverlayView {
+public:
+    explicit Panel(std::weak_ptr<Client::Model> model)
+        : OverlayView(std::move(model), 1017, {}, 182) {
+        first = MakeBox(8, false);
+        second = MakeBox(8, true);
+        ok = MakeButton(1, 127);
+        SetFocusWindow(first);
+    }
+    void Layout() override {
+        OverlayView::Layout();
+        Place(first, 10, 40, 100, 22);
+        Place(second, 10, 70, 100, 22);
+        Place(ok, 200, 40);
+    }
+    void Command(int id) override { commands.push_back(id); }
+
+    QLineEdit* first;
+    QLineEdit* second;
+    Client::GdiUIEmphasizedButton* ok;
+    std::vector<int> commands;
+};
+
+TEST(OverlayKeys, TheTopOverlayTakesTheDialogKeys) {
+    EnsureApplication();
+    auto model = std::make_shared<Client::Model>();
+    auto controller = std::make_shared<Logic::Controller>(model);
+    Client::CanvasView canvas(model, controller);
+    canvas.resize(640, 480);
+    auto panel = std::make_shared<Panel>(model);
+    canvas.SetOverlay(Client::Overlay::Invite, panel);
+    canvas.show();
+    canvas.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return canvas.isActiveWindow(); }));
+    model->OpenWindow(1017);
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(panel->first->hasFocus());
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(panel->second->hasFocus());
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(panel->ok->hasFocus());
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(panel->first->hasFocus()) << "the focus stays inside the overlay";
+    press(Qt::Key_Backtab);
+    EXPECT_TRUE(panel->ok->hasFocus());
+    panel->first->setFocus();
+    press(Qt::Key_Return);
+    panel->ok->setEnabled(false);
+    press(Qt::Key_Enter);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(panel->commands, (std::vector<int>{1, 2})) << "Enter obeys the disabled button";
+    model->CloseWindow(1017);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(panel->commands.size(), 2u) << "no overlay open: no dialog keys";
+}
+
+// A widget that paints itself one colour.
+class Painted : public Client::ComponentView {
+public:
+    explicit Painted(QColor colour) : ComponentView({}, 1, {}), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+TEST(OverlayBackground, ShowsThePixelsUnderItThroughThePicturesTransparentCorners) {
+    EnsureApplication();
+    auto model = std::make_shared<Client::Model>();
+    Painted parent(QColor(200, 0, 0));
+    parent.resize(600, 400);
+    Panel view(model);
+    view.setParent(&parent);
+    view.Layout();
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    Client::ViewManager::instance()->SetOpenCount(1);
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, 0), QColor(200, 0, 0)) << "the rounded corner shows the parent";
+    const QColor inside = shot.pixelColor(view.width() / 2, view.height() - 6);
+    EXPECT_GT(inside.red() + inside.green() + inside.blue(), 600) << "the light panel";
+    EXPECT_EQ(view.pos(), QPoint((600 - view.width()) / 2, (400 - view.height()) / 2));
+
+    // With two overlays open, a view inside a larger visible one below takes that one's pixels;
+    // one of the same rectangle takes the parent's.
+    Painted below(QColor(0, 0, 200));
+    below.setParent(&parent);
+    below.setGeometry(view.geometry().adjusted(-10, -10, 10, 10));
+    below.stackUnder(&view);
+    below.show();
+    Client::ViewManager::instance()->SetOpenCount(2);
+    view.hide();
+    view.show();
+    EXPECT_EQ(view.BackgroundReference(), &below);
+    EXPECT_EQ(view.grab().toImage().pixelColor(0, 0), QColor(0, 0, 200));
+    below.setGeometry(view.geometry());
+    EXPECT_EQ(view.BackgroundReference(), &parent);
+    Client::ViewManager::instance()->SetOpenCount(0);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The registration overlay over a recording controller: the address checked once typing paused
+// and only its own answer taken, the password marks, Submit and Enter under one rule, one
+// registration at a time with the whole password, the automatic sign-in from the job thread,
+// password boxes emptied, and "Existing User? Sign-In" leading on to the sign-in view.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <thread>
+#include "logic/context/user_context.h"
+#include "logic/events/events.h"
+#include "overlay_fixture.h"
+
+namespace {
+
+using lumivale::test::OverlayTest;
+using lumivale::test::PumpUntil;
+
+class RegisterTest : public OverlayTest {
+protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        model_->OpenWindow(Client::RegisterView::ViewId);
+    }
+    // Types the address and answers its check as the service would.
+    void GoodAddress(const QString& address) {
+        Type(register_->Email(), address);
+        ASSERT_TRUE(PumpUntil([&] {
+            return controller_->Count(L"AccountIsExists(" + address.toStdWString() + L")") == 1;
+        }));
+        model_->Fire(Logic::Event::AccountIsExistsSucceeded(address.toStdWString(), false));
+    }
+    std::vector<std::wstring> Calls(const std::wstring& prefix) const {
+        std::vector<std::wstring> found;
+        for (const auto& call : controller_->Calls()) {
+            if (call.rfind(prefix, 0) == 0) {
+                found.push_back(call);
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(RegisterTest, TheAddressIsCheckedOnceAfterTypingPaused) {
+    QElapsedTimer sinceLastKey;
+    for (const char* part : {"new", "comer", "@example", ".org"}) {
+        QTest::keyClicks(register_->Email(), QString::fromLatin1(part));
+        sinceLastKey.start();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !Calls(L"AccountIsExists").empty(); }));
+    EXPECT_GE(sinceLastKey.elapsed(), Client::RegisterView::DebounceMs);
+    EXPECT_EQ(Calls(L"AccountIsExists"),
+              std::vector<std::wstring>{L"AccountIsExists(newcomer@example.org)"});
+    // An answer for an address no longer in the box is ignored; the edit itself removed the
+    // old state.
+    model_->Fire(Logic::Event::AccountIsExistsSucceeded(L"newcomer@example.org", false));
+    EXPECT_EQ(register_->EmailState(), 1);
+    QTest::keyClick(register_->Email(), Qt::Key_X);
+    EXPECT_EQ(register_->EmailState(), -1) << "an edited address is unchecked";
+    model_->Fire(Logic::Event::AccountIsExistsSucceeded(L"newcomer@example.org", true));
+    EXPECT_EQ(register_->EmailState(), -1);
+    // A taken address; an emptied box is refused without asking.
+    GoodAddress(QStringLiteral("taken@example.org"));
+    model_->Fire(Logic::Event::AccountIsExistsSucceeded(L"taken@example.org", true));
+    EXPECT_EQ(register_->EmailState(), 0);
+    EXPECT_EQ(Message(register_), QStringLiteral("Email address is not available."));
+    controller_->Clear();
+    Type(register_->Email(), QString());
+    ASSERT_TRUE(PumpUntil([&] { return register_->EmailState() == 0; }));
+    EXPECT_EQ(Message(register_), QStringLiteral("Please enter a valid email address."));
+    EXPECT_TRUE(Calls(L"AccountIsExists").empty());
+}
+
+TEST_F(RegisterTest, PasswordMarksAndSubmitFollowOneRule) {
+    GoodAddress(QStringLiteral("me@example.org"));
+    struct Case {
+        const char* password;
+        const char* retype;
+        int passwordState, retypeState;
+        const char* message;
+        bool submit;
+    } cases[] = {
+        {"12345", "", -1, -1, "", false},  // too short: no marks
+        {"123456", "", 1, -1, "", false},
+        {"123456", "123", 1, -1, "", false},  // a leading part: no mark yet
+        {"123456", "124", 1, 0, "Your passwords do not match.", false},
+        {"123456", "1234567", 1, 0, "Your passwords do not match.", false},
+        {"123456", "123456", 1, 1, "", true},
+        {"\xF0\x9F\x93\xB7\xF0\x9F\x93\xB7"
+         "abc",
+         "", -1, -1, "", false},  // 5 characters
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.password) + " / " + c.retype);
+        Type(register_->Password(), QString::fromUtf8(c.password));
+        Type(register_->Retype(), QString::fromUtf8(c.retype));
+        EXPECT_EQ(register_->PasswordState(), c.passwordState);
+        EXPECT_EQ(register_->RetypeState(), c.retypeState);
+        EXPECT_EQ(Message(register_), QString::fromUtf8(c.message));
+        EXPECT_EQ(register_->Submit()->isEnabled(), c.submit);
+        // Enter obeys the same rule as the button.
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Calls(L"AccountRegister").size(), c.submit ? 1u : 0u);
+        if (c.submit) {
+            EXPECT_FALSE(register_->Submit()->isEnabled()) << "one registration at a time";
+            Key(Qt::Key_Return);
+            EXPECT_EQ(Calls(L"AccountRegister").size(), 1u);
+            model_->Fire(Logic::Event::AccountRegisterFailed(L"me@example.org", L"Refused."));
+            EXPECT_EQ(Message(register_), QStringLiteral("Refused."));
+            EXPECT_TRUE(register_->Submit()->isEnabled());
+            controller_->Clear();
+        }
+    }
+}
+
+TEST_F(RegisterTest, RegistersTheWholePasswordSignsInAndForgetsThePasswords) {
+    const QString password(64, QLatin1Char('z'));
+    GoodAddress(QStringLiteral("whole@example.org"));
+    Type(register_->Password(), password);
+    Type(register_->Retype(), password);
+    Click(register_->Submit());
+    ASSERT_EQ(Calls(L"AccountRegister"),
+              std::vector<std::wstring>{L"AccountRegister(whole@example.org," +
+                                        password.toStdWString() + L")"});
+    // The success arrives on the job thread and signs the new account in from there.
+    std::thread([&] {
+        model_->Fire(
+            Logic::Event::AccountRegisterSucceeded(L"whole@example.org", password.toStdWString()));
+    }).join();
+    ASSERT_TRUE(PumpUntil([this] { return controller_->Count(L"AccountLogin") == 1; }));
+    const auto context = controller_->LastLogin();
+    EXPECT_EQ(context->GetUid(), L"whole@example.org");
+    EXPECT_EQ(context->GetPassword(), password.toStdWString());
+    EXPECT_TRUE(context->GetImportGuestUploads());
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"whole@example.org");
+    ASSERT_TRUE(PumpUntil([this] { return register_->Password()->text().isEmpty(); }));
+    EXPECT_TRUE(register_->Retype()->text().isEmpty());
+
+    // Typed passwords do not survive closing either.
+    Type(register_->Password(), QStringLiteral("another"));
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(canvas_->OpenCount(), 0u);
+    EXPECT_TRUE(register_->Password()->text().isEmpty());
+}
+
+TEST_F(RegisterTest, ExistingUserSignInLeadsToTheSignInView) {
+    // Opened with nothing beneath and nobody signed in: the sign-in view follows.
+    ASSERT_TRUE(register_->SignInButton()->isVisible());
+    Click(register_->SignInButton());
+    EXPECT_EQ(canvas_->TopViewId(), Client::LoginView::ViewId);
+    // Opened over the sign-in view: only closes.
+    model_->OpenWindow(Client::RegisterView::ViewId);
+    Click(register_->SignInButton());
+    EXPECT_EQ(canvas_->TopViewId(), Client::LoginView::ViewId);
+    EXPECT_EQ(canvas_->OpenCount(), 1u);
+    // The sign-in view's "New Account" opens it over itself.
+    Click(login_->ButtonById(Client::LoginView::NewAccountButton));
+    EXPECT_EQ(canvas_->TopViewId(), Client::RegisterView::ViewId);
+    EXPECT_TRUE(login_->isVisible());
+}
+
+}  // namespace

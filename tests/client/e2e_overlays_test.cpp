@@ -1,0 +1,232 @@
+// A first-time user's road through the whole client against the local service, driven through
+// the overlays' own controls: the guest's slideshow, "Join Now", registration and its automatic
+// sign-in, an invitation, "Sign Out", signing in again with the new password and a password
+// reset; and a guest sign-in that fails until the service is back and "Retry" is pressed.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdlib>
+
+#include "client/canvas_view.h"
+#include "client/common/game_loop.h"
+#include "client/main_frame.h"
+#include "client/model.h"
+#include "client/user_idle.h"
+#include "client/views/guest_login_fail_view.h"
+#include "client/views/invite_view.h"
+#include "client/views/login_view.h"
+#include "client/views/register_view.h"
+#include "client/views/reset_password_view.h"
+#include "client/views/top_toolbar_view.h"
+#include "client/window_state.h"
+#include "client_fixture.h"
+#include "logic/app_registry.h"
+#include "logic/context/user_context.h"
+#include "logic/guest_account.h"
+#include "logic/jobs/controller.h"
+#include "logic/jobs/io_req_scheduler.h"
+#include "logic/slideshow/slideshow_context.h"
+#include "tests/support/service_fixture.h"
+#include "tools/service/credentials.h"
+#include "tools/service/demo.h"
+
+namespace {
+
+// The client's main window over a running game loop, started as a first-time user would.
+class Road {
+public:
+    Road() {
+        Logic::InstallSlideshow();
+        Client::InputActivity::Install();
+        frame_ = std::make_unique<Client::MainFrame>(loop_, false);
+        frame_->CreateWindowFromState(
+            Client::WindowState{Client::DefaultPlacement(), false, false});
+        frame_->show();
+        frame_->activateWindow();
+        QMetaObject::invokeMethod(
+            frame_.get(), [this] { frame_->OnDeferredInit(); }, Qt::QueuedConnection);
+    }
+    ~Road() {
+        frame_->close();
+        for (int i = 0; i < 100000 && loop_.RunOnce(); ++i) {
+        }
+        Logic::ShutdownJobThreads();
+        frame_.reset();
+    }
+
+    // Runs the game loop until the condition holds or about 90 s passed.
+    bool RunUntil(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > 90000 || !loop_.RunOnce()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::wstring SignedIn() const {
+        const auto model = frame_->GetModel();
+        const auto context = model->IsContextEmpty() ? nullptr : model->GetUserContext();
+        return context ? context->GetUid() : std::wstring();
+    }
+    int Top() const { return frame_->GetCanvas()->TopViewId(); }
+    template <class T>
+    T* Find() const {
+        return frame_->findChild<T*>();
+    }
+    QWidget* ToolbarButton(int id) const { return Find<Client::TopToolbarView>()->Button(id); }
+    Client::MainFrame& Frame() { return *frame_; }
+
+private:
+    Client::CGameLoop loop_;
+    std::unique_ptr<Client::MainFrame> frame_;
+};
+
+void Click(QWidget* button) {
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+void Type(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+QString Message(Client::OverlayView* view) {
+    return view->MessageLabel()->text();
+}
+
+TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    service.export_environment();
+    lumivale::service::seed_demo(service.store());
+    Road road;
+    const std::wstring guest = Logic::GetGuestLogin();
+    ASSERT_TRUE(road.RunUntil([&] {
+        return road.SignedIn() == guest &&
+               road.ToolbarButton(Client::TopToolbarView::JoinNow) != nullptr;
+    })) << "the guest's start";
+    ASSERT_TRUE(road.RunUntil([&] { return !road.Frame().IsPaused(); }));
+    // A section that has no view yet opens nothing and keeps the slideshow running.
+    road.Frame().GetController()->OpenMyLumivaleWindow();
+    EXPECT_FALSE(road.Frame().IsPaused());
+
+    // Join Now: the address is checked with the service, the password is taken whole.
+    Click(road.ToolbarButton(Client::TopToolbarView::JoinNow));
+    ASSERT_EQ(road.Top(), Client::RegisterView::ViewId);
+    EXPECT_TRUE(road.Frame().IsPaused()) << "an open overlay pauses the slideshow";
+    auto* registration = road.Find<Client::RegisterView>();
+    const QString address = QStringLiteral("road@example.org");
+    const QString password(64, QLatin1Char('k'));
+    Type(registration->Email(), QStringLiteral("demo@lumivale.test"));
+    ASSERT_TRUE(road.RunUntil([&] { return registration->EmailState() == 0; }));
+    EXPECT_EQ(Message(registration), QStringLiteral("Email address is not available."));
+    Type(registration->Email(), address);
+    Type(registration->Password(), password);
+    Type(registration->Retype(), password);
+    ASSERT_TRUE(road.RunUntil([&] { return registration->Submit()->isEnabled(); }));
+    QTest::keyClick(registration->Retype(), Qt::Key_Return);
+    ASSERT_TRUE(road.RunUntil([&] {
+        return road.SignedIn() == address.toStdWString() &&
+               road.ToolbarButton(Client::TopToolbarView::SignOut) != nullptr;
+    }));
+    EXPECT_EQ(road.Top(), 0);
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), address.toStdWString());
+    const auto account = service.store().account(address.toStdString());
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->hash, lumivale::service::password_hash(password.toStdString()));
+    EXPECT_TRUE(registration->Password()->text().isEmpty());
+
+    // Invitations: a new address is invited, a member is asked.
+    road.Frame().GetController()->OpenInviteWindow();
+    auto* invite = road.Find<Client::InviteView>();
+    ASSERT_EQ(road.Top(), Client::InviteView::ViewId);
+    struct Case {
+        QString address;
+        const char* text;
+    } cases[] = {
+        {QStringLiteral("newfriend@example.org"), "Email Invitation sent."},
+        {QStringLiteral("friend@lumivale.test"),
+         "Invite to share photos has been sent. Awaiting approval."},
+    };
+    for (const auto& c : cases) {
+        Type(invite->Email(), c.address);
+        QTest::keyClick(invite->Email(), Qt::Key_Return);
+        ASSERT_TRUE(road.RunUntil([&] { return Message(invite) == QString::fromUtf8(c.text); }));
+    }
+    EXPECT_EQ(service.requests_to("/addcontacts").size(), 2u);
+    if (const char* shots = std::getenv("LUMIVALE_TEST_SHOTS")) {
+        road.Frame().grab().save(QString::fromUtf8(shots) + QStringLiteral("/invite.png"));
+    }
+    QTest::keyClick(invite->Email(), Qt::Key_Escape);
+    EXPECT_EQ(road.Top(), 0);
+
+    // Sign Out opens the sign-in view with the address; the new password signs in again.
+    Click(road.ToolbarButton(Client::TopToolbarView::SignOut));
+    ASSERT_TRUE(road.RunUntil([&] { return road.Top() == Client::LoginView::ViewId; }));
+    auto* login = road.Find<Client::LoginView>();
+    EXPECT_EQ(login->Email()->text(), address);
+    EXPECT_TRUE(login->Password()->text().isEmpty());
+    Type(login->Password(), QStringLiteral("wrong password"));
+    QTest::keyClick(login->Password(), Qt::Key_Return);
+    ASSERT_TRUE(road.RunUntil([&] { return !Message(login).isEmpty(); }));
+    EXPECT_EQ(Message(login), QStringLiteral("Unable to sign in. Check your email address and "
+                                             "password or create a new account."));
+    EXPECT_TRUE(login->Email()->isEnabled());
+    Type(login->Password(), password);
+    QTest::keyClick(login->Password(), Qt::Key_Return);
+    ASSERT_TRUE(road.RunUntil([&] {
+        return road.SignedIn() == address.toStdWString() && road.Top() == 0 &&
+               road.ToolbarButton(Client::TopToolbarView::SignOut) != nullptr;
+    }));
+    EXPECT_TRUE(login->Password()->text().isEmpty());
+
+    // Password Reset from the sign-in view: a known address, then an unknown one.
+    Click(road.ToolbarButton(Client::TopToolbarView::SignOut));
+    ASSERT_TRUE(road.RunUntil([&] { return road.Top() == Client::LoginView::ViewId; }));
+    Click(login->ButtonById(Client::LoginView::PasswordResetButton));
+    ASSERT_EQ(road.Top(), Client::ResetPasswordView::ViewId);
+    auto* reset = road.Find<Client::ResetPasswordView>();
+    struct Reset {
+        QString address;
+        const char* text;
+    } resets[] = {
+        {address, "Your password has been reset."},
+        {QStringLiteral("nobody@example.org"),
+         "Unable to reset the password. Please, make sure you entered the correct email."},
+    };
+    for (const auto& r : resets) {
+        Type(reset->Email(), r.address);
+        Click(reset->Submit());
+        Click(reset->Submit());
+        ASSERT_TRUE(road.RunUntil([&] { return Message(reset) == QString::fromUtf8(r.text); }));
+    }
+    EXPECT_EQ(service.requests_to("/resetpassword").size(), 2u) << "one request per address";
+    Click(reset->Cancel());
+    EXPECT_EQ(road.Top(), Client::LoginView::ViewId);
+}
+
+TEST(OverlaysEndToEnd, AFailedGuestSignInIsRetried) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    service.export_environment();
+    lumivale::service::seed_demo(service.store());
+    service.set_refusing(true);
+    Road road;
+    ASSERT_TRUE(road.RunUntil([&] { return road.Top() == Client::GuestLoginFailView::ViewId; }));
+    auto* failure = road.Find<Client::GuestLoginFailView>();
+    ASSERT_TRUE(road.RunUntil([&] { return failure->Retry()->isEnabled(); }));
+    EXPECT_FALSE(Message(failure).isEmpty());
+    service.set_refusing(false);
+    Click(failure->Retry());
+    const std::wstring guest = Logic::GetGuestLogin();
+    ASSERT_TRUE(road.RunUntil([&] { return road.SignedIn() == guest && road.Top() == 0; }));
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), guest);
+}
+
+}  // namespace
