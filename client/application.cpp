@@ -3,11 +3,12 @@
 #include <QApplication>
 #include <QSurfaceFormat>
 #include <QSystemTrayIcon>
-#include <cstdlib>
 #include <exception>
 
 #include "client/canvas_view.h"
 #include "client/common/game_loop.h"
+#include "client/common/guarded_application.h"
+#include "client/common/image_services_setup.h"
 #include "client/common/instance_channel.h"
 #include "client/common/instance_guard.h"
 #include "client/main_frame.h"
@@ -21,6 +22,7 @@
 #include "core/text.h"
 #include "core/version.h"
 #include "logic/app_registry.h"
+#include "logic/jobs/controller.h"
 #include "logic/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
 
@@ -46,7 +48,7 @@ void LogVersion() {
 
 void term_func() {
     core::log::write(4, L"term_func() was called by terminate().");
-    std::exit(-1);
+    EndAfterTerminate(-1);
 }
 
 int RunApplication(int argc, char** argv) {
@@ -66,9 +68,10 @@ int RunApplication(int argc, char** argv) {
         format.setVersion(3, 3);
         return format;
     }());
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(LoadIcon(ProgramIconId));
+    InstallImageServices();
 
     const std::wstring title(Resources::String(103));
     const std::string name = core::wide_to_utf8(title);
@@ -88,6 +91,9 @@ int RunApplication(int argc, char** argv) {
     int result = 0;
     {
         auto frame = std::make_unique<MainFrame>(loop, trayAvailable);
+        app.SetReport([&frame](const std::wstring& text) {
+            frame->GetController()->OpenMessageNotification(text);
+        });
         InstanceChannel channel(
             [&frame](const QString& message) { frame->OnInstanceMessage(message); });
         channel.Listen(socket);
@@ -113,6 +119,7 @@ int RunApplication(int argc, char** argv) {
         result = loop.Run();
         // No job may run against the model while the frame and the model go.
         Logic::ShutdownJobThreads();
+        app.SetReport({});
     }
     guard.Release();
     return result;
