@@ -4,11 +4,12 @@
 #include <QCoreApplication>
 #include <QSurfaceFormat>
 #include <QSystemTrayIcon>
-#include <cstdlib>
 #include <exception>
 
 #include "client/canvas_view.h"
 #include "client/common/game_loop.h"
+#include "client/common/guarded_application.h"
+#include "client/common/image_services_setup.h"
 #include "client/common/instance_channel.h"
 #include "client/common/instance_guard.h"
 #include "client/common/stop_signals.h"
@@ -24,6 +25,7 @@
 #include "core/text.h"
 #include "core/version.h"
 #include "logic/app_registry.h"
+#include "logic/jobs/controller.h"
 #include "logic/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
 
@@ -49,7 +51,7 @@ void LogVersion() {
 
 void term_func() {
     core::log::write(4, L"term_func() was called by terminate().");
-    std::exit(-1);
+    EndAfterTerminate(-1);
 }
 
 int RunApplication(int argc, char** argv) {
@@ -81,9 +83,10 @@ int RunApplication(int argc, char** argv) {
         format.setVersion(3, 3);
         return format;
     }());
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(LoadIcon(ProgramIconId));
+    InstallImageServices();
     const QString socket = QString::fromStdString(socket_path);
 
     InputActivity::Install();
@@ -93,6 +96,9 @@ int RunApplication(int argc, char** argv) {
     int result = 0;
     {
         auto frame = std::make_unique<MainFrame>(loop, trayAvailable);
+        app.SetReport([&frame](const std::wstring& text) {
+            frame->GetController()->OpenMessageNotification(text);
+        });
         InstanceChannel channel(
             [&frame](const QString& message) { frame->OnInstanceMessage(message); });
         channel.Listen(socket);
@@ -120,6 +126,7 @@ int RunApplication(int argc, char** argv) {
         result = loop.Run();
         // No job may run against the model while the frame and the model go.
         Logic::ShutdownJobThreads();
+        app.SetReport({});
     }
     guard.Release();
     return result;

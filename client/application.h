@@ -5,7 +5,8 @@
 // normal exit, -1 when another client runs or the window cannot be made. Main thread only.
 namespace Client {
 
-// Logs "term_func() was called by terminate()." and ends the process with -1.
+// Logs "term_func() was called by terminate()." and the exception, then ends the process with
+// -1 at once (no static destructor runs).
 [[noreturn]] void term_func();
 int RunApplication(int argc, char** argv);
 

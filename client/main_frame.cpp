@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <chrono>
 #include <thread>
 
@@ -287,7 +288,12 @@ void MainFrame::DoRestoreWindow() {
     if (state->State.Fullscreen) {
         GoToFullscreenMode();
     } else {
-        GoToWindowedMode();
+        // The window keeps the place and size the user gave it (also while hidden or
+        // minimised); only leaving full screen goes back to the recorded placement.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
     }
     core::log::write(4, L"MainFrame::DoRestoreWindow.");
     ResumeGameLoop();
@@ -370,6 +376,10 @@ void MainFrame::keyReleaseEvent(QKeyEvent* event) {
 void MainFrame::OnShowPanels(bool show) {
     core::log::write(4, show ? L"MainFrame::OnShowPanels." : L"MainFrame::OnHidePanels.");
     model_->PanelsShown = show;
+    if (!show) {
+        // A tip of a bar's button goes with the bar.
+        QToolTip::hideText();
+    }
     if (slideTimer_ == 0) {
         slideTimer_ = startTimer(30);
     }

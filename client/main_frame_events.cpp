@@ -125,6 +125,8 @@ void MainFrame::OnEvent(const Logic::Event::PlaylistFilterReset& event) {
 
 void MainFrame::OnEvent(const Logic::Event::WindowAboutOpened& event) {
     CLIENT_ON_UI_THREAD(event)
+    // Only an id the canvas has a view for opens one; any other leaves the slideshow running
+    // (nothing would resume it).
     if (canvas_->GetViewById(event.GetWindowId()) != nullptr) {
         PauseGameLoop();
     }

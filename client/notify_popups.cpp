@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QUrl>
+#include <algorithm>
 #include <cwctype>
+#include <vector>
 
 #include "client/pictures.h"
 #include "client/resources_text.h"
@@ -33,14 +36,71 @@ QString LinkHtml(const QString& text) {
 QString AboutText() {
     const std::wstring special = Logic::AppRegistry::instance()->GetSpecialBuild();
     return QStringLiteral(
-               "Lumivale shares your photos with friends and family.\r\n"
+               "Photo sharing for friends and family.\r\n"
                "Copyright the Lumivale developers.\r\n"
                "Lumivale %1 %2")
         .arg(QString::fromStdWString(Logic::AppRegistry::instance()->GetVersion()),
-             QString::fromStdWString(special));
+             QString::fromStdWString(special))
+        .trimmed();
+}
+
+// The height a label needs for its text at a width (an empty label needs none): a plain text as
+// its font wraps and draws it, a link as its label lays it out.
+int NeededHeight(const QLabel& label, int width) {
+    if (label.text().isEmpty()) {
+        return 0;
+    }
+    if (label.textFormat() != Qt::PlainText) {
+        return label.sizeHint().height();
+    }
+    return QFontMetrics(label.font())
+        .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | label.alignment(),
+                      label.text())
+        .height();
+}
+
+int StackHeight(const std::vector<QLabel*>& labels, int width) {
+    int total = 0;
+    for (const QLabel* label : labels) {
+        total += NeededHeight(*label, width);
+    }
+    return total;
 }
 
 }  // namespace
+
+QRect PopupTextArea(const QWidget& popup) {
+    return QRect(PopupTextMargin, PopupTextTop, popup.width() - 2 * PopupTextMargin,
+                 popup.height() - PopupTextTop - PopupTextMargin / 2);
+}
+
+void StackInArea(const std::vector<QLabel*>& labels, const QRect& area) {
+    // The popup font at the desktop's size, made smaller only as far as the texts need.
+    QFont font = PopupFont();
+    const bool points = font.pointSizeF() > 0;
+    auto size = [&] { return points ? font.pointSizeF() : font.pixelSize(); };
+    auto apply = [&] {
+        for (QLabel* label : labels) {
+            label->setFont(font);
+        }
+    };
+    apply();
+    while (StackHeight(labels, area.width()) > area.height() && size() > MinimumPopupFont) {
+        if (points) {
+            font.setPointSizeF(std::max(MinimumPopupFont, font.pointSizeF() - 0.5));
+        } else {
+            font.setPixelSize(std::max(static_cast<int>(MinimumPopupFont), font.pixelSize() - 1));
+        }
+        apply();
+    }
+    int y = area.top() + std::max(0, area.height() - StackHeight(labels, area.width())) / 2;
+    for (QLabel* label : labels) {
+        const int height = NeededHeight(*label, area.width());
+        label->setGeometry(area.left(), y, area.width(), height);
+        label->setVisible(height > 0);
+        y += height;
+    }
+}
 
 QString SiteAddress() {
     return QStringLiteral("https://www.lumivale.com");
@@ -191,9 +251,7 @@ void NotifyAboutWindow::SetAccountType(const std::wstring& type) {
 }
 
 void NotifyAboutWindow::LayoutControls() {
-    PlaceChild(info_, 180, 50, true, 33, 25);
-    PlaceChild(account_, 180, 16, true, 33, 75);
-    PlaceChild(site_, 220, 16, true, 13, 92);
+    StackInArea({info_, account_, site_}, PopupTextArea(*this));
 }
 
 void NotifyAboutWindow::resizeEvent(QResizeEvent* event) {
@@ -211,11 +269,12 @@ void NotifyReportWindow::SetText(const std::wstring& text) {
     if (text != text_) {
         text_ = text;
         label_->setText(QString::fromStdWString(text_));
+        LayoutControls();
     }
 }
 
 void NotifyReportWindow::LayoutControls() {
-    PlaceChild(label_, 220, 70, true, 13, 35);
+    StackInArea({label_}, PopupTextArea(*this));
 }
 
 void NotifyReportWindow::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/notify_window.h"
 
@@ -18,6 +19,16 @@ class Controller;
 namespace Client {
 
 class Model;
+
+// Where the pop-ups' texts go in their picture: below the title rule, inside the rounded edge.
+constexpr int PopupTextTop = 28;
+constexpr int PopupTextMargin = 13;
+constexpr double MinimumPopupFont = 6.0;
+QRect PopupTextArea(const QWidget& popup);
+// Lays the labels out one under the other across the area, each as tall as its text (an empty
+// one takes no room), the block centred vertically; while they do not fit, their font shrinks
+// down to MinimumPopupFont (points, or pixels for a font given in pixels).
+void StackInArea(const std::vector<QLabel*>& labels, const QRect& area);
 
 // A gold link that tells its pop-up when clicked (or opens its page when it has one).
 QLabel* MakeLink(QWidget* parent, const QString& text, const QString& url = QString());

@@ -110,7 +110,18 @@ std::optional<RegistryKey> AppRegistry::OpenKey(const std::wstring& name) const 
 
 bool AppRegistry::CreateKey(const std::wstring& name) {
     try {
+        const bool first = name == Registry::ProgramKey && !store_->KeyExists(name);
         store_->CreateKey(name);
+        if (first) {
+            // A first start: the program key gets the program's own values (folder, build,
+            // version), which the update check and the about pop-up read. A recent account
+            // already chosen in memory stays.
+            const std::wstring recent = GetRecentUser();
+            Load();
+            if (!recent.empty()) {
+                SetRecentUser(recent);
+            }
+        }
         return true;
     } catch (const core::core_exception& e) {
         LogStoreFailure(e);

@@ -66,7 +66,8 @@ public:
 
     // An existing key, or nothing (logged) when it is absent or the store cannot be read.
     std::optional<RegistryKey> OpenKey(const std::wstring& name) const;
-    // Creates a key (the client's window code creates the program key at start-up).
+    // Creates a key (the client's window code creates the program key at start-up). Creating the
+    // program key fills it with the program's values, as the constructor does for an existing one.
     bool CreateKey(const std::wstring& name);
 
     static bool ReadWindowPlacement(const RegistryKey& key, WindowPlacement& placement);

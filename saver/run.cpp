@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "client/common/game_loop.h"
+#include "client/common/guarded_application.h"
+#include "client/common/image_services_setup.h"
 #include "client/common/instance_guard.h"
 #include "client/common/stop_signals.h"
 #include "core/command_line.h"
@@ -100,8 +102,9 @@ int WithApplication(int argc, char** argv, Body body) {
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setVersion(3, 3);
     QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
+    Client::GuardedApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    Client::InstallImageServices();
     return body();
 }
 
@@ -110,7 +113,7 @@ int WithApplication(int argc, char** argv, Body body) {
 void term_func() {
     core::log::write(2, L"term_func() was called by terminate().");
     SignalSaverShutdown();
-    std::exit(-1);
+    Client::EndAfterTerminate(-1);
 }
 
 int RunScreenSaverProgram(int argc, char** argv) {

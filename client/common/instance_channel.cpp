@@ -18,6 +18,9 @@ InstanceChannel::~InstanceChannel() {
 }
 
 bool InstanceChannel::Listen(const QString& path) {
+    // A socket file left by a killed client is taken away first. With an access option set, Qt
+    // also binds in a folder of its own and renames over the path, which replaces such a file
+    // too; the removal keeps the rule independent of that.
     QLocalServer::removeServer(path);
     if (!server_.listen(path)) {
         core::log::write(

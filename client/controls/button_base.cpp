@@ -65,7 +65,7 @@ GdiUIButtonBaseImpl::GdiUIButtonBaseImpl(QWidget* parent, int id, int style, int
 }
 
 bool GdiUIButtonBaseImpl::Create() {
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(takesFocus_ ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
     background_ = (style_ & kStyleWhite) ? QColor(255, 255, 255) : palette().color(QPalette::Base);

@@ -40,6 +40,12 @@ public:
     bool IsVisible() const override;
 
     void SetTickSource(TickSource ticks) { ticks_ = std::move(ticks); }
+    // The control never takes the keyboard focus (the bars' buttons: the keys belong to the
+    // slideshow there); before or after Create.
+    void TakeNoFocus() {
+        takesFocus_ = false;
+        setFocusPolicy(Qt::NoFocus);
+    }
 
 signals:
     void Command(int id, int code);
@@ -55,6 +61,7 @@ protected:
     bool hover_ = false;
     bool focused_ = false;
     bool autoDelete_ = false;
+    bool takesFocus_ = true;
     int state_ = 1;
     int previousState_ = 1;
     unsigned fadeDivisor_ = 13;

@@ -8,6 +8,8 @@
 #include "client/model.h"
 #include "client/resources_text.h"
 #include "client/views/bar_background.h"
+#include "core/log/logger.h"
+#include "core/text.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
 #include "logic/context/record_stream_auto_filter.h"
@@ -57,6 +59,7 @@ NavigationPanelView::NavigationPanelView(std::weak_ptr<Model> model,
             pill->textColor = QColor(100, 100, 100);
             button = pill;
         }
+        button->TakeNoFocus();
         button->Create();
         connect(button.get(), &GdiUIControlImpl::Command, this, &NavigationPanelView::OnCommand);
         buttons_[index++] = std::move(button);
@@ -196,11 +199,26 @@ void NavigationPanelView::ShowMyPhotos() {
 
 void NavigationPanelView::SetWallpaper() {
     const auto model = LockModel();
-    if (!model) {
+    const auto stream = model ? model->GetCurrentRecordStream() : nullptr;
+    if (!stream) {
         return;
     }
-    if (const auto stream = model->GetCurrentRecordStream()) {
-        Logic::WallpaperController::instance()->SetWallpaper(stream->GetLink());
+    // A wallpaper that cannot be set says why in the message pop-up; the program goes on.
+    std::wstring failure;
+    try {
+        const Logic::WallpaperResult result =
+            Logic::WallpaperController::instance()->SetWallpaper(stream->GetLink());
+        if (result.Status != Logic::WallpaperStatus::Applied) {
+            failure = result.Message;
+        }
+    } catch (const std::exception& e) {
+        failure = std::wstring(WallpaperNotMadeText) + core::utf8_to_wide(e.what());
+        core::log::write(1, L"NavigationPanelView::SetWallpaper: " + failure);
+    }
+    if (!failure.empty()) {
+        if (const auto controller = LockController()) {
+            controller->OpenMessageNotification(failure);
+        }
     }
 }
 

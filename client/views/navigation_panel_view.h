@@ -32,6 +32,8 @@ public:
         Wallpaper = 186,
     };
     static constexpr int PendingDelayMs = 1000;
+    // The message pop-up's text, before the reason, when the wallpaper's copy cannot be made.
+    static constexpr wchar_t WallpaperNotMadeText[] = L"The wallpaper could not be made: ";
 
     NavigationPanelView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller,
                         QWidget* parent = nullptr);

@@ -73,6 +73,7 @@ TopToolbarView::~TopToolbarView() {
 
 void TopToolbarView::AddButton(std::shared_ptr<UIControlImpl> control, int id) {
     if (auto* widget = dynamic_cast<GdiUIControlImpl*>(control.get())) {
+        widget->TakeNoFocus();
         connect(widget, &GdiUIControlImpl::Command, this, &TopToolbarView::OnCommand);
     }
     auto wrapper = MakeUIButton(std::move(control));

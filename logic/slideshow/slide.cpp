@@ -184,7 +184,11 @@ void Slide::SetPhotoFit(bool fill) {
 }
 
 void Slide::CopyKenBurnsState(Render::Picture& picture, const Render::PictureLayout& layout) {
-    if (const auto target = picture.GetLayout()) {
+    // Steps planned for another view size would carry the picture off its view: after a resize
+    // the motion planned for the new size stands.
+    const auto target = picture.GetLayout();
+    if (target && target->TargetWidth == layout.TargetWidth &&
+        target->TargetHeight == layout.TargetHeight) {
         target->StepX = layout.StepX;
         target->StepY = layout.StepY;
         target->StepWidth = layout.StepWidth;

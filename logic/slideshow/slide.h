@@ -41,6 +41,8 @@ public:
     bool IsEmpty() const;
     void SetTransition(int effect, int durationMs);
     void SetPhotoFit(bool fill);
+    // Gives the picture the per-frame steps of a layout planned for the same view size; a layout
+    // of another size leaves the picture's own plan.
     static void CopyKenBurnsState(Engine::Graphics::Render::Picture& picture,
                                   const Engine::Graphics::Render::PictureLayout& layout);
 

@@ -1,14 +1,19 @@
-// One client per user: the lock file, its channel, a stale lock, a killed holder, and a second
-// client process that shows the first one's window and ends with -1.
+// One client per user: the lock file, its channel (also over the socket a killed client left), a
+// stale lock, a killed holder, and a second client process that shows the first one's window and
+// ends with -1.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QStringList>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "client/common/instance_channel.h"
 #include "client/common/instance_guard.h"
@@ -85,6 +90,32 @@ TEST(InstanceChannelTest, MessagesArriveInOrderAndUnknownOnesAreDropped) {
                            QStringLiteral("MSG_Lumivale_Term_ScreenSaver")}));
     EXPECT_FALSE(InstanceChannel::Send(QString::fromStdString(InstanceGuard::SocketPath("nobody")),
                                        QStringLiteral("show"), 200));
+}
+
+TEST(InstanceChannelTest, TheSocketOfAKilledClientDoesNotStopTheNextOne) {
+    lumivale::test::EnsureApplication();
+    const QString path = QString::fromStdString(InstanceGuard::SocketPath("channel-killed"));
+    // What a killed client leaves: its bound socket file, with nobody listening on it.
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(stale, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    ASSERT_LT(static_cast<std::size_t>(name.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    ::unlink(name.constData());
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(stale);
+    ASSERT_TRUE(std::filesystem::exists(name.toStdString()));
+
+    QStringList received;
+    InstanceChannel channel([&](const QString& message) { received << message; });
+    ASSERT_TRUE(channel.Listen(path));
+    std::thread sender([path] { InstanceChannel::Send(path, QStringLiteral("show")); });
+    const bool arrived = lumivale::test::PumpUntil([&] { return !received.isEmpty(); });
+    sender.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(received, QStringList{QStringLiteral("show")});
 }
 
 TEST(InstanceChannelTest, SecondClientShowsTheFirstAndEndsWithMinusOne) {

@@ -1,9 +1,14 @@
 // The pop-ups and the tray: slide-in landing exactly, display time and fade, the notifications
-// pop-up's list rules (accept waits for the friend add), the update pop-up's states, the update
-// context's texts and the tray menu's states.
+// pop-up's list rules (accept waits for the friend add), the update pop-up's states, the about and
+// message texts inside their picture at any font size, the update context's texts and the tray
+// menu's states.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
+#include <algorithm>
 
 #include "client/model.h"
 #include "client/notify_events_window.h"
@@ -159,6 +164,50 @@ TEST_F(PopupTest, AboutAccountLine) {
     EXPECT_EQ(Client::AccountLine(L"free"), L"Free Account");
     EXPECT_EQ(Client::AccountLine(L"unlimited"), L"Unlimited Account");
     EXPECT_EQ(Client::AccountLine(L""), L"");
+}
+
+TEST_F(PopupTest, AboutAndMessageTextsStayInsideTheirPictureAtEveryFontSize) {
+    const QFont original = QApplication::font("QMenu");
+    for (const double points : {7.0, 9.0, 12.0, 16.0, 24.0}) {
+        QFont menu = original;
+        menu.setPointSizeF(points);
+        QApplication::setFont(menu, "QMenu");
+        Client::NotifyAboutWindow about;
+        about.SetAccountType(L"premium");
+        Client::NotifyReportWindow message(
+            L"Setting the wallpaper is not supported on this desktop.");
+        message.SetText(L"The wallpaper could not be made: the photo file is not there.");
+        for (QWidget* popup : {static_cast<QWidget*>(&about), static_cast<QWidget*>(&message)}) {
+            ASSERT_EQ(popup->size(), QSize(245, 112));
+            // Below the title rule (2 pixels at y 24), inside the rounded edge.
+            const QRect inside(8, 26, 245 - 16, 112 - 26 - 4);
+            auto labels = popup->findChildren<QLabel*>();
+            std::sort(labels.begin(), labels.end(),
+                      [](const QLabel* a, const QLabel* b) { return a->y() < b->y(); });
+            int below = inside.top();
+            for (const QLabel* label : labels) {
+                if (label->text().isEmpty()) {
+                    continue;
+                }
+                const QRect box = label->geometry();
+                const QFontMetrics metrics(label->font());
+                const int needed =
+                    label->textFormat() == Qt::PlainText
+                        ? metrics
+                              .boundingRect(QRect(0, 0, box.width(), 10000),
+                                            Qt::TextWordWrap | Qt::AlignCenter, label->text())
+                              .height()
+                        : metrics.height();
+                EXPECT_TRUE(inside.contains(box))
+                    << points << "pt: " << label->text().toStdString();
+                EXPECT_GE(box.height(), needed) << points << "pt: " << label->text().toStdString();
+                EXPECT_GE(box.top(), below) << points << "pt: overlaps the text above";
+                below = box.bottom() + 1;
+            }
+        }
+        EXPECT_TRUE(about.findChildren<QLabel*>().front()->text().contains("Copyright"));
+    }
+    QApplication::setFont(original, "QMenu");
 }
 
 TEST_F(PopupTest, UpdateContextTexts) {

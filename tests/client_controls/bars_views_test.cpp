@@ -1,6 +1,7 @@
 // The three bars over the slideshow as real widgets on the client's model, for each kind of
 // account (none, guest, signed in, offline): their texts and links, the commands their buttons
-// send, the busy display's states and the filter bar's text and link.
+// send (and the keyboard focus they never take), the navigation's rule while rendering is paused,
+// the busy display's states and the filter bar's text and link.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -17,6 +18,9 @@
 #include "client/views/navigation_panel_view.h"
 #include "client/views/photo_filter_view.h"
 #include "client/views/top_toolbar_view.h"
+#include "engine/graphics/offscreen_target.h"
+#include "engine/graphics/render_center.h"
+#include "engine/graphics/renderer.h"
 #include "logic/config_file.h"
 #include "logic/context/user_context.h"
 #include "logic/events/events.h"
@@ -247,6 +251,62 @@ TEST_F(BarsTest, BusyFromTheStartUntilThereIsSomethingToSee) {
         EXPECT_FALSE(view.IsBusyShown()) << name;
         EXPECT_FALSE(view.Busy().IsRunning()) << name;
     }
+}
+
+TEST_F(BarsTest, AClickedButtonTakesNoFocusSoSpaceNeverSignsOut) {
+    SignIn(L"alice@example.org", L"premium");
+    ASSERT_NE(toolbar->Button(TopToolbarView::SignOut), nullptr);
+    auto* next = navigation->Button(NavigationPanelView::Next);
+    next->setEnabled(true);
+    Click(next);
+    ASSERT_EQ(controller->Count(L"NavigateNext"), 1);
+    ASSERT_FALSE(next->isEnabled());
+    // Neither the clicked button nor the one the focus would move on to holds it.
+    QWidget* focus = host->focusWidget();
+    EXPECT_EQ(dynamic_cast<GdiUIControlImpl*>(focus), nullptr)
+        << (focus != nullptr ? focus->metaObject()->className() : "");
+    QTest::keyClick(focus != nullptr ? focus : host.get(), Qt::Key_Space);
+    EXPECT_EQ(controller->Count(L"AccountLogout"), 0);
+    for (QWidget* bar : {static_cast<QWidget*>(toolbar), static_cast<QWidget*>(navigation)}) {
+        for (auto* button : bar->findChildren<GdiUIControlImpl*>()) {
+            EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->metaObject()->className();
+        }
+    }
+}
+
+TEST_F(BarsTest, WhileRenderingIsPausedTheNavigationStaysDisabledUntilItResumes) {
+    namespace Render = Engine::Graphics::Render;
+    Render::RenderCenter::instance()->AssignWindow(
+        std::make_shared<Render::OffscreenTarget>(64, 48));
+    const auto renderer = Render::RenderCenter::instance()->GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    SignIn(L"alice@example.org", L"premium");
+    const int centre[] = {NavigationPanelView::Previous, NavigationPanelView::Next,
+                          NavigationPanelView::Slideshow};
+    auto enabled = [&] {
+        std::vector<bool> states;
+        for (int id : centre) {
+            states.push_back(navigation->Button(id)->isEnabled());
+        }
+        return states;
+    };
+    const std::vector<bool> on(3, true), off(3, false);
+    renderer->Resume();
+    model->Fire(Logic::Event::NavigateStartSucceeded());
+    EXPECT_EQ(enabled(), on);
+
+    renderer->Pause();
+    model->RenderPaused();
+    EXPECT_EQ(enabled(), off);
+    // Results that arrive meanwhile do not bring them back.
+    model->Fire(Logic::Event::NavigateNextSucceeded());
+    model->Fire(Logic::Event::NavigateStartSucceeded());
+    EXPECT_EQ(enabled(), off);
+
+    renderer->Resume();
+    model->RenderResumed();
+    EXPECT_EQ(enabled(), on);
+    Render::RenderCenter::instance()->ReleaseWindow();
 }
 
 TEST_F(BarsTest, BusyAnimationOnlyAfterTheDelayAndUntilTheResult) {

@@ -76,6 +76,25 @@ TEST_F(AppRegistryTest, EmptyProgramKeyIsFilledFromTheProgram) {
     EXPECT_FALSE(Text(Registry::ProgramKey, Registry::RecentUserValue).has_value());
 }
 
+TEST_F(AppRegistryTest, AFirstStartRecordsTheProgramsVersionWhenItMakesTheProgramKey) {
+    AppRegistry registry(store_);
+    ASSERT_EQ(registry.GetVersion(), L"");
+    registry.SetRecentUser(L"chosen@example.com");
+    ASSERT_TRUE(registry.CreateKey(Registry::ProgramKey));
+    const auto info = core::get_module_version_info(core::module_handle{});
+    const std::wstring version = core::utf8_to_wide(core::format_version(info.product_version()));
+    EXPECT_EQ(registry.GetVersion(), version);
+    EXPECT_NO_THROW(core::parse_version(registry.GetVersion()));
+    EXPECT_EQ(Text(Registry::ProgramKey, Registry::VersionValue), version);
+    EXPECT_EQ(Text(Registry::ProgramKey, Registry::PathValue), registry.GetPath());
+    EXPECT_EQ(registry.GetRecentUser(), L"chosen@example.com");
+    // An existing key is left as it is.
+    store_->SetValue(Registry::ProgramKey, Registry::VersionValue,
+                     RegistryValue::FromString(L"9.9.9.9"));
+    ASSERT_TRUE(registry.CreateKey(Registry::ProgramKey));
+    EXPECT_EQ(registry.GetVersion(), version);
+}
+
 TEST_F(AppRegistryTest, StoredValuesWinAndTheRecentUserIsSavedForTheNextStart) {
     CreateProgramKey(false);
     for (const auto& [name, text] : std::vector<std::pair<const wchar_t*, std::wstring>>{

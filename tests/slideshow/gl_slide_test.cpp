@@ -1,11 +1,13 @@
 // Slides and scenes drawn by the real renderer under the virtual X server: the fallback picture
-// centred, captions by view width, the first photo of a scene on screen, a fade that waits for
-// its incoming picture, and a photo file that cannot be decoded.
+// centred, captions by view width, the pan and zoom across a resize of the view, the first photo
+// of a scene on screen, a fade that waits for its incoming picture, and a photo file that cannot
+// be decoded.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +162,49 @@ TEST_F(GLSlideTest, CaptionsNeedAViewOf200Pixels) {
         Render::RenderCenter::instance()->ReleaseWindow();
     }
     EXPECT_TRUE(log.HasLine(2, L"DoLoadRenderable, Cannot to get the 'rotation' attribute."));
+}
+
+TEST_F(GLSlideTest, APanAndZoomFollowsAResizeOfTheView) {
+    // A photo of the view's shape, filling it: the pan and zoom keeps it over the whole view from
+    // its start to its end (1.1 or 1.5 times the filling size), at any size the view takes.
+    Open(640, 480);
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(0xFF3080E0u);
+    const auto stream = Item(0);
+    ASSERT_TRUE(photo.save(QString::fromStdWString(stream->GetLocalLink()), "JPG"));
+    const auto slide = std::make_shared<Logic::Slide>(stream, true, 0, 0, 0, 193);
+    slide->SetTransition(2, 20000);
+    Render::SceneManager::instance()->AddRenderable(slide);
+    auto showPicture = [&] {
+        const auto picture = slide->GetPicture();
+        EXPECT_NE(picture, nullptr);
+        EXPECT_TRUE(picture && picture->WaitDecoded(30000));
+        for (int i = 0; i < 50 && picture && !picture->IsLoaded(); ++i) {
+            Frame();
+        }
+        return picture;
+    };
+    showPicture();
+    clock->Advance(5000);  // a part of the motion has run at the old size
+    Frame();
+
+    target->Resize(160, 120);
+    Frame();  // the renderer sees the new size; the slide loads its picture again
+    const auto picture = showPicture();
+    ASSERT_NE(picture, nullptr);
+    const auto layout = picture->GetLayout();
+    EXPECT_EQ(layout->TargetWidth, 160.0f);
+    clock->Advance(60000);  // past the end of the motion
+    const auto frame = Frame();
+    const float end = layout->Current().Width;
+    const float base = layout->BaseWidth;
+    EXPECT_TRUE(std::abs(end - 1.1f * base) < 1.0f || std::abs(end - 1.5f * base) < 1.0f)
+        << end << " of " << base;
+    for (int y = 2; y < 120; y += 8) {
+        for (int x = 2; x < 160; x += 8) {
+            ASSERT_GT(Blue(frame.At(x, y)), 150) << x << "," << y << " is not covered";
+        }
+    }
 }
 
 TEST_F(GLSlideTest, TheFirstPhotoOfASceneReachesTheScreen) {

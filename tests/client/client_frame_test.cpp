@@ -1,0 +1,73 @@
+// The main window without a service: restoring it from the tray keeps the place and size the user
+// gave it, and a tip of a bar's button leaves with the bars.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QToolTip>
+
+#include "client/canvas_view.h"
+#include "client/common/game_loop.h"
+#include "client/controls/button_base.h"
+#include "client/main_frame.h"
+#include "client/model.h"
+#include "client/resources_text.h"
+#include "client/tray.h"
+#include "client/views/navigation_panel_view.h"
+#include "client/window_state.h"
+#include "client_fixture.h"
+
+namespace {
+
+using lumivale::test::EnsureApplication;
+using lumivale::test::PumpUntil;
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        frame = std::make_unique<Client::MainFrame>(loop, false);
+        frame->CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        // The state the deferred start-up records: the window as created.
+        auto state = std::make_shared<Client::ApplicationState>();
+        state->State = Client::GetWindowState(*frame);
+        frame->GetModel()->PushState(state);
+    }
+    void TearDown() override { frame.reset(); }
+
+    Client::CGameLoop loop;
+    std::unique_ptr<Client::MainFrame> frame;
+};
+
+TEST_F(FrameTest, RestoringFromTheTrayKeepsTheUsersPlacement) {
+    const QSize created = frame->size();
+    const QSize chosen(created.width() + 250, created.height() + 120);
+    frame->resize(chosen);
+    ASSERT_TRUE(PumpUntil([&] { return frame->size() == chosen; }));
+    // Straight from the menu while shown, and after the window went to the tray.
+    frame->GetTray()->Command(Client::Resources::OpenLumivale);
+    EXPECT_EQ(frame->size(), chosen);
+    frame->hide();
+    frame->GetTray()->Command(Client::Resources::OpenLumivale);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->size(), chosen);
+    frame->showMinimized();
+    frame->GetTray()->Command(Client::Resources::OpenLumivale);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_EQ(frame->size(), chosen);
+}
+
+TEST_F(FrameTest, ATipOfABarsButtonLeavesWithTheBars) {
+    auto* navigation = frame->findChild<Client::NavigationPanelView*>();
+    ASSERT_NE(navigation, nullptr);
+    QWidget* next = navigation->Button(Client::NavigationPanelView::Next);
+    QToolTip::showText(next->mapToGlobal(QPoint(4, 4)), next->toolTip(), next);
+    ASSERT_TRUE(PumpUntil([] { return QToolTip::isVisible(); }));
+    emit frame->GetCanvas()->HidePanels();
+    // The bar slides away below the window's bottom edge.
+    ASSERT_TRUE(PumpUntil([&] { return navigation->y() >= frame->height(); }));
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
+}  // namespace

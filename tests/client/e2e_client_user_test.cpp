@@ -1,0 +1,230 @@
+// The whole client signed in to the local service, used as a user uses it: "Wallpaper" on a
+// desktop without a way to set one says so and the program goes on, and on a GNOME desktop it
+// hands the new copy's URI to gsettings; Space after a click on "Next" pauses the slideshow and
+// never signs out; an open request for a view that does not exist leaves the slideshow running.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "client/canvas_view.h"
+#include "client/common/game_loop.h"
+#include "client/common/image_services_setup.h"
+#include "client/component_view.h"
+#include "client/controls/button_base.h"
+#include "client/main_frame.h"
+#include "client/model.h"
+#include "client/notify_popups.h"
+#include "client/tray.h"
+#include "client/user_idle.h"
+#include "client/views/navigation_panel_view.h"
+#include "client/window_state.h"
+#include "client_fixture.h"
+#include "core/text.h"
+#include "engine/graphics/render_center.h"
+#include "engine/graphics/renderer.h"
+#include "logic/app_folders.h"
+#include "logic/context/user_context.h"
+#include "logic/desktop_wallpaper.h"
+#include "logic/events/events.h"
+#include "logic/jobs/controller.h"
+#include "logic/jobs/io_req_scheduler.h"
+#include "logic/slideshow/slideshow_context.h"
+#include "logic/wallpaper_controller.h"
+#include "tests/client/demo_account.h"
+#include "tests/support/service_fixture.h"
+#include "tools/service/demo.h"
+
+namespace {
+
+using Client::NavigationPanelView;
+using Engine::Graphics::Render::RenderCenter;
+using lumivale::test::PumpUntil;
+
+// Counts the sign-outs the service confirmed.
+class SignOuts : public Logic::IEventObserver {
+public:
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded&) override { ++count; }
+    std::atomic<int> count{0};
+};
+
+// Sets an environment variable for the test's duration (unsets it for a null value).
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        if (old != nullptr) {
+            old_ = old;
+        }
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~EnvironmentValue() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class SignedInClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lumivale::test::EnsureApplication();
+        service.export_environment();
+        lumivale::service::seed_demo(service.store());
+        ASSERT_FALSE(lumivale::test::RememberDemoAccount().empty());
+        Logic::InstallSlideshow();
+        Client::InputActivity::Install();
+        Client::InstallImageServices();
+        frame = std::make_unique<Client::MainFrame>(loop, false);
+        frame->CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
+        frame->show();
+        frame->activateWindow();
+        QMetaObject::invokeMethod(
+            frame.get(), [this] { frame->OnDeferredInit(); }, Qt::QueuedConnection);
+        navigation = frame->findChild<NavigationPanelView*>();
+        ASSERT_NE(navigation, nullptr);
+        frame->GetModel()->Subscribe(&signOuts);
+        // Signed in, the slideshow playing and its buttons usable.
+        ASSERT_TRUE(RunUntil([this] {
+            const auto model = frame->GetModel();
+            const auto context = model->IsContextEmpty() ? nullptr : model->GetUserContext();
+            return context && context->IsPlaying() && model->GetCurrentRecordStream() &&
+                   navigation->Button(NavigationPanelView::Next)->isEnabled();
+        }));
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->GetModel()->Unsubscribe(&signOuts);
+            frame->close();
+            RunUntil([this] { return loop.IsQuitting(); });
+            Logic::ShutdownJobThreads();
+            frame.reset();
+        }
+    }
+
+    // Turns the game loop (frames, events, jobs' answers) until the condition holds.
+    bool RunUntil(const std::function<bool()>& done, int limitMs = 90000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > limitMs || !loop.RunOnce()) {
+                return done();
+            }
+        }
+        return true;
+    }
+    void Click(int button) {
+        QWidget* widget = navigation->Button(button);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    bool Playing() const {
+        const auto model = frame->GetModel();
+        return !model->IsContextEmpty() && model->GetUserContext()->IsPlaying();
+    }
+    bool Paused() const { return RenderCenter::instance()->GetRenderer()->IsPaused(); }
+    QString Message() const {
+        const auto* popup = frame->GetTray()->MessageWindow();
+        return popup != nullptr ? popup->Text() : QString();
+    }
+
+    lumivale::test::Service service;
+    Client::CGameLoop loop;
+    std::unique_ptr<Client::MainFrame> frame;
+    NavigationPanelView* navigation = nullptr;
+    SignOuts signOuts;
+};
+
+TEST_F(SignedInClient, WallpaperSaysWhyItCannotAndOnGnomeHandsTheCopyToGsettings) {
+    const auto tools = lumivale::test::TestHome() / "wallpaper-tools";
+    std::filesystem::create_directories(tools);
+    const std::string path = tools.string();
+    {
+        // No desktop named, no tool to be found, no session bus.
+        EnvironmentValue desktop("XDG_CURRENT_DESKTOP", nullptr);
+        EnvironmentValue bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+        EnvironmentValue search("PATH", path.c_str());
+        Click(NavigationPanelView::Wallpaper);
+        ASSERT_TRUE(RunUntil([this] { return !Message().isEmpty(); }));
+        EXPECT_EQ(Message().toStdWString(), Logic::WallpaperNotSupportedText);
+    }
+    // The program goes on: the next photo still comes.
+    Click(NavigationPanelView::Next);
+    ASSERT_TRUE(RunUntil([this] {
+        return navigation->Button(NavigationPanelView::Next)->isEnabled();
+    })) << "paused "
+        << Paused() << " active " << frame->isActiveWindow() << " playing " << Playing();
+
+    // A stand-in gsettings notes its arguments.
+    const auto calls = tools / "calls";
+    const auto script = tools / "gsettings";
+    std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << calls.string() << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    {
+        EnvironmentValue desktop("XDG_CURRENT_DESKTOP", "GNOME");
+        const std::string search = path + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+        EnvironmentValue paths("PATH", search.c_str());
+        Click(NavigationPanelView::Wallpaper);
+        ASSERT_TRUE(RunUntil([&] { return std::filesystem::exists(calls); }));
+    }
+    std::ifstream in(calls);
+    std::string first;
+    std::getline(in, first);
+    const std::string prefix = "set org.gnome.desktop.background picture-uri file://";
+    ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+    const std::filesystem::path copy = first.substr(prefix.size());
+    EXPECT_TRUE(std::filesystem::exists(copy)) << copy;
+    EXPECT_EQ(copy.parent_path(), core::to_path(Logic::Application::instance()->PicturesFolder));
+    EXPECT_EQ(copy.filename().string().rfind("LumivaleWallpaper-", 0), 0u) << copy;
+    EXPECT_FALSE(loop.IsQuitting());
+}
+
+TEST_F(SignedInClient, SpaceAfterANextClickPausesAndNeverSignsOut) {
+    Click(NavigationPanelView::Next);
+    ASSERT_TRUE(
+        RunUntil([this] { return navigation->Button(NavigationPanelView::Next)->isEnabled(); }));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : frame.get(), Qt::Key_Space);
+    ASSERT_TRUE(RunUntil([this] { return !Playing(); }));
+    // Jobs run in order: once a later start has played, no sign-out was queued before it.
+    frame->GetController()->NavigateStart();
+    ASSERT_TRUE(RunUntil([this] { return Playing(); }));
+    EXPECT_EQ(signOuts.count.load(), 0);
+    EXPECT_FALSE(frame->GetModel()->IsContextEmpty());
+}
+
+TEST_F(SignedInClient, AnOpenRequestForAViewThatDoesNotExistLeavesTheSlideshowRunning) {
+    auto model = frame->GetModel();
+    // "My Lumivale", "Settings", the tray's "Add or Remove Friends/Photos", and ids of no view.
+    for (const int id : {1018, 1025, 1021, 1022, 1026, 1028}) {
+        model->OpenWindow(id);
+        EXPECT_FALSE(Paused()) << id;
+        EXPECT_TRUE(navigation->Button(NavigationPanelView::Next)->isEnabled()) << id;
+    }
+    // A view that exists pauses while it is open.
+    auto view = std::make_shared<Client::ComponentView>(model, 1001, frame->GetController());
+    frame->GetCanvas()->SetOverlay(Client::Overlay::Login, view);
+    model->OpenWindow(1001);
+    EXPECT_TRUE(Paused());
+    EXPECT_FALSE(navigation->Button(NavigationPanelView::Next)->isEnabled());
+    model->CloseWindow(1001);
+    EXPECT_TRUE(RunUntil([this] { return !Paused(); }));
+}
+
+}  // namespace
