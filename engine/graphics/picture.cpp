@@ -58,8 +58,8 @@ QImage DecodePicture(const QString& path, int turns, QSize drawn) {
     if (turns != 0) {
         image = image.transformed(QTransform().rotate(90.0 * turns));
     }
-    // Three bytes a pixel for the opaque texture (converted in place where Qt can).
-    image.convertTo(QImage::Format_RGB888);
+    // Converted in place where Qt can (from the reader's 32-bit format it can).
+    image.convertTo(QImage::Format_RGBX8888);
     return image;
 }
 

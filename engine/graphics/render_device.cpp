@@ -161,7 +161,7 @@ void RenderDevice::DrainReleased() {
             continue;
         }
         if (pool_.size() < kPoolSize) {
-            pool_.emplace(std::make_tuple(texture.Width, texture.Height, texture.Opaque), texture);
+            pool_.emplace(std::make_pair(texture.Width, texture.Height), texture);
         } else {
             gl_->glDeleteTextures(1, &texture.Id);
         }
@@ -197,9 +197,9 @@ void RenderDevice::EndFrame() {
     gl_->glDisable(GL_SCISSOR_TEST);
 }
 
-GLTexture RenderDevice::AcquireTexture(int width, int height, bool opaque, bool smooth) {
+GLTexture RenderDevice::AcquireTexture(int width, int height, bool smooth) {
     GLTexture texture;
-    const auto pooled = pool_.find(std::make_tuple(width, height, opaque));
+    const auto pooled = pool_.find(std::make_pair(width, height));
     if (pooled != pool_.end()) {
         texture = pooled->second;
         pool_.erase(pooled);
@@ -213,14 +213,13 @@ GLTexture RenderDevice::AcquireTexture(int width, int height, bool opaque, bool 
         gl_->glGenTextures(1, &texture.Id);
         texture.Width = width;
         texture.Height = height;
-        texture.Opaque = opaque;
         texture.Generation = Generation();
         gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl_->glTexImage2D(GL_TEXTURE_2D, 0, opaque ? GL_RGB8 : GL_RGBA8, width, height, 0,
-                          opaque ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                          nullptr);
     }
     const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
     gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -243,9 +242,8 @@ int RenderDevice::UploadRows(const GLTexture& texture, const QImage& image, int 
     gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
     // QImage rows start on four-byte boundaries, as GL reads them with this alignment.
     gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, image.width(), rows,
-                         texture.Opaque ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE,
-                         image.constScanLine(firstRow));
+    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, image.width(), rows, GL_RGBA,
+                         GL_UNSIGNED_BYTE, image.constScanLine(firstRow));
     return rows;
 }
 

@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,7 +33,6 @@ struct GLTexture {
     GLuint Id = 0;
     int Width = 0;
     int Height = 0;
-    bool Opaque = false;  // three bytes a pixel (RGB), from QImage::Format_RGB888 images
     std::uint64_t Generation = 0;
 };
 
@@ -64,12 +62,10 @@ public:
     void BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor);
     void EndFrame();
 
-    // Rendering thread: a texture of that size and kind (reused from the pool when one is free);
-    // an opaque one keeps three bytes a pixel, the others four (RGBA, premultiplied).
-    GLTexture AcquireTexture(int width, int height, bool opaque, bool smooth);
-    // Rendering thread: uploads rows of image (QImage::Format_RGB888 for an opaque texture,
-    // four bytes a pixel in RGBA order for the others) from firstRow within this frame's budget;
-    // returns the number of rows uploaded.
+    // Rendering thread: a texture of that size (reused from the pool when one is free).
+    GLTexture AcquireTexture(int width, int height, bool smooth);
+    // Rendering thread: uploads rows of image (four bytes a pixel in RGBA order) from firstRow
+    // within this frame's budget; returns the number of rows uploaded.
     int UploadRows(const GLTexture& texture, const QImage& image, int firstRow);
     // Any thread: the texture goes back to the pool (or is deleted) at the next frame.
     void ReleaseTexture(const GLTexture& texture);
@@ -114,7 +110,7 @@ private:
 
     std::mutex releasedLock_;
     std::vector<GLTexture> released_;
-    std::multimap<std::tuple<int, int, bool>, GLTexture> pool_;
+    std::multimap<std::pair<int, int>, GLTexture> pool_;
 
     std::atomic<int> viewWidth_{0};
     std::atomic<int> viewHeight_{0};

@@ -19,14 +19,13 @@ bool TextureImage::Prepare(RenderDevice& device, bool smooth) {
         image_ = image_.scaled(std::min(image_.width(), limit), std::min(image_.height(), limit),
                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    const bool opaque = image_.format() == QImage::Format_RGB888;
     if (!device.IsCurrent(texture_) || texture_.Width != image_.width() ||
-        texture_.Height != image_.height() || texture_.Opaque != opaque) {
+        texture_.Height != image_.height()) {
         // A texture of a lost context died with it; one of another size goes back to the pool.
         if (device.IsCurrent(texture_)) {
             device.ReleaseTexture(texture_);
         }
-        texture_ = device.AcquireTexture(image_.width(), image_.height(), opaque, smooth);
+        texture_ = device.AcquireTexture(image_.width(), image_.height(), smooth);
         uploadedRows_ = 0;
     }
     uploadedRows_ += device.UploadRows(texture_, image_, uploadedRows_);
