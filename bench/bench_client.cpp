@@ -31,8 +31,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,23 @@ long long InterfaceThreadSwitches() {
         }
     }
     return switches;
+}
+
+// Processor seconds of the interface thread so far.
+double InterfaceThreadSeconds() {
+    std::ifstream stat("/proc/self/task/" + std::to_string(::getpid()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name (which ends with the last ')'): utime and stime are the
+    // 12th and 13th of them.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i >= 12) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // Medians and ranges of the repetitions, printed at the end.
@@ -417,6 +436,7 @@ void BM_HiddenPaused(benchmark::State& state) {
         client.Run(1000);
         const long long frames = client.Frames();
         const double cpu = ProcessorSeconds();
+        const double interfaceCpu = InterfaceThreadSeconds();
         const long long switches = InterfaceThreadSwitches();
         QElapsedTimer timer;
         timer.start();
@@ -424,6 +444,8 @@ void BM_HiddenPaused(benchmark::State& state) {
         const double wall = static_cast<double>(timer.elapsed()) / 1000.0;
         state.SetIterationTime(wall);
         Record(state, "cpu_percent_of_core", (ProcessorSeconds() - cpu) / wall * 100.0);
+        Record(state, "interface_cpu_percent_of_core",
+               (InterfaceThreadSeconds() - interfaceCpu) / wall * 100.0);
         Record(state, "interface_wakeups_per_s",
                static_cast<double>(InterfaceThreadSwitches() - switches) / wall);
         Record(state, "frames", static_cast<double>(client.Frames() - frames));
