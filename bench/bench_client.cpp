@@ -1,14 +1,18 @@
 // The client's footprint, with the whole client in this process against the local service (a
-// process of its own, with its demo account): resident memory and frame rate while the slideshow
-// plays in a 1920 x 1080 window, and the processor time and frames while the window is hidden in
-// the notification area (rendering paused). Run under a virtual X server with a 1920x1080 screen,
-// e.g.
+// process of its own, with its demo account). Run under a virtual X server with a 1920x1080
+// screen, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/bench/bench_client
-// LUMIVALE_BENCH_IDLE_SECONDS sets the hidden window's measuring time (default 60).
-// Goals: hidden, no frame and at most 0.5 % of one core; playing, at most 150 MB resident. The
-// floor, measured first in the same process: a bare 1920 x 1080 OpenGL widget that only clears.
-// rss_without_software_gl_mb leaves out the virtual server's software OpenGL (libLLVM, swrast),
-// which a hardware driver does not load.
+// Playing: the client's resident memory in a 1920 x 1080 window beside the floor, a bare
+// 1920 x 1080 QOpenGLWidget that only clears, run as a child process of this program at the
+// same time (so both see the same machine); own_mb is the client's share (its resident memory
+// minus the floor's); goal <= 40 MB. Slides: the slideshow on a clock running 100 times faster,
+// own memory after 20 slides and after LUMIVALE_BENCH_SLIDES (default 200); goal: flat (growth
+// <= 2 MB). Hidden: the window hidden in the notification area (rendering paused) for
+// LUMIVALE_BENCH_IDLE_SECONDS (default 60): wake-ups of the interface thread per second (its
+// context switches) and processor time; goals <= 2 a second and <= 0.1 % of one core. Figures
+// without_software_gl leave out the software OpenGL of the virtual server (libLLVM, swrast),
+// which a hardware driver does not load. The summary at the end gives the median and the range
+// of the repetitions.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,11 +25,18 @@
 #include <QProcess>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "client/canvas_view.h"
 #include "client/common/canvas_surface.h"
@@ -35,12 +46,14 @@
 #include "client/user_idle.h"
 #include "client/window_state.h"
 #include "core/log/logger.h"
+#include "engine/graphics/clock.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
 #include "logic/app_registry.h"
 #include "logic/config_file.h"
 #include "logic/jobs/controller.h"
 #include "logic/jobs/io_req_scheduler.h"
+#include "logic/model/record_stream.h"
 #include "logic/registry_names.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/user.h"
@@ -48,6 +61,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+constexpr int PlayMs = 5000;
+const char* const BareOption = "--bare-canvas-ms";
 
 fs::path Root() {
     static const fs::path root = [] {
@@ -98,9 +116,47 @@ double ProcessorSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Context switches of the interface thread (the process's first thread) so far: each sleep that
+// ends is one wake-up.
+long long InterfaceThreadSwitches() {
+    std::ifstream status("/proc/self/task/" + std::to_string(::getpid()) + "/status");
+    std::string line;
+    long long switches = 0;
+    while (std::getline(status, line)) {
+        if (line.find("ctxt_switches:") != std::string::npos) {
+            switches += std::stoll(line.substr(line.find(':') + 1));
+        }
+    }
+    return switches;
+}
+
+// Processor seconds of the interface thread so far.
+double InterfaceThreadSeconds() {
+    std::ifstream stat("/proc/self/task/" + std::to_string(::getpid()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name (which ends with the last ')'): utime and stime are the
+    // 12th and 13th of them.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i >= 12) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Medians and ranges of the repetitions, printed at the end.
+std::map<std::string, std::vector<double>> figures;
+
+void Record(benchmark::State& state, const std::string& name, double value) {
+    state.counters[name] = value;
+    figures[name].push_back(value);
+}
+
 // The process's one application object, made on first use (after the private home is set).
 QApplication& Application() {
-    Root();
     static int argc = 1;
     static char name[] = "bench_client";
     static char* argv[] = {name, nullptr};
@@ -118,14 +174,78 @@ protected:
     }
 };
 
+// The floor's process: shows the bare widget for the given time, then prints its peak resident
+// memory and that of the software OpenGL. It uses the private home of the process that started it.
+int RunBareCanvas(int ms) {
+    Application();
+    QSurfaceFormat format;
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setVersion(3, 3);
+    BareCanvas canvas;
+    canvas.setFormat(format);
+    canvas.setGeometry(0, 0, Width, Height);
+    canvas.show();
+    QElapsedTimer timer;
+    timer.start();
+    double rss = 0;
+    double softwareGl = 0;
+    while (timer.elapsed() < ms) {
+        canvas.repaint();
+        QCoreApplication::processEvents();
+        rss = std::max(rss, ResidentMegabytes());
+    }
+    softwareGl = SoftwareGlMegabytes();
+    std::printf("%.2f %.2f\n", rss, softwareGl);
+    return 0;
+}
+
+// The floor run beside the client: a child process of this program.
+class BareCanvasProcess {
+public:
+    explicit BareCanvasProcess(int ms) {
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {QString::fromLatin1(BareOption), QString::number(ms)});
+    }
+    // Its peak resident memory and that of its software OpenGL (MB); 0 when it failed.
+    std::pair<double, double> Finish() {
+        process_.waitForFinished(120000);
+        double rss = 0;
+        double softwareGl = 0;
+        if (std::sscanf(process_.readAllStandardOutput().constData(), "%lf %lf", &rss,
+                        &softwareGl) != 2) {
+            return {0, 0};
+        }
+        return {rss, softwareGl};
+    }
+
+private:
+    QProcess process_;
+};
+
+// Runs 100 times faster than the system's tick count from where it was made.
+class FastClock : public Engine::Graphics::Render::IClock {
+public:
+    std::uint32_t TickCount() const override {
+        return start_ + static_cast<std::uint32_t>(timer_.elapsed() * 100);
+    }
+
+private:
+    std::uint32_t start_ = Engine::Graphics::Render::SystemClock().TickCount();
+    QElapsedTimer timer_ = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+};
+
 // The running client: service, main window signed in to the demo account, game loop.
 struct RunningClient {
     RunningClient() {
-        Root();
         if (std::getenv("LUMIVALE_BENCH_DEBUG") != nullptr) {
             core::log::logger::instance()->formatters = core::log::program_line_format(L"bench [");
             core::log::attach_debug_output();
         }
+        Root();
         Application();
         // The service runs as a process of its own, so its memory is not counted here.
         service.start(
@@ -161,8 +281,8 @@ struct RunningClient {
         Client::WindowState state{Client::DefaultPlacement(), false, false};
         state.Placement.Left = 0;
         state.Placement.Top = 0;
-        state.Placement.Right = 1920;
-        state.Placement.Bottom = 1080;
+        state.Placement.Right = Width;
+        state.Placement.Bottom = Height;
         frame->setMinimumSize(0, 0);
         frame->CreateWindowFromState(state);
         frame->show();
@@ -174,6 +294,17 @@ struct RunningClient {
         timer.start();
         while (frame->GetCanvas()->Surface()->FramesDrawn() < 60 && timer.elapsed() < 60000) {
             loop.RunOnce();
+        }
+    }
+
+    ~RunningClient() {
+        Logic::ShutdownJobThreads();
+        frame.reset();
+        // The service ends when asked; it is killed only when it does not.
+        service.terminate();
+        if (!service.waitForFinished(10000)) {
+            service.kill();
+            service.waitForFinished(10000);
         }
     }
 
@@ -189,7 +320,19 @@ struct RunningClient {
         }
     }
 
+    void Show() {
+        if (!frame->isVisible()) {
+            frame->GetController()->ApplicationRestoreWindow();
+        }
+    }
+
     long long Frames() const { return frame->GetCanvas()->Surface()->FramesDrawn(); }
+
+    // The id of the photo on show (-1 before the first).
+    int CurrentSlide() const {
+        const auto stream = frame->GetModel()->GetCurrentRecordStream();
+        return stream ? stream->GetId() : -1;
+    }
 
     QProcess service;
     Client::CGameLoop loop;
@@ -208,113 +351,139 @@ RunningClient& TheClient() {
     return *Holder();
 }
 
-// Run first, before any part of the client exists in the process.
-void BM_BareCanvas1080p(benchmark::State& state) {
-    Application();
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setVersion(3, 3);
-    BareCanvas canvas;
-    canvas.setFormat(format);
-    canvas.setGeometry(0, 0, 1920, 1080);
-    canvas.show();
-    double rss = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        int frames = 0;
-        while (timer.elapsed() < 5000) {
-            canvas.repaint();
-            QCoreApplication::processEvents();
-            ++frames;
-        }
-        rss = std::max(rss, ResidentMegabytes());
-        state.SetIterationTime(static_cast<double>(timer.elapsed()) / 1000.0);
-        state.counters["fps"] = frames / 5.0;
-    }
-    state.counters["rss_mb"] = rss;
-    state.counters["rss_without_software_gl_mb"] = rss - SoftwareGlMegabytes();
-}
-BENCHMARK(BM_BareCanvas1080p)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
-
-void BM_Playing1080p(benchmark::State& state) {
+void BM_Playing1080p_BesideBareCanvas(benchmark::State& state) {
     RunningClient& client = TheClient();
-    if (!client.frame->isVisible()) {
-        client.frame->GetController()->ApplicationRestoreWindow();
-    }
+    client.Show();
     client.Run(1000);
-    double rss = 0;
-    double softwareGl = 0;
-    long long frames = 0;
-    double seconds = 0;
     for (auto _ : state) {
+        BareCanvasProcess bare(PlayMs);
         const long long before = client.Frames();
         QElapsedTimer timer;
         timer.start();
-        client.Run(5000);
-        frames += client.Frames() - before;
-        seconds += static_cast<double>(timer.elapsed()) / 1000.0;
-        rss = std::max(rss, ResidentMegabytes());
-        softwareGl = std::max(softwareGl, SoftwareGlMegabytes());
-        state.SetIterationTime(static_cast<double>(timer.elapsed()) / 1000.0);
+        double rss = 0;
+        while (timer.elapsed() < PlayMs) {
+            client.Run(250);
+            rss = std::max(rss, ResidentMegabytes());
+        }
+        const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
+        const double softwareGl = SoftwareGlMegabytes();
+        const auto [floorRss, floorSoftwareGl] = bare.Finish();
+        state.SetIterationTime(seconds);
+        Record(state, "rss_mb", rss);
+        Record(state, "floor_rss_mb", floorRss);
+        Record(state, "own_mb", rss - floorRss);
+        Record(state, "own_without_software_gl_mb",
+               (rss - softwareGl) - (floorRss - floorSoftwareGl));
+        Record(state, "fps", static_cast<double>(client.Frames() - before) / seconds);
     }
-    state.counters["rss_mb"] = rss;
-    state.counters["rss_without_software_gl_mb"] = rss - softwareGl;
-    state.counters["fps"] = seconds > 0 ? static_cast<double>(frames) / seconds : 0;
     state.counters["width"] = client.frame->GetCanvas()->width();
     state.counters["height"] = client.frame->GetCanvas()->height();
 }
-BENCHMARK(BM_Playing1080p)
+BENCHMARK(BM_Playing1080p_BesideBareCanvas)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The slideshow on a fast clock, its own memory (beside one floor run) after 20 slides and at the
+// end.
+void BM_SlidesOnAFastClock(benchmark::State& state) {
+    const char* env = std::getenv("LUMIVALE_BENCH_SLIDES");
+    const int slides = env != nullptr ? std::max(21, std::atoi(env)) : 200;
+    RunningClient& client = TheClient();
+    client.Show();
+    auto& center = *Engine::Graphics::Render::RenderCenter::instance();
+    const auto clock = center.GetClock();
+    center.SetClock(std::make_shared<FastClock>());
+    for (auto _ : state) {
+        int shown = 0;
+        int current = client.CurrentSlide();
+        double rss20 = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (shown < slides && timer.elapsed() < 3600000) {
+            client.loop.RunOnce();
+            if (client.CurrentSlide() != current) {
+                current = client.CurrentSlide();
+                ++shown;
+                if (shown == 20) {
+                    rss20 = ResidentMegabytes();
+                }
+            }
+        }
+        const double rssEnd = ResidentMegabytes();
+        BareCanvasProcess bare(PlayMs);
+        client.Run(PlayMs);
+        const double floorRss = bare.Finish().first;
+        state.SetIterationTime(static_cast<double>(timer.elapsed()) / 1000.0);
+        Record(state, "slides", shown);
+        Record(state, "own_after_20_mb", rss20 - floorRss);
+        Record(state, "own_at_end_mb", rssEnd - floorRss);
+        Record(state, "growth_mb", rssEnd - rss20);
+    }
+    center.SetClock(clock);
+}
+BENCHMARK(BM_SlidesOnAFastClock)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_HiddenPaused(benchmark::State& state) {
     RunningClient& client = TheClient();
     const char* env = std::getenv("LUMIVALE_BENCH_IDLE_SECONDS");
     const int seconds = env != nullptr ? std::max(1, std::atoi(env)) : 60;
-    double percent = 0;
-    long long frames = 0;
     for (auto _ : state) {
+        client.Show();
+        client.Run(1000);
         client.frame->close();  // hides into the notification area and pauses rendering
-        client.Run(500);
-        const long long before = client.Frames();
+        client.Run(1000);
+        const long long frames = client.Frames();
         const double cpu = ProcessorSeconds();
+        const double interfaceCpu = InterfaceThreadSeconds();
+        const long long switches = InterfaceThreadSwitches();
         QElapsedTimer timer;
         timer.start();
         client.Run(seconds * 1000);
         const double wall = static_cast<double>(timer.elapsed()) / 1000.0;
-        percent = (ProcessorSeconds() - cpu) / wall * 100.0;
-        frames = client.Frames() - before;
         state.SetIterationTime(wall);
-        client.frame->GetController()->ApplicationRestoreWindow();
-        client.Run(500);
+        Record(state, "cpu_percent_of_core", (ProcessorSeconds() - cpu) / wall * 100.0);
+        Record(state, "interface_cpu_percent_of_core",
+               (InterfaceThreadSeconds() - interfaceCpu) / wall * 100.0);
+        Record(state, "interface_wakeups_per_s",
+               static_cast<double>(InterfaceThreadSwitches() - switches) / wall);
+        Record(state, "frames", static_cast<double>(client.Frames() - frames));
+        Record(state, "hidden_rss_mb", ResidentMegabytes());
     }
-    state.counters["cpu_percent_of_core"] = percent;
-    state.counters["frames"] = static_cast<double>(frames);
-    state.counters["rss_mb"] = ResidentMegabytes();
 }
 BENCHMARK(BM_HiddenPaused)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+void PrintSummary() {
+    std::printf("\n%-30s %10s %22s\n", "figure", "median", "range");
+    for (auto& [name, values] : figures) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        const double median =
+            n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+        std::printf("%-30s %10.2f %10.2f .. %9.2f\n", name.c_str(), median, values.front(),
+                    values.back());
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], BareOption) == 0) {
+        return RunBareCanvas(std::atoi(argv[2]));
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (Holder()) {
-        Logic::ShutdownJobThreads();
-        Holder()->frame.reset();
         Holder().reset();
+        std::error_code error;
+        fs::remove_all(Root(), error);
     }
+    PrintSummary();
     return 0;
 }

@@ -1,12 +1,17 @@
 // Frame times of the slideshow renderer under the X server: 600 frames of 1920x1080 with two
 // photos cross-fading and panning and zooming, beside a bare GL program that draws the same two
 // textured quads on the same kind of context (the floor); and the same cross-fade while a new
-// 12-megapixel photo is loaded every 85 frames. Each frame is timed to glFinish. Prints p50, p99
-// and max per run and, at the end, the medians and spreads of the repetitions with the ratios to
-// the floor. Run as: xvfb-run -a -s "-screen 0 1920x1080x24" bench_graphics
+// 12-megapixel photo is loaded every 85 frames. Each frame is timed to glFinish. The on-screen
+// case draws through the client's canvas (the QOpenGLWidget of the main window, composed into
+// its window) with two cross-fades in the one scene, shown on alternate frames: one loading a
+// new 12-megapixel photo every 85 of its frames, the other between two settled photos (its
+// floor, drawn under the same load); goal: no loading frame above 2x the steady p99 in any
+// repetition. Prints p50, p99 and max per run and, at the end, the medians and spreads of the
+// repetitions with the ratios to the floor. Run as:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_graphics
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -21,10 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "client/common/canvas_surface.h"
 #include "engine/graphics/clock.h"
 #include "engine/graphics/gl_renderer.h"
 #include "engine/graphics/offscreen_target.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"
 
 namespace {
@@ -43,6 +50,8 @@ struct Figures {
     double max = 0;
 };
 std::map<std::string, std::vector<Figures>> results;
+// Per repetition of the on-screen case: the slowest loading frame over the steady p99.
+std::vector<double> onScreenRatios;
 
 // A photo-like image: gradients, stripes and circles, different for every seed.
 QImage MakePhoto(int width, int height, int seed) {
@@ -65,7 +74,7 @@ QImage MakePhoto(int width, int height, int seed) {
 struct Photos {
     QTemporaryDir folder;
     std::vector<std::wstring> steady;  // 2400x1600
-    std::vector<std::wstring> large;   // 4000x3000, loaded during the frames
+    std::vector<std::wstring> large;   // 4000x3000 (12 megapixels), loaded during the frames
 };
 
 Photos& SharedPhotos() {
@@ -76,7 +85,7 @@ Photos& SharedPhotos() {
             MakePhoto(2400, 1600, i).save(path, "JPEG", 90);
             p->steady.push_back(path.toStdWString());
         }
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const QString path = p->folder.filePath(QStringLiteral("large%1.jpg").arg(i));
             MakePhoto(4000, 3000, i + 5).save(path, "JPEG", 90);
             p->large.push_back(path.toStdWString());
@@ -308,6 +317,114 @@ private:
     GLint alpha_ = -1;
 };
 
+// The on-screen path: the client's canvas widget as the render centre's target, its frames
+// composed into the window. Two cross-fades share its scene and are shown on alternate frames:
+// the steady one between two settled photos, and the loading one, whose faded-out photo goes
+// every 85 of its frames while a new 12-megapixel photo loads to fade in next.
+class CanvasRun {
+public:
+    explicit CanvasRun(const Photos& photos)
+        : photos_(photos), clock_(std::make_shared<ManualClock>(0)) {
+        surface_.setGeometry(0, 0, ViewWidth, ViewHeight);
+        surface_.show();
+        while (!surface_.isValid()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        RenderCenter& center = *RenderCenter::instance();
+        center.SetClock(clock_);
+        center.AssignWindow(surface_.CreateTarget());
+        center.GetRenderer()->Resume();
+        steady_[0] = Show(photos.large[0]);
+        steady_[1] = Show(photos.large[1]);
+        out_ = Show(photos.large[2]);
+        in_ = Show(photos.large[3]);
+        for (const auto& picture : {steady_[0], steady_[1], out_, in_}) {
+            picture->WaitDecoded(60000);
+            while (!picture->IsLoaded()) {
+                Draw();
+            }
+        }
+    }
+    ~CanvasRun() {
+        for (const auto& picture : {steady_[0], steady_[1], out_, in_}) {
+            SceneManager::instance()->RemoveRenderable(picture->GetName());
+        }
+        RenderCenter::instance()->ReleaseWindow();
+        RenderCenter::instance()->SetClock(nullptr);
+    }
+
+    // Frame 2k is the loading fade's frame k, frame 2k + 1 the steady fade's.
+    double Frame(int frame) {
+        const bool loading = frame % 2 == 0;
+        const int own = frame / 2;
+        if (loading && own > 0 && own % FadeFrames == 0) {
+            SceneManager::instance()->RemoveRenderable(out_->GetName());
+            out_ = std::move(in_);
+            // large[2..4] in turn, so the incoming photo is never the outgoing one.
+            in_ = Show(photos_.large[static_cast<std::size_t>(own / FadeFrames + 1) % 3 + 2]);
+        }
+        for (const auto& picture : {out_, in_}) {
+            picture->SetVisible(loading);
+        }
+        for (const auto& picture : steady_) {
+            picture->SetVisible(!loading);
+        }
+        if (loading) {
+            Fade(*out_, *in_, own);
+        } else {
+            Fade(*steady_[0], *steady_[1], own);
+        }
+        const double start = Now();
+        Draw();
+        return Now() - start;
+    }
+
+private:
+    std::shared_ptr<Picture> Show(const std::wstring& path) {
+        auto picture = RenderCenter::instance()->CreatePicture(path, 0, true);
+        picture->GetLayout()->KenBurns(true, 20000);
+        SceneManager::instance()->AddRenderable(picture);
+        return picture;
+    }
+    // One frame: drawn and composed into the window (Qt may put the compose off to the next
+    // turn of its loop), then finished.
+    void Draw() {
+        const long long before = surface_.FramesDrawn();
+        surface_.DrawFrame();
+        while (surface_.FramesDrawn() == before) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        surface_.makeCurrent();
+        surface_.context()->functions()->glFinish();
+        clock_->Advance(StepMs);
+    }
+
+    const Photos& photos_;
+    std::shared_ptr<ManualClock> clock_;
+    Client::CanvasSurface surface_;
+    std::shared_ptr<Picture> steady_[2];
+    std::shared_ptr<Picture> out_;
+    std::shared_ptr<Picture> in_;
+};
+
+void BM_OnScreenLoadingBesideSteady(benchmark::State& state) {
+    for (auto _ : state) {
+        CanvasRun run(SharedPhotos());
+        std::vector<double> loading;
+        std::vector<double> steady;
+        for (int frame = 0; frame < 2 * FrameCount; ++frame) {
+            (frame % 2 == 0 ? loading : steady).push_back(run.Frame(frame));
+        }
+        Report(state, "on-screen steady", steady);
+        Report(state, "on-screen loading", loading);
+        const Figures floor = Summarise(steady);
+        const Figures measured = Summarise(loading);
+        state.counters["max_over_steady_p99"] = measured.max / floor.p99;
+        state.counters["steady_max_over_p99"] = floor.max / floor.p99;
+        onScreenRatios.push_back(measured.max / floor.p99);
+    }
+}
+
 // Two runs drawn frame by frame in turn, so that both see the same load on the machine.
 template <class First, class Second>
 void SideBySide(benchmark::State& state, First& first, const std::string& firstName, Second& second,
@@ -341,6 +458,10 @@ void BM_CrossFadeWhileLoading_BesideSteady(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CrossFade_EngineBesideBareGL)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnScreenLoadingBesideSteady)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -386,6 +507,17 @@ void PrintSummary() {
         std::printf("engine / bare GL: p50 %.2fx, p99 %.2fx, max %.2fx (goal: p99 <= 1.25x)\n",
                     engine.p50 / floor.p50, engine.p99 / floor.p99, engine.max / floor.max);
     }
+    if (medians.count("on-screen loading") != 0) {
+        const Figures steady = medians["on-screen steady"];
+        std::printf(
+            "on-screen: steady max / steady p99 %.2fx; loading max / steady p99 per "
+            "repetition:",
+            steady.max / steady.p99);
+        for (const double ratio : onScreenRatios) {
+            std::printf(" %.2fx", ratio);
+        }
+        std::printf(" (goal: each <= 2x)\n");
+    }
     for (const auto& [name, f] : medians) {
         if (name.rfind("loading/", 0) == 0) {
             const Figures steady = medians["steady/" + name.substr(8)];
@@ -400,7 +532,7 @@ void PrintSummary() {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 0);
     setenv("LP_NUM_THREADS", "2", 0);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     // Five repetitions of each case, interleaved, unless the command line says otherwise.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";

@@ -383,10 +383,25 @@ void MainFrame::OnShowPanels(bool show) {
     if (slideTimer_ == 0) {
         slideTimer_ = startTimer(30);
     }
+    if (!isVisible()) {
+        FinishSlide();
+    }
 }
 
 void MainFrame::timerEvent(QTimerEvent* event) {
     if (event->timerId() == slideTimer_) {
+        if (isVisible()) {
+            LayoutPanels();
+        } else {
+            FinishSlide();
+        }
+    }
+}
+
+void MainFrame::FinishSlide() {
+    // Nobody sees a hidden window's bars slide: they go to where the slide ends at once (the
+    // longest slide takes a few dozen steps), and the timer stops.
+    for (int step = 0; slideTimer_ != 0 && step < 1000; ++step) {
         LayoutPanels();
     }
 }

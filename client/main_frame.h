@@ -110,6 +110,7 @@ private:
     void OnExitSizeMove();
     void OnRendererFailed(const std::wstring& text);
     void OnShowPanels(bool show);
+    void FinishSlide();
     void RelayoutAndRepaint();
 
     CGameLoop& loop_;

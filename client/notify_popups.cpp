@@ -130,23 +130,21 @@ QLabel* MakeText(QWidget* parent, Qt::Alignment alignment) {
 }
 
 AnimationStrip::AnimationStrip(int pictureId, int frames, QWidget* parent)
-    : QWidget(parent), strip_(LoadPicture(pictureId)), frames_(frames) {
+    : QWidget(parent), strip_(LoadPicture(pictureId)), frames_(frames), timer_(this, [this] {
+          frame_ = (frame_ + 1) % std::max(frames_, 1);
+          update();
+      }) {
     if (!strip_.isNull() && frames_ > 0) {
         setFixedSize(strip_.width() / frames_, strip_.height());
     }
-    timer_.setInterval(BusyInterval);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        frame_ = (frame_ + 1) % std::max(frames_, 1);
-        update();
-    });
 }
 
 void AnimationStrip::Start() {
-    timer_.start();
+    timer_.Start(BusyInterval);
 }
 
 void AnimationStrip::Stop() {
-    timer_.stop();
+    timer_.Stop();
 }
 
 void AnimationStrip::paintEvent(QPaintEvent* /*event*/) {

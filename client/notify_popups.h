@@ -5,11 +5,11 @@
 // pop-up neither hides on a click nor fades while downloading or when the update is required,
 // and returns to its offer when a download or installation fails. Interface thread only.
 #include <QLabel>
-#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/controls/animation_timer.h"
 #include "client/notify_window.h"
 
 namespace Logic {
@@ -35,13 +35,14 @@ QLabel* MakeLink(QWidget* parent, const QString& text, const QString& url = QStr
 // A white, wrapping text of the pop-ups.
 QLabel* MakeText(QWidget* parent, Qt::Alignment alignment);
 
-// The busy animation: frames of a horizontal strip shown one after another every 20 ms.
+// The busy animation: frames of a horizontal strip shown one after another every 20 ms while
+// it is shown.
 class AnimationStrip : public QWidget {
 public:
     AnimationStrip(int pictureId, int frames, QWidget* parent);
     void Start();
     void Stop();
-    bool IsRunning() const { return timer_.isActive(); }
+    bool IsRunning() const { return timer_.IsRunning(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,7 +51,7 @@ private:
     QPixmap strip_;
     int frames_;
     int frame_ = 0;
-    QTimer timer_;
+    AnimationTimer timer_;
 };
 
 class NotifyUpdateWindow : public CNotifyWindow {

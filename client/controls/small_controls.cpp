@@ -1,7 +1,6 @@
 #include "client/controls/small_controls.h"
 
 #include <QPainter>
-#include <QTimerEvent>
 
 #include "client/controls/drawing.h"
 
@@ -101,12 +100,14 @@ QSize GdiUIAnimateImpl::FrameSize() const {
     return frames_ > 0 ? QSize(strip_.width() / frames_, strip_.height()) : QSize();
 }
 
+GdiUIAnimateImpl::GdiUIAnimateImpl() : timer_(this, [this] { Tick(); }) {}
+
 void GdiUIAnimateImpl::StartTimer(int ms) {
-    timer_.start(ms, this);
+    timer_.Start(ms);
 }
 
 void GdiUIAnimateImpl::StopTimer() {
-    timer_.stop();
+    timer_.Stop();
 }
 
 void GdiUIAnimateImpl::Tick() {
@@ -134,12 +135,6 @@ void GdiUIAnimateImpl::moveEvent(QMoveEvent*) {
 
 void GdiUIAnimateImpl::resizeEvent(QResizeEvent*) {
     parentBrush_ = QPixmap();
-}
-
-void GdiUIAnimateImpl::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timer_.timerId()) {
-        Tick();
-    }
 }
 
 Rect GdiUIContainerImpl::GetWindowRect() const {

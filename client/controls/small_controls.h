@@ -1,16 +1,16 @@
 #pragma once
 // Three small controls beside the buttons: the separator (a faint picture between two bar
 // buttons over the parent's pixels, snapshot taken once), the animation strip (a looping frame
-// animation from one picture strip, advanced by its owner's timer, snapshot taken again after
-// every move) and the host control (stands for a window the view owns, so the control container
-// can lay out inside it). User-interface thread only; a missing picture paints only the parent's
-// pixels, nothing is reported.
-#include <QBasicTimer>
+// animation from one picture strip, advanced by its timer while shown, snapshot taken again
+// after every move) and the host control (stands for a window the view owns, so the control
+// container can lay out inside it). User-interface thread only; a missing picture paints only the
+// parent's pixels, nothing is reported.
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
+#include "client/controls/animation_timer.h"
 #include "client/controls/control.h"
 
 namespace Client {
@@ -41,7 +41,7 @@ private:
 
 class GdiUIAnimateImpl : public QWidget {
 public:
-    GdiUIAnimateImpl() = default;
+    GdiUIAnimateImpl();
 
     // Makes the (hidden) control a child of the parent with that geometry.
     void Create(QWidget* parent, const Rect& rect, int id);
@@ -54,21 +54,22 @@ public:
     // The frame timer (the owners use 20 ms); each tick repaints and advances one frame.
     void StartTimer(int ms);
     void StopTimer();
-    bool IsRunning() const { return timer_.isActive(); }
+    // On, even while hidden (then it does not tick).
+    bool IsRunning() const { return timer_.IsRunning(); }
+    bool IsTicking() const { return timer_.IsTicking(); }
     void Tick();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     QPixmap parentBrush_;
     QImage strip_;
     int frames_ = 0;
     int current_ = 0;
-    QBasicTimer timer_;
+    AnimationTimer timer_;
 };
 
 class GdiUIContainerImpl : public UIControlImpl {

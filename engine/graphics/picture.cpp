@@ -58,7 +58,9 @@ QImage DecodePicture(const QString& path, int turns, QSize drawn) {
     if (turns != 0) {
         image = image.transformed(QTransform().rotate(90.0 * turns));
     }
-    return image.convertToFormat(QImage::Format_RGBX8888);
+    // Converted in place where Qt can (from the reader's 32-bit format it can).
+    image.convertTo(QImage::Format_RGBX8888);
+    return image;
 }
 
 }  // namespace
@@ -71,15 +73,33 @@ struct Picture::State {
     bool Unreadable = false;
     std::shared_ptr<PictureLayout> Layout;
     int Alpha = 255;
+    int Turns = 0;
+    QSize Target;  // the decoded size: the drawn size within the texture limit
     std::shared_ptr<PictureLoad> Load;
     TextureImage Texture;
 
-    // Takes the decoded image once it is there; false while it is not.
+    // Decodes the file on a loader thread (again after the texture was lost with its context).
+    void StartLoad() {
+        if (Load) {
+            Load->Cancelled.store(true, std::memory_order_release);
+        }
+        Load = std::make_shared<PictureLoad>();
+        Device->Loader().Post(
+            [load = Load, file = QString::fromStdWString(Name), turns = Turns, target = Target] {
+                if (load->Cancelled.load(std::memory_order_acquire)) {
+                    load->Finish(QImage());
+                    return;
+                }
+                load->Finish(DecodePicture(file, turns, target));
+            });
+    }
+
+    // Takes the decoded image once it is there; false while there is nothing to upload.
     bool Collect() {
-        if (Texture.HasImage()) {
+        if (!Texture.NeedsImage(*Device)) {
             return true;
         }
-        std::lock_guard<std::mutex> guard(Load->Lock);
+        std::unique_lock<std::mutex> guard(Load->Lock);
         switch (Load->State) {
             case PictureLoad::Status::Pending:
                 return false;
@@ -89,6 +109,13 @@ struct Picture::State {
                 Visible = false;
                 return false;
             case PictureLoad::Status::Ready:
+                if (Load->Image.isNull()) {
+                    // The image went once its texture was made, and the texture went with its
+                    // context: decode the file again.
+                    guard.unlock();
+                    StartLoad();
+                    return false;
+                }
                 Texture.SetImage(std::move(Load->Image));
                 Load->Image = QImage();
                 return true;
@@ -106,9 +133,8 @@ Picture::Picture(std::shared_ptr<RenderDevice> device, std::wstring path, int ro
         return;
     }
     core::log::write(4, core::format(L"Picture::GetBitmapFromFile [Rotation: '%d']", rotation));
-    const QString file = QString::fromStdWString(s.Name);
     const int turns = RotationQuarterTurns(rotation);
-    QSize size = QImageReader(file).size();
+    QSize size = QImageReader(QString::fromStdWString(s.Name)).size();
     if (!size.isValid() || size.isEmpty()) {
         core::log::write(2, core::format(L"Picture: cannot read the picture (%s).", s.Name));
         s.Unreadable = true;
@@ -128,14 +154,9 @@ Picture::Picture(std::shared_ptr<RenderDevice> device, std::wstring path, int ro
     const int limit = s.Device->MaxTextureSize() > 0
                           ? std::min(s.Device->MaxTextureSize(), TextureImage::MaxSide)
                           : TextureImage::MaxSide;
-    s.Load = std::make_shared<PictureLoad>();
-    s.Device->Loader().Post([load = s.Load, file, turns, target = Clamped(drawn, limit)] {
-        if (load->Cancelled.load(std::memory_order_acquire)) {
-            load->Finish(QImage());
-            return;
-        }
-        load->Finish(DecodePicture(file, turns, target));
-    });
+    s.Turns = turns;
+    s.Target = Clamped(drawn, limit);
+    s.StartLoad();
     s.Empty = false;
     s.Visible = true;
 }

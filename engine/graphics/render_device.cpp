@@ -1,5 +1,7 @@
 #include "engine/graphics/render_device.h"
 
+#include <malloc.h>
+
 #include <QOpenGLContext>
 
 #include <algorithm>
@@ -32,7 +34,20 @@ void main() {
 }
 )";
 
-constexpr std::size_t kPoolSize = 4;
+// One free texture is kept, until a texture of another size is made: the picture that follows a
+// slide of the same size takes it. More would hold a whole picture's memory each for nothing.
+constexpr std::size_t kPoolSize = 1;
+constexpr int kMappedBlockBytes = 1 << 20;
+
+// Fixes the mapping threshold (the C library otherwise raises it after each large block freed, up
+// to 32 MiB, and keeps those blocks in its heaps afterwards).
+void MapLargeBlocks() {
+    static const bool done = [] {
+        ::mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+        return true;
+    }();
+    static_cast<void>(done);
+}
 
 GLuint Compile(QOpenGLExtraFunctions* gl, GLenum type, const char* source) {
     const GLuint shader = gl->glCreateShader(type);
@@ -50,7 +65,9 @@ GLuint Compile(QOpenGLExtraFunctions* gl, GLenum type, const char* source) {
 }  // namespace
 
 RenderDevice::RenderDevice(std::shared_ptr<IClock> clock, int loaderThreads)
-    : clock_(std::move(clock)), loader_(loaderThreads) {}
+    : clock_(std::move(clock)), loader_(loaderThreads) {
+    MapLargeBlocks();
+}
 
 RenderDevice::~RenderDevice() = default;
 
@@ -188,6 +205,11 @@ GLTexture RenderDevice::AcquireTexture(int width, int height, bool smooth) {
         pool_.erase(pooled);
         gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
     } else {
+        // A free texture of another size would wait for a picture like it in vain: it goes.
+        for (auto& entry : pool_) {
+            gl_->glDeleteTextures(1, &entry.second.Id);
+        }
+        pool_.clear();
         gl_->glGenTextures(1, &texture.Id);
         texture.Width = width;
         texture.Height = height;
@@ -218,11 +240,10 @@ int RenderDevice::UploadRows(const GLTexture& texture, const QImage& image, int 
         return 0;
     }
     gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
+    // QImage rows start on four-byte boundaries, as GL reads them with this alignment.
     gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowBytes / 4));
     gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, image.width(), rows, GL_RGBA,
                          GL_UNSIGNED_BYTE, image.constScanLine(firstRow));
-    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return rows;
 }
 
@@ -232,6 +253,16 @@ void RenderDevice::ReleaseTexture(const GLTexture& texture) {
     }
     std::lock_guard<std::mutex> guard(releasedLock_);
     released_.push_back(texture);
+}
+
+void RenderDevice::Dispose(QImage image) {
+    if (image.isNull()) {
+        return;
+    }
+    loader_.Post([image = std::move(image)]() mutable {
+        image = QImage();
+        ::malloc_trim(0);
+    });
 }
 
 void RenderDevice::Draw(const GLTexture& texture, const Placement& where, int alpha, Blend blend) {

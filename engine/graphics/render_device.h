@@ -5,7 +5,9 @@
 // drawn or the context is being lost; ReleaseTexture may be called on any thread and only queues.
 // Every context gets a new generation number: a texture of an older generation died with its
 // context and is never touched again. Initialize fails (false, with the GL error) when the
-// context gives no 3.3 core program.
+// context gives no 3.3 core program. Pictures churn large blocks (decoded images, textures of
+// the software driver), so the first device fixes the C library's mapping threshold: blocks of
+// 1 MiB or more are mapped on their own and go back to the system when freed.
 #include <QImage>
 #include <QOpenGLExtraFunctions>
 #include <QPointer>
@@ -62,11 +64,14 @@ public:
 
     // Rendering thread: a texture of that size (reused from the pool when one is free).
     GLTexture AcquireTexture(int width, int height, bool smooth);
-    // Rendering thread: uploads rows of image from firstRow within this frame's budget; returns
-    // the number of rows uploaded.
+    // Rendering thread: uploads rows of image (four bytes a pixel in RGBA order) from firstRow
+    // within this frame's budget; returns the number of rows uploaded.
     int UploadRows(const GLTexture& texture, const QImage& image, int firstRow);
     // Any thread: the texture goes back to the pool (or is deleted) at the next frame.
     void ReleaseTexture(const GLTexture& texture);
+    // Any thread: frees an image on a loader thread (off the frame) and returns what the heaps
+    // keep free to the system.
+    void Dispose(QImage image);
     void Draw(const GLTexture& texture, const Placement& where, int alpha, Blend blend);
     // Reads the framebuffer back (rows top-down); false when not ready.
     bool ReadPixels(unsigned framebuffer, int width, int height, FrameImage& out);

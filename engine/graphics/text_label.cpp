@@ -15,7 +15,25 @@ struct TextLabel::State {
     bool Empty = true;
     int Alpha = 255;
     Placement Where;
+    std::shared_ptr<Bitmap> Image;
+    int Points = 0;
+    bool Bold = false;
     TextureImage Texture;
+
+    // The label's pixels: the text drawn onto the image (or onto a transparent rectangle).
+    QImage Draw() const {
+        const int width = static_cast<int>(Where.Width);
+        const int height = static_cast<int>(Where.Height);
+        QImage canvas = ImageOf(Image);
+        if (canvas.isNull()) {
+            canvas = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::transparent);
+        } else {
+            canvas = canvas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+        DrawTextOnImage(canvas, QRect(0, 0, width, height), Name, Points, Bold);
+        return canvas.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    }
 };
 
 TextLabel::TextLabel(const std::shared_ptr<RenderDevice>& device, std::wstring text,
@@ -32,17 +50,14 @@ TextLabel::TextLabel(const std::shared_ptr<RenderDevice>& device, std::wstring t
     }
     core::log::write(
         4, core::format(L"TextLabel_CreateTexture (Width: %d, Height: %d)", width, height));
-    QImage canvas = ImageOf(image);
-    if (canvas.isNull()) {
+    if (!image || image->IsNull()) {
         core::log::write(4, core::format(L"TextLabel_CreateTexture rcText: (Width: %d, Height: %d)",
                                          width, height));
-        canvas = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-        canvas.fill(Qt::transparent);
-    } else {
-        canvas = canvas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    DrawTextOnImage(canvas, QRect(0, 0, width, height), s.Name, points, bold);
-    s.Texture.SetImage(canvas.convertToFormat(QImage::Format_RGBA8888_Premultiplied));
+    s.Image = image;
+    s.Points = points;
+    s.Bold = bold;
+    s.Texture.SetImage(s.Draw());
     s.Empty = false;
     s.Visible = true;
 }
@@ -63,7 +78,14 @@ void TextLabel::Render() {
         return;
     }
     const auto device = s.Device.lock();
-    if (!device || !device->IsReady() || !s.Texture.Prepare(*device, false) || s.Alpha <= 0) {
+    if (!device || !device->IsReady()) {
+        return;
+    }
+    if (s.Texture.NeedsImage(*device)) {
+        // The texture went with its context after its pixels were let go: draw them again.
+        s.Texture.SetImage(s.Draw());
+    }
+    if (!s.Texture.Prepare(*device, false) || s.Alpha <= 0) {
         return;
     }
     device->Draw(s.Texture.Texture(), s.Where, s.Alpha, Blend::Over);

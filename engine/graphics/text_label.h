@@ -2,7 +2,8 @@
 // An image, a text, or a text drawn onto an image, shown as a textured rectangle at a fixed place
 // (captions, the owner name, logos, messages). The text is drawn when the label is made, white,
 // centred, wrapped when wider than its rectangle; the image keeps its own transparency. The
-// texture is uploaded on the first frame and rebuilt after the GL context was lost. Render and
+// texture is uploaded on the first frame, its pixels are let go once it is made, and it is drawn
+// and uploaded again after the GL context was lost. Render and
 // the alpha belong to the rendering thread; the label may be released on any thread. A label of
 // size 0 or without a renderer is empty and draws nothing.
 #include <memory>

@@ -5,6 +5,7 @@
 // and the sign-in completes once the service answers.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QWidget>
 
 #include <atomic>
@@ -259,6 +260,23 @@ TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
         EXPECT_EQ(frame.GetModel()->GetUserContext()->GetUid(), demo);
         EXPECT_GT(frame.GetCanvas()->Surface()->FramesDrawn(), 0);
         EXPECT_FALSE(frame.IsPaused());
+
+        // Hidden, the bars do not slide: they go at once to where the slide ends, and no timer
+        // is left on the window to wake the interface thread.
+        frame.hide();
+        const auto* navigation = frame.findChild<Client::NavigationPanelView*>();
+        ASSERT_NE(navigation, nullptr);
+        for (const bool shown : {true, false}) {
+            frame.GetModel()->PanelsShown = shown;
+            if (shown) {
+                emit frame.GetCanvas()->ShowPanels();
+            } else {
+                emit frame.GetCanvas()->HidePanels();
+            }
+            QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
+            EXPECT_EQ(navigation->y(), frame.height() - (shown ? navigation->height() : 0));
+            EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(&frame).isEmpty());
+        }
 
         // A second start's "show" brings the hidden window back.
         frame.hide();

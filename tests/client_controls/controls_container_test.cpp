@@ -169,6 +169,25 @@ TEST_F(WidgetTest, AnimationStripLoopsOverItsFramesAndResnapshotsAfterAMove) {
     EXPECT_EQ(testsupport::PixelAt(&animate, QPoint(0, 0)), QColor(120, 0, 0));
     animate.StartTimer(20);
     EXPECT_TRUE(animate.IsRunning());
+    EXPECT_TRUE(animate.IsTicking());
+    // Hidden with its window, the animation stays on but its timer stops until it shows again.
+    host.hide();
+    EXPECT_TRUE(animate.IsRunning());
+    EXPECT_FALSE(animate.IsTicking());
+    host.show();
+    EXPECT_TRUE(animate.IsTicking());
+    animate.StopTimer();
+    EXPECT_FALSE(animate.IsTicking());
+    host.hide();
+    host.show();
+    EXPECT_FALSE(animate.IsRunning());
+    EXPECT_FALSE(animate.IsTicking());
+    // Started while hidden, it ticks from when it shows.
+    animate.hide();
+    animate.StartTimer(20);
+    EXPECT_FALSE(animate.IsTicking());
+    animate.show();
+    EXPECT_TRUE(animate.IsTicking());
     animate.StopTimer();
     animate.setParent(nullptr);
 }

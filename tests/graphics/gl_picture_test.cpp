@@ -148,13 +148,20 @@ TEST_F(PictureTest, PanAndZoomFollowsTheClockAndStops) {
     EXPECT_EQ(layout->Current().Width, end.Width);
 }
 
-TEST_F(PictureTest, PicturesAreRebuiltAfterTheContextIsLost) {
-    const auto picture = Show(Solid(ViewWidth, ViewHeight, 0xFF2080F0), "kept.png", true);
+TEST_F(PictureTest, PicturesAreDecodedAgainFromTheirFileAfterTheContextIsLost) {
+    const std::wstring path = Save(Solid(ViewWidth, ViewHeight, 0xFF2080F0), "kept.png");
+    const auto picture = renderer->CreatePicture(path, 0, true);
+    scenes->AddRenderable(picture);
+    Load(*picture);
     EXPECT_EQ(Frame().At(10, 10), 0xFF2080F0u);
+    // No copy of the pixels is kept once the texture is made: what comes back after the loss is
+    // the file as it is now.
+    Save(Solid(ViewWidth, ViewHeight, 0xFF30C040), "kept.png");
     target->LoseContext();
     EXPECT_FALSE(picture->IsLoaded());
-    EXPECT_EQ(Frame().At(10, 10), 0xFF2080F0u);  // a new context, the texture uploaded again
-    EXPECT_TRUE(picture->IsLoaded());
+    Load(*picture);
+    EXPECT_EQ(Frame().At(10, 10), 0xFF30C040u);
+    EXPECT_FALSE(picture->IsEmpty());
 }
 
 TEST_F(PictureTest, PicturesReleasedOnAnotherThreadGoThroughTheDeletionQueue) {

@@ -101,6 +101,26 @@ TEST_F(RendererTest, TextLabelsDrawWhiteTextCentredOnTheirImage) {
     EXPECT_EQ(whole->Height(), ViewHeight);
 }
 
+TEST_F(RendererTest, LabelsAreDrawnAgainAfterTheContextIsLost) {
+    const auto label =
+        renderer->CreateTextLabel(SolidBitmap(120, 40, 0xFF2040A0), L"Hi", 20, 70, 12, true);
+    scenes->AddRenderable(label);
+    // Two losses in a row: the pixels are let go after each upload and drawn again each time.
+    for (int loss = 0; loss < 3; ++loss) {
+        SCOPED_TRACE(loss);
+        const FrameImage frame = Frame();
+        EXPECT_EQ(frame.At(21, 71), 0xFF2040A0u);
+        int bright = 0;
+        for (int y = 70; y < 110; ++y) {
+            for (int x = 20; x < 140; ++x) {
+                bright += Red(frame.At(x, y)) > 200 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(bright, 10);
+        target->LoseContext();
+    }
+}
+
 TEST_F(RendererTest, TextThatFitsStaysOnOneLineAndLongTextWraps) {
     const QRect rect(0, 0, 200, 100);
     QImage one(200, 100, QImage::Format_ARGB32_Premultiplied);
