@@ -142,7 +142,7 @@ bool CacheDB::BeginBatch() {
         Batch = true;
         return true;
     } catch (const std::exception& error) {
-        LogWarning(error);
+        LogFailure(core::utf8_to_wide(error.what()));
     }
     return false;
 }
@@ -166,7 +166,7 @@ bool CacheDB::CommitBatch() {
         return true;
     } catch (const std::exception& error) {
         AttributeNameIds.clear();
-        LogWarning(error);
+        LogFailure(core::utf8_to_wide(error.what()));
     }
     return false;
 }
