@@ -235,12 +235,18 @@ TEST(GameLoop, PausedWaitsForEventsRunningTicksQuitEnds) {
     loop.SetHandler(&driver);
     int handled = 0;
     // Paused: a turn drains the queue, then sleeps until the next event arrives (here a timer's)
-    // and draws nothing.
-    for (int i = 0; i < 5; ++i) {
+    // and draws nothing. A turn that did not sleep would take thousands of turns to see a timer
+    // 50 ms away; one that sleeps sees it within a few (other events may wake it first).
+    for (int i = 1; i <= 5; ++i) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [&] { ++handled; }, Qt::QueuedConnection);
-        QTimer::singleShot(5, QCoreApplication::instance(), [&] { ++handled; });
-        ASSERT_TRUE(loop.RunOnce());
+        QTimer::singleShot(50, QCoreApplication::instance(), [&] { ++handled; });
+        int turns = 0;
+        while (handled < 2 * i && turns < 100) {
+            ASSERT_TRUE(loop.RunOnce());
+            ++turns;
+        }
+        EXPECT_EQ(handled, 2 * i) << "after " << turns << " turns";
     }
     EXPECT_EQ(driver.ticks, 0);
     EXPECT_EQ(handled, 10);

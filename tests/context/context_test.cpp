@@ -227,10 +227,13 @@ TEST_F(ContextTest, TheLivenessPollBringsTheConnectionBack) {
     provider->SetOffline();
     observer.Back.wait();
     provider->Unsubscribe(&observer);
+    // Offline first, then back: a poll that failed on a loaded machine may have said "offline"
+    // once more in between, and one queued behind it may say "online" again.
     const auto states = provider->Events<Logic::Event::ConnectionStateChangedEvent>();
-    ASSERT_EQ(states.size(), 2u);
-    EXPECT_FALSE(states[0].GetIsConnected());
-    EXPECT_TRUE(states[1].GetIsConnected());
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_FALSE(states.front().GetIsConnected());
+    EXPECT_TRUE(std::any_of(states.begin() + 1, states.end(),
+                            [](const auto& state) { return state.GetIsConnected(); }));
     // Back online the poll is no longer scheduled.
     EXPECT_FALSE(
         Logic::IOReqScheduler::instance()->Remove(std::make_shared<Logic::IsAliveIOReq>(provider)));

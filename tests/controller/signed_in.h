@@ -2,8 +2,8 @@
 // Test helpers for the controller suites: a private home for the process (the settings tests'
 // home, with TMPDIR inside it and the program key of the settings store made as the client makes
 // it), an account context of a service account adopted by a recording provider as a sign-in
-// leaves it, and readers of what jobs leave behind (temporary folders, a started program's
-// output in a named pipe).
+// leaves it, a wait for the jobs queued so far, and readers of what jobs leave behind (temporary
+// folders, a started program's output in a named pipe).
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +21,8 @@
 #include "interop/endpoints.h"
 #include "logic/config_file.h"
 #include "logic/context/user_context.h"
+#include "logic/jobs/io_req.h"
+#include "logic/jobs/io_req_manager.h"
 #include "logic/registry_names.h"
 #include "logic/registry_store.h"
 #include "tests/logic/config_test_home.h"
@@ -47,6 +50,25 @@ inline std::string ReadFile(const std::filesystem::path& file) {
 
 inline std::filesystem::path PrivateTemp() {
     return PrivateHome() / "tmp";
+}
+
+// Returns once every job queued before the call has ended and been released: a marker job queued
+// behind them runs only then, the queue having one worker.
+inline void WaitForQueuedJobs() {
+    class Marker : public Logic::IOReq {
+    public:
+        std::promise<void> Ran;
+
+    protected:
+        bool DoExecute() override {
+            Ran.set_value();
+            return true;
+        }
+    };
+    auto marker = std::make_shared<Marker>();
+    auto ran = marker->Ran.get_future();
+    Logic::IOReqManager::instance()->Add(std::move(marker));
+    ran.wait();
 }
 
 // Folders of the temporary folder whose names start with the prefix ("lumivale-update-").

@@ -1,7 +1,8 @@
 // The upload job against the local service through the job queue, with the real image processor:
-// both copies reach the service at their sizes, every injected fault ends in exactly one outcome
-// event, no temporary copy is left behind, and a guest's photo waits locally until it is uploaded
-// from the account that imported it.
+// both copies reach the service at their sizes, every injected fault (of the service or of the
+// photo) ends in exactly one outcome event, no temporary copy is left behind, and a guest's photo
+// waits locally until it is uploaded from the account that imported it.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -63,6 +64,9 @@ protected:
                 break;
             }
         }
+        // The job goes on after its outcome event (its copies, the offline mark): what it
+        // leaves is looked at once it has ended.
+        lumivale::test::WaitForQueuedJobs();
     }
 
     std::wstring FailureText() const {
@@ -129,6 +133,16 @@ TEST_F(UploadJobTest, EachFaultEndsInExactlyOneOutcome) {
              service.add_fault(fault);
          },
          true, L"", 1},
+        {"damaged photo",
+         [&] {
+             const std::string bytes = Service::jpeg(3200, 1200, 7).substr(0, 24);
+             std::ofstream(photo, std::ios::binary | std::ios::trunc)
+                 << bytes << std::string(4096, '\x5a');
+         },
+         false,
+         L"Cannot load the image '" + core::from_path(photo) +
+             L"': The image data is incomplete or damaged.",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +150,7 @@ TEST_F(UploadJobTest, EachFaultEndsInExactlyOneOutcome) {
         service.clear_requests();
         c.inject();
         UploadThroughQueue();
+        std::ofstream(photo, std::ios::binary | std::ios::trunc) << Service::jpeg(3200, 1200, 7);
         service.set_refusing(false);
         service.clear_faults();
         service.store().with([&](auto& state) { state.accounts.at(alice.uid).max_media = 5; });
@@ -179,7 +194,13 @@ TEST_F(UploadJobTest, GuestPhotoWaitsLocallyUntilTheRegisteredAccountUploadsIt) 
     EXPECT_TRUE(local->IsUploadPending());
     const std::wstring prefix = L"/" + Logic::GetGuestLogin() + L"/";
     EXPECT_EQ(local->GetGuid().rfind(prefix, 0), 0U);
-    EXPECT_NE(local->GetGuid().find(L"/photo/"), std::wstring::npos);
+    // "/<owner>/<yyyy-mm-dd>/photo/<guid>", the date with its zeros.
+    const std::wstring date = local->GetGuid().substr(prefix.size(), 10);
+    EXPECT_EQ(local->GetGuid().find(L"/photo/"), prefix.size() + 10);
+    EXPECT_TRUE(date.size() == 10 && date[4] == L'-' && date[7] == L'-' &&
+                std::all_of(date.begin(), date.end(),
+                            [](wchar_t c) { return c == L'-' || (c >= L'0' && c <= L'9'); }))
+        << core::wide_to_utf8(date);
     for (const auto* type : {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
         EXPECT_TRUE(fs::is_regular_file(core::to_path(local->GetStream(*type)->GetLocalLink())));
     }
