@@ -1,7 +1,8 @@
-// The whole client signed in to the local service, used as a user uses it: "Wallpaper" on a
-// desktop without a way to set one says so and the program goes on, and on a GNOME desktop it
-// hands the new copy's URI to gsettings; Space after a click on "Next" pauses the slideshow and
-// never signs out; an open request for a view that does not exist leaves the slideshow running.
+// The whole client signed in to the local service, used as a user uses it, in one session:
+// "Wallpaper" on a desktop without a way to set one says so and the program goes on, and on a
+// GNOME desktop it hands the new copy's URI to gsettings; Space after a click on "Next" pauses the
+// slideshow and never signs out; an open request for a view that does not exist leaves the
+// slideshow running.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "client/canvas_view.h"
 #include "client/common/game_loop.h"
@@ -40,6 +42,8 @@
 #include "tests/client/demo_account.h"
 #include "tests/support/service_fixture.h"
 #include "tools/service/demo.h"
+
+CLIENT_TEST_LEAK_SUPPRESSIONS
 
 namespace {
 
@@ -144,6 +148,13 @@ protected:
         return popup != nullptr ? popup->Text() : QString();
     }
 
+public:
+    // The three parts of the session, in this order.
+    void Wallpaper();
+    void SpaceAfterNext();
+    void ViewsThatDoNotExist();
+
+protected:
     lumivale::test::Service service;
     Client::CGameLoop loop;
     std::unique_ptr<Client::MainFrame> frame;
@@ -151,7 +162,23 @@ protected:
     SignOuts signOuts;
 };
 
-TEST_F(SignedInClient, WallpaperSaysWhyItCannotAndOnGnomeHandsTheCopyToGsettings) {
+// One sign-in for the whole session: the job threads of a process end once.
+TEST_F(SignedInClient, WallpaperNextSpaceAndViewsThatDoNotExist) {
+    const std::pair<const char*, void (SignedInClient::*)()> parts[] = {
+        {"Wallpaper", &SignedInClient::Wallpaper},
+        {"Space after Next", &SignedInClient::SpaceAfterNext},
+        {"views that do not exist", &SignedInClient::ViewsThatDoNotExist},
+    };
+    for (const auto& [name, part] : parts) {
+        SCOPED_TRACE(name);
+        (this->*part)();
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+void SignedInClient::Wallpaper() {
     const auto tools = lumivale::test::TestHome() / "wallpaper-tools";
     std::filesystem::create_directories(tools);
     const std::string path = tools.string();
@@ -195,7 +222,7 @@ TEST_F(SignedInClient, WallpaperSaysWhyItCannotAndOnGnomeHandsTheCopyToGsettings
     EXPECT_FALSE(loop.IsQuitting());
 }
 
-TEST_F(SignedInClient, SpaceAfterANextClickPausesAndNeverSignsOut) {
+void SignedInClient::SpaceAfterNext() {
     Click(NavigationPanelView::Next);
     ASSERT_TRUE(
         RunUntil([this] { return navigation->Button(NavigationPanelView::Next)->isEnabled(); }));
@@ -209,7 +236,7 @@ TEST_F(SignedInClient, SpaceAfterANextClickPausesAndNeverSignsOut) {
     EXPECT_FALSE(frame->GetModel()->IsContextEmpty());
 }
 
-TEST_F(SignedInClient, AnOpenRequestForAViewThatDoesNotExistLeavesTheSlideshowRunning) {
+void SignedInClient::ViewsThatDoNotExist() {
     auto model = frame->GetModel();
     // "My Lumivale", "Settings", the tray's "Add or Remove Friends/Photos", and ids of no view.
     for (const int id : {1018, 1025, 1021, 1022, 1026, 1028}) {
