@@ -240,10 +240,11 @@ int RenderDevice::UploadRows(const GLTexture& texture, const QImage& image, int 
         return 0;
     }
     gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
-    // QImage rows start on four-byte boundaries, as GL reads them with this alignment.
     gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowBytes / 4));
     gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, image.width(), rows, GL_RGBA,
                          GL_UNSIGNED_BYTE, image.constScanLine(firstRow));
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return rows;
 }
 
