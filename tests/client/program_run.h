@@ -42,8 +42,11 @@ public:
         log_ += QString::fromUtf8(process_.readAll());
         return log_;
     }
+    // False when the program ended or the guard's time passed before the line came.
     bool WaitForLine(const QString& line, int limitMs = 60000) {
-        return PumpUntil([&] { return Log().contains(line); }, limitMs);
+        PumpUntil([&] { return Log().contains(line) || process_.state() == QProcess::NotRunning; },
+                  limitMs);
+        return Log().contains(line);
     }
     // Waits for the exit; false when the guard's time passed first.
     bool WaitForExit(int limitMs = 60000) {

@@ -64,7 +64,9 @@ TEST(StopDuringStartup, EveryStopEndsTheProgram) {
         for (const Point& point : program.points) {
             SCOPED_TRACE(std::string(program.binary) + " stopped at '" + point.line + "'");
             lumivale::test::ProgramRun run(QString::fromUtf8(program.binary), program.args);
-            ASSERT_TRUE(run.WaitForLine(QString::fromUtf8(point.line))) << run.Log().toStdString();
+            // A loaded machine may take long to get there: the bound is only a guard.
+            ASSERT_TRUE(run.WaitForLine(QString::fromUtf8(point.line), 240000))
+                << run.Log().toStdString();
             QElapsedTimer stop;
             stop.start();
             run.Signal(SIGTERM);
