@@ -1,13 +1,13 @@
 #include "saver/run.h"
 
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QWindow>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -20,6 +20,7 @@
 #include "core/command_line.h"
 #include "core/format.h"
 #include "core/log/logger.h"
+#include "engine/graphics/render_center.h"
 #include "logic/app_registry.h"
 #include "logic/context/slideshow_state.h"
 #include "logic/context/user_context.h"
@@ -27,6 +28,8 @@
 #include "logic/slideshow/slideshow_context.h"
 #include "saver/client_signal.h"
 #include "saver/config_dialog.h"
+#include "saver/host_window.h"
+#include "saver/root_target.h"
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"
 #include "saver/xscreensaver.h"
@@ -37,33 +40,9 @@ namespace {
 // The product name (window title) and the single-instance guard's name.
 constexpr char ProductName[] = "Lumivale";
 constexpr char InstanceName[] = "Lumivale Screensaver";
-
-struct HostArea {
-    WId Window = 0;
-    QRect Area;
-};
-
-// The host window (0: the root window) and its size; nothing when it cannot be read.
-std::optional<HostArea> ReadHost(std::uint64_t id) {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (connection == nullptr) {
-        core::log::write(1, L"DoRunScreenSaver: Windows of other programs need the X server.");
-        return std::nullopt;
-    }
-    xcb_window_t window = static_cast<xcb_window_t>(id);
-    if (id == 0) {
-        window = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    }
-    xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-    if (geometry == nullptr) {
-        return std::nullopt;
-    }
-    HostArea host{window, QRect(0, 0, geometry->width, geometry->height)};
-    std::free(geometry);
-    return host;
-}
+// On a cycle the daemon stops the running screensaver and starts the next at once; the ending one
+// gives the lock back on the stop signal, and the next waits this long for it.
+constexpr std::chrono::milliseconds EndingSaverWait(2000);
 
 std::string ProgramPath() {
     std::string path(4096, '\0');
@@ -129,6 +108,10 @@ int RunScreenSaverProgram(int argc, char** argv) {
 
 int Run(int argc, char** argv) {
     Client::InstanceGuard guard = Client::InstanceGuard::Acquire(InstanceName);
+    if (!guard.IsHeld() && IsDaemonCommandLine(argc, argv)) {
+        core::log::write(4, L"Run: Waiting for the screensaver that is ending.");
+        guard = Client::InstanceGuard::Acquire(InstanceName, EndingSaverWait);
+    }
     if (!guard.IsHeld()) {
         core::log::write(
             2, L"Run: Another instance of the app is running. Probit the second instance.");
@@ -136,6 +119,8 @@ int Run(int argc, char** argv) {
         return -1;
     }
     const Selection selection = SelectMode(argc, argv);
+    // Under the daemon the lock goes back on the stop signal itself.
+    const int releaseOnStop = selection.UnderDaemon ? guard.HeldDescriptor() : -1;
     SetSaverMode(selection.SelectedMode);
     int result = 0;
     switch (selection.SelectedMode) {
@@ -152,13 +137,13 @@ int Run(int argc, char** argv) {
             break;
         case Mode::Preview:
             core::log::write(4, L"Run: Selected Mode: [Preview].");
-            result =
-                WithApplication(argc, argv, [&selection] { return DoRunScreenSaver(selection); });
+            result = WithApplication(argc, argv,
+                                     [&] { return DoRunScreenSaver(selection, releaseOnStop); });
             break;
         case Mode::Saver:
             core::log::write(4, L"Run: Selected Mode: [Saver].");
-            result =
-                WithApplication(argc, argv, [&selection] { return DoRunScreenSaver(selection); });
+            result = WithApplication(argc, argv,
+                                     [&] { return DoRunScreenSaver(selection, releaseOnStop); });
             break;
         case Mode::Install:
             result = Install(selection);
@@ -171,12 +156,12 @@ int Run(int argc, char** argv) {
     return result;
 }
 
-int DoRunScreenSaver(const Selection& selection) {
+int DoRunScreenSaver(const Selection& selection, int releaseOnStop) {
     core::log::write(4, L"DoRunScreenSaver: [BEGIN].");
-    std::optional<HostArea> host;
+    std::unique_ptr<HostWindow> host;
     if (selection.WindowHost == Host::Embedded) {
         // A preview without a window to live in has nowhere to go.
-        if (!selection.Window || !(host = ReadHost(*selection.Window))) {
+        if (!selection.Window || !(host = HostWindow::Open(*selection.Window))) {
             core::log::write(1, L"DoRunScreenSaver: Unable to read the host window's area.");
             return -1;
         }
@@ -191,12 +176,18 @@ int DoRunScreenSaver(const Selection& selection) {
         std::unique_ptr<QWindow> hostWindow;
         LVSaverWindow window(loop, inputRules);
         window.setWindowTitle(QString::fromLatin1(ProductName));
-        Client::StopSignals stops([&window] { window.PostClose(); });
+        Client::StopSignals stops([&window] { window.PostClose(); }, releaseOnStop);
         if (host) {
+            host->OnDestroyed = [&window] { window.PostClose(); };
+            hostWindow.reset(QWindow::fromWinId(host->Id()));
+        }
+        if (host && host->IsRoot()) {
+            // The root window itself is drawn on; the window object stays hidden.
+            window.DrawInto(std::make_shared<RootTarget>(hostWindow.get(), host->Size()));
+        } else if (host) {
             window.winId();
-            hostWindow.reset(QWindow::fromWinId(host->Window));
             window.windowHandle()->setParent(hostWindow.get());
-            window.setGeometry(host->Area);
+            window.setGeometry(QRect(QPoint(0, 0), host->Size()));
             window.show();
         } else if (selection.Windowed) {
             window.resize(800, 600);
@@ -208,10 +199,17 @@ int DoRunScreenSaver(const Selection& selection) {
         }
         QMetaObject::invokeMethod(
             &window, [&window] { window.OnDeferredInit(); }, Qt::QueuedConnection);
-        window.raise();
-        window.activateWindow();
-        window.setFocus();
+        if (window.isVisible()) {
+            window.raise();
+            window.activateWindow();
+            window.setFocus();
+        }
         result = loop.Run();
+        if (host) {
+            host->OnDestroyed = nullptr;
+        }
+        // The renderer and its target go while the window and the host's stand-in still exist.
+        Engine::Graphics::Render::RenderCenter::instance()->ReleaseWindow();
         core::log::write(4, L"DoRunScreenSaver: [END].");
         Logic::ShutdownJobThreads();
     }

@@ -19,7 +19,8 @@ struct Selection;
 int RunScreenSaverProgram(int argc, char** argv);
 // The mode's action; the application object exists already for the window modes.
 int Run(int argc, char** argv);
-// The window of the preview or full-screen mode with its loop.
-int DoRunScreenSaver(const Selection& selection);
+// The window of the preview or full-screen mode with its loop; releaseOnStop: the lock file the
+// stop signal gives back at once (under the daemon), or -1.
+int DoRunScreenSaver(const Selection& selection, int releaseOnStop = -1);
 
 }  // namespace Saver

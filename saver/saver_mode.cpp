@@ -61,31 +61,50 @@ std::optional<unsigned> ParseMinutes(const std::wstring& text) {
     return value;
 }
 
-// The daemon's own options, written as separate arguments; true when one was found.
-bool SelectDaemonMode(int argc, const char* const* argv, Selection& selection) {
+// A daemon option as the daemon writes it: with one dash or two ("-root", "--root").
+bool IsDaemonOption(std::string_view arg, std::string_view name) {
+    if (arg.rfind("--", 0) == 0) {
+        arg.remove_prefix(1);
+    }
+    return arg.size() == name.size() + 1 && arg.front() == '-' && arg.substr(1) == name;
+}
+
+// The daemon's own options, written as separate arguments; the name of the one taken, or null
+// when there is none. A window id wins over the root window (the settings tool's preview passes
+// both), and either over "window".
+const wchar_t* SelectDaemonMode(int argc, const char* const* argv, Selection& selection) {
+    bool root = false;
+    bool windowed = false;
+    const char* windowId = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "-root") {
-            const char* target = std::getenv("XSCREENSAVER_WINDOW");
-            selection.Window = ParseWindowId(target != nullptr ? target : "").value_or(0);
-            selection.WindowHost = Host::Embedded;
-        } else if (arg == "-window-id" && i + 1 < argc) {
-            selection.Window = ParseWindowId(argv[i + 1]).value_or(0);
-            selection.WindowHost = Host::Embedded;
-        } else if (arg == "-window") {
-            selection.Windowed = true;
-        } else {
-            continue;
+        if (IsDaemonOption(arg, "root")) {
+            root = true;
+        } else if (IsDaemonOption(arg, "window-id") && i + 1 < argc) {
+            windowId = argv[++i];
+        } else if (IsDaemonOption(arg, "window")) {
+            windowed = true;
         }
-        core::log::write(4, L"Run: Command Line: [key: '" +
-                                core::utf8_to_wide(std::string(arg.substr(1))) + L"' value: '" +
-                                (selection.Window ? std::to_wstring(*selection.Window) : L"") +
-                                L"'].");
-        selection.SelectedMode = Mode::Saver;
-        selection.UnderDaemon = true;
-        return true;
     }
-    return false;
+    const wchar_t* key = nullptr;
+    if (windowId != nullptr) {
+        key = L"window-id";
+        selection.Window = ParseWindowId(windowId).value_or(0);
+        selection.WindowHost = Host::Embedded;
+    } else if (root) {
+        key = L"root";
+        const char* target = std::getenv("XSCREENSAVER_WINDOW");
+        selection.Window = ParseWindowId(target != nullptr ? target : "").value_or(0);
+        selection.WindowHost = Host::Embedded;
+    } else if (windowed) {
+        key = L"window";
+        selection.Windowed = true;
+    } else {
+        return nullptr;
+    }
+    selection.SelectedMode = Mode::Saver;
+    selection.UnderDaemon = true;
+    return key;
 }
 
 }  // namespace
@@ -129,9 +148,17 @@ std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
     return any ? std::optional<std::uint64_t>(value) : std::nullopt;
 }
 
+bool IsDaemonCommandLine(int argc, const char* const* argv) {
+    Selection unused;
+    return SelectDaemonMode(argc, argv, unused) != nullptr;
+}
+
 Selection SelectMode(int argc, const char* const* argv) {
     Selection selection;
-    if (SelectDaemonMode(argc, argv, selection)) {
+    if (const wchar_t* key = SelectDaemonMode(argc, argv, selection)) {
+        core::log::write(4, std::wstring(L"Run: Command Line: [key: '") + key + L"' value: '" +
+                                (selection.Window ? std::to_wstring(*selection.Window) : L"") +
+                                L"'].");
         return selection;
     }
     const core::command_line options(argc, argv);

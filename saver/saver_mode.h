@@ -3,7 +3,8 @@
 // before any window exists and only read afterwards (main thread). SelectMode reads the options
 // of the screensaver convention ("s", "p"/"l" with a window, "c", "a", "install" with
 // "timeout", "uninstall") and the desktop screensaver daemon's ("-root", "-window-id ID",
-// "-window"); it only parses and logs, never throws, and reports a bad time-out in its result.
+// "-window", each also with two dashes); it only parses and logs, never throws, and reports a bad
+// time-out in its result.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ struct Selection {
 // A window id as written: decimal, or hexadecimal with "0x"; leading blanks skipped, reading
 // stops at the first character that is not a digit. Nothing when no digit was read.
 std::optional<std::uint64_t> ParseWindowId(const std::string& text);
+
+// True when the arguments are the daemon's (its display modes' options); logs nothing.
+bool IsDaemonCommandLine(int argc, const char* const* argv);
 
 // The mode of the arguments after the program name (argv[0] is skipped); reads
 // $XSCREENSAVER_WINDOW for "-root". Logs the option it took (severity 4).

@@ -76,12 +76,16 @@ bool LVSaverWindow::InSaverMode() const {
     return GetSaverMode() == Mode::Saver;
 }
 
+void LVSaverWindow::DrawInto(std::shared_ptr<Engine::Graphics::Render::IRenderTarget> target) {
+    target_ = std::move(target);
+}
+
 void LVSaverWindow::OnDeferredInit() {
     if (destroyed_) {
         return;  // stopped before the loop ran
     }
     try {
-        RenderCenter::instance()->AssignWindow(surface_->CreateTarget());
+        RenderCenter::instance()->AssignWindow(target_ ? target_ : surface_->CreateTarget());
     } catch (const core::graphics::graphics_exception& e) {
         OnRendererFailed(core::utf8_to_wide(e.what()));
         return;
@@ -152,7 +156,13 @@ void LVSaverWindow::Tick() {
     }
     Client::PaceFrame(
         center, [](std::int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
-        [this] { surface_->DrawFrame(); });
+        [this, &center] {
+            if (!target_) {
+                surface_->DrawFrame();
+            } else if (auto renderer = center.GetRenderer()) {
+                renderer->Render();
+            }
+        });
 }
 
 bool LVSaverWindow::eventFilter(QObject* watched, QEvent* event) {

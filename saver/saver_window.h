@@ -24,6 +24,10 @@ namespace Client {
 class CanvasSurface;
 }
 
+namespace Engine::Graphics::Render {
+class IRenderTarget;
+}
+
 namespace Saver {
 
 class Model;
@@ -44,6 +48,9 @@ public:
     std::shared_ptr<Model> GetModel() const { return model_; }
     Client::CanvasSurface* Surface() const { return surface_; }
 
+    // Frames go to that target (the root window) rather than to this window, which stays hidden;
+    // before the deferred start.
+    void DrawInto(std::shared_ptr<Engine::Graphics::Render::IRenderTarget> target);
     // Notes the cursor and becomes the loop's frame driver (the window's creation).
     void OnCreate();
     // The deferred start, run once the loop runs.
@@ -87,6 +94,7 @@ private:
     bool activated_ = false;
     bool destroyed_ = false;
     Client::CanvasSurface* surface_ = nullptr;
+    std::shared_ptr<Engine::Graphics::Render::IRenderTarget> target_;
     std::shared_ptr<Model> model_;
     std::shared_ptr<Logic::Controller> controller_;
 };

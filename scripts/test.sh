@@ -35,6 +35,7 @@ threaded=(
   test_controller_photos
   test_controller_upload
   test_client
+  test_client_e2e
   test_saver
   test_saver_e2e
   saver
@@ -49,20 +50,21 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/t
 xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L "$(IFS='|'; echo "${labels[*]}")"
 
-# The client's suite (events from the job thread reaching its windows; it forks for its
-# two-process tests), with the desktop libraries that Qt's widgets load; not its end-to-end test.
+# The client's suites (events from the job thread reaching its windows; it forks for its
+# two-process tests) and its end-to-end test, with the desktop libraries that Qt's widgets load;
+# Mesa's software renderer draws on the calling thread (LP_NUM_THREADS=0), so its own threads,
+# not built with the sanitizer, stay out of the report.
 client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
 cat tests/client/tsan_client.supp tests/tsan.supp > "$client_supp"
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"
-# The screensaver's suites, with the client's suppressions; Mesa's software renderer draws on the
-# calling thread here, so its own threads stay out of the report. The cases that start the program
-# as a child process are left to the AddressSanitizer run: this compiler's ThreadSanitizer runtime
-# now and then fails its own thread-registry check in a process that forks while threads run.
+TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client_e2e"
+# The screensaver's suites, the program's own cases and its end-to-end test included, with the
+# client's suppressions and Mesa's renderer on the calling thread as above.
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -L saver \
-  -E '^(SaverProgramTest|SaverEndToEnd)\.'
+  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -L saver
 
 fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "core/log/logger.h"
@@ -59,7 +60,7 @@ std::string InstanceGuard::SocketPath(const std::string& name) {
     return folder.empty() ? std::string() : folder + "/" + name + ".socket";
 }
 
-InstanceGuard InstanceGuard::Acquire(const std::string& name) {
+InstanceGuard InstanceGuard::Acquire(const std::string& name, std::chrono::milliseconds wait) {
     InstanceGuard guard;
     const std::string path = LockPath(name);
     if (path.empty()) {
@@ -71,8 +72,14 @@ InstanceGuard InstanceGuard::Acquire(const std::string& name) {
         core::log::write(1, L"InstanceGuard: cannot open " + core::utf8_to_wide(path));
         return guard;
     }
-    guard.held_ = ::flock(guard.fd_, LOCK_EX | LOCK_NB) == 0;
-    return guard;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        guard.held_ = ::flock(guard.fd_, LOCK_EX | LOCK_NB) == 0;
+        if (guard.held_ || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            return guard;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void InstanceGuard::Release() {

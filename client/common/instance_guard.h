@@ -5,6 +5,7 @@
 // a stale lock cannot exist and no second process can slip in between an unlink and a lock. A
 // guard that could not open or lock the file is simply not held; nothing here throws. Release
 // gives the lock back only when this process took it. Any thread, one guard per process.
+#include <chrono>
 #include <string>
 
 namespace Client {
@@ -18,12 +19,17 @@ public:
     InstanceGuard& operator=(const InstanceGuard&) = delete;
     ~InstanceGuard();
 
-    // Opens (creating when needed) the lock file of that name and tries to lock it at once.
-    static InstanceGuard Acquire(const std::string& name);
+    // Opens (creating when needed) the lock file of that name and tries to lock it; while another
+    // process holds it, tries again for up to `wait` (at once only, by default).
+    static InstanceGuard Acquire(const std::string& name,
+                                 std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     // Unlocks when held and closes the file.
     void Release();
 
     bool IsHeld() const { return held_; }
+    // The held lock file's descriptor (-1 when not held), for a signal handler that gives the
+    // lock back at once: flock(fd, LOCK_UN) is safe there, and Release later still closes it.
+    int HeldDescriptor() const { return held_ ? fd_ : -1; }
 
     // The folder that holds the lock file and the instance socket (created 0700 when missing);
     // empty when none can be made.

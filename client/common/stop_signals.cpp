@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,10 +14,14 @@ namespace {
 
 constexpr std::array<int, 3> Stops{SIGTERM, SIGINT, SIGHUP};
 int pipeFds[2] = {-1, -1};
+int lockFd = -1;
 struct sigaction previous[Stops.size()];
 
 extern "C" void OnStopSignal(int /*signal*/) {
     const int saved = errno;
+    if (lockFd >= 0) {
+        ::flock(lockFd, LOCK_UN);
+    }
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
     errno = saved;
@@ -24,7 +29,9 @@ extern "C" void OnStopSignal(int /*signal*/) {
 
 }  // namespace
 
-StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onStop)) {
+StopSignals::StopSignals(std::function<void()> onStop, int lockToRelease)
+    : onStop_(std::move(onStop)) {
+    lockFd = lockToRelease;
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::system_error(errno, std::generic_category(), "StopSignals: pipe");
     }
@@ -47,6 +54,7 @@ StopSignals::~StopSignals() {
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
     pipeFds[0] = pipeFds[1] = -1;
+    lockFd = -1;
 }
 
 void StopSignals::OnReadable() {

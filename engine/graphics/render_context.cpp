@@ -2,7 +2,7 @@
 
 namespace Engine::Graphics::Render {
 
-QSurfaceFormat RenderSurfaceFormat(bool window) {
+QSurfaceFormat RenderSurfaceFormat(bool window, bool alpha) {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setVersion(3, 3);
@@ -10,7 +10,7 @@ QSurfaceFormat RenderSurfaceFormat(bool window) {
     format.setRedBufferSize(8);
     format.setGreenBufferSize(8);
     format.setBlueBufferSize(8);
-    format.setAlphaBufferSize(8);
+    format.setAlphaBufferSize(alpha ? 8 : 0);
     format.setDepthBufferSize(0);
     format.setStencilBufferSize(0);
     format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
@@ -18,10 +18,10 @@ QSurfaceFormat RenderSurfaceFormat(bool window) {
     return format;
 }
 
-bool RenderContext::MakeCurrent(QSurface* surface, bool window, QScreen* screen) {
+bool RenderContext::MakeCurrent(QSurface* surface, bool window, QScreen* screen, bool alpha) {
     if (!context_) {
         auto context = std::make_unique<QOpenGLContext>();
-        context->setFormat(RenderSurfaceFormat(window));
+        context->setFormat(RenderSurfaceFormat(window, alpha));
         if (screen != nullptr) {
             context->setScreen(screen);
         }

@@ -15,7 +15,9 @@ class QSurface;
 
 namespace Engine::Graphics::Render {
 
-QSurfaceFormat RenderSurfaceFormat(bool window);
+// alpha: an alpha channel in the surface (a window whose visual has none takes no frames from a
+// context with one).
+QSurfaceFormat RenderSurfaceFormat(bool window, bool alpha = true);
 
 class RenderContext {
 public:
@@ -24,7 +26,7 @@ public:
     RenderContext& operator=(const RenderContext&) = delete;
 
     // Makes the context when there is none and makes it current; false when either fails.
-    bool MakeCurrent(QSurface* surface, bool window, QScreen* screen);
+    bool MakeCurrent(QSurface* surface, bool window, QScreen* screen, bool alpha = true);
     void DoneCurrent();
     // Destroys the context, current on the surface when one is given.
     void Drop(QSurface* surface);

@@ -36,15 +36,17 @@ private:
 
 struct WindowTarget::Impl {
     QWindow* Window = nullptr;
+    bool Alpha = true;
     RenderContext Context;
     std::unique_ptr<SurfaceWatch> Watch;
 };
 
-WindowTarget::WindowTarget(QWindow* window) : impl_(std::make_unique<Impl>()) {
+WindowTarget::WindowTarget(QWindow* window, bool alpha) : impl_(std::make_unique<Impl>()) {
     impl_->Window = window;
+    impl_->Alpha = alpha;
     if (window->handle() == nullptr) {
         window->setSurfaceType(QSurface::OpenGLSurface);
-        window->setFormat(RenderSurfaceFormat(true));
+        window->setFormat(RenderSurfaceFormat(true, alpha));
     }
     impl_->Watch = std::make_unique<SurfaceWatch>([this] { LoseContext(); });
     window->installEventFilter(impl_->Watch.get());
@@ -63,7 +65,7 @@ bool WindowTarget::MakeCurrent() {
     if (d.Window->handle() == nullptr) {
         return false;
     }
-    return d.Context.MakeCurrent(d.Window, true, d.Window->screen());
+    return d.Context.MakeCurrent(d.Window, true, d.Window->screen(), d.Alpha);
 }
 
 void WindowTarget::DoneCurrent() {

@@ -14,7 +14,8 @@ namespace Engine::Graphics::Render {
 
 class WindowTarget : public IRenderTarget {
 public:
-    explicit WindowTarget(QWindow* window);
+    // alpha: false for a window made by someone else whose visual has no alpha channel.
+    explicit WindowTarget(QWindow* window, bool alpha = true);
     ~WindowTarget() override;
     WindowTarget(const WindowTarget&) = delete;
     WindowTarget& operator=(const WindowTarget&) = delete;

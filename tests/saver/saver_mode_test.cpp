@@ -90,6 +90,54 @@ TEST(SaverModeTest, RootWindowFromTheDaemon) {
     EXPECT_TRUE(root.UnderDaemon);
 }
 
+// The exact command lines the desktop's screensaver daemon and its settings tool run: both
+// spellings of each option; a window id wins over the root window; $XSCREENSAVER_WINDOW (when
+// set) names the daemon's window for the root.
+TEST(SaverModeTest, DaemonCommandLines) {
+    struct Case {
+        const char* line;
+        const char* daemonWindow;  // $XSCREENSAVER_WINDOW, or unset
+        Mode mode;
+        std::optional<std::uint64_t> window;
+        Host host;
+        bool underDaemon;
+        bool windowed;
+    };
+    const Case cases[] = {
+        {"--root", "0x400007", Mode::Saver, 0x400007, Host::Embedded, true, false},
+        {"-root", "0x400007", Mode::Saver, 0x400007, Host::Embedded, true, false},
+        {"--root", nullptr, Mode::Saver, 0, Host::Embedded, true, false},
+        {"--root --window-id 0x2c00007", "0x400007", Mode::Saver, 0x2c00007, Host::Embedded, true,
+         false},
+        {"-root -window-id 0x2c00007", nullptr, Mode::Saver, 0x2c00007, Host::Embedded, true,
+         false},
+        {"--window-id 0x2c00007 --root", nullptr, Mode::Saver, 0x2c00007, Host::Embedded, true,
+         false},
+        {"--window-id 46137351", nullptr, Mode::Saver, 46137351, Host::Embedded, true, false},
+        {"--window", nullptr, Mode::Saver, std::nullopt, Host::Own, true, true},
+        {"-window", nullptr, Mode::Saver, std::nullopt, Host::Own, true, true},
+        {"--root -debug", "0x400007", Mode::Saver, 0x400007, Host::Embedded, true, false},
+        // Not the daemon's: three dashes, a longer name, a window id without its value.
+        {"---root", nullptr, Mode::None, std::nullopt, Host::Own, false, false},
+        {"--rooted", nullptr, Mode::None, std::nullopt, Host::Own, false, false},
+        {"--window-id", nullptr, Mode::None, std::nullopt, Host::Own, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.daemonWindow != nullptr) {
+            ::setenv("XSCREENSAVER_WINDOW", c.daemonWindow, 1);
+        } else {
+            ::unsetenv("XSCREENSAVER_WINDOW");
+        }
+        const Saver::Selection s = Select(c.line);
+        EXPECT_EQ(s.SelectedMode, c.mode) << c.line;
+        EXPECT_EQ(s.Window, c.window) << c.line;
+        EXPECT_EQ(s.WindowHost, c.host) << c.line;
+        EXPECT_EQ(s.UnderDaemon, c.underDaemon) << c.line;
+        EXPECT_EQ(s.Windowed, c.windowed) << c.line;
+    }
+    ::unsetenv("XSCREENSAVER_WINDOW");
+}
+
 TEST(SaverModeTest, WindowIds) {
     EXPECT_EQ(Saver::ParseWindowId("  42abc"), 42u);
     EXPECT_EQ(Saver::ParseWindowId("0XfF"), 255u);

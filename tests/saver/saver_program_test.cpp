@@ -1,30 +1,123 @@
 // The screensaver program itself on the virtual X server: the argument table with the exit code
 // and mode line of each, a stop signal closing the full-screen screensaver through the normal
 // path with "stopped" to the client's socket, a killed screensaver whose closed socket resumes
-// the client, and the daemon's -window-id drawing into a window this test made, ignoring input.
+// the client, the daemon's -window-id drawing into a window this test made, ignoring input, the
+// single-instance lock handed from an ending screensaver to the next on the daemon's cycle, and a
+// destroyed host window ending the screensaver.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <xcb/xcb.h>
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "client/common/instance_channel.h"
 #include "client/common/instance_guard.h"
 #include "tests/client/client_fixture.h"
-#include "tests/client/program_run.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
 
-// One run of the screensaver program with its log on the debug sink.
-class SaverRun : public lumivale::test::ProgramRun {
+// The single-instance lock's name.
+constexpr char SaverInstance[] = "Lumivale Screensaver";
+
+// One run of the program with its log on the debug sink; extra variables set in its environment
+// (a null value removes the variable).
+class SaverRun {
 public:
-    explicit SaverRun(const QStringList& args)
-        : ProgramRun(QStringLiteral(LUMIVALE_SAVER_BIN), args) {}
+    explicit SaverRun(const QStringList& args,
+                      const std::vector<std::pair<QString, QString>>& extra = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : extra) {
+            if (value.isNull()) {
+                env.remove(name);
+            } else {
+                env.insert(name, value);
+            }
+        }
+        // Mesa's unloaded driver leaves blocks the leak checker cannot name. Without a local
+        // service the sign-in goes to an address where none is reachable.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        if (!env.contains(QStringLiteral("LUMIVALE_SERVICE_URL"))) {
+            env.insert(QStringLiteral("LUMIVALE_SERVICE_URL"),
+                       QStringLiteral("https://127.0.0.1:9/"));
+        }
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral(LUMIVALE_SAVER_BIN), args + QStringList{"-debug"});
+    }
+    ~SaverRun() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    QString Log() {
+        log_ += QString::fromUtf8(process_.readAll());
+        return log_;
+    }
+    bool WaitForLine(const QString& line) {
+        return lumivale::test::PumpUntil([&] { return Log().contains(line); }, 60000);
+    }
+    // Drawing, and past its start-up: the sign-in has succeeded or failed.
+    bool WaitUntilSettled() {
+        return lumivale::test::PumpUntil(
+            [&] {
+                return Log().contains(QStringLiteral("AccountLogInFailed(")) ||
+                       Log().contains(QStringLiteral("AccountLogInSucceeded("));
+            },
+            60000);
+    }
+    // The exit code as the program returned it (-1 arrives as 255); StillRunning when it did not
+    // end within a minute.
+    static constexpr int StillRunning = 1000;
+    int Finish() {
+        lumivale::test::PumpUntil([&] { return process_.waitForFinished(10); }, 60000);
+        Log();
+        if (process_.state() != QProcess::NotRunning) {
+            return StillRunning;
+        }
+        return static_cast<signed char>(process_.exitCode());
+    }
+    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+    void Signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+
+private:
+    QProcess process_;
+    QString log_;
 };
 
 QStringList Words(const char* line) {
     return QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool LockIsFree() {
+    return Client::InstanceGuard::Acquire(SaverInstance).IsHeld();
+}
+
+xcb_connection_t* X11Connection() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// A shown top-level window standing in for another program's (the daemon's, the settings tool's).
+std::unique_ptr<QWidget> HostWindow() {
+    auto host = std::make_unique<QWidget>();
+    host->setGeometry(200, 150, 480, 360);
+    host->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    return host;
 }
 
 TEST(SaverProgramTest, ArgumentTable) {
@@ -170,13 +263,148 @@ TEST(SaverProgramTest, PreviewDrawsInItsParentAndSignalsNothing) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     SaverRun run({QStringLiteral("/p"), QString::number(parent.winId())});
     ASSERT_TRUE(run.WaitForLine(QStringLiteral("Run: Selected Mode: [Preview].")));
-    ASSERT_TRUE(run.WaitForLine(QStringLiteral("RenderCenter, AssignWindow [END]")));
+    ASSERT_TRUE(run.WaitUntilSettled()) << run.Log().toStdString();
     EXPECT_TRUE(run.Log().contains(QStringLiteral("GL: BackBufferWidth: 320")));
     run.Signal(SIGTERM);
-    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.Finish(), 0) << run.Log().toStdString();
     EXPECT_TRUE(client.Received.isEmpty());
     EXPECT_FALSE(run.Log().contains(QStringLiteral("SAVER: SceneType")))
         << "no screensaver scenes in the preview";
+}
+
+// The daemon's cycle: it stops the running screensaver and starts the next at once. The ending
+// one gives the lock back on the signal itself - with the X server held by this test it cannot
+// get through its ending, yet the lock is free - and the next one draws.
+TEST(SaverProgramTest, CycleUnderTheDaemonHandsTheLockOn) {
+    lumivale::test::EnsureApplication();
+    const auto host = HostWindow();
+    const QStringList daemon{QStringLiteral("--root")};
+    const std::vector<std::pair<QString, QString>> env{
+        {QStringLiteral("XSCREENSAVER_WINDOW"),
+         QStringLiteral("0x") + QString::number(host->winId(), 16)}};
+    SaverRun first(daemon, env);
+    ASSERT_TRUE(first.WaitUntilSettled()) << first.Log().toStdString();
+    xcb_connection_t* connection = X11Connection();
+    ASSERT_NE(connection, nullptr);
+    xcb_grab_server(connection);
+    xcb_flush(connection);
+    first.Signal(SIGTERM);
+    const bool freed = lumivale::test::PumpUntil(LockIsFree);
+    const bool endingStillRuns = first.IsRunning();
+    xcb_ungrab_server(connection);
+    xcb_flush(connection);
+    EXPECT_TRUE(freed) << "the stop signal gives the lock back";
+    EXPECT_TRUE(endingStillRuns) << "before the screensaver has ended";
+    EXPECT_EQ(first.Finish(), 0) << first.Log().toStdString();
+
+    // The cycle as the daemon runs it: stop, and start the next without waiting.
+    SaverRun current(daemon, env);
+    ASSERT_TRUE(current.WaitUntilSettled());
+    current.Signal(SIGTERM);
+    SaverRun next(daemon, env);
+    ASSERT_TRUE(next.WaitUntilSettled()) << next.Log().toStdString();
+    EXPECT_EQ(current.Finish(), 0) << current.Log().toStdString();
+    next.Signal(SIGTERM);
+    EXPECT_EQ(next.Finish(), 0) << next.Log().toStdString();
+    EXPECT_FALSE(next.Log().contains(QStringLiteral("Another instance")));
+}
+
+// A start that finds the lock held: under the daemon it waits a little for an ending screensaver
+// (and runs when the lock comes back in that time, or gives up with -1); any other start ends with
+// -1 at once.
+TEST(SaverProgramTest, LockHeldByAnotherScreensaver) {
+    lumivale::test::EnsureApplication();
+    const auto host = HostWindow();
+    const QString daemonWindow = QString::number(host->winId());
+    struct Case {
+        const char* args;
+        bool released;  // the holder lets go once the start waits
+        bool waits;
+        int code;
+    };
+    const Case cases[] = {
+        {"--root", true, true, 0},
+        {"-root", false, true, -1},
+        {"-s", false, false, -1},
+        {"-p", false, false, -1},
+    };
+    const QString waiting = QStringLiteral("Run: Waiting for the screensaver that is ending.");
+    for (const Case& c : cases) {
+        auto holder = Client::InstanceGuard::Acquire(SaverInstance);
+        ASSERT_TRUE(holder.IsHeld());
+        QStringList args = Words(c.args);
+        if (args.front() == QStringLiteral("-p")) {
+            args << daemonWindow;
+        }
+        SaverRun run(args, {{QStringLiteral("XSCREENSAVER_WINDOW"), daemonWindow}});
+        if (c.waits) {
+            ASSERT_TRUE(run.WaitForLine(waiting)) << c.args << run.Log().toStdString();
+        }
+        if (c.released) {
+            holder.Release();
+            ASSERT_TRUE(run.WaitUntilSettled()) << c.args << run.Log().toStdString();
+            run.Signal(SIGTERM);
+        }
+        EXPECT_EQ(run.Finish(), c.code) << c.args << run.Log().toStdString();
+        EXPECT_EQ(run.Log().contains(waiting), c.waits) << c.args;
+        EXPECT_EQ(run.Log().contains(QStringLiteral("Another instance")), c.code == -1) << c.args;
+    }
+}
+
+// The preview's parent or the daemon's window goes away (the settings tool closes or is killed):
+// the screensaver inside ends with 0 and its lock is free again.
+TEST(SaverProgramTest, DestroyedHostWindowEndsTheScreensaver) {
+    lumivale::test::EnsureApplication();
+    for (const char* option : {"-p", "-window-id", "--window-id"}) {
+        auto host = HostWindow();
+        SaverRun run({QString::fromLatin1(option), QString::number(host->winId())});
+        ASSERT_TRUE(run.WaitUntilSettled()) << option << run.Log().toStdString();
+        host.reset();
+        EXPECT_EQ(run.Finish(), 0) << option << run.Log().toStdString();
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("The host window was destroyed.")));
+        EXPECT_TRUE(LockIsFree()) << option;
+    }
+}
+
+// The mapped children of the root window: the top-level windows on screen.
+std::set<xcb_window_t> ShownTopLevels(xcb_connection_t* connection, xcb_window_t root) {
+    std::set<xcb_window_t> shown;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (tree == nullptr) {
+        return shown;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        if (attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            shown.insert(children[i]);
+        }
+        std::free(attributes);
+    }
+    std::free(tree);
+    return shown;
+}
+
+// "-root" without the daemon's window: the slideshow is drawn on the root window itself (its
+// context is made there), and no window of the screensaver's own appears on screen.
+TEST(SaverProgramTest, RootWithoutTheDaemonsWindowDrawsOnTheRootWindow) {
+    lumivale::test::EnsureApplication();
+    xcb_connection_t* connection = X11Connection();
+    ASSERT_NE(connection, nullptr);
+    const xcb_screen_t& screen = *xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const std::set<xcb_window_t> before = ShownTopLevels(connection, screen.root);
+
+    SaverRun run({QStringLiteral("-root")}, {{QStringLiteral("XSCREENSAVER_WINDOW"), QString()}});
+    // Its context is made on the root window, at the root's size.
+    ASSERT_TRUE(
+        run.WaitForLine(QStringLiteral("GL: BackBufferWidth: %1").arg(screen.width_in_pixels)))
+        << run.Log().toStdString();
+    ASSERT_TRUE(run.WaitUntilSettled()) << run.Log().toStdString();
+    EXPECT_EQ(ShownTopLevels(connection, screen.root), before);
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0) << run.Log().toStdString();
 }
 
 }  // namespace
