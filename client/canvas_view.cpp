@@ -67,9 +67,18 @@ void CanvasView::SetOverlay(Overlay slot, std::shared_ptr<ComponentView> view) {
     if (!view) {
         return;
     }
+    auto& current = overlays_[slot];
+    if (current == view) {
+        return;
+    }
+    // A view put in place of another: the one it replaces gets no more events.
+    if (current) {
+        RemoveChild(current.get());
+        current->hide();
+    }
     view->setParent(this);
     view->hide();
-    overlays_[slot] = view;
+    current = view;
     AddChild(view.get());
 }
 

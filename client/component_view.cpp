@@ -182,6 +182,10 @@ void CompositeView::AddChild(ComponentView* child) {
     children_.push_back(child);
 }
 
+void CompositeView::RemoveChild(ComponentView* child) {
+    children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
+}
+
 #define LUMIVALE_EVENT(id, name, ...)                              \
     void CompositeView::OnEvent(const Logic::Event::name& event) { \
         for (auto* child : children_) {                            \

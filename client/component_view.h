@@ -88,6 +88,8 @@ public:
 
     // A null child, or one already added, is ignored.
     void AddChild(ComponentView* child) override;
+    // A child that was not added is ignored.
+    void RemoveChild(ComponentView* child) override;
     const std::vector<ComponentView*>& Children() const { return children_; }
 
 #define LUMIVALE_EVENT(id, name, ...) void OnEvent(const Logic::Event::name& event) override;
