@@ -56,10 +56,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
 # not built with the sanitizer, stay out of the report.
 client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
 cat tests/client/tsan_client.supp tests/tsan.supp > "$client_supp"
-TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" \
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client_e2e"
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"
+# Each end-to-end case in a process of its own: a process shuts its job threads down once.
+TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -R '^(ClientEndToEnd|OverlaysEndToEnd)\.'
 # The screensaver's suites, the program's own cases and its end-to-end test included, with the
 # client's suppressions and Mesa's renderer on the calling thread as above.
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \

@@ -81,10 +81,14 @@ public:
     }
 
     void AccountLogin(const std::shared_ptr<Logic::UserContext>& context) override {
+        // The context it replaces goes after the lock: its end unsubscribes from the dispatcher,
+        // whose lock a dispatching thread may hold while it waits for this one.
+        std::shared_ptr<Logic::UserContext> replaced = context;
         {
             std::lock_guard<std::mutex> guard(lock_);
-            lastLogin_ = context;
+            lastLogin_.swap(replaced);
         }
+        replaced.reset();
         Note(L"AccountLogin");
     }
     // The context of the latest AccountLogin.

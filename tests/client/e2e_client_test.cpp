@@ -256,7 +256,7 @@ TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
         }
         EXPECT_GE(lit, 50) << "a slideshow frame appeared";
         EXPECT_TRUE(photo);
-        EXPECT_FALSE(frame.GetModel()->IsContextEmpty());
+        ASSERT_FALSE(frame.GetModel()->IsContextEmpty());
         EXPECT_EQ(frame.GetModel()->GetUserContext()->GetUid(), demo);
         EXPECT_GT(frame.GetCanvas()->Surface()->FramesDrawn(), 0);
         EXPECT_FALSE(frame.IsPaused());
