@@ -73,7 +73,7 @@ void CanvasView::SetOverlay(Overlay slot, std::shared_ptr<ComponentView> view) {
     }
     // A view put in place of another: the one it replaces gets no more events.
     if (current) {
-        RemoveChild(current.get());
+        ForgetChild(current.get());
         current->hide();
     }
     view->setParent(this);

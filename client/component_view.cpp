@@ -182,7 +182,7 @@ void CompositeView::AddChild(ComponentView* child) {
     children_.push_back(child);
 }
 
-void CompositeView::RemoveChild(ComponentView* child) {
+void CompositeView::ForgetChild(ComponentView* child) {
     children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
 }
 

@@ -88,13 +88,16 @@ public:
 
     // A null child, or one already added, is ignored.
     void AddChild(ComponentView* child) override;
-    // A child that was not added is ignored.
-    void RemoveChild(ComponentView* child) override;
     const std::vector<ComponentView*>& Children() const { return children_; }
 
 #define LUMIVALE_EVENT(id, name, ...) void OnEvent(const Logic::Event::name& event) override;
 #include "logic/events/event_table.inc"
 #undef LUMIVALE_EVENT
+
+protected:
+    // Takes a child out of the forwarding (removing children is not offered to other views); a
+    // child that was not added is ignored.
+    void ForgetChild(ComponentView* child);
 
 private:
     std::vector<ComponentView*> children_;

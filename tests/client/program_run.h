@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 #include "tests/client/client_fixture.h"
 
@@ -16,8 +18,17 @@ namespace lumivale::test {
 
 class ProgramRun {
 public:
-    ProgramRun(const QString& binary, const QStringList& args) {
+    // extra: variables set in the program's environment (a null value removes the variable).
+    ProgramRun(const QString& binary, const QStringList& args,
+               const std::vector<std::pair<QString, QString>>& extra = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : extra) {
+            if (value.isNull()) {
+                env.remove(name);
+            } else {
+                env.insert(name, value);
+            }
+        }
         // Mesa's unloaded driver leaves blocks the leak checker cannot name. Without a local
         // service the sign-in goes to an address where none is reachable.
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
@@ -58,11 +69,25 @@ public:
         Log();
         return ended;
     }
-    // Stands for an end by a signal, which no exit code can be.
+    // Past its start-up: the sign-in has succeeded or failed.
+    bool WaitUntilSettled(int limitMs = 60000) {
+        return PumpUntil(
+            [&] {
+                return Log().contains(QStringLiteral("AccountLogInFailed(")) ||
+                       Log().contains(QStringLiteral("AccountLogInSucceeded("));
+            },
+            limitMs);
+    }
+    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+    // Stand for an end by a signal and for no end within the guard's time, which no exit code
+    // can be.
     static constexpr int Crashed = 1000;
-    // The exit code as the program returned it (-1 arrives as 255), or Crashed.
+    static constexpr int StillRunning = 1001;
+    // The exit code as the program returned it (-1 arrives as 255), Crashed or StillRunning.
     int Finish() {
-        WaitForExit();
+        if (!WaitForExit()) {
+            return StillRunning;
+        }
         return process_.exitStatus() == QProcess::CrashExit
                    ? Crashed
                    : static_cast<signed char>(process_.exitCode());

@@ -24,6 +24,7 @@
 #include "client/common/instance_channel.h"
 #include "client/common/instance_guard.h"
 #include "tests/client/client_fixture.h"
+#include "tests/client/program_run.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -31,71 +32,12 @@ namespace {
 // The single-instance lock's name.
 constexpr char SaverInstance[] = "Lumivale Screensaver";
 
-// One run of the program with its log on the debug sink; extra variables set in its environment
-// (a null value removes the variable).
-class SaverRun {
+// One run of the screensaver program (see ProgramRun).
+class SaverRun : public lumivale::test::ProgramRun {
 public:
     explicit SaverRun(const QStringList& args,
-                      const std::vector<std::pair<QString, QString>>& extra = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : extra) {
-            if (value.isNull()) {
-                env.remove(name);
-            } else {
-                env.insert(name, value);
-            }
-        }
-        // Mesa's unloaded driver leaves blocks the leak checker cannot name. Without a local
-        // service the sign-in goes to an address where none is reachable.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        if (!env.contains(QStringLiteral("LUMIVALE_SERVICE_URL"))) {
-            env.insert(QStringLiteral("LUMIVALE_SERVICE_URL"),
-                       QStringLiteral("https://127.0.0.1:9/"));
-        }
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral(LUMIVALE_SAVER_BIN), args + QStringList{"-debug"});
-    }
-    ~SaverRun() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    QString Log() {
-        log_ += QString::fromUtf8(process_.readAll());
-        return log_;
-    }
-    bool WaitForLine(const QString& line) {
-        return lumivale::test::PumpUntil([&] { return Log().contains(line); }, 60000);
-    }
-    // Drawing, and past its start-up: the sign-in has succeeded or failed.
-    bool WaitUntilSettled() {
-        return lumivale::test::PumpUntil(
-            [&] {
-                return Log().contains(QStringLiteral("AccountLogInFailed(")) ||
-                       Log().contains(QStringLiteral("AccountLogInSucceeded("));
-            },
-            60000);
-    }
-    // The exit code as the program returned it (-1 arrives as 255); StillRunning when it did not
-    // end within a minute.
-    static constexpr int StillRunning = 1000;
-    int Finish() {
-        lumivale::test::PumpUntil([&] { return process_.waitForFinished(10); }, 60000);
-        Log();
-        if (process_.state() != QProcess::NotRunning) {
-            return StillRunning;
-        }
-        return static_cast<signed char>(process_.exitCode());
-    }
-    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
-    void Signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
-
-private:
-    QProcess process_;
-    QString log_;
+                      const std::vector<std::pair<QString, QString>>& extra = {})
+        : ProgramRun(QStringLiteral(LUMIVALE_SAVER_BIN), args, extra) {}
 };
 
 QStringList Words(const char* line) {
