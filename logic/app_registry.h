@@ -56,10 +56,18 @@ public:
     // True when the run value exists as a non-empty text.
     bool IsAutoStart() const;
 
+    // What DoRegisterSaver does with an idle time the daemon's settings file already holds.
+    enum class SaverTimeout { KeepExisting, Replace };
+
+    // True when the stored screensaver is the product's and the daemon's settings file lists it.
     bool IsSaverRegistered() const;
-    // Makes the product's screensaver the screensaver with the idle time; 0 or -1.
-    int DoRegisterSaver(int minutes);
-    // Puts the previous screensaver back when the current one is the product's; 0 or -1.
+    // Lists the product's screensaver in the daemon's settings file (~/.xscreensaver) and then
+    // stores it as the screensaver with the idle time: the given minutes, or with KeepExisting the
+    // file's own idle time when it has one. 0, or -1 when the file is absent or has no programs
+    // list, or a write failed (nothing is then changed).
+    int DoRegisterSaver(int minutes, SaverTimeout timeout = SaverTimeout::KeepExisting);
+    // Takes the product's entry out of the daemon's settings file, then puts the previous
+    // screensaver back when the stored one is the product's; 0 or -1.
     int DoUnregisterSaver();
     void SavePreviousSaver();
     std::wstring LoadPreviousSaver() const;
@@ -80,9 +88,9 @@ public:
     static bool ReadNumber(const RegistryKey& key, const std::wstring& name, std::uint32_t& number);
     static bool WriteNumber(std::uint32_t number, const std::wstring& name, const RegistryKey& key);
 
-    // The product's screensaver file: the system folder joined with "Lumivale.scr".
+    // The screensaver program "saver": the one beside the running program, else the build's.
     static std::wstring GetSaverFilePath();
-    // True when the path contains "Lumivale" (exact case).
+    // True when the path is exactly GetSaverFilePath.
     static bool IsOwnSaver(const std::wstring& path);
 
     const std::shared_ptr<RegistryStore>& GetStore() const { return store_; }
@@ -93,6 +101,11 @@ private:
     void Load();
     // The run and desktop keys are made in the store on first use.
     std::optional<RegistryKey> OpenSystemKey(const std::wstring& name) const;
+    // The stored values of a registration: the previous screensaver, the product's and the idle
+    // time; 0 or -1.
+    int StoreSaver(const std::wstring& saver, int seconds);
+    // Puts the previous screensaver back when the stored one is the product's; 0 or -1.
+    int RestorePreviousSaver();
 
     std::shared_ptr<RegistryStore> store_;
     mutable std::mutex lock_;

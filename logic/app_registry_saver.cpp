@@ -1,5 +1,7 @@
 // Start at log-in and the screensaver registration of Logic::AppRegistry.
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -9,15 +11,28 @@
 #include "logic/app_registry.h"
 #include "logic/autostart_entry.h"
 #include "logic/registry_names.h"
+#include "logic/xscreensaver_file.h"
 
 namespace Logic {
 
 std::wstring AppRegistry::GetSaverFilePath() {
-    return core::from_path(core::to_path(core::get_system_folder()) / "Lumivale.scr");
+    std::filesystem::path beside;
+    try {
+        beside = core::to_path(core::get_module_file_name_w(core::module_handle{})).parent_path() /
+                 "saver";
+    } catch (const core::core_exception& e) {
+        core::log::write(1, L"GetSaverFilePath: " + core::utf8_to_wide(e.what()));
+    }
+    std::error_code error;
+    const std::string built = LUMIVALE_SAVER_PROGRAM;
+    if (!built.empty() && (beside.empty() || !std::filesystem::exists(beside, error))) {
+        return core::utf8_to_wide(built);
+    }
+    return core::from_path(beside);
 }
 
 bool AppRegistry::IsOwnSaver(const std::wstring& path) {
-    return path.find(L"Lumivale") != std::wstring::npos;
+    return !path.empty() && path == GetSaverFilePath();
 }
 
 bool AppRegistry::SetAutoStart(bool on) {
@@ -54,8 +69,11 @@ bool AppRegistry::IsAutoStart() const {
 bool AppRegistry::IsSaverRegistered() const {
     const std::optional<RegistryKey> desktop = OpenKey(Registry::DesktopKey);
     std::wstring saver;
-    return desktop && ReadString(*desktop, Registry::SaverValue, saver) && !saver.empty() &&
-           IsOwnSaver(saver);
+    if (!desktop || !ReadString(*desktop, Registry::SaverValue, saver) || !IsOwnSaver(saver)) {
+        return false;
+    }
+    const std::optional<std::string> list = ReadXScreenSaverFile(XScreenSaverFile());
+    return list && ListsXScreenSaverProgram(*list, core::wide_to_utf8(saver));
 }
 
 void AppRegistry::SavePreviousSaver() {
@@ -104,12 +122,45 @@ std::wstring AppRegistry::LoadPreviousSaver() const {
     return previous;
 }
 
-int AppRegistry::DoRegisterSaver(int minutes) {
+int AppRegistry::DoRegisterSaver(int minutes, SaverTimeout timeout) {
     if (minutes <= 0 || minutes > INT_MAX / 60) {
         core::log::write(1,
                          core::format(L"DoRegisterSaver: Invalid time-out: %d minutes.", minutes));
         return -1;
     }
+    const std::filesystem::path file = XScreenSaverFile();
+    const std::wstring saver = GetSaverFilePath();
+    const std::optional<std::string> before = ReadXScreenSaverFile(file);
+    if (!before) {
+        core::log::write(1, core::format(L"DoRegisterSaver: No screensaver settings file: '%s'.",
+                                         core::from_path(file)));
+        return -1;
+    }
+    const std::optional<std::string> line = XScreenSaverLine(core::wide_to_utf8(saver));
+    std::optional<std::string> after = line ? AddXScreenSaverLine(*before, *line) : std::nullopt;
+    if (!after) {
+        core::log::write(1, core::format(L"DoRegisterSaver: Unable to list '%s' in '%s'.", saver,
+                                         core::from_path(file)));
+        return -1;
+    }
+    // The user's own idle time stays unless one was asked for.
+    const std::optional<int> existing = XScreenSaverTimeout(*after);
+    const int seconds =
+        timeout == SaverTimeout::KeepExisting && existing ? *existing : minutes * 60;
+    if (seconds != existing) {
+        after = SetXScreenSaverTimeout(*after, seconds);
+    }
+    if (*after != *before && !WriteXScreenSaverFile(file, *after)) {
+        return -1;
+    }
+    const int stored = StoreSaver(saver, seconds);
+    if (stored != 0 && *after != *before) {
+        WriteXScreenSaverFile(file, *before);
+    }
+    return stored;
+}
+
+int AppRegistry::StoreSaver(const std::wstring& saver, int seconds) {
     SavePreviousSaver();
     const std::optional<RegistryKey> desktop = OpenSystemKey(Registry::DesktopKey);
     if (!desktop) {
@@ -117,7 +168,6 @@ int AppRegistry::DoRegisterSaver(int minutes) {
                                          Registry::DesktopKey));
         return -1;
     }
-    const std::wstring saver = GetSaverFilePath();
     if (!WriteString(saver, Registry::SaverValue, *desktop)) {
         core::log::write(
             1,
@@ -125,18 +175,32 @@ int AppRegistry::DoRegisterSaver(int minutes) {
                          Registry::SaverValue, saver));
         return -1;
     }
-    // The desktop has no common setting for a screensaver's idle time; the stored value is the
-    // one both programs read.
-    const std::wstring seconds = std::to_wstring(minutes * 60);
-    const bool written = WriteString(seconds, Registry::SaverTimeoutValue, *desktop);
+    // The stored idle time is the one the daemon's settings file now holds.
+    const std::wstring text = std::to_wstring(seconds);
+    const bool written = WriteString(text, Registry::SaverTimeoutValue, *desktop);
     core::log::write(
         1, core::format(
                L"DoRegisterSaver: Writing the registry key: '%s', value: '%s', SUCCEEDED? [%s].",
-               Registry::SaverTimeoutValue, seconds, written ? L"TRUE" : L"FALSE"));
+               Registry::SaverTimeoutValue, text, written ? L"TRUE" : L"FALSE"));
     return written ? 0 : -1;
 }
 
 int AppRegistry::DoUnregisterSaver() {
+    const std::filesystem::path file = XScreenSaverFile();
+    // Without the daemon's settings file there is no entry to take out.
+    const std::optional<std::string> before = ReadXScreenSaverFile(file);
+    const std::string after = before ? RemoveXScreenSaverLine(*before) : std::string();
+    if (before && after != *before && !WriteXScreenSaverFile(file, after)) {
+        return -1;
+    }
+    const int restored = RestorePreviousSaver();
+    if (restored != 0 && before && after != *before) {
+        WriteXScreenSaverFile(file, *before);
+    }
+    return restored;
+}
+
+int AppRegistry::RestorePreviousSaver() {
     const std::optional<RegistryKey> desktop = OpenSystemKey(Registry::DesktopKey);
     if (!desktop) {
         core::log::write(1,

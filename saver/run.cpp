@@ -32,7 +32,6 @@
 #include "saver/root_target.h"
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"
-#include "saver/xscreensaver.h"
 
 namespace Saver {
 namespace {
@@ -44,13 +43,6 @@ constexpr char InstanceName[] = "Lumivale Screensaver";
 // gives the lock back on the stop signal, and the next waits this long for it.
 constexpr std::chrono::milliseconds EndingSaverWait(2000);
 
-std::string ProgramPath() {
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-    path.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    return path.empty() ? std::string("saver") : path;
-}
-
 int Install(const Selection& selection) {
     if (selection.BadTimeout) {
         core::log::write(1, L"Run: The install time-out is not a whole number of minutes: '" +
@@ -59,19 +51,19 @@ int Install(const Selection& selection) {
     }
     core::log::write(4, core::format(L"Run: Selected Mode: [Install] Timeout:[%u] minute(s).",
                                      selection.TimeoutMinutes));
-    if (selection.TimeoutMinutes > static_cast<unsigned>(INT32_MAX) ||
-        Logic::AppRegistry::instance()->DoRegisterSaver(
-            static_cast<int>(selection.TimeoutMinutes)) != 0) {
+    if (selection.TimeoutMinutes > static_cast<unsigned>(INT32_MAX)) {
         return -1;
     }
-    return InstallXScreenSaver(XScreenSaverFile(), ProgramPath()) ? 0 : -1;
+    // An idle time given on the command line replaces the user's; without one it stays.
+    return Logic::AppRegistry::instance()->DoRegisterSaver(
+        static_cast<int>(selection.TimeoutMinutes),
+        selection.TimeoutGiven ? Logic::AppRegistry::SaverTimeout::Replace
+                               : Logic::AppRegistry::SaverTimeout::KeepExisting);
 }
 
 int Uninstall() {
     core::log::write(4, L"Run: Selected Mode: [Uninstall].");
-    const int stored = Logic::AppRegistry::instance()->DoUnregisterSaver();
-    const bool listed = UninstallXScreenSaver(XScreenSaverFile());
-    return stored == 0 && listed ? 0 : -1;
+    return Logic::AppRegistry::instance()->DoUnregisterSaver();
 }
 
 // The application object of the modes with windows.

@@ -193,6 +193,7 @@ Selection SelectMode(int argc, const char* const* argv) {
                 const std::wstring& text = options.get_value(L"timeout");
                 if (const auto minutes = ParseMinutes(text)) {
                     selection.TimeoutMinutes = *minutes;
+                    selection.TimeoutGiven = true;
                 } else {
                     selection.BadTimeout = text;
                 }

@@ -33,8 +33,10 @@ struct Selection {
     bool UnderDaemon = false;
     // "-window": an ordinary window rather than full screen.
     bool Windowed = false;
-    // Install: the idle time in minutes; TimeoutText holds a value that is not one.
+    // Install: the idle time in minutes (TimeoutGiven: from the command line); BadTimeout holds
+    // a value that is not one.
     unsigned TimeoutMinutes = 1;
+    bool TimeoutGiven = false;
     std::optional<std::wstring> BadTimeout;
 };
 

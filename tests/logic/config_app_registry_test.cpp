@@ -30,6 +30,13 @@ protected:
                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
         store_ = std::make_shared<RegistryStore>(folder / "registry");
+        // The screensaver daemon's settings file, with a programs list and no idle time.
+        lumivale_test::WriteBytes(lumivale_test::TestHome() / ".xscreensaver",
+                                  "programs:\t\\\n\t\tmaze -root \\n\\\n\n");
+    }
+
+    void TearDown() override {
+        std::filesystem::remove(lumivale_test::TestHome() / ".xscreensaver");
     }
 
     // A store whose program key exists, as the client's start-up leaves it; with the program's
@@ -244,7 +251,7 @@ struct SaverCase {
 
 TEST_F(AppRegistryTest, ScreensaverRegistrationRestoresThePreviousOneOnlyFromOurs) {
     const std::wstring ours = AppRegistry::GetSaverFilePath();
-    EXPECT_EQ(ours, L"/usr/bin/Lumivale.scr");
+    EXPECT_EQ(core::to_path(ours).filename(), "saver");
     const std::wstring other = L"/usr/lib/xscreensaver/other";
     const std::wstring later = L"/usr/lib/xscreensaver/later";
     const std::vector<SaverCase> cases = {
@@ -309,12 +316,14 @@ TEST_F(AppRegistryTest, ScreensaverTimeoutMustBePositive) {
     EXPECT_EQ(Text(Registry::DesktopKey, Registry::SaverTimeoutValue), L"60");
 }
 
-TEST(OwnSaverTest, OwnScreensaverIsFoundByTheExactProductName) {
+TEST(OwnSaverTest, OwnScreensaverIsTheSaverProgramsExactPath) {
+    const std::wstring ours = AppRegistry::GetSaverFilePath();
     const std::vector<std::pair<std::wstring, bool>> cases = {
-        {L"/usr/bin/Lumivale.scr", true},
-        {L"/somewhere/else/Lumivale", true},
-        {L"/usr/bin/lumivale.scr", false},
-        {L"/usr/bin/LUMIVALE.SCR", false},
+        {ours, true},
+        {ours + L".old", false},
+        {core::from_path(core::to_path(ours).parent_path() / "Saver"), false},
+        {L"/usr/bin/Lumivale.scr", false},
+        {L"/somewhere/else/Lumivale", false},
         {L"", false},
     };
     for (const auto& [path, own] : cases) {

@@ -67,6 +67,8 @@ TEST(SaverModeTest, OptionsSelectTheirModes) {
 TEST(SaverModeTest, InstallTimeout) {
     EXPECT_EQ(Select("-install").TimeoutMinutes, 1u);
     EXPECT_EQ(Select("-install -timeout:10").TimeoutMinutes, 10u);
+    EXPECT_FALSE(Select("-install").TimeoutGiven);
+    EXPECT_TRUE(Select("-install -timeout:10").TimeoutGiven);
     EXPECT_FALSE(Select("-install -timeout:10").BadTimeout);
     for (const char* bad : {"-install -timeout:abc", "-install -timeout:-3", "-install -timeout:1x",
                             "-install -timeout:99999999999"}) {
