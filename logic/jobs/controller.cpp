@@ -5,6 +5,7 @@
 #include "core/log/logger.h"
 #include "logic/context/record_cache_provider.h"
 #include "logic/context/user_context.h"
+#include "logic/events/events.h"
 #include "logic/jobs/account_jobs.h"
 #include "logic/jobs/account_login.h"
 #include "logic/jobs/event_jobs.h"
@@ -336,9 +337,18 @@ bool Controller::UpdateInstallNow(const std::wstring& path) {
 }
 
 void Controller::CancelUploads() {
-    if (const Provided provider = Provider.lock()) {
-        IOReqManager::instance()->Remove(
-            std::make_shared<RecordPutIOReq>(std::wstring(), std::wstring(), provider));
+    const Provided provider = Provider.lock();
+    if (!provider) {
+        return;
+    }
+    const std::vector<std::shared_ptr<IOReq>> dropped = IOReqManager::instance()->Extract(
+        std::make_shared<RecordPutIOReq>(std::wstring(), std::wstring(), provider));
+    // Every dropped upload ends like a failed one, so whoever waits for its outcome hears it.
+    for (const std::shared_ptr<IOReq>& job : dropped) {
+        if (const auto* upload = dynamic_cast<const RecordPutIOReq*>(job.get())) {
+            core::log::write(4, L"Controller::CancelUploads: [" + upload->File + L"].");
+            provider->Fire(Event::RecordPutFailed(upload->File, RecordPutIOReq::CancelledText));
+        }
     }
 }
 

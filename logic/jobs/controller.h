@@ -107,7 +107,8 @@ public:
     // provider go. Nothing when the provider is already gone. Call once, on the window's thread.
     void Dispose();
 
-    // Drops every queued upload; a running one goes on.
+    // Drops every queued upload and raises RecordPutFailed ("Upload cancelled.", the job's file)
+    // for each, in queue order, on the calling thread; a running one goes on.
     void CancelUploads();
     // Closes every view and shows the record in the slideshow, outside any batch filter.
     void ShowRecordStream(const std::shared_ptr<Record>& record);

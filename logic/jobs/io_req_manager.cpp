@@ -42,23 +42,31 @@ void IOReqManager::Add(std::shared_ptr<IOReq> job) {
 }
 
 bool IOReqManager::Remove(const std::shared_ptr<IOReq>& probe) {
-    std::deque<std::shared_ptr<IOReq>> removed;
-    {
-        std::lock_guard<std::recursive_mutex> guard(Mutex);
-        if (IsShuttingDown) {
-            return false;
-        }
-        core::log::write(4, L"IOReqManager::Remove.");
-        if (!probe) {
-            return true;
-        }
-        const auto kept = std::stable_partition(
-            Queue.begin(), Queue.end(), [&](const auto& job) { return !job->IsSame(*probe); });
-        std::move(kept, Queue.end(), std::back_inserter(removed));
-        Queue.erase(kept, Queue.end());
+    // Declared before the guard: the removed jobs are released after the lock.
+    std::vector<std::shared_ptr<IOReq>> removed;
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    if (IsShuttingDown) {
+        return false;
     }
-    // The removed jobs are released outside the lock.
+    removed = Extract(probe);
     return true;
+}
+
+std::vector<std::shared_ptr<IOReq>> IOReqManager::Extract(const std::shared_ptr<IOReq>& probe) {
+    std::vector<std::shared_ptr<IOReq>> removed;
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    if (IsShuttingDown) {
+        return removed;
+    }
+    core::log::write(4, L"IOReqManager::Remove.");
+    if (!probe) {
+        return removed;
+    }
+    const auto kept = std::stable_partition(Queue.begin(), Queue.end(),
+                                            [&](const auto& job) { return !job->IsSame(*probe); });
+    std::move(kept, Queue.end(), std::back_inserter(removed));
+    Queue.erase(kept, Queue.end());
+    return removed;
 }
 
 void IOReqManager::Shutdown() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/singleton.h"
 #include "logic/jobs/io_req.h"
@@ -32,6 +33,9 @@ public:
     // Drops every queued job that answers IsSame(probe); the running one is not touched. False
     // after Shutdown.
     bool Remove(const std::shared_ptr<IOReq>& probe);
+    // Takes every queued job that answers IsSame(probe) out of the queue, in queue order, and
+    // hands them to the caller; the running one is not touched. Nothing after Shutdown.
+    std::vector<std::shared_ptr<IOReq>> Extract(const std::shared_ptr<IOReq>& probe);
     // Stops the worker; idempotent.
     void Shutdown();
 

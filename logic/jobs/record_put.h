@@ -46,6 +46,8 @@ public:
     static constexpr wchar_t UnexpectedText[] =
         L"An unexpected error just occurred with Lumivale. Call in the bug hounds!";
     static constexpr wchar_t MediaLimitText[] = L"MediaLimitExceeded";
+    // The failure of an upload dropped from the queue before it ran.
+    static constexpr wchar_t CancelledText[] = L"Upload cancelled.";
 
 protected:
     void OnRunStarting() override;

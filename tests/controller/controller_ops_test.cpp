@@ -240,39 +240,31 @@ TEST_F(ControllerTest, NothingHappensOnceTheProviderIsGone) {
     EXPECT_EQ(controller.Clears, 0);
 }
 
-// Runs on the worker until the test lets it go.
-class HoldingJob : public Logic::IOReq {
-public:
-    std::promise<void> Started;
-    std::shared_future<void> Release;
-
-protected:
-    bool DoExecute() override {
-        Started.set_value();
-        Release.wait();
-        return true;
-    }
-};
-
-TEST_F(ControllerTest, CancelUploadsDropsTheQueuedUploadsOnly) {
+TEST_F(ControllerTest, CancelUploadsEndsEveryQueuedUploadInAFailure) {
     auto context = lumivale::test::SignIn(provider, "alice@example.org", "secret");
     Logic::Controller real(provider);
-    auto holding = std::make_shared<HoldingJob>();
-    std::promise<void> release;
-    holding->Release = release.get_future().share();
-    Logic::IOReqManager::instance()->Add(holding);
-    holding->Started.get_future().wait();
+    lumivale::test::HeldWorker worker;
     provider->SetAnswer(L"NavigateNext", true);
-    for (int i = 0; i < 3; ++i) {
-        real.RecordPut(L"/p/a.jpg", L"");
+    const std::vector<std::wstring> files = {L"/p/a.jpg", L"/p/b.jpg", L"/p/a.jpg"};
+    for (const auto& file : files) {
+        real.RecordPut(file, L"");
     }
     real.NavigateNext();
     real.CancelUploads();
-    release.set_value();
-    // The queue runs in order: the navigation's event comes after any upload's would have.
-    ASSERT_TRUE(provider->WaitForEvents(1));
-    EXPECT_EQ(provider->EventNames().front().rfind(L"NavigateNext", 0), 0U);
-    EXPECT_EQ(provider->Count<Ev::RecordPutStarted>() + provider->Count<Ev::RecordPutFailed>(), 0U);
+    // Raised by the cancel itself, one per dropped job, in queue order.
+    const auto failed = provider->Events<Ev::RecordPutFailed>();
+    ASSERT_EQ(failed.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(failed[i].GetFile(), files[i]);
+        EXPECT_EQ(failed[i].GetMessage(), L"Upload cancelled.");
+    }
+    worker.Release();
+    // The other jobs stay queued and run.
+    ASSERT_TRUE(provider->WaitForEvents(files.size() + 1));
+    EXPECT_EQ(provider->EventNames().back().rfind(L"NavigateNext", 0), 0U);
+    EXPECT_EQ(provider->Count<Ev::RecordPutStarted>(), 0U);
+    real.CancelUploads();
+    EXPECT_EQ(provider->Count<Ev::RecordPutFailed>(), files.size()) << "nothing left to drop";
     provider->ResetUserContext();
 }
 

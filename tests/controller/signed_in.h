@@ -2,8 +2,8 @@
 // Test helpers for the controller suites: a private home for the process (the settings tests'
 // home, with TMPDIR inside it and the program key of the settings store made as the client makes
 // it), an account context of a service account adopted by a recording provider as a sign-in
-// leaves it, a wait for the jobs queued so far, and readers of what jobs leave behind (temporary
-// folders, a started program's output in a named pipe).
+// leaves it, a wait for the jobs queued so far, a worker held busy, and readers of what jobs leave
+// behind (temporary folders, a started program's output in a named pipe).
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -70,6 +70,45 @@ inline void WaitForQueuedJobs() {
     Logic::IOReqManager::instance()->Add(std::move(marker));
     ran.wait();
 }
+
+// Keeps the queue's one worker busy in a job from construction until Release (or destruction),
+// so that jobs queued meanwhile stay queued.
+class HeldWorker {
+public:
+    HeldWorker() {
+        auto job = std::make_shared<Holding>();
+        job->Release = release_.get_future().share();
+        auto started = job->Started.get_future();
+        Logic::IOReqManager::instance()->Add(std::move(job));
+        started.wait();
+    }
+    ~HeldWorker() { Release(); }
+    HeldWorker(const HeldWorker&) = delete;
+    HeldWorker& operator=(const HeldWorker&) = delete;
+
+    void Release() {
+        if (!released_) {
+            released_ = true;
+            release_.set_value();
+        }
+    }
+
+private:
+    class Holding : public Logic::IOReq {
+    public:
+        std::promise<void> Started;
+        std::shared_future<void> Release;
+
+    protected:
+        bool DoExecute() override {
+            Started.set_value();
+            Release.wait();
+            return true;
+        }
+    };
+    std::promise<void> release_;
+    bool released_ = false;
+};
 
 // Folders of the temporary folder whose names start with the prefix ("lumivale-update-").
 inline std::size_t TempFolders(const std::string& prefix) {

@@ -1,7 +1,8 @@
 // The upload job against the local service through the job queue, with the real image processor:
 // both copies reach the service at their sizes, every injected fault (of the service or of the
 // photo) ends in exactly one outcome event, no temporary copy is left behind, and a guest's photo
-// waits locally until it is uploaded from the account that imported it.
+// waits locally until it is uploaded from the account that imported it, and cancelled uploads
+// each end in a failure without sending anything.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "logic/cache_database.h"
 #include "logic/context/user_context.h"
 #include "logic/guest_account.h"
+#include "logic/jobs/controller.h"
 #include "logic/jobs/event_jobs.h"
 #include "logic/jobs/io_req_manager.h"
 #include "logic/jobs/record_put.h"
@@ -181,6 +183,42 @@ TEST_F(UploadJobTest, UnknownExtensionFailsBeforeStartingAndQueuedUploadsCanBeDr
     EXPECT_TRUE(probe->IsSame(job));
     EXPECT_TRUE(probe->IsSame(Logic::RecordPutIOReq(provider, nullptr)));
     EXPECT_FALSE(probe->IsSame(Logic::EventGetAllIOReq(provider)));
+}
+
+TEST_F(UploadJobTest, CancelledUploadsEachEndInAFailureAndSendNothing) {
+    lumivale::test::SignIn(provider, alice.uid, alice.password);
+    Logic::Controller controller(provider);
+    std::vector<std::wstring> files;
+    for (const char* name : {"one.jpg", "two.jpg", "three.jpg"}) {
+        const fs::path copy = lumivale::test::PrivateHome() / name;
+        fs::copy_file(photo, copy, fs::copy_options::overwrite_existing);
+        files.push_back(core::from_path(copy));
+    }
+    service.clear_requests();
+    provider->ClearRecords();
+    {
+        lumivale::test::HeldWorker worker;
+        for (const auto& file : files) {
+            controller.RecordPut(file, L"Beach");
+        }
+        controller.CancelUploads();
+    }
+    lumivale::test::WaitForQueuedJobs();
+    const auto failed = provider->Events<Ev::RecordPutFailed>();
+    ASSERT_EQ(failed.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(failed[i].GetFile(), files[i]);
+        EXPECT_EQ(failed[i].GetMessage(), Logic::RecordPutIOReq::CancelledText);
+    }
+    EXPECT_EQ(provider->Count<Ev::RecordPutStarted>(), 0U);
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+    EXPECT_EQ(UploadFolders(), 0U);
+
+    // The queue goes on with the next upload.
+    controller.RecordPut(files[0], L"Again");
+    lumivale::test::WaitForQueuedJobs();
+    EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U);
+    EXPECT_EQ(service.store().media_of(alice.uid).size(), 1U);
 }
 
 TEST_F(UploadJobTest, GuestPhotoWaitsLocallyUntilTheRegisteredAccountUploadsIt) {
