@@ -17,6 +17,7 @@
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/upload_copies.h"
+#include "logic/upload_media.h"
 
 namespace Logic {
 
@@ -72,22 +73,9 @@ void RecordPutIOReq::OnRunStarting() {
 
 std::shared_ptr<Interop::Media> RecordPutIOReq::PrepareMedia(
     std::unique_ptr<UploadCopies>& copies) {
-    const auto& type = Interop::MediaManager::instance()->GetMediaMimeType(File);
-    const std::wstring lid = Interop::ExtractFileName(File);
-    auto media = std::make_shared<Interop::Media>(type);
-    media->SetLid(lid);
-    media->SetOwnerUid(Context()->GetUid());
-    media->SetDescription(Description);
-    copies = std::make_unique<UploadCopies>(*GetImageScaler(), File, lid);
-    for (const auto& [kind, path] :
-         {std::pair{Interop::TicketType::Original(), copies->GetOriginal()},
-          std::pair{Interop::TicketType::Thumb(), copies->GetThumb()}}) {
-        auto ticket = std::make_shared<Interop::Ticket>(kind);
-        ticket->SetLocalURL(path);
-        media->AddTicket(ticket);
-    }
-    media->SetAttribute(L"original.name", lid);
-    return media;
+    UploadMedia upload = PrepareUploadMedia(File, Context()->GetUid(), Description);
+    copies = std::move(upload.Copies);
+    return upload.Media;
 }
 
 std::shared_ptr<Interop::Media> RecordPutIOReq::PrepareStoredMedia() const {

@@ -1,8 +1,8 @@
 // The upload job against the local service through the job queue, with the real image processor:
 // both copies reach the service at their sizes, every injected fault (of the service or of the
 // photo) ends in exactly one outcome event, no temporary copy is left behind, and a guest's photo
-// waits locally until it is uploaded from the account that imported it, and cancelled uploads
-// each end in a failure without sending anything.
+// waits locally until it is uploaded from the account that imported it, cancelled uploads each
+// end in a failure without sending anything, and the one media builder of both uploaders.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +17,7 @@
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/upload_media.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/service_fixture.h"
 #include "tools/imaging/image_scaler.h"
@@ -183,6 +184,33 @@ TEST_F(UploadJobTest, UnknownExtensionFailsBeforeStartingAndQueuedUploadsCanBeDr
     EXPECT_TRUE(probe->IsSame(job));
     EXPECT_TRUE(probe->IsSame(Logic::RecordPutIOReq(provider, nullptr)));
     EXPECT_FALSE(probe->IsSame(Logic::EventGetAllIOReq(provider)));
+}
+
+TEST_F(UploadJobTest, OneBuilderMakesTheMediaOfAChosenFile) {
+    auto upload = Logic::PrepareUploadMedia(core::from_path(photo), L"alice@example.org", L"Sea");
+    const auto& media = *upload.Media;
+    EXPECT_EQ(media.GetMimeType(), Interop::MediaMimeType::Photo());
+    EXPECT_EQ(media.GetLid(), L"Wide Beach.JPG");
+    EXPECT_EQ(media.GetOwnerUid(), L"alice@example.org");
+    EXPECT_EQ(media.GetDescription(), L"Sea");
+    EXPECT_EQ(media.GetAttributes().at(L"original.name"), L"Wide Beach.JPG");
+    ASSERT_EQ(media.GetTickets().size(), 2U);
+    EXPECT_EQ(media.GetTickets()[0]->GetType(), Interop::TicketType::Original());
+    EXPECT_EQ(media.GetTickets()[1]->GetType(), Interop::TicketType::Thumb());
+    EXPECT_EQ(
+        JpegSize(lumivale::test::ReadFile(core::to_path(media.GetTickets()[0]->GetLocalURL()))),
+        (Size{1600, 600}));
+    EXPECT_EQ(
+        JpegSize(lumivale::test::ReadFile(core::to_path(media.GetTickets()[1]->GetLocalURL()))),
+        (Size{100, 37}));
+    EXPECT_EQ(UploadFolders(), 1U);
+    upload.Copies.reset();
+    EXPECT_EQ(UploadFolders(), 0U) << "the copies go with their owner";
+
+    const fs::path text = lumivale::test::PrivateHome() / "notes.txt";
+    std::ofstream(text) << "not a photo";
+    EXPECT_THROW(Logic::PrepareUploadMedia(core::from_path(text), L"a", L""), core::core_exception);
+    EXPECT_EQ(UploadFolders(), 0U);
 }
 
 TEST_F(UploadJobTest, CancelledUploadsEachEndInAFailureAndSendNothing) {

@@ -9,7 +9,7 @@
 #include "interop/ops/media_upload.h"
 #include "interop/ops/view_media.h"
 #include "interop/values/media_manager.h"
-#include "logic/upload_copies.h"
+#include "logic/upload_media.h"
 #include "tools/cli/commands.h"
 
 namespace lumivale::cli {
@@ -77,30 +77,17 @@ void RunDownload(Session& session, const Arguments& args) {
 
 void RunUpload(Session& session, const Arguments& args) {
     const std::wstring& file = args.at(0);
-    const std::filesystem::path path = core::to_path(file);
     // The extension decides the media type; an unknown one fails here.
-    const auto type = Interop::MediaManager::instance()->GetMediaMimeType(file);
+    Interop::MediaManager::instance()->GetMediaMimeType(file);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    if (!std::filesystem::is_regular_file(core::to_path(file), error)) {
         throw core::invalid_operation_exception("Cannot read the file '" + Printable(file) + "'.");
     }
-    const std::wstring lid = Interop::ExtractFileName(file);
-    auto media = std::make_shared<Media>(type);
-    media->SetLid(lid);
-    media->SetOwnerUid(session.uid());
-    if (args.size() > 1) {
-        media->SetDescription(args.at(1));
-    }
-    // The upload copy and the thumbnail, made as the client's upload makes them.
-    const Logic::UploadCopies copies(*Logic::GetImageScaler(), file, lid);
-    for (const auto& [kind, copy] :
-         {std::pair{Interop::TicketType::Original(), copies.GetOriginal()},
-          std::pair{Interop::TicketType::Thumb(), copies.GetThumb()}}) {
-        auto ticket = std::make_shared<Ticket>(kind);
-        ticket->SetLocalURL(copy);
-        media->AddTicket(ticket);
-    }
-    media->SetAttribute(L"original.name", lid);
+    // The media with the upload copy and the thumbnail, made as the client's upload makes them.
+    const Logic::UploadMedia upload =
+        Logic::PrepareUploadMedia(file, session.uid(), args.size() > 1 ? args.at(1) : L"");
+    const std::shared_ptr<Media>& media = upload.Media;
+    const std::wstring lid = media->GetLid();
 
     Interop::PutMediaRequest put(session.token());
     put.AddMedia(media);
