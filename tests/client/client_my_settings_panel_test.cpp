@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "client/controls/drawing.h"
 #include "client/model.h"
 #include "client/views/my/error_panel.h"
 #include "client/views/my/settings_panel.h"
@@ -201,6 +202,19 @@ protected:
         }
     }
     QString Status() const { return panel_->Strip()->Text(); }
+    // The current password's mark place as painted now.
+    QImage CurrentMark() const {
+        const QImage mark = Client::LoadImageResource(150);
+        return panel_->grab()
+            .toImage()
+            .copy(330, 336, mark.width(), mark.height())
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage Blank() const {
+        QImage blank = CurrentMark();
+        blank.fill(Qt::white);
+        return blank;
+    }
 
     std::shared_ptr<Client::Model> model_;
     std::shared_ptr<Renewals> controller_;
@@ -286,8 +300,11 @@ TEST_F(SettingsPanelTest, TheStoredHashJudgesTheCurrentPasswordAndSubmitFollowsE
     auto* retype = panel_->Box(MyLumivaleSettingsPanel::RetypeBox);
     auto* submit = panel_->Submit();
 
+    EXPECT_EQ(CurrentMark(), Blank()) << "no mark yet";
     Type(current, QStringLiteral("wrong"));
     EXPECT_EQ(panel_->CurrentPasswordState(), 0);
+    const QImage cross = CurrentMark();
+    EXPECT_NE(cross, Blank());
     EXPECT_EQ(
         Status(),
         QStringLiteral("Incorrect password. Please double-check your password and re-enter it."));
@@ -295,6 +312,8 @@ TEST_F(SettingsPanelTest, TheStoredHashJudgesTheCurrentPasswordAndSubmitFollowsE
     EXPECT_EQ(Status(), QStringLiteral("Password field cannot be empty."));
     Type(current, QString::fromWCharArray(Password));
     EXPECT_EQ(panel_->CurrentPasswordState(), 1) << "a restored account holds only the hash";
+    EXPECT_NE(CurrentMark(), Blank());
+    EXPECT_NE(CurrentMark(), cross) << "the tick replaces the cross";
     EXPECT_TRUE(Status().isEmpty());
 
     const QString whole(64, QLatin1Char('p'));
