@@ -167,15 +167,14 @@ protected:
         Slideshow().Take();
     }
 
-    // Signs the account in as a restart leaves it: the settings from its file (written first
-    // when there is none), the password known only by its hash.
-    void Restart(const std::wstring& uid = Uid) {
+    // Signs the account in as a restart leaves it: the settings from its file, the password
+    // known only by its hash. A fresh account first gets a new file with the default settings.
+    void Restart(const std::wstring& uid = Uid, bool fresh = false) {
         model_->ResetUserContext();
-        auto settings = Logic::ConfigSection::Load(uid);
-        if (!settings) {
+        if (fresh) {
             Logic::ConfigSection(std::make_shared<Logic::User>(uid, Password)).Save();
-            settings = Logic::ConfigSection::Load(uid);
         }
+        const auto settings = Logic::ConfigSection::Load(uid);
         ASSERT_TRUE(settings);
         ASSERT_TRUE(settings->User->GetPassword().empty()) << "only the hash is stored";
         model_->SetUserContext(std::make_shared<Logic::UserContext>(model_, settings));
@@ -222,7 +221,7 @@ protected:
 };
 
 TEST_F(SettingsPanelTest, EachChoiceIsStoredToldToTheSlideshowAndShownAfterARestart) {
-    ASSERT_NO_FATAL_FAILURE(Restart());
+    ASSERT_NO_FATAL_FAILURE(Restart(Uid, true));
     using Record = Logic::ConfigSection;
     struct Case {
         int control;
@@ -294,7 +293,7 @@ TEST_F(SettingsPanelTest, AnUnlistedValueIsShownAsTheFirstAndKeptSignedOutNothin
 }
 
 TEST_F(SettingsPanelTest, TheStoredHashJudgesTheCurrentPasswordAndSubmitFollowsEveryRule) {
-    ASSERT_NO_FATAL_FAILURE(Restart());
+    ASSERT_NO_FATAL_FAILURE(Restart(Uid, true));
     auto* current = panel_->Box(MyLumivaleSettingsPanel::CurrentBox);
     auto* fresh = panel_->Box(MyLumivaleSettingsPanel::NewBox);
     auto* retype = panel_->Box(MyLumivaleSettingsPanel::RetypeBox);
@@ -367,7 +366,7 @@ TEST_F(SettingsPanelTest, TheStoredHashJudgesTheCurrentPasswordAndSubmitFollowsE
 }
 
 TEST_F(SettingsPanelTest, PasswordsAreForgottenOnHideAndOnAnotherSignIn) {
-    ASSERT_NO_FATAL_FAILURE(Restart());
+    ASSERT_NO_FATAL_FAILURE(Restart(Uid, true));
     const auto fill = [this] {
         Type(panel_->Box(MyLumivaleSettingsPanel::CurrentBox), QString::fromWCharArray(Password));
         Type(panel_->Box(MyLumivaleSettingsPanel::NewBox), QStringLiteral("new-secret"));
