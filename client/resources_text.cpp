@@ -36,6 +36,10 @@ constexpr StringEntry Strings[] = {
     {127, L"Invite"},
     {130, L"Retry"},
     {131, L"Password Reset"},
+    // The settings panel's check boxes.
+    {133, L"Start automatically when I log in"},
+    {134, L"Make Lumivale your screensaver"},
+    {135, L"Resize photos to fill screen"},
 };
 
 // Tray menu 156 (its first submenu "Tray"), in resource order.

@@ -198,24 +198,60 @@ bool UserContext::GetImportGuestUploads() const {
     return ImportGuestUploadsFlag;
 }
 
-void UserContext::SetPlaylistOrder(int order) {
-    if (!Settings || !Slideshow) {
+template <class Change>
+void UserContext::StoreSettings(Change change) {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    if (!Settings) {
         return;
     }
-    Slideshow->SetPlaylistOrder(order);
-    std::lock_guard<std::recursive_mutex> guard(StateLock);
-    Settings->PlaylistOrder = order;
+    change(*Settings);
     Settings->Save();
 }
 
+void UserContext::SetPlaylistOrder(int order) {
+    if (!GetSettings() || !Slideshow) {
+        return;
+    }
+    Slideshow->SetPlaylistOrder(order);
+    StoreSettings([order](ConfigSection& s) { s.PlaylistOrder = order; });
+}
+
 void UserContext::SetPhotoFrequency(int frequency) {
-    if (!Settings || !Slideshow) {
+    if (!GetSettings() || !Slideshow) {
         return;
     }
     Slideshow->SetPhotoFrequency(frequency);
+    StoreSettings([frequency](ConfigSection& s) { s.PhotoFrequency = frequency; });
+}
+
+void UserContext::SetDelay(std::uint32_t delay) {
+    StoreSettings([delay](ConfigSection& s) { s.Delay = delay; });
+}
+
+void UserContext::SetTransitionEffect(int effect) {
+    StoreSettings([effect](ConfigSection& s) { s.TransitionEffect = effect; });
+}
+
+void UserContext::SetPhotoFit(bool fit) {
+    StoreSettings([fit](ConfigSection& s) { s.PhotoFit = fit; });
+}
+
+std::optional<ConfigSection> UserContext::CopySettings() const {
     std::lock_guard<std::recursive_mutex> guard(StateLock);
-    Settings->PhotoFrequency = frequency;
-    Settings->Save();
+    if (!Settings) {
+        return std::nullopt;
+    }
+    return *Settings;
+}
+
+bool UserContext::IsPassword(const std::wstring& password) const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    if (password.empty() || !Settings || !Settings->User) {
+        return false;
+    }
+    const std::wstring stored = Settings->User->GetHash();
+    return !stored.empty() &&
+           Interop::Account(Settings->User->GetUid(), password).GetHash() == stored;
 }
 
 std::shared_ptr<UserProfile> UserContext::GetProfile() const {

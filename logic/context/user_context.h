@@ -9,6 +9,7 @@
 // value; failures of the database, the record cache and the settings file reach the caller.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,16 @@ public:
     // Slideshow settings: the playlist is reconfigured, the settings file written.
     void SetPlaylistOrder(int order);
     void SetPhotoFrequency(int frequency);
+    // Slideshow settings the scene reads from the record: stored and the settings file written
+    // under the context's lock; the caller tells a running scene. Nothing without a record.
+    void SetDelay(std::uint32_t delay);
+    void SetTransitionEffect(int effect);
+    void SetPhotoFit(bool fit);
+    // A copy of the settings record taken under the context's lock; empty without one.
+    std::optional<ConfigSection> CopySettings() const;
+    // True when the text is the account's password: its hash equals the stored hash (an account
+    // restored from its settings file holds only the hash). False for an empty text.
+    bool IsPassword(const std::wstring& password) const;
 
     // Profile: a copy of the current one (empty until the service's profile arrived).
     std::shared_ptr<UserProfile> GetProfile() const;
@@ -152,6 +163,9 @@ public:
 
 private:
     std::shared_ptr<IRecordCacheProvider> LockProvider() const;
+    // Changes the settings record and writes the file under the context's lock.
+    template <class Change>
+    void StoreSettings(Change change);
     void ShowServiceTrouble(bool background) const;
     void ImportGuestUploads();
     // Counts the records of the owner now in the record cache (own pending uploads left out).

@@ -90,7 +90,8 @@ SceneSettings ReadSceneSettings(IRecordCacheProvider& provider) {
         return SceneSettings{2, kNoContextDelay, false};
     }
     const auto context = provider.GetUserContext();
-    const auto settings = context ? context->GetSettings() : nullptr;
+    // Read under the context's lock: the settings panel changes the record meanwhile.
+    const auto settings = context ? context->CopySettings() : std::nullopt;
     if (!settings) {
         return SceneSettings{2, kNever, true};
     }
