@@ -36,6 +36,10 @@ constexpr StringEntry Strings[] = {
     {127, L"Invite"},
     {130, L"Retry"},
     {131, L"Password Reset"},
+    // The overlays of the photo list.
+    {119, L"Add"},
+    {122, L"Finished"},
+    {129, L"Upload Photos Now"},
 };
 
 // Tray menu 156 (its first submenu "Tray"), in resource order.

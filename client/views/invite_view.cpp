@@ -11,7 +11,6 @@ namespace Client {
 namespace {
 
 constexpr int Background = 182;
-constexpr int InvitedStatus = 3;
 
 }  // namespace
 
@@ -44,7 +43,7 @@ void InviteView::Layout() {
 
 bool InviteView::CanInvite() const {
     const auto model = LockModel();
-    return model && waiting_.empty() && !email_->text().isEmpty() && model->IsConnected();
+    return model && !request_.IsWaiting() && !email_->text().isEmpty() && model->IsConnected();
 }
 
 void InviteView::UpdateInvite() {
@@ -69,18 +68,17 @@ void InviteView::Command(int id) {
     if (id == CloseButton) {
         controller->CloseInviteWindow();
     } else if (id == InviteButton && CanInvite()) {
-        waiting_ = email_->text().toStdWString();
+        const std::wstring address = email_->text().toStdWString();
+        request_.Start(address);
         UpdateInvite();
-        controller->FriendAdd(waiting_);
+        controller->FriendAdd(address);
     }
 }
 
 bool InviteView::TakeAnswer(const std::wstring& name) {
-    if (waiting_.empty() || QString::fromStdWString(name).compare(QString::fromStdWString(waiting_),
-                                                                  Qt::CaseInsensitive) != 0) {
+    if (!request_.TakeAnswer(name)) {
         return false;
     }
-    waiting_.clear();
     UpdateInvite();
     return true;
 }
@@ -98,9 +96,7 @@ void InviteView::OnEvent(const Logic::Event::FriendAddSucceeded& event) {
         return;
     }
     if (TakeAnswer(event.GetFriend().Name)) {
-        SetMessage(event.GetFriend().Status == InvitedStatus
-                       ? L"Email Invitation sent."
-                       : L"Invite to share photos has been sent. Awaiting approval.");
+        SetMessage(InvitationRequest::SentText(event.GetFriend()));
     }
 }
 

@@ -6,6 +6,7 @@
 // address this view sent changes its message. The box takes the focus when the view opens.
 // Interface thread; handlers called elsewhere re-post themselves; an expired model or
 // controller makes commands do nothing.
+#include "client/views/invitation_request.h"
 #include "client/views/overlay_view.h"
 
 namespace Client {
@@ -41,8 +42,7 @@ private:
     QLineEdit* email_;
     GdiUIEmphasizedButton* invite_;
     GdiUIEmphasizedButton* close_;
-    // The address of the invitation waiting for its answer, empty when none.
-    std::wstring waiting_;
+    InvitationRequest request_;
 };
 
 }  // namespace Client
