@@ -1,7 +1,10 @@
 #include "client/views/invitation_request.h"
 
+#include <QLineEdit>
 #include <QString>
 
+#include "client/model.h"
+#include "logic/jobs/controller.h"
 #include "logic/model/friend.h"
 
 namespace Client {
@@ -12,12 +15,33 @@ constexpr int InvitedStatus = 3;
 
 }  // namespace
 
-bool InvitationRequest::TakeAnswer(const std::wstring& name) {
+bool InvitationRequest::CanSend(const std::shared_ptr<Model>& model) const {
+    return model && address_.empty() && !box_->text().isEmpty() && model->IsConnected();
+}
+
+void InvitationRequest::UpdateButton(const std::shared_ptr<Model>& model) const {
+    if (model) {
+        button_->setEnabled(CanSend(model));
+    }
+}
+
+void InvitationRequest::Send(const std::shared_ptr<Model>& model, Logic::Controller& controller) {
+    if (!CanSend(model)) {
+        return;
+    }
+    const std::wstring address = box_->text().toStdWString();
+    address_ = address;
+    UpdateButton(model);
+    controller.FriendAdd(address);
+}
+
+bool InvitationRequest::TakeAnswer(const std::wstring& name, const std::shared_ptr<Model>& model) {
     if (address_.empty() || QString::fromStdWString(name).compare(QString::fromStdWString(address_),
                                                                   Qt::CaseInsensitive) != 0) {
         return false;
     }
     address_.clear();
+    UpdateButton(model);
     return true;
 }
 

@@ -1,28 +1,46 @@
 #pragma once
-// The invitation a view has sent and waits for: the address it asked for, so that only the
-// answer naming that address (letter case aside) is taken as this view's, and the text a
-// successful answer shows by the invited friend's status. A plain value of one view; interface
-// thread; nothing here fails.
+// The invitation a view sends from its address box and button, and waits for: the button is
+// enabled exactly when an invitation can go (text in the box, the service reachable, none of
+// this view waiting); the whole text of the box is sent; only the answer naming the address
+// sent (letter case aside) is taken as this view's; and the text a successful answer shows by
+// the invited friend's status. A member of the view whose children the box and the button are;
+// interface thread; without the model nothing changes.
+#include <memory>
 #include <string>
 
+class QLineEdit;
+class QWidget;
+
 namespace Logic {
+class Controller;
 class Friend;
-}
+}  // namespace Logic
 
 namespace Client {
 
+class Model;
+
 class InvitationRequest {
 public:
-    bool IsWaiting() const { return !address_.empty(); }
-    // Remembers the address sent (the whole text of the box).
-    void Start(std::wstring address) { address_ = std::move(address); }
-    // True, and the wait over, when the answer names the address sent; false otherwise.
-    bool TakeAnswer(const std::wstring& name);
+    // The address box and the button that sends it; set once, before any other call.
+    void Bind(QLineEdit* box, QWidget* button) {
+        box_ = box;
+        button_ = button;
+    }
+
+    bool CanSend(const std::shared_ptr<Model>& model) const;
+    void UpdateButton(const std::shared_ptr<Model>& model) const;
+    // Invites the box's whole text when one can go; the button then waits for the answer.
+    void Send(const std::shared_ptr<Model>& model, Logic::Controller& controller);
+    // True, the wait over and the button updated, when the answer names the address sent.
+    bool TakeAnswer(const std::wstring& name, const std::shared_ptr<Model>& model);
     // "Email Invitation sent." for an address without an account, otherwise the request text.
     static std::wstring SentText(const Logic::Friend& invited);
 
 private:
-    std::wstring address_;
+    QLineEdit* box_ = nullptr;
+    QWidget* button_ = nullptr;
+    std::wstring address_;  // the address waiting for its answer; empty when none
 };
 
 }  // namespace Client

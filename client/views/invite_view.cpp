@@ -23,6 +23,7 @@ InviteView::InviteView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controll
     invite_ = MakeButton(InviteButton, 127);
     close_ = MakeButton(CloseButton, 104);
     MakeMessage(7);
+    request_.Bind(email_, invite_);
     setTabOrder(email_, invite_);
     connect(email_, &QLineEdit::textChanged, this, [this] { UpdateInvite(); });
     UpdateInvite();
@@ -41,15 +42,8 @@ void InviteView::Layout() {
     Place(MessageLabel(), 8, 72, 250, 40);
 }
 
-bool InviteView::CanInvite() const {
-    const auto model = LockModel();
-    return model && !request_.IsWaiting() && !email_->text().isEmpty() && model->IsConnected();
-}
-
 void InviteView::UpdateInvite() {
-    if (LockModel()) {
-        invite_->setEnabled(CanInvite());
-    }
+    request_.UpdateButton(LockModel());
 }
 
 void InviteView::OnDialogCommand(int id) {
@@ -67,20 +61,9 @@ void InviteView::Command(int id) {
     }
     if (id == CloseButton) {
         controller->CloseInviteWindow();
-    } else if (id == InviteButton && CanInvite()) {
-        const std::wstring address = email_->text().toStdWString();
-        request_.Start(address);
-        UpdateInvite();
-        controller->FriendAdd(address);
+    } else if (id == InviteButton) {
+        request_.Send(LockModel(), *controller);
     }
-}
-
-bool InviteView::TakeAnswer(const std::wstring& name) {
-    if (!request_.TakeAnswer(name)) {
-        return false;
-    }
-    UpdateInvite();
-    return true;
 }
 
 void InviteView::OnEvent(const Logic::Event::WindowOpened& event) {
@@ -95,7 +78,7 @@ void InviteView::OnEvent(const Logic::Event::FriendAddSucceeded& event) {
     if (Repost(event)) {
         return;
     }
-    if (TakeAnswer(event.GetFriend().Name)) {
+    if (request_.TakeAnswer(event.GetFriend().Name, LockModel())) {
         SetMessage(InvitationRequest::SentText(event.GetFriend()));
     }
 }
@@ -104,7 +87,7 @@ void InviteView::OnEvent(const Logic::Event::FriendAddFailed& event) {
     if (Repost(event)) {
         return;
     }
-    if (TakeAnswer(event.GetFriend().Name)) {
+    if (request_.TakeAnswer(event.GetFriend().Name, LockModel())) {
         SetMessage(event.GetMessage());
     }
 }

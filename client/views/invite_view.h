@@ -33,10 +33,7 @@ public:
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
 
 private:
-    bool CanInvite() const;
     void UpdateInvite();
-    // Ends the waiting state when the answer is for the address sent; false otherwise.
-    bool TakeAnswer(const std::wstring& name);
 
     QLabel* title_;
     QLineEdit* email_;

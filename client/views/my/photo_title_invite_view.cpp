@@ -35,6 +35,7 @@ PhotoTitleInviteView::PhotoTitleInviteView(std::weak_ptr<Model> model,
     finished_ = MakeButton(FinishedButton, 122);
     cancel_ = MakeButton(CancelButton, 117);
     MakeMessage(7);
+    request_.Bind(email_, add_);
     SetFocusWindow(title_);
     setTabOrder(title_, email_);
     setTabOrder(email_, add_);
@@ -112,15 +113,8 @@ void PhotoTitleInviteView::Layout() {
     FitLabels();
 }
 
-bool PhotoTitleInviteView::CanInvite() const {
-    const auto model = LockModel();
-    return model && !request_.IsWaiting() && !email_->text().isEmpty() && model->IsConnected();
-}
-
 void PhotoTitleInviteView::UpdateInviteButton() {
-    if (LockModel()) {
-        add_->setEnabled(CanInvite());
-    }
+    request_.UpdateButton(LockModel());
 }
 
 void PhotoTitleInviteView::Command(int id) {
@@ -128,15 +122,10 @@ void PhotoTitleInviteView::Command(int id) {
         Post({Finished});
     } else if (id == CancelButton) {
         Post({Cancelled});
-    } else if (id == AddButton && CanInvite()) {
-        const auto controller = LockController();
-        if (!controller) {
-            return;
+    } else if (id == AddButton) {
+        if (const auto controller = LockController()) {
+            request_.Send(LockModel(), *controller);
         }
-        const std::wstring address = GetInviteAddress();
-        request_.Start(address);
-        UpdateInviteButton();
-        controller->FriendAdd(address);
     }
 }
 
@@ -144,10 +133,9 @@ void PhotoTitleInviteView::OnEvent(const Logic::Event::FriendAddSucceeded& event
     if (Repost(event)) {
         return;
     }
-    if (request_.TakeAnswer(event.GetFriend().Name)) {
+    if (request_.TakeAnswer(event.GetFriend().Name, LockModel())) {
         SetMessage(InvitationRequest::SentText(event.GetFriend()));
         email_->clear();
-        UpdateInviteButton();
     }
 }
 
@@ -155,9 +143,8 @@ void PhotoTitleInviteView::OnEvent(const Logic::Event::FriendAddFailed& event) {
     if (Repost(event)) {
         return;
     }
-    if (request_.TakeAnswer(event.GetFriend().Name)) {
+    if (request_.TakeAnswer(event.GetFriend().Name, LockModel())) {
         SetMessage(event.GetMessage());
-        UpdateInviteButton();
     }
 }
 

@@ -56,7 +56,6 @@ public:
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
 
 private:
-    bool CanInvite() const;
     void UpdateInviteButton();
     QLabel* MakeNote(const QString& text);
 
