@@ -166,7 +166,10 @@ TEST_F(PhotoOverlaysTest, TheTitleViewsEndPostsCancelOnlyWhileItsHolderHoldsIt) 
 
 TEST_F(PhotoOverlaysTest, TheTitleBoxTakesSeventyCharactersOnOneLineAndTheCountFillsTheLine) {
     Client::PhotoTitleInviteView& view = *holder_->title;
+    holder_->activateWindow();
+    ASSERT_TRUE(PumpUntil([this] { return holder_->isActiveWindow(); }));
     holder_->Show(&view);
+    EXPECT_TRUE(view.Title()->hasFocus()) << "the title box takes the focus when shown";
     Type(view.Title(), QString(80, QLatin1Char('t')));
     EXPECT_EQ(view.GetTitle(), QString(70, QLatin1Char('t'))) << "the whole box, 70 at most";
     view.Title()->setText(QStringLiteral("Beach\nday\tone"));

@@ -59,6 +59,11 @@ PhotoTitleInviteView::~PhotoTitleInviteView() {
     }
 }
 
+void PhotoTitleInviteView::showEvent(QShowEvent* event) {
+    ListOverlay::showEvent(event);
+    title_->setFocus(Qt::OtherFocusReason);
+}
+
 QLabel* PhotoTitleInviteView::MakeNote(const QString& text) {
     QLabel* note = MakeLabel(text, 8, Qt::AlignLeft | Qt::AlignTop);
     note->setWordWrap(true);

@@ -55,6 +55,10 @@ public:
     void OnEvent(const Logic::Event::FriendAddFailed& event) override;
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
 
+protected:
+    // The title box takes the keyboard focus whenever the view is shown for a new batch.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void UpdateInviteButton();
     QLabel* MakeNote(const QString& text);
