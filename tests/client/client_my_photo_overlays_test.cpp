@@ -236,6 +236,7 @@ TEST_F(PhotoOverlaysTest, AddFollowsTheConnectionAndTakesOnlyTheAnswerForItsAddr
         EXPECT_TRUE(view.Email()->text().isEmpty());
         EXPECT_FALSE(view.Add()->isEnabled()) << "nothing to send";
     }
+    SaveShot(QStringLiteral("1004-status"));
     EXPECT_EQ(controller_->Count(L"FriendAdd"), 3);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "client/model.h"
 #include "logic/jobs/controller.h"
@@ -114,7 +115,10 @@ void PhotoTitleInviteView::Layout() {
     Place(add_, 325, 216);
     Place(finished_, 286, 282);
     Place(cancel_, 16, 282);
-    Place(MessageLabel(), 70, 284, 210, 36);
+    // The status line between Cancel and Finished, whatever their captions' widths.
+    const int left = std::max(70, cancel_->geometry().right() + 6);
+    const int right = std::min(280, finished_->x() - 6);
+    Place(MessageLabel(), left, 284, std::max(0, right - left), 36);
     FitLabels();
 }
 
@@ -140,6 +144,7 @@ void PhotoTitleInviteView::OnEvent(const Logic::Event::FriendAddSucceeded& event
     }
     if (request_.TakeAnswer(event.GetFriend().Name, LockModel())) {
         SetMessage(InvitationRequest::SentText(event.GetFriend()));
+        FitLabels();
         email_->clear();
     }
 }
@@ -150,6 +155,7 @@ void PhotoTitleInviteView::OnEvent(const Logic::Event::FriendAddFailed& event) {
     }
     if (request_.TakeAnswer(event.GetFriend().Name, LockModel())) {
         SetMessage(event.GetMessage());
+        FitLabels();
     }
 }
 
