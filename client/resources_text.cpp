@@ -36,6 +36,10 @@ constexpr StringEntry Strings[] = {
     {127, L"Invite"},
     {130, L"Retry"},
     {131, L"Password Reset"},
+    // The overlays of the photo list.
+    {119, L"Add"},
+    {122, L"Finished"},
+    {129, L"Upload Photos Now"},
     // The settings panel's check boxes.
     {133, L"Start automatically when I log in"},
     {134, L"Make Lumivale your screensaver"},

@@ -11,7 +11,6 @@ namespace Client {
 namespace {
 
 constexpr int Background = 182;
-constexpr int InvitedStatus = 3;
 
 }  // namespace
 
@@ -24,6 +23,7 @@ InviteView::InviteView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controll
     invite_ = MakeButton(InviteButton, 127);
     close_ = MakeButton(CloseButton, 104);
     MakeMessage(7);
+    request_.Bind(email_, invite_);
     setTabOrder(email_, invite_);
     connect(email_, &QLineEdit::textChanged, this, [this] { UpdateInvite(); });
     UpdateInvite();
@@ -42,15 +42,8 @@ void InviteView::Layout() {
     Place(MessageLabel(), 8, 72, 250, 40);
 }
 
-bool InviteView::CanInvite() const {
-    const auto model = LockModel();
-    return model && waiting_.empty() && !email_->text().isEmpty() && model->IsConnected();
-}
-
 void InviteView::UpdateInvite() {
-    if (LockModel()) {
-        invite_->setEnabled(CanInvite());
-    }
+    request_.UpdateButton(LockModel());
 }
 
 void InviteView::OnDialogCommand(int id) {
@@ -68,21 +61,9 @@ void InviteView::Command(int id) {
     }
     if (id == CloseButton) {
         controller->CloseInviteWindow();
-    } else if (id == InviteButton && CanInvite()) {
-        waiting_ = email_->text().toStdWString();
-        UpdateInvite();
-        controller->FriendAdd(waiting_);
+    } else if (id == InviteButton) {
+        request_.Send(LockModel(), *controller);
     }
-}
-
-bool InviteView::TakeAnswer(const std::wstring& name) {
-    if (waiting_.empty() || QString::fromStdWString(name).compare(QString::fromStdWString(waiting_),
-                                                                  Qt::CaseInsensitive) != 0) {
-        return false;
-    }
-    waiting_.clear();
-    UpdateInvite();
-    return true;
 }
 
 void InviteView::OnEvent(const Logic::Event::WindowOpened& event) {
@@ -97,10 +78,8 @@ void InviteView::OnEvent(const Logic::Event::FriendAddSucceeded& event) {
     if (Repost(event)) {
         return;
     }
-    if (TakeAnswer(event.GetFriend().Name)) {
-        SetMessage(event.GetFriend().Status == InvitedStatus
-                       ? L"Email Invitation sent."
-                       : L"Invite to share photos has been sent. Awaiting approval.");
+    if (request_.TakeAnswer(event.GetFriend().Name, LockModel())) {
+        SetMessage(InvitationRequest::SentText(event.GetFriend()));
     }
 }
 
@@ -108,7 +87,7 @@ void InviteView::OnEvent(const Logic::Event::FriendAddFailed& event) {
     if (Repost(event)) {
         return;
     }
-    if (TakeAnswer(event.GetFriend().Name)) {
+    if (request_.TakeAnswer(event.GetFriend().Name, LockModel())) {
         SetMessage(event.GetMessage());
     }
 }

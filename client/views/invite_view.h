@@ -6,6 +6,7 @@
 // address this view sent changes its message. The box takes the focus when the view opens.
 // Interface thread; handlers called elsewhere re-post themselves; an expired model or
 // controller makes commands do nothing.
+#include "client/views/invitation_request.h"
 #include "client/views/overlay_view.h"
 
 namespace Client {
@@ -32,17 +33,13 @@ public:
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
 
 private:
-    bool CanInvite() const;
     void UpdateInvite();
-    // Ends the waiting state when the answer is for the address sent; false otherwise.
-    bool TakeAnswer(const std::wstring& name);
 
     QLabel* title_;
     QLineEdit* email_;
     GdiUIEmphasizedButton* invite_;
     GdiUIEmphasizedButton* close_;
-    // The address of the invitation waiting for its answer, empty when none.
-    std::wstring waiting_;
+    InvitationRequest request_;
 };
 
 }  // namespace Client

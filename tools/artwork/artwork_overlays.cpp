@@ -1,5 +1,6 @@
 // The panels of the overlays over the slideshow (sign-in, registration, password reset, the small
-// panel of the guest failure and the invitation) and the marks beside the registration's boxes.
+// panel of the guest failure and the invitation) and over the photo list (upload now, media limit,
+// titles), and the marks beside the registration's boxes.
 // Same family as the other pictures: rounded plates with a thin edge and the gold accent line,
 // here light, since the overlays carry dark text on them.
 #include <QFont>
@@ -126,6 +127,7 @@ const std::vector<Artwork>& OverlaysTable() {
         {146, "PNG", QSize(376, 440), RegisterPanel}, {149, "PNG", QSize(376, 276), Panel},
         {150, "PNG", QSize(24, 22), Cross},           {151, "PNG", QSize(24, 22), Tick},
         {162, "PNG", QSize(376, 197), Panel},         {182, "PNG", QSize(318, 116), Panel},
+        {176, "PNG", QSize(377, 320), Panel},
     };
     return table;
 }

@@ -1,23 +1,30 @@
 #pragma once
-// The empty-list view of My Photos (view 1003): "No Photos Added" and how to add some.
-// It talks back to the view that holds it only through Posted(command). Owns its controls (Qt
-// children). Interface thread; event handlers called elsewhere re-post themselves.
+// The empty-list view of My Photos (view 1003): a white 400 x 100 panel with "No Photos Added"
+// and how to add some, centred over the photo list. It posts no commands. Owns its labels (Qt
+// children). Interface thread.
 #include <QString>
 
-#include "client/component_view.h"
+#include "client/views/my/list_overlay.h"
 
 namespace Client {
 
-class PhotoNotSharedView : public ComponentView {
+class PhotoNotSharedView : public ListOverlay {
     Q_OBJECT
 public:
     static constexpr int ViewId = 1003;
 
     PhotoNotSharedView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
 
-signals:
-    // A command for the view that holds this one (the design's WM_COMMAND to the parent).
-    void Posted(int command);
+    void Layout() override;
+    // No buttons: the dialog keys give nothing.
+    void Command(int /*id*/) override {}
+
+protected:
+    void PaintOver(QPainter& painter) override;
+
+private:
+    QLabel* title_;
+    QLabel* hint_;
 };
 
 }  // namespace Client

@@ -1,28 +1,81 @@
 #pragma once
-// The title overlay of My Photos (view 1004): one title for the photos just picked or dropped, and
-// an invitation by address; posts 191 (Finished) and 197 (Cancel). It talks back to the view that
-// holds it only through Posted(command). Owns its controls (Qt children). Interface thread; event
-// handlers called elsewhere re-post themselves.
+// The title overlay of My Photos (view 1004): one title for the photos just picked or dropped
+// (a single-line box of at most 70 characters, read whole), and an invitation by address. Add
+// asks the controller to invite the address; it is enabled while the address box has text, the
+// service is reachable and no invitation of this view waits for its answer, and only the answer
+// for the address sent changes the status line. Finished (Enter) posts 191, Cancel (Escape)
+// 197, and so does the view's end while its holder still holds it. Subscribes itself to the
+// model's events for its whole life; handlers called elsewhere re-post themselves to the
+// interface thread. An expired model or controller makes Add do nothing.
 #include <QString>
 
-#include "client/component_view.h"
+#include "client/views/invitation_request.h"
+#include "client/views/my/list_overlay.h"
 
 namespace Client {
 
-class PhotoTitleInviteView : public ComponentView {
+// The longest photo title.
+constexpr int kPhotoTitleLimit = 70;
+
+class PhotoTitleInviteView : public ListOverlay {
     Q_OBJECT
 public:
     static constexpr int ViewId = 1004;
+    enum Control : int {
+        FinishedButton = 1,
+        CancelButton = 2,
+        StatusLabel = 121,
+        EmailBox = 122,
+        AddButton = 130,
+        TitleBox = 179,
+        ProgressLabel = 180,
+    };
+    enum Posts : int { Finished = 191, Cancelled = 197 };
 
     PhotoTitleInviteView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
+    ~PhotoTitleInviteView() override;
 
     // How many photos wait for the title; 0 empties the title box.
     void SetPhotoCount(unsigned count);
     // The whole title typed.
     QString GetTitle() const;
-signals:
-    // A command for the view that holds this one (the design's WM_COMMAND to the parent).
-    void Posted(int command);
+    // The whole address typed.
+    std::wstring GetInviteAddress() const;
+
+    void Layout() override;
+    void Command(int id) override;
+
+    QLineEdit* Title() const { return title_; }
+    QLineEdit* Email() const { return email_; }
+    QLabel* Progress() const { return progress_; }
+    GdiUIEmphasizedButton* Add() const { return add_; }
+
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::FriendAddSucceeded& event) override;
+    void OnEvent(const Logic::Event::FriendAddFailed& event) override;
+    void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+
+protected:
+    // The title box takes the keyboard focus whenever the view is shown for a new batch.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void UpdateInviteButton();
+    QLabel* MakeNote(const QString& text);
+
+    QLabel* heading_;
+    QLabel* progress_;
+    QLabel* titlesLabel_;
+    QLabel* limitLabel_;
+    QLineEdit* title_;
+    QLabel* titleNote_;
+    QLabel* sharingLabel_;
+    QLabel* emailNote_;
+    QLineEdit* email_;
+    GdiUIEmphasizedButton* add_;
+    GdiUIEmphasizedButton* finished_;
+    GdiUIEmphasizedButton* cancel_;
+    InvitationRequest request_;
 };
 
 }  // namespace Client

@@ -1,9 +1,44 @@
 #include "client/views/my/upload_now_view.h"
 
+#include <QLabel>
+
 namespace Client {
+namespace {
+
+constexpr int Background = 162;
+
+}  // namespace
 
 UploadNowView::UploadNowView(std::weak_ptr<Model> model,
                              std::weak_ptr<Logic::Controller> controller)
-    : ComponentView(std::move(model), ViewId, std::move(controller)) {}
+    : ListOverlay(std::move(model), ViewId, std::move(controller), Background) {
+    title_ = MakeLabel(QStringLiteral("Photo Uploading"), 1);
+    MakeMessage(3)->setText(
+        QStringLiteral("To share photos, a copy of your photos will be sent to Lumivale. Manage "
+                       "your photos through the My Photos menu option at any time."));
+    upload_ = MakeButton(UploadButton, 129);
+    close_ = MakeButton(CloseButton, 104);
+    SetFocusWindow(upload_);
+}
+
+void UploadNowView::Layout() {
+    if (!LockModel()) {
+        return;
+    }
+    ListOverlay::Layout();
+    Place(title_, 4, 2, 300, 25);
+    Place(MessageLabel(), 8, 40, 365, 120);
+    Place(close_, 310, 164);
+    Place(upload_, 18, 164);
+    FitLabels();
+}
+
+void UploadNowView::Command(int id) {
+    if (id == UploadButton) {
+        Post({SelectAll, UploadSelected, Dismiss});
+    } else if (id == CloseButton) {
+        Post({Dismiss});
+    }
+}
 
 }  // namespace Client

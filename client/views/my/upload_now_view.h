@@ -1,24 +1,30 @@
 #pragma once
-// The upload-now overlay of My Photos (view 1002): consent to send copies of waiting photos; posts
-// 134, 199 and 201, or 201 on Close. It talks back to the view that holds it only through
-// Posted(command). Owns its controls (Qt children). Interface thread; event handlers called
-// elsewhere re-post themselves.
+// The upload-now overlay of My Photos (view 1002): consent to send copies of the photos waiting
+// for their upload. "Upload Photos Now" (and Enter) posts 134 (select all), 199 (upload the
+// selection) and 201 (dismiss); Close (and Escape) posts 201. Owns its controls (Qt children;
+// the buttons also through shared pointers). Interface thread.
 #include <QString>
 
-#include "client/component_view.h"
+#include "client/views/my/list_overlay.h"
 
 namespace Client {
 
-class UploadNowView : public ComponentView {
+class UploadNowView : public ListOverlay {
     Q_OBJECT
 public:
     static constexpr int ViewId = 1002;
+    enum Control : int { UploadButton = 1, CloseButton = 2 };
+    enum Posts : int { SelectAll = 134, UploadSelected = 199, Dismiss = 201 };
 
     UploadNowView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
 
-signals:
-    // A command for the view that holds this one (the design's WM_COMMAND to the parent).
-    void Posted(int command);
+    void Layout() override;
+    void Command(int id) override;
+
+private:
+    QLabel* title_;
+    GdiUIEmphasizedButton* upload_;
+    GdiUIEmphasizedButton* close_;
 };
 
 }  // namespace Client

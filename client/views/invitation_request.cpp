@@ -1,0 +1,54 @@
+#include "client/views/invitation_request.h"
+
+#include <QLineEdit>
+#include <QString>
+
+#include "client/model.h"
+#include "logic/jobs/controller.h"
+#include "logic/model/friend.h"
+
+namespace Client {
+namespace {
+
+// The status of a friend invited by e-mail who has no account yet.
+constexpr int InvitedStatus = 3;
+
+}  // namespace
+
+bool InvitationRequest::CanSend(const std::shared_ptr<Model>& model) const {
+    return model && address_.empty() && !box_->text().isEmpty() && model->IsConnected();
+}
+
+void InvitationRequest::UpdateButton(const std::shared_ptr<Model>& model) const {
+    if (model) {
+        button_->setEnabled(CanSend(model));
+    }
+}
+
+void InvitationRequest::Send(const std::shared_ptr<Model>& model, Logic::Controller& controller) {
+    if (!CanSend(model)) {
+        return;
+    }
+    const std::wstring address = box_->text().toStdWString();
+    address_ = address;
+    UpdateButton(model);
+    controller.FriendAdd(address);
+}
+
+bool InvitationRequest::TakeAnswer(const std::wstring& name, const std::shared_ptr<Model>& model) {
+    if (address_.empty() || QString::fromStdWString(name).compare(QString::fromStdWString(address_),
+                                                                  Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    address_.clear();
+    UpdateButton(model);
+    return true;
+}
+
+std::wstring InvitationRequest::SentText(const Logic::Friend& invited) {
+    return invited.Status == InvitedStatus
+               ? L"Email Invitation sent."
+               : L"Invite to share photos has been sent. Awaiting approval.";
+}
+
+}  // namespace Client
