@@ -7,7 +7,7 @@
 #include "client/controls/small_controls.h"
 #include "client/model.h"
 #include "client/resources_text.h"
-#include "logic/context/user_context.h"
+#include "client/views/my/profile_bar.h"
 
 namespace Client {
 namespace {
@@ -92,17 +92,8 @@ int MyLumivaleMyPhotosActionBar::PreferredWidth() const {
     return container_->GetPreferredSize().first;
 }
 
-bool MyLumivaleMyPhotosActionBar::IsGuestAccount() const {
-    const auto model = LockModel();
-    if (!model || model->IsContextEmpty()) {
-        return false;
-    }
-    const auto context = model->GetUserContext();
-    return context && context->IsGuest();
-}
-
 void MyLumivaleMyPhotosActionBar::EnableFor(bool connected) {
-    const bool guest = IsGuestAccount();
+    const bool guest = IsGuestSignedIn(LockModel());
     for (const auto& row : kButtons) {
         if (auto found = container_->Find(row.id)) {
             found->Enable(connected || (guest && row.id == AddPhotos));

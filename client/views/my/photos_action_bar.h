@@ -48,7 +48,6 @@ protected:
 private:
     void AddButton(std::shared_ptr<UIControlImpl> control, int id);
     void OnCommand(int id, int code);
-    bool IsGuestAccount() const;
 
     std::shared_ptr<UIContainer> container_;
 };

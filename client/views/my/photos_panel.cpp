@@ -220,18 +220,24 @@ bool MyLumivaleMyPhotosPanel::UploadsLeft(const std::wstring& endedFile) const {
     return !waiting.empty();
 }
 
+void MyLumivaleMyPhotosPanel::ShowReport(bool busy, const std::wstring& text) {
+    if (busy) {
+        strip_->StartBusy();
+    } else {
+        strip_->StopBusy();
+    }
+    strip_->SetText(text);
+    Layout();
+}
+
 // The busy animation and Cancel stay while other uploads are still to come.
 void MyLumivaleMyPhotosPanel::UploadEnded(const std::wstring& file, const std::wstring& text) {
     EraseFirst(running_, file);
     const bool more = UploadsLeft(file);
-    if (!more) {
-        strip_->StopBusy();
-    }
-    strip_->SetText(text);
+    ShowReport(more, text);
     if (!more) {
         strip_->HideCancelLater();
     }
-    Layout();
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutStarted& event) {
@@ -239,10 +245,8 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutStarted& even
         return;
     }
     running_.push_back(event.GetFile());
-    strip_->StartBusy();
-    strip_->SetText(L"Uploading " + FileNameOf(event.GetFile()));
+    ShowReport(true, L"Uploading " + FileNameOf(event.GetFile()));
     strip_->ShowCancel();
-    Layout();
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutSucceeded& event) {
@@ -263,27 +267,21 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelStarted& even
     if (Repost(event)) {
         return;
     }
-    strip_->StartBusy();
-    strip_->SetText(L"Deleting photo...");
-    Layout();
+    ShowReport(true, L"Deleting photo...");
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelSucceeded& event) {
     if (Repost(event)) {
         return;
     }
-    strip_->StopBusy();
-    strip_->SetText(L"Photo deleted.");
-    Layout();
+    ShowReport(false, L"Photo deleted.");
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelFailed& event) {
     if (Repost(event)) {
         return;
     }
-    strip_->StopBusy();
-    strip_->SetText(event.GetMessage());
-    Layout();
+    ShowReport(false, event.GetMessage());
 }
 
 }  // namespace Client

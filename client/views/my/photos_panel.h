@@ -72,6 +72,8 @@ private:
     void ApplySelectionTitle();
     bool ListHasFocus() const;
     bool TranslateAccelerator(const QKeyEvent& event);
+    // Starts or stops the strip's animation, sets its text, lays the panel out.
+    void ShowReport(bool busy, const std::wstring& text);
     void UploadEnded(const std::wstring& file, const std::wstring& text);
     bool UploadsLeft(const std::wstring& endedFile) const;
 

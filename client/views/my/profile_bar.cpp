@@ -32,6 +32,14 @@ std::wstring Photos(int n) {
 
 }  // namespace
 
+bool IsGuestSignedIn(const std::shared_ptr<Model>& model) {
+    if (!model || model->IsContextEmpty()) {
+        return false;
+    }
+    const auto context = model->GetUserContext();
+    return context && context->IsGuest();
+}
+
 std::wstring QuotaText(const std::wstring& type, int limit, int uploaded, bool guest) {
     if (guest) {
         return Photos(uploaded) + L" added";
@@ -74,15 +82,6 @@ MyLumivaleProfileBar::~MyLumivaleProfileBar() {
     }
 }
 
-bool MyLumivaleProfileBar::IsGuestAccount() const {
-    const auto model = LockModel();
-    if (!model || model->IsContextEmpty()) {
-        return false;
-    }
-    const auto context = model->GetUserContext();
-    return context && context->IsGuest();
-}
-
 void MyLumivaleProfileBar::UpdateText() {
     const auto model = LockModel();
     if (!model || model->IsContextEmpty()) {
@@ -104,7 +103,7 @@ void MyLumivaleProfileBar::Layout() {
     text_->setGeometry(2, (height() - textHeight) / 2, textWidth + 4, textHeight);
     text_->show();
     link_->move(textWidth + 10, (height() - link_->height()) / 2);
-    link_->setVisible(!IsGuestAccount());
+    link_->setVisible(!IsGuestSignedIn(LockModel()));
 }
 
 void MyLumivaleProfileBar::OpenUpgradePage() {

@@ -16,6 +16,9 @@ namespace Client {
 
 class GdiUITextButtonImpl;
 
+// Whether the guest account is the one signed in (false without a model or a context).
+bool IsGuestSignedIn(const std::shared_ptr<Model>& model);
+
 // The quota text of an account: its type (any case), photo limit and photo count.
 std::wstring QuotaText(const std::wstring& type, int limit, int uploaded, bool guest);
 
@@ -49,8 +52,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool IsGuestAccount() const;
-
     QLabel* text_;
     std::shared_ptr<GdiUITextButtonImpl> link_;
 };
