@@ -26,7 +26,6 @@ constexpr int kQuotaHeight = 26;
 constexpr int kListTop = 72;
 constexpr int kMinBarWidth = 150;
 constexpr int kAccelerators = 109;
-constexpr int kSelectAll = 32806;
 constexpr int kDeleteKey = 32808;
 
 }  // namespace
