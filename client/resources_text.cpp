@@ -16,6 +16,9 @@ constexpr StringEntry Strings[] = {
     {107, L"Lumivale"},
     {128, L"Install Now"},
     {139, L"What's new"},
+    // The action bar of My Photos.
+    {121, L"Add Photos"},
+    {132, L"Delete"},
     // The bars around the slideshow.
     {104, L"Close"},
     {106, L"Settings"},

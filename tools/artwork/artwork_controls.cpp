@@ -226,6 +226,45 @@ void CheckBox(QPainter& p, QSize size) {
     }
 }
 
+// The rotate buttons of the photo bar: a three-quarter arc with its arrow head, on no plate when
+// normal, on the selection's amber when hot or pressed. direction 1 turns clockwise, -1 counter-.
+void Rotate(QPainter& p, QSize size, int direction) {
+    static const QColor plates[4] = {Qt::transparent, Qt::transparent, QColor(255, 226, 140),
+                                     QColor(234, 175, 0)};
+    static const QColor inks[4] = {QColor(170, 170, 170), QColor(60, 60, 60), QColor(122, 73, 0),
+                                   QColor(255, 255, 255)};
+    p.setRenderHint(QPainter::Antialiasing);
+    const int w = size.width() / 4;
+    for (int i = 0; i < 4; ++i) {
+        const QRectF cell(i * w, 0, w, size.height());
+        p.setPen(Qt::NoPen);
+        p.setBrush(plates[i]);
+        p.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 4, 4);
+        const QPointF c = cell.center();
+        const double r = w * 0.28;
+        // From twelve o'clock round three quarters; Qt counts sixteenths of a degree,
+        // counter-clockwise.
+        p.setPen(QPen(inks[i], 2, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 90 * 16, -direction * 270 * 16);
+        // The head at the arc's end (nine o'clock for clockwise, three for counter-clockwise),
+        // pointing up along the turn.
+        const double endX = c.x() - direction * r;
+        const double head = r * 0.7;
+        p.setPen(Qt::NoPen);
+        p.setBrush(inks[i]);
+        p.drawPolygon(
+            QPolygonF({{endX - head, c.y() + 1}, {endX + head, c.y() + 1}, {endX, c.y() - head}}));
+    }
+}
+
+void RotateCounterClockwise(QPainter& p, QSize size) {
+    Rotate(p, size, -1);
+}
+void RotateClockwise(QPainter& p, QSize size) {
+    Rotate(p, size, 1);
+}
+
 // The list's image list: 16-pixel images on magenta, which counts as transparent.
 void ListImages(QPainter& p, QSize size) {
     p.fillRect(QRect(QPoint(0, 0), size), QColor(255, 0, 255));
@@ -237,14 +276,24 @@ void ListImages(QPainter& p, QSize size) {
 
 const std::vector<Artwork>& ControlsTable() {
     static const std::vector<Artwork> table = {
-        {135, "PNG", QSize(80, 20), Close},         {140, "PNG", QSize(140, 35), Previous},
-        {141, "PNG", QSize(140, 35), Next},         {142, "PNG", QSize(140, 35), Pause},
-        {143, "PNG", QSize(140, 35), Play},         {144, "PNG", QSize(105, 34), ToolbarLogo},
-        {152, "BMP", QSize(32, 16), ListImages},    {166, "PNG", QSize(486, 28), BusyStrip},
-        {168, "PNG", QSize(25, 15), Separator},     {172, "PNG", QSize(58, 25), Offline},
-        {178, "PNG", QSize(64, 16), WallpaperIcon}, {179, "PNG", QSize(16, 21), PillLeft},
-        {180, "PNG", QSize(240, 21), PillMiddle},   {181, "PNG", QSize(16, 21), PillRight},
-        {194, "PNG", QSize(64, 16), PhotosIcon},    {195, "PNG", QSize(128, 16), CheckBox},
+        {135, "PNG", QSize(80, 20), Close},
+        {140, "PNG", QSize(140, 35), Previous},
+        {141, "PNG", QSize(140, 35), Next},
+        {142, "PNG", QSize(140, 35), Pause},
+        {143, "PNG", QSize(140, 35), Play},
+        {144, "PNG", QSize(105, 34), ToolbarLogo},
+        {152, "BMP", QSize(32, 16), ListImages},
+        {166, "PNG", QSize(486, 28), BusyStrip},
+        {168, "PNG", QSize(25, 15), Separator},
+        {172, "PNG", QSize(58, 25), Offline},
+        {178, "PNG", QSize(64, 16), WallpaperIcon},
+        {179, "PNG", QSize(16, 21), PillLeft},
+        {180, "PNG", QSize(240, 21), PillMiddle},
+        {181, "PNG", QSize(16, 21), PillRight},
+        {194, "PNG", QSize(64, 16), PhotosIcon},
+        {195, "PNG", QSize(128, 16), CheckBox},
+        {169, "PNG", QSize(96, 24), RotateCounterClockwise},
+        {170, "PNG", QSize(96, 24), RotateClockwise},
     };
     return table;
 }

@@ -1,11 +1,286 @@
 #include "client/views/my/photos_panel.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "client/controls/drawing.h"
+#include "client/model.h"
+#include "client/resources_text.h"
+#include "client/views/my/error_panel.h"
+#include "client/views/my/photos_action_bar.h"
+#include "client/views/my/photos_description.h"
+#include "client/views/my/photos_list.h"
+#include "client/views/my/profile_bar.h"
+#include "core/text.h"
+#include "logic/jobs/upload_manager.h"
+
 namespace Client {
+namespace {
+
+constexpr int kBandBottom = 45;
+constexpr int kBarHeight = 48;
+constexpr int kQuotaTop = 46;
+constexpr int kQuotaHeight = 26;
+constexpr int kListTop = 72;
+constexpr int kMinBarWidth = 150;
+constexpr int kAccelerators = 109;
+constexpr int kDeleteKey = 32808;
+
+}  // namespace
+
+std::wstring UploadFailureText(const std::wstring& message) {
+    if (message == L"MediaLimitExceeded") {
+        return L"Please upgrade Lumivale to share additional photos.";
+    }
+    return message;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+    const std::wstring name = core::from_path(core::to_path(path).filename());
+    return name.empty() ? path : name;
+}
 
 MyLumivaleMyPhotosPanel::MyLumivaleMyPhotosPanel(std::weak_ptr<Model> model,
                                                  std::weak_ptr<Logic::Controller> controller)
-    : CompositeView(std::move(model), ViewId, std::move(controller)) {}
+    : CompositeView(model, ViewId, controller),
+      strip_(new MyLumivaleErrorPanel(model, controller)),
+      description_(new MyLumivaleMyPhotosDescription(model, controller)),
+      list_(new MyLumivaleMyPhotosList(model, controller)),
+      actionBar_(new MyLumivaleMyPhotosActionBar(model, controller)),
+      quota_(new MyLumivaleProfileBar(model, controller)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Stacked in this order: the quota line overlaps the bars above it by two pixels.
+    strip_->setParent(this);
+    strip_->setObjectName(QStringLiteral("strip%1").arg(StripId));
+    description_->setParent(this);
+    list_->setParent(this);
+    list_->setObjectName(QStringLiteral("list%1").arg(ListId));
+    actionBar_->setParent(this);
+    quota_->setParent(this);
+    connect(actionBar_, &MyLumivaleMyPhotosActionBar::Posted, this,
+            &MyLumivaleMyPhotosPanel::Command, Qt::QueuedConnection);
+    connect(list_, &MyLumivaleMyPhotosList::Posted, this, &MyLumivaleMyPhotosPanel::Command,
+            Qt::QueuedConnection);
+    // At once: a title still pending when the edit loses the focus (a click into the list) is
+    // applied before that click changes the selection.
+    connect(description_, &MyLumivaleMyPhotosDescription::Posted, this,
+            &MyLumivaleMyPhotosPanel::Command, Qt::DirectConnection);
+}
 
-void MyLumivaleMyPhotosPanel::OnOpened() {}
+MyLumivaleMyPhotosPanel::~MyLumivaleMyPhotosPanel() {
+    // The title view leaves with the children after this body: no direct command from it then.
+    disconnect(description_, nullptr, this, nullptr);
+}
+
+void MyLumivaleMyPhotosPanel::OnOpened() {
+    list_->Refresh();
+    actionBar_->Layout();
+    strip_->Reset();
+    quota_->UpdateText();
+}
+
+void MyLumivaleMyPhotosPanel::Command(int id) {
+    switch (id) {
+        case 133:
+        case 190:
+        case 32800:
+        case 32801:
+            PostToList(id);
+            break;
+        case 1033:
+            ShowSelectionTitle();
+            break;
+        case MyLumivaleMyPhotosDescription::TitleDue:
+            ApplySelectionTitle();
+            break;
+        default:
+            break;
+    }
+}
+
+void MyLumivaleMyPhotosPanel::PostToList(int command) {
+    emit ListCommand(command);
+    QMetaObject::invokeMethod(
+        list_, [list = list_, command] { list->Command(command); }, Qt::QueuedConnection);
+}
+
+void MyLumivaleMyPhotosPanel::ShowSelectionTitle() {
+    description_->SetTitleText(list_->GetSelectionTitle());
+}
+
+void MyLumivaleMyPhotosPanel::ApplySelectionTitle() {
+    list_->SetSelectionTitle(description_->GetTitleText());
+}
+
+// The list itself or one of its own controls, not a view laid over it.
+bool MyLumivaleMyPhotosPanel::ListHasFocus() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || (focus != list_ && !list_->isAncestorOf(focus))) {
+        return false;
+    }
+    for (QWidget* w = focus; w != list_; w = w->parentWidget()) {
+        if (qobject_cast<ComponentView*>(w) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Ctrl+A and Delete become the list's commands while the list has the focus; Delete only while
+// the service can be reached (the action bar's Delete is disabled then too).
+bool MyLumivaleMyPhotosPanel::TranslateAccelerator(const QKeyEvent& event) {
+    if (!ListHasFocus()) {
+        return false;
+    }
+    const int mods = (event.modifiers() & ~Qt::KeypadModifier).toInt();
+    for (const auto& entry : Resources::Accelerators(kAccelerators)) {
+        if (entry.Key != event.key() || entry.Modifiers != mods) {
+            continue;
+        }
+        if (entry.Command == kDeleteKey) {
+            const auto model = LockModel();
+            if (!model || !model->IsConnected()) {
+                return true;
+            }
+        }
+        PostToList(entry.Command);
+        return true;
+    }
+    return false;
+}
+
+bool MyLumivaleMyPhotosPanel::PreTranslateKey(const QKeyEvent& event) {
+    return description_->PreTranslateKey(event) || list_->PreTranslateOverlayKey(event) ||
+           TranslateAccelerator(event) || CompositeView::PreTranslateKey(event);
+}
+
+void MyLumivaleMyPhotosPanel::Layout() {
+    const int w = width();
+    const int h = height();
+    const int barWidth = std::max(kMinBarWidth, actionBar_->PreferredWidth());
+    const auto place = [](ComponentView* child, const QRect& at) {
+        child->setGeometry(at);
+        child->show();
+        child->Layout();
+    };
+    place(actionBar_, QRect(0, 0, barWidth, kBarHeight));
+    place(description_, QRect(barWidth, 0, std::max(0, w - barWidth), kBarHeight));
+    place(quota_, QRect(0, kQuotaTop, w, kQuotaHeight));
+    place(list_, QRect(0, kListTop, w, std::max(0, h - kListTop - kBarHeight)));
+    place(strip_, QRect(0, h - MyLumivaleErrorPanel::Height, w, MyLumivaleErrorPanel::Height));
+    // The focus stays where it is; the panel only remembers it.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && isAncestorOf(focus)) {
+        SetFocusWindow(focus);
+    }
+}
+
+void MyLumivaleMyPhotosPanel::showEvent(QShowEvent*) {
+    if (!focusGiven_) {
+        focusGiven_ = true;
+        list_->setFocus();
+        SetFocusWindow(list_);
+    }
+}
+
+void MyLumivaleMyPhotosPanel::resizeEvent(QResizeEvent*) {
+    Layout();
+    update();
+}
+
+void MyLumivaleMyPhotosPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(QRect(0, 0, width(), kBandBottom), QColor(230, 230, 230));
+    FillGreyGradient(Rect{0, 0, width(), 6}, painter);
+    painter.fillRect(QRect(0, kBandBottom, std::max(0, width() - 1), 1), QColor(154, 154, 154));
+}
+
+namespace {
+
+// Takes the first entry equal to the file off the list, if there is one.
+void EraseFirst(std::vector<std::wstring>& files, const std::wstring& file) {
+    if (const auto at = std::find(files.begin(), files.end(), file); at != files.end()) {
+        files.erase(at);
+    }
+}
+
+}  // namespace
+
+bool MyLumivaleMyPhotosPanel::UploadsLeft(const std::wstring& endedFile) const {
+    if (!running_.empty()) {
+        return true;
+    }
+    // The files still waiting; the photo list may not have taken the ended one off yet.
+    auto waiting = Logic::upload_manager::instance()->Pending();
+    EraseFirst(waiting, endedFile);
+    return !waiting.empty();
+}
+
+void MyLumivaleMyPhotosPanel::ShowReport(bool busy, const std::wstring& text) {
+    if (busy) {
+        strip_->StartBusy();
+    } else {
+        strip_->StopBusy();
+    }
+    strip_->SetText(text);
+    Layout();
+}
+
+// The busy animation and Cancel stay while other uploads are still to come.
+void MyLumivaleMyPhotosPanel::UploadEnded(const std::wstring& file, const std::wstring& text) {
+    EraseFirst(running_, file);
+    const bool more = UploadsLeft(file);
+    ShowReport(more, text);
+    if (!more) {
+        strip_->HideCancelLater();
+    }
+}
+
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutStarted& event) {
+    if (Repost(event)) {
+        return;
+    }
+    running_.push_back(event.GetFile());
+    ShowReport(true, L"Uploading " + FileNameOf(event.GetFile()));
+    strip_->ShowCancel();
+}
+
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    UploadEnded(event.GetFile(), L"Photo uploaded.");
+}
+
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    UploadEnded(event.GetFile(), UploadFailureText(event.GetMessage()));
+}
+
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelStarted& event) {
+    if (Repost(event)) {
+        return;
+    }
+    ShowReport(true, L"Deleting photo...");
+}
+
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    ShowReport(false, L"Photo deleted.");
+}
+
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    ShowReport(false, event.GetMessage());
+}
 
 }  // namespace Client

@@ -1,21 +1,90 @@
 #pragma once
-// The My Photos section of My Lumivale (view 1022): action bar, title view, quota line, photo list
-// and status strip. Owns its controls (Qt children). Interface thread; event handlers called
-// elsewhere re-post themselves; an expired model or controller makes it do nothing.
+// The My Photos section of My Lumivale (view 1022): the action bar and the title view across the
+// top, the quota line under them, the photo list and the status strip along the bottom. It routes
+// the children's commands to the list, the selection's title between the list and the title view,
+// the keys (title view, the list's overlay, the list's accelerators, dialog keys) and reports
+// uploads and deletions in the strip. Owns its children (Qt children); gives the list the focus
+// only when first shown. Interface thread; its event handlers re-post themselves when called
+// elsewhere; an expired model makes the accelerators that need the service do nothing.
+#include <string>
+#include <vector>
+
 #include "client/component_view.h"
 
 namespace Client {
+
+class MyLumivaleErrorPanel;
+class MyLumivaleMyPhotosActionBar;
+class MyLumivaleMyPhotosDescription;
+class MyLumivaleMyPhotosList;
+class MyLumivaleProfileBar;
+
+// The strip's text for a failed upload's message.
+std::wstring UploadFailureText(const std::wstring& message);
+// The last component of a path (the whole text when it has none).
+std::wstring FileNameOf(const std::wstring& path);
 
 class MyLumivaleMyPhotosPanel : public CompositeView {
     Q_OBJECT
 public:
     static constexpr int ViewId = 1022;
+    static constexpr int ListId = 137;
+    static constexpr int StripId = 1023;
 
     MyLumivaleMyPhotosPanel(std::weak_ptr<Model> model,
                             std::weak_ptr<Logic::Controller> controller);
+    ~MyLumivaleMyPhotosPanel() override;
 
     // Called by the My Lumivale container each time one of its sections opens.
     void OnOpened();
+
+    void Layout() override;
+    bool PreTranslateKey(const QKeyEvent& event) override;
+    // A command of a child (the design's WM_COMMAND to the panel).
+    void Command(int id);
+
+    MyLumivaleMyPhotosList* List() const { return list_; }
+    MyLumivaleMyPhotosDescription* TitleView() const { return description_; }
+    MyLumivaleMyPhotosActionBar* ActionBar() const { return actionBar_; }
+    MyLumivaleErrorPanel* StatusStrip() const { return strip_; }
+    MyLumivaleProfileBar* QuotaLine() const { return quota_; }
+
+    using CompositeView::OnEvent;
+    void OnEvent(const Logic::Event::RecordPutStarted& event) override;
+    void OnEvent(const Logic::Event::RecordPutSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordPutFailed& event) override;
+    void OnEvent(const Logic::Event::RecordDelStarted& event) override;
+    void OnEvent(const Logic::Event::RecordDelSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordDelFailed& event) override;
+
+signals:
+    // Each command handed to the photo list, as it is queued.
+    void ListCommand(int command);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void PostToList(int command);
+    void ShowSelectionTitle();
+    void ApplySelectionTitle();
+    bool ListHasFocus() const;
+    bool TranslateAccelerator(const QKeyEvent& event);
+    // Starts or stops the strip's animation, sets its text, lays the panel out.
+    void ShowReport(bool busy, const std::wstring& text);
+    void UploadEnded(const std::wstring& file, const std::wstring& text);
+    bool UploadsLeft(const std::wstring& endedFile) const;
+
+    MyLumivaleErrorPanel* strip_;
+    MyLumivaleMyPhotosDescription* description_;
+    MyLumivaleMyPhotosList* list_;
+    MyLumivaleMyPhotosActionBar* actionBar_;
+    MyLumivaleProfileBar* quota_;
+    // The files of the uploads started and not ended yet (a dropped upload never started).
+    std::vector<std::wstring> running_;
+    bool focusGiven_ = false;
 };
 
 }  // namespace Client

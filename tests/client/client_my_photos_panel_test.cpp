@@ -1,0 +1,222 @@
+// The My Photos panel: its layout and painting, the status strip following uploads and deletions
+// reported from the job thread, and the keys: the list's accelerators act only while the list has
+// the focus, and status reports never take the focus from the title being typed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "client/canvas_view.h"
+#include "client/views/my/error_panel.h"
+#include "client/views/my/photos_action_bar.h"
+#include "client/views/my/photos_description.h"
+#include "client/views/my/photos_list.h"
+#include "client/views/my/photos_panel.h"
+#include "client/views/my/profile_bar.h"
+#include "logic/guest_account.h"
+#include "logic/jobs/upload_manager.h"
+#include "logic/model/base_record.h"
+#include "my_photos_fixture.h"
+
+namespace {
+
+using Client::MyLumivaleMyPhotosPanel;
+using lumivale::test::MyPhotosTest;
+using lumivale::test::PumpUntil;
+namespace Event = Logic::Event;
+
+std::vector<int> Commands(const QSignalSpy& spy) {
+    std::vector<int> commands;
+    for (const auto& args : spy) {
+        commands.push_back(args.at(0).toInt());
+    }
+    return commands;
+}
+
+class PanelTest : public MyPhotosTest {
+protected:
+    void SetUp() override {
+        MyPhotosTest::SetUp();
+        panel_ = std::make_unique<MyLumivaleMyPhotosPanel>(model_, controller_);
+        panel_->resize(800, 600);
+        // The My Lumivale container passes every event on to its sections.
+        model_->Subscribe(panel_.get());
+    }
+    void TearDown() override {
+        model_->Unsubscribe(panel_.get());
+        panel_.reset();
+        Logic::upload_manager::instance()->Clear();
+        MyPhotosTest::TearDown();
+    }
+
+    // Fires the event from the job thread and runs what it queued here.
+    template <class E>
+    void Report(const E& event) {
+        FireFromWorker(event);
+        DeliverReposted();
+    }
+
+    std::unique_ptr<MyLumivaleMyPhotosPanel> panel_;
+};
+
+TEST_F(PanelTest, StatusStripFollowsUploadsAndDeletions) {
+    auto* strip = panel_->StatusStrip();
+    const auto record = std::make_shared<Logic::PhotoRecord>();
+    struct Step {
+        std::function<void()> fire;
+        const char* text;
+        bool busy;
+        bool cancel;
+    };
+    const std::wstring beach = L"/home/u/Pictures/beach.jpg", dunes = L"/home/u/dunes.jpg";
+    const std::wstring queued = L"/home/u/queued.jpg", dropped = L"/home/u/dropped.jpg";
+    auto& waiting = *Logic::upload_manager::instance();
+    const Step steps[] = {
+        {[&] { Report(Event::RecordPutStarted(beach, record)); }, "Uploading beach.jpg", true,
+         true},
+        {[&] { Report(Event::RecordPutStarted(dunes, record)); }, "Uploading dunes.jpg", true,
+         true},
+        // One of two running uploads ends: the animation and Cancel stay.
+        {[&] { Report(Event::RecordPutSucceeded(beach, record)); }, "Photo uploaded.", true, true},
+        {[&] { Report(Event::RecordPutSucceeded(dunes, record)); }, "Photo uploaded.", false, true},
+        // A refusal while another file still waits in the pending list, then that file dropped
+        // by Cancel (it never started).
+        {[&] {
+             waiting.Add(queued);
+             waiting.Add(dropped);
+             Report(Event::RecordPutStarted(queued, record));
+         },
+         "Uploading queued.jpg", true, true},
+        {[&] { Report(Event::RecordPutFailed(queued, L"MediaLimitExceeded")); },
+         "Please upgrade Lumivale to share additional photos.", true, true},
+        {[&] {
+             waiting.Remove(queued);
+             Report(Event::RecordPutFailed(dropped, L"Upload cancelled."));
+         },
+         "Upload cancelled.", false, true},
+        {[&] { Report(Event::RecordDelStarted(L"g1", record)); }, "Deleting photo...", true, true},
+        {[&] { Report(Event::RecordDelSucceeded(L"g1", record)); }, "Photo deleted.", false, true},
+        {[&] { Report(Event::RecordDelFailed(L"g2", L"Media not found.")); }, "Media not found.",
+         false, true},
+    };
+    int index = 0;
+    for (const auto& step : steps) {
+        step.fire();
+        SCOPED_TRACE(testing::Message() << "step " << index++);
+        EXPECT_EQ(strip->Text(), QString::fromUtf8(step.text));
+        EXPECT_EQ(strip->IsBusy(), step.busy);
+        if (step.cancel) {
+            EXPECT_TRUE(strip->IsCancelShown());
+        }
+    }
+    // Cancel goes a second after the last upload result; deletions leave it alone.
+    ASSERT_TRUE(PumpUntil([strip] { return !strip->IsCancelShown(); }));
+    EXPECT_EQ(strip->Text(), QStringLiteral("Media not found."));
+    // Opening the section again starts with an empty strip.
+    panel_->OnOpened();
+    EXPECT_TRUE(strip->Text().isEmpty());
+    EXPECT_FALSE(strip->IsBusy());
+}
+
+TEST_F(PanelTest, LayoutAndPainting) {
+    SignIn(Logic::BuiltInGuestLogin, L"free", 0);
+    panel_->OnOpened();
+    ShowActive(panel_.get());
+    Report(Event::RecordPutStarted(L"/home/u/Pictures/beach.jpg",
+                                   std::make_shared<Logic::PhotoRecord>()));
+    const int bar = std::max(150, panel_->ActionBar()->PreferredWidth());
+    EXPECT_EQ(panel_->ActionBar()->geometry(), QRect(0, 0, bar, 48));
+    EXPECT_EQ(panel_->TitleView()->geometry(), QRect(bar, 0, 800 - bar, 48));
+    EXPECT_EQ(panel_->QuotaLine()->geometry(), QRect(0, 46, 800, 26));
+    EXPECT_EQ(panel_->List()->geometry(), QRect(0, 72, 800, 480));
+    EXPECT_EQ(panel_->StatusStrip()->geometry(), QRect(0, 552, 800, 48));
+    EXPECT_EQ(panel_->QuotaLine()->Text(), QStringLiteral("0 photos added"));
+
+    const QImage shot = panel_->grab().toImage();
+    if (const char* dir = std::getenv("LUMIVALE_SHOT_DIR")) {
+        shot.save(QString::fromUtf8(dir) + QStringLiteral("/photopanel-panel.png"));
+    }
+    // The grey band under the title view's right edge, its line, the quota line's white.
+    EXPECT_EQ(QColor(shot.pixel(797, 30)), QColor(230, 230, 230));
+    EXPECT_EQ(QColor(shot.pixel(797, 45)), QColor(154, 154, 154));
+    EXPECT_EQ(QColor(shot.pixel(797, 60)), QColor(255, 255, 255));
+}
+
+class PanelOnCanvasTest : public MyPhotosTest {
+protected:
+    void SetUp() override {
+        MyPhotosTest::SetUp();
+        canvas_ = std::make_unique<Client::CanvasView>(model_, controller_);
+        canvas_->resize(800, 600);
+        auto panel = std::make_shared<MyLumivaleMyPhotosPanel>(model_, controller_);
+        panel_ = panel.get();
+        canvas_->SetOverlay(Client::Overlay::MyLumivale, panel);
+        ShowActive(canvas_.get());
+        model_->OpenWindow(MyLumivaleMyPhotosPanel::ViewId);
+        panel_->setGeometry(0, 0, 800, 600);
+    }
+    void TearDown() override {
+        model_->CloseAllWindows();
+        canvas_.reset();
+        MyPhotosTest::TearDown();
+    }
+    static void Key(int key, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), mods);
+    }
+
+    std::unique_ptr<Client::CanvasView> canvas_;
+    MyLumivaleMyPhotosPanel* panel_ = nullptr;
+};
+
+TEST_F(PanelOnCanvasTest, ListCommandsAndAcceleratorsOnlyWhileTheListHasTheFocus) {
+    QSignalSpy toList(panel_, &MyLumivaleMyPhotosPanel::ListCommand);
+    ASSERT_TRUE(PumpUntil([this] { return QApplication::focusWidget() == panel_->List(); }))
+        << "the list has the focus when the panel is first shown";
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_Delete);
+    model_->SetOffline();
+    Key(Qt::Key_Delete);  // offline: nothing
+    model_->SetOnline();
+    // The action bar's buttons go to the list as they are.
+    auto* bar = panel_->ActionBar();
+    for (int id : {Client::MyLumivaleMyPhotosActionBar::Delete,
+                   Client::MyLumivaleMyPhotosActionBar::RotateRight}) {
+        QWidget* button = bar->ButtonControl(id);
+        QTest::mouseMove(button, button->rect().center());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+    DeliverReposted();
+    EXPECT_EQ(Commands(toList), (std::vector<int>{32806, 32808, 133, 32800}));
+}
+
+TEST_F(PanelOnCanvasTest, ReportsNeverTakeTheFocusFromTheTitleAndItsDeleteKeyStaysThere) {
+    QSignalSpy toList(panel_, &MyLumivaleMyPhotosPanel::ListCommand);
+    QLineEdit* edit = panel_->TitleView()->Edit();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    ASSERT_TRUE(PumpUntil([edit] { return edit->hasFocus(); }));
+    QTest::keyClicks(edit, QStringLiteral("Beach"));
+
+    const auto record = std::make_shared<Logic::PhotoRecord>();
+    FireFromWorker(Event::RecordPutStarted(L"/home/u/Pictures/beach.jpg", record));
+    ASSERT_TRUE(PumpUntil(
+        [this] { return panel_->StatusStrip()->Text() == QStringLiteral("Uploading beach.jpg"); }));
+    FireFromWorker(Event::RecordDelSucceeded(L"g1", record));
+    DeliverReposted();
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(edit->text(), QStringLiteral("each"));
+    DeliverReposted();
+    EXPECT_TRUE(Commands(toList).empty());
+    const auto calls = controller_->PhotoCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), L"RecordRemove"), 0);
+}
+
+}  // namespace
