@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "client/common/image_services_setup.h"
 #include "client/views/my/photo_title_invite_view.h"
 #include "interop/endpoints.h"
 #include "logic/jobs/io_req_scheduler.h"
@@ -24,6 +25,7 @@ protected:
     void SetUp() override {
         ServiceTest::SetUp();
         lumivale::test::EnsureApplication();
+        Client::InstallImageServices();
         Interop::ResetEndpoints();
         Logic::upload_manager::instance()->Clear();
         account = service.add_account("alice@example.org", "secret");
@@ -54,6 +56,14 @@ protected:
             return {};
         }
         return media->attributes.at("rotation");
+    }
+    // The paths of the requests the service had, for failure messages.
+    std::string RequestPaths() {
+        std::string seen;
+        for (const auto& request : service.requests()) {
+            seen += request.path + " ";
+        }
+        return seen;
     }
     void Select(int row) {
         list->View()->selectionModel()->select(list->View()->model()->index(row, 0),
@@ -89,7 +99,7 @@ TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
     }
     const std::string title = overlay->GetTitle().toStdString();
     emit overlay->Posted(191);
-    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 2; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 2; }, 60000)) << RequestPaths();
     EXPECT_EQ(service.requests_to("/putmedia").size(), 2U);
     EXPECT_EQ(service.requests_to("/commitmedia").size(), 2U);
     EXPECT_EQ(service.store().media_of(account.uid).size(), 2U);
@@ -106,31 +116,31 @@ TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
     list->Command(32800);
     ASSERT_TRUE(PumpUntil([&] { return ServiceRotation(0) == "90"; }, 60000));
     EXPECT_NE(service.last_request("/updatemediaattributes").body.find("90"), std::string::npos);
-    EXPECT_TRUE(Near(TilePixel(*list, 0, {46, 0}), Qt::white));
-
-    // A turn the service refuses is put back on the tile.
-    service.fail_with_status(500, "/updatemediaattributes");
-    Select(1);
-    list->Command(32800);
-    const auto second = list->StreamAt(1)->GetParent();
-    EXPECT_EQ(second->GetAttribute(L"rotation"), L"90");
-    ASSERT_TRUE(PumpUntil([&] { return second->GetAttribute(L"rotation").empty(); }, 90000));
-    ASSERT_TRUE(PumpUntil([&] { return Near(TilePixel(*list, 1, {46, 0}), blue); }));
-    EXPECT_EQ(ServiceRotation(1), "");
-    service.clear_faults();
+    EXPECT_FALSE(Near(TilePixel(*list, 0, {46, 0}), red));
+    EXPECT_TRUE(Near(TilePixel(*list, 0, {0, 46}), red));
 
     // Deleted after the confirmation: only that photo, only its tile.
+    const auto second = list->StreamAt(1)->GetParent();
     const std::string kept = core::wide_to_utf8(second->GetGuid());
     QString question;
     lumivale::test::AnswerNextBox(QMessageBox::Yes, &question);
-    Select(0);
     list->Command(133);
     EXPECT_EQ(question, QStringLiteral("Delete 1 photo?"));
-    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 1; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 1; }, 60000)) << RequestPaths();
     EXPECT_EQ(service.requests_to("/deletemedia").size(), 1U);
     ASSERT_EQ(service.store().media_of(account.uid).size(), 1U);
     EXPECT_TRUE(service.store().media(kept));
     EXPECT_EQ(list->StreamAt(0)->GetParent(), second);
+
+    // A turn the service refuses is put back on the tile.
+    service.fail_with_status(500, "/updatemediaattributes");
+    Select(0);
+    list->Command(32800);
+    EXPECT_EQ(second->GetAttribute(L"rotation"), L"90");
+    EXPECT_FALSE(Near(TilePixel(*list, 0, {46, 0}), blue));
+    ASSERT_TRUE(PumpUntil([&] { return second->GetAttribute(L"rotation").empty(); }, 90000));
+    ASSERT_TRUE(PumpUntil([&] { return Near(TilePixel(*list, 0, {46, 0}), blue); }));
+    EXPECT_EQ(ServiceRotation(0), "");
 }
 
 }  // namespace

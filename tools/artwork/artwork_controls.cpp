@@ -234,7 +234,7 @@ void ListImages(QPainter& p, QSize size) {
 }
 
 // The picture shown while a photo's thumbnail is missing: a grey landscape outline on light grey.
-void PhotoPlaceholder(QPainter& p, QSize size) {
+void NoThumb(QPainter& p, QSize size) {
     p.fillRect(QRect(QPoint(0, 0), size), QColor(232, 232, 232));
     p.setRenderHint(QPainter::Antialiasing);
     const double w = size.width();
@@ -256,15 +256,15 @@ void PhotoPlaceholder(QPainter& p, QSize size) {
 
 const std::vector<Artwork>& ControlsTable() {
     static const std::vector<Artwork> table = {
-        {135, "PNG", QSize(80, 20), Close},      {140, "PNG", QSize(140, 35), Previous},
-        {141, "PNG", QSize(140, 35), Next},      {142, "PNG", QSize(140, 35), Pause},
-        {143, "PNG", QSize(140, 35), Play},      {144, "PNG", QSize(105, 34), ToolbarLogo},
-        {152, "BMP", QSize(32, 16), ListImages}, {154, "PNG", QSize(96, 72), PhotoPlaceholder},
-        {166, "PNG", QSize(486, 28), BusyStrip}, {168, "PNG", QSize(25, 15), Separator},
-        {172, "PNG", QSize(58, 25), Offline},    {178, "PNG", QSize(64, 16), WallpaperIcon},
-        {179, "PNG", QSize(16, 21), PillLeft},   {180, "PNG", QSize(240, 21), PillMiddle},
-        {181, "PNG", QSize(16, 21), PillRight},  {194, "PNG", QSize(64, 16), PhotosIcon},
-        {195, "PNG", QSize(128, 16), CheckBox},
+        {135, "PNG", QSize(80, 20), Close},         {140, "PNG", QSize(140, 35), Previous},
+        {141, "PNG", QSize(140, 35), Next},         {142, "PNG", QSize(140, 35), Pause},
+        {143, "PNG", QSize(140, 35), Play},         {144, "PNG", QSize(105, 34), ToolbarLogo},
+        {152, "BMP", QSize(32, 16), ListImages},    {166, "PNG", QSize(486, 28), BusyStrip},
+        {168, "PNG", QSize(25, 15), Separator},     {172, "PNG", QSize(58, 25), Offline},
+        {178, "PNG", QSize(64, 16), WallpaperIcon}, {179, "PNG", QSize(16, 21), PillLeft},
+        {180, "PNG", QSize(240, 21), PillMiddle},   {181, "PNG", QSize(16, 21), PillRight},
+        {194, "PNG", QSize(64, 16), PhotosIcon},    {195, "PNG", QSize(128, 16), CheckBox},
+        {154, "PNG", QSize(96, 72), NoThumb},
     };
     return table;
 }

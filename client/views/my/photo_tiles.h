@@ -65,6 +65,8 @@ public:
         std::shared_ptr<Logic::RecordStream> stream;
         int id = 0;
         QPixmap pixmap;
+        // The photo as listed: a deleted photo's streams no longer name it.
+        std::shared_ptr<Logic::Record> record;
     };
 
     using QAbstractListModel::QAbstractListModel;

@@ -140,7 +140,8 @@ void MyLumivaleMyPhotosList::Refill() {
     tiles.reserve(streams.size());
     for (const auto& stream : streams) {
         if (stream) {
-            tiles.push_back({stream, stream->GetId(), RenderThumbnail(stream)});
+            tiles.push_back(
+                {stream, stream->GetId(), RenderThumbnail(stream), stream->GetParent()});
         }
     }
     tiles_->Reset(std::move(tiles));
@@ -198,7 +199,7 @@ void MyLumivaleMyPhotosList::AppendThumbnail(const std::shared_ptr<Logic::Record
     if (!stream || tiles_->RowOf(stream->GetId()) >= 0) {
         return;
     }
-    tiles_->Append({stream, stream->GetId(), RenderThumbnail(stream)});
+    tiles_->Append({stream, stream->GetId(), RenderThumbnail(stream), stream->GetParent()});
 }
 
 void MyLumivaleMyPhotosList::RedrawStream(const std::shared_ptr<Logic::RecordStream>& stream) {
@@ -298,8 +299,8 @@ void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordDelSucceeded& eve
     }
     const auto removed = event.GetRecord();
     for (int row = TileCount() - 1; row >= 0; --row) {
-        const auto record = tiles_->At(row).stream->GetParent();
-        if (record && ((removed && record == removed) || record->GetGuid() == event.GetGuid())) {
+        const auto& record = tiles_->At(row).record;
+        if (record && (record == removed || record->GetGuid() == event.GetGuid())) {
             tiles_->Remove(row);
         }
     }
