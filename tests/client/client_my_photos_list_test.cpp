@@ -116,6 +116,14 @@ TEST(PhotoListTiles, EachTileShowsItsOwnPhotoWhateverFailsBeforeIt) {
                                     QColor(130, 30, 160));
     }));
     EXPECT_TRUE(lumivale::test::Near(lumivale::test::TilePixel(*world.list, 4), colours[4]));
+
+    // "Upload Photos Now" selects all and sends the photos that wait, then closes.
+    for (const int command : {134, 199, 201}) {
+        emit world.list->UploadNowOverlay()->Posted(command);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return world.list->ShownOverlay() == nullptr; }));
+    EXPECT_EQ(world.controller->Photos().back(), L"RecordPutPending(ann/photo-5)");
+    EXPECT_EQ(world.list->View()->selectionModel()->selectedIndexes().size(), 6);
 }
 
 TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle) {

@@ -25,6 +25,8 @@
 
 namespace lumivale::test {
 
+// The recording controller with the photo operations noted too (by the photo's guid), apart
+// from the other calls; any thread.
 class PhotoController : public RecordingController {
 public:
     using RecordingController::RecordingController;
@@ -68,7 +70,9 @@ inline void WriteJpeg(const std::filesystem::path& file, QColor colour, QSize si
     image.save(QString::fromStdString(file.string()), "JPEG", 95);
 }
 
-// The model, a signed-in account "ann@example.org" and a list over them.
+// The model, a signed-in account "ann@example.org" with photos of its own in a private folder,
+// the recording controller and a photo list over them (not shown until the test shows it).
+// Interface thread.
 struct PhotoListWorld {
     PhotoListWorld() {
         EnsureApplication();

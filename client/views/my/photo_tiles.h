@@ -55,7 +55,10 @@ QImage ReadTilePicture(const QString& path);
 // The picture shown while a thumbnail is missing.
 const QImage& PlaceholderPicture();
 
-// One row per listed stream, in list order. Qt::DecorationRole gives the tile, IdRole the id.
+// The listed streams of the photo list: one row per stream, in list order, holding the stream,
+// its id, the photo it was listed with and its drawn tile (drawn once per change, only copied
+// when painting). Qt::DecorationRole gives the tile, IdRole the id. Interface thread; a row
+// outside the list is ignored.
 class TileModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -87,7 +90,9 @@ private:
     std::vector<Tile> tiles_;
 };
 
-// Paints a row: the selection frame and gradient when selected, then its tile centred.
+// Paints a row of the photo list in its 122 x 122 cell: the rounded selection frame and its
+// gradient when selected, then the row's cached tile centred. Interface thread; a row without a
+// tile paints the frame alone.
 class TileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
