@@ -111,22 +111,22 @@ void MyLumivaleMyPhotosList::SelectAll() {
 // Deleting.
 
 void MyLumivaleMyPhotosList::DeleteSelected() {
-    const std::vector<int> rows = SelectedRows();
-    if (rows.empty() || !IsOnline() || !LockController()) {
+    // The photos are taken before asking: the rows may change while the question is open.
+    std::vector<std::pair<int, std::shared_ptr<Logic::RecordStream>>> chosen;
+    for (const int row : SelectedRows()) {
+        chosen.emplace_back(row, StreamAt(row));
+    }
+    if (chosen.empty() || !IsOnline() || !LockController()) {
         return;
     }
-    if (!ConfirmDelete(static_cast<int>(rows.size()))) {
+    if (!ConfirmDelete(static_cast<int>(chosen.size()))) {
         return;
     }
     const auto controller = LockController();
     if (!controller) {
         return;
     }
-    for (const int row : rows) {
-        const auto stream = StreamAt(row);
-        if (!stream) {
-            continue;
-        }
+    for (const auto& [row, stream] : chosen) {
         core::log::write(4, core::format(L"Delete MyPhoto: Selected index: %d; Link: %s.", row,
                                          stream->GetLocalLink()));
         controller->RecordRemove(stream);
@@ -134,12 +134,17 @@ void MyLumivaleMyPhotosList::DeleteSelected() {
 }
 
 bool MyLumivaleMyPhotosList::ConfirmDelete(int count) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Lumivale"),
-                    QStringLiteral("Delete %1?").arg(Plural(count, "photo")),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QStringLiteral("confirmDelete"));
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    // The box runs its own event loop: it and the list may be gone when it returns.
+    QPointer<MyLumivaleMyPhotosList> self(this);
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Question, QStringLiteral("Lumivale"),
+                        QStringLiteral("Delete %1?").arg(Plural(count, "photo")),
+                        QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("confirmDelete"));
+    box->setDefaultButton(QMessageBox::No);
+    const int answer = box->exec();
+    delete box.data();
+    return self && answer == QMessageBox::Yes;
 }
 
 // Adding and uploading.
