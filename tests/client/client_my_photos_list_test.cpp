@@ -106,7 +106,7 @@ TEST(PhotoListTiles, EachTileShowsItsOwnPhotoWhateverFailsBeforeIt) {
     }
 
     // The missing thumbnail is asked for once; its download redraws that tile only.
-    EXPECT_EQ(world.controller->Photos(),
+    EXPECT_EQ(world.controller->Calls(),
               (std::vector<std::wstring>{L"RecordStreamGet(ann/photo-6)"}));
     const auto thumb = missing->GetStream(Logic::RecordStreamType::Thumb);
     lumivale::test::WriteJpeg(PhotoListWorld::ThumbFile(missing), QColor(130, 30, 160));
@@ -122,7 +122,7 @@ TEST(PhotoListTiles, EachTileShowsItsOwnPhotoWhateverFailsBeforeIt) {
         emit world.list->UploadNowOverlay()->Posted(command);
     }
     ASSERT_TRUE(PumpUntil([&] { return world.list->ShownOverlay() == nullptr; }));
-    EXPECT_EQ(world.controller->Photos().back(), L"RecordPutPending(ann/photo-5)");
+    EXPECT_EQ(world.controller->Calls().back(), L"RecordPutPending(ann/photo-5)");
     EXPECT_EQ(world.list->View()->selectionModel()->selectedIndexes().size(), 6);
 }
 
@@ -173,13 +173,13 @@ TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle
     ASSERT_EQ(world.list->PendingFiles().size(), 3);
 
     emit world.list->TitleOverlay()->Posted(191);
-    ASSERT_TRUE(PumpUntil([&] { return world.controller->Photos().size() == 3U; }));
+    ASSERT_TRUE(PumpUntil([&] { return world.controller->Calls().size() == 3U; }));
     const std::wstring title = CleanTitle(world.list->TitleOverlay()->GetTitle().toStdWString());
     std::vector<std::wstring> expected;
     for (const char* name : {"a.JPG", "b.jpeg", "d.jpg"}) {
         expected.push_back(L"RecordPut(" + ToWidePath(file(name)) + L"," + title + L")");
     }
-    EXPECT_EQ(world.controller->Photos(), expected);
+    EXPECT_EQ(world.controller->Calls(), expected);
     EXPECT_EQ(Logic::upload_manager::instance()->Pending().size(), 3U);
     EXPECT_TRUE(world.list->PendingFiles().isEmpty());
     EXPECT_EQ(world.list->ShownOverlay(), world.list->EmptyOverlay());
@@ -196,7 +196,7 @@ TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle
     world.list->Command(190);
     emit world.list->TitleOverlay()->Posted(197);
     ASSERT_TRUE(PumpUntil([&] { return world.list->PendingFiles().isEmpty(); }));
-    EXPECT_EQ(world.controller->Photos().size(), 3U);
+    EXPECT_EQ(world.controller->Calls().size(), 3U);
 
     // Each upload's end takes its file off the pending list; the first new photo hides the
     // empty-list overlay.
@@ -264,13 +264,13 @@ TEST(PhotoListEditing, MenuFollowsConnectionAndAccountAndRefusedTitlesComeBack) 
                                         "(grey)|180° (grey)|Delete (grey)"));
     world.list->Command(32808);
     world.list->Command(32800);
-    EXPECT_TRUE(world.controller->Photos().empty()) << "offline nothing is deleted or turned";
+    EXPECT_TRUE(world.controller->Calls().empty()) << "offline nothing is deleted or turned";
     world.model->SetOnline();
     third->SetUploadPending(true);
     world.Select({2});
     EXPECT_TRUE(entries().endsWith(QStringLiteral("|Delete|Upload")));
     world.list->Command(199);
-    EXPECT_EQ(world.controller->Photos().back(), L"RecordPutPending(ann/p3)");
+    EXPECT_EQ(world.controller->Calls().back(), L"RecordPutPending(ann/p3)");
 
     // Titles: [A, A] share A; [untitled, A] share nothing; a refused title is put back.
     world.Select({0, 1});
@@ -291,17 +291,17 @@ TEST(PhotoListEditing, MenuFollowsConnectionAndAccountAndRefusedTitlesComeBack) 
 
     // Deleting asks first, naming how many photos.
     world.controller->Clear();
-    const auto before = world.controller->Photos().size();
+    const auto before = world.controller->Calls().size();
     QString question;
     lumivale::test::AnswerNextBox(QMessageBox::No, &question);
     world.list->Command(133);
     EXPECT_EQ(question, QStringLiteral("Delete 2 photos?"));
-    EXPECT_EQ(world.controller->Photos().size(), before);
+    EXPECT_EQ(world.controller->Calls().size(), before);
     lumivale::test::AnswerNextBox(QMessageBox::Yes, &question);
     world.Select({1});
     world.list->Command(32808);
     EXPECT_EQ(question, QStringLiteral("Delete 1 photo?"));
-    EXPECT_EQ(world.controller->Photos().back(), L"RecordRemove(ann/p2)");
+    EXPECT_EQ(world.controller->Calls().back(), L"RecordRemove(ann/p2)");
     world.model->Fire(Ev::RecordDelSucceeded(L"ann/p2", second));
     ASSERT_EQ(world.list->TileCount(), 2);
     EXPECT_EQ(world.list->StreamAt(1)->GetParent(), third);

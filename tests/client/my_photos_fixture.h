@@ -25,41 +25,29 @@
 
 namespace lumivale::test {
 
-// The recording controller with the photo operations noted too (by the photo's guid), apart
-// from the other calls; any thread.
+// The recording controller with the photo operations noted too (by the photo's guid); any
+// thread.
 class PhotoController : public RecordingController {
 public:
     using RecordingController::RecordingController;
     void RecordPut(const std::wstring& file, const std::wstring& title) override {
-        Add(L"RecordPut(" + file + L"," + title + L")");
+        Note(L"RecordPut(" + file + L"," + title + L")");
     }
     void RecordPutPending(const std::shared_ptr<Logic::Record>& r) override {
-        Add(L"RecordPutPending(" + r->GetGuid() + L")");
+        Note(L"RecordPutPending(" + r->GetGuid() + L")");
     }
     void RecordRemove(const std::shared_ptr<Logic::RecordStream>& s) override {
-        Add(L"RecordRemove(" + s->GetParent()->GetGuid() + L")");
+        Note(L"RecordRemove(" + s->GetParent()->GetGuid() + L")");
     }
     void RecordUpdateAttributes(const std::shared_ptr<Logic::Record>& r) override {
-        Add(L"RecordUpdateAttributes(" + r->GetGuid() + L")");
+        Note(L"RecordUpdateAttributes(" + r->GetGuid() + L")");
     }
     void RecordDescriptionUpdate(const std::shared_ptr<Logic::Record>& r) override {
-        Add(L"RecordDescriptionUpdate(" + r->GetGuid() + L")");
+        Note(L"RecordDescriptionUpdate(" + r->GetGuid() + L")");
     }
     void RecordStreamGet(const std::shared_ptr<Logic::RecordStream>& s) override {
-        Add(L"RecordStreamGet(" + s->GetParent()->GetGuid() + L")");
+        Note(L"RecordStreamGet(" + s->GetParent()->GetGuid() + L")");
     }
-    std::vector<std::wstring> Photos() const {
-        std::lock_guard<std::mutex> guard(lock_);
-        return photos_;
-    }
-
-private:
-    void Add(std::wstring call) {
-        std::lock_guard<std::mutex> guard(lock_);
-        photos_.push_back(std::move(call));
-    }
-    mutable std::mutex lock_;
-    std::vector<std::wstring> photos_;
 };
 
 // A solid-colour JPEG file (made folders included).
