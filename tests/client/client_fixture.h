@@ -139,11 +139,13 @@ public:
         Logic::Controller::ApplicationExit();
     }
 
-private:
+protected:
     void Note(std::wstring call) {
         std::lock_guard<std::mutex> guard(lock_);
         calls_.push_back(std::move(call));
     }
+
+private:
     mutable std::mutex lock_;
     std::vector<std::wstring> calls_;
     std::shared_ptr<Logic::UserContext> lastLogin_;

@@ -22,8 +22,8 @@
 
 namespace lumivale::test {
 
-// Notes the photo operations too.
-class PhotoController : public RecordingController {
+// Notes the panel's photo operations (removals, titles with their text) apart from the rest.
+class PanelController : public RecordingController {
 public:
     using RecordingController::RecordingController;
 
@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         EnsureApplication();
         model_ = std::make_shared<Client::Model>();
-        controller_ = std::make_shared<PhotoController>(model_);
+        controller_ = std::make_shared<PanelController>(model_);
     }
     void TearDown() override { model_->ResetUserContext(); }
 
@@ -87,7 +87,7 @@ protected:
     }
 
     std::shared_ptr<Client::Model> model_;
-    std::shared_ptr<PhotoController> controller_;
+    std::shared_ptr<PanelController> controller_;
     int accounts_ = 0;
 };
 

@@ -1,23 +1,494 @@
 #include "client/views/my/photos_list.h"
 
+#include <QApplication>
+#include <QListView>
+#include <QResizeEvent>
+#include <algorithm>
+
+#include "client/controls/photo_picker.h"
+#include "client/model.h"
+#include "client/views/my/media_limit_view.h"
+#include "client/views/my/photo_not_shared_view.h"
+#include "client/views/my/photo_tiles.h"
+#include "client/views/my/photo_title_invite_view.h"
+#include "client/views/my/upload_now_view.h"
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "logic/context/record_stream_auto_filter.h"
+#include "logic/context/remote_record_stream.h"
+#include "logic/context/user_context.h"
+#include "logic/jobs/controller.h"
+#include "logic/jobs/upload_manager.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_type.h"
+
 namespace Client {
+
+namespace {
+
+using photo_tiles::TileModel;
+
+// The service's refusal of an upload beyond the account's quota.
+constexpr wchar_t kMediaLimitExceeded[] = L"MediaLimitExceeded";
+// The failure reported for each upload the Cancel of the status strip dropped.
+constexpr wchar_t kUploadCancelled[] = L"Upload cancelled.";
+
+}  // namespace
 
 MyLumivaleMyPhotosList::MyLumivaleMyPhotosList(std::weak_ptr<Model> model,
                                                std::weak_ptr<Logic::Controller> controller)
-    : ComponentView(std::move(model), ControlId, std::move(controller)) {}
+    : ComponentView(std::move(model), ControlId, std::move(controller)),
+      view_(new QListView(this)),
+      tiles_(new TileModel(this)),
+      picker_(&PickPhotos) {
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    setPalette(white);
 
-void MyLumivaleMyPhotosList::Refresh() {}
+    view_->setObjectName(QStringLiteral("photoList"));
+    view_->setViewMode(QListView::IconMode);
+    view_->setMovement(QListView::Static);
+    view_->setResizeMode(QListView::Adjust);
+    view_->setFlow(QListView::LeftToRight);
+    view_->setWrapping(true);
+    view_->setUniformItemSizes(true);
+    view_->setSpacing(0);
+    view_->setGridSize(QSize(photo_tiles::TileSpacing, photo_tiles::TileSpacing));
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setPalette(white);
+    view_->setAcceptDrops(false);
+    view_->viewport()->setAcceptDrops(false);
+    view_->setDragEnabled(false);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->setItemDelegate(new photo_tiles::TileDelegate(view_));
+    view_->setModel(tiles_);
+    setFocusProxy(view_);
 
-void MyLumivaleMyPhotosList::Command(int) {}
+    selectionTimer_.setSingleShot(true);
+    selectionTimer_.setInterval(100);
+    connect(&selectionTimer_, &QTimer::timeout, this, [this] { emit Posted(SelectionChanged); });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { OnSelectionChanged(); });
+    connect(view_, &QListView::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowContextMenu(pos); });
+    connect(view_, &QListView::doubleClicked, this, [this] { ShowSelectedPhoto(); });
 
-QString MyLumivaleMyPhotosList::GetSelectionTitle() const {
-    return QString();
+    if (auto m = LockModel()) {
+        m->Subscribe(this);
+    }
 }
 
-void MyLumivaleMyPhotosList::SetSelectionTitle(const QString&) {}
+MyLumivaleMyPhotosList::~MyLumivaleMyPhotosList() {
+    if (auto m = LockModel()) {
+        m->Unsubscribe(this);
+    }
+}
 
-bool MyLumivaleMyPhotosList::PreTranslateOverlayKey(const QKeyEvent&) {
-    return false;
+// Listing and tiles.
+
+std::shared_ptr<Logic::UserContext> MyLumivaleMyPhotosList::Context() const {
+    const auto model = LockModel();
+    if (!model || model->IsContextEmpty()) {
+        return nullptr;
+    }
+    return model->GetUserContext();
+}
+
+bool MyLumivaleMyPhotosList::IsOnline() const {
+    const auto model = LockModel();
+    return model && model->IsConnected();
+}
+
+bool MyLumivaleMyPhotosList::IsGuest() const {
+    const auto context = Context();
+    return !context || context->IsGuest();
+}
+
+void MyLumivaleMyPhotosList::Refresh() {
+    Refill();
+    const auto context = Context();
+    if (context && !context->IsGuest()) {
+        for (const auto& tile : tiles_->Tiles()) {
+            const auto record = tile.stream->GetParent();
+            if (record && record->IsUploadPending()) {
+                ShowUploadNowOverlay();
+                break;
+            }
+        }
+    }
+    ArrangeOverlays();
+}
+
+void MyLumivaleMyPhotosList::Refill() {
+    const auto model = LockModel();
+    if (!model) {
+        return;
+    }
+    Logic::UserContext::StreamList streams;
+    if (const auto context = Context()) {
+        const Logic::RecordStreamAutoFilter filter(context->GetUid(),
+                                                   Logic::RecordStreamType::Thumb, 0, model);
+        streams = context->GetRecordStreams(filter);
+    }
+    std::vector<TileModel::Tile> tiles;
+    tiles.reserve(streams.size());
+    for (const auto& stream : streams) {
+        if (stream) {
+            tiles.push_back(
+                {stream, stream->GetId(), RenderThumbnail(stream), stream->GetParent()});
+        }
+    }
+    tiles_->Reset(std::move(tiles));
+    if (TileCount() > 0) {
+        view_->selectionModel()->select(tiles_->index(0), QItemSelectionModel::ClearAndSelect);
+        view_->selectionModel()->setCurrentIndex(tiles_->index(0), QItemSelectionModel::NoUpdate);
+    }
+    UpdateEmptyOverlay();
+}
+
+int MyLumivaleMyPhotosList::TileCount() const {
+    return tiles_->rowCount();
+}
+
+std::shared_ptr<Logic::RecordStream> MyLumivaleMyPhotosList::StreamAt(int row) const {
+    return row >= 0 && row < TileCount() ? tiles_->At(row).stream : nullptr;
+}
+
+QPixmap MyLumivaleMyPhotosList::RenderThumbnail(
+    const std::shared_ptr<Logic::RecordStream>& stream) {
+    const auto record = stream->GetParent();
+    if (!record) {
+        return photo_tiles::RenderTile(photo_tiles::PlaceholderPicture(), 0, false);
+    }
+    QImage picture;
+    // Only the local file is read here: a missing or empty one is fetched by a job.
+    const std::wstring link = stream->GetLocalLink();
+    if (stream->IsAvailable() && Logic::IsFetchedFile(link)) {
+        picture = photo_tiles::ReadTilePicture(photo_tiles::ToQtPath(link));
+        if (picture.isNull()) {
+            core::log::write(2, core::format(L"MyLumivaleMyPhotosList: cannot read '%s'.", link));
+            picture = photo_tiles::PlaceholderPicture();
+        }
+    } else {
+        picture = photo_tiles::PlaceholderPicture();
+        const int id = stream->GetId();
+        if (requested_.count(id) == 0) {
+            if (const auto controller = LockController()) {
+                requested_.insert(id);
+                controller->RecordStreamGet(stream);
+            }
+        }
+    }
+    const int rotation = photo_tiles::ParseRotation(record->GetAttribute(L"rotation"));
+    return photo_tiles::RenderTile(picture, rotation, record->IsUploadPending());
+}
+
+void MyLumivaleMyPhotosList::UpdateThumbnail(int row) {
+    if (const auto stream = StreamAt(row)) {
+        tiles_->SetPixmap(row, RenderThumbnail(stream));
+    }
+}
+
+void MyLumivaleMyPhotosList::AppendThumbnail(const std::shared_ptr<Logic::RecordStream>& stream) {
+    if (!stream || tiles_->RowOf(stream->GetId()) >= 0) {
+        return;
+    }
+    tiles_->Append({stream, stream->GetId(), RenderThumbnail(stream), stream->GetParent()});
+}
+
+void MyLumivaleMyPhotosList::RedrawStream(const std::shared_ptr<Logic::RecordStream>& stream) {
+    if (!stream || !TakeRequestedThumbnail(stream->GetId())) {
+        return;
+    }
+    const int row = tiles_->RowOf(stream->GetId());
+    if (row < 0) {
+        core::log::write(2,
+                         core::format(L"MyLumivaleMyPhotosList RecordStreamGetSucceeded Routine: "
+                                      L"no listitem was found with the specified param (%d).",
+                                      stream->GetId()));
+        return;
+    }
+    UpdateThumbnail(row);
+}
+
+bool MyLumivaleMyPhotosList::TakeRequestedThumbnail(int id) {
+    return requested_.erase(id) != 0;
+}
+
+std::vector<int> MyLumivaleMyPhotosList::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : view_->selectionModel()->selectedIndexes()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<std::shared_ptr<Logic::Record>> MyLumivaleMyPhotosList::SelectedRecords() const {
+    std::vector<std::shared_ptr<Logic::Record>> records;
+    for (const int row : SelectedRows()) {
+        if (auto record = tiles_->At(row).stream->GetParent()) {
+            records.push_back(std::move(record));
+        }
+    }
+    return records;
+}
+
+void MyLumivaleMyPhotosList::OnSelectionChanged() {
+    if (!selectionTimer_.isActive()) {
+        selectionTimer_.start();
+    }
+}
+
+// Events.
+
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordPutSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    Logic::upload_manager::instance()->Remove(event.GetFile());
+    const auto record = event.GetRecord();
+    if (!record) {
+        return;
+    }
+    const auto stream = record->GetStream(Logic::RecordStreamType::Thumb);
+    if (event.GetFile().empty()) {
+        // A listed photo that waited for its upload: drawn again, without stripes.
+        requested_.insert(stream->GetId());
+        RedrawStream(stream);
+        return;
+    }
+    AppendThumbnail(stream);
+    UpdateEmptyOverlay();
+}
+
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordPutFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    Logic::upload_manager::instance()->Remove(event.GetFile());
+    if (event.GetMessage() == kMediaLimitExceeded) {
+        Logic::upload_manager::instance()->Clear();
+        const auto controller = LockController();
+        if (!controller) {
+            return;
+        }
+        controller->CancelUploads();
+        MediaLimitView* overlay = EnsureOverlay(mediaLimit_);
+        if (overlay == nullptr) {
+            return;
+        }
+        overlay->UpdateText();
+        mediaLimitWanted_ = true;
+    } else if (event.GetMessage() != kUploadCancelled) {
+        // The uploads dropped after a refusal keep the media-limit overlay up.
+        mediaLimitWanted_ = false;
+    }
+    ArrangeOverlays();
+}
+
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordDelSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    const auto removed = event.GetRecord();
+    for (int row = TileCount() - 1; row >= 0; --row) {
+        const auto& record = tiles_->At(row).record;
+        if (record && (record == removed || record->GetGuid() == event.GetGuid())) {
+            tiles_->Remove(row);
+        }
+    }
+    UpdateEmptyOverlay();
+}
+
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    RedrawStream(event.GetStream());
+}
+
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordStreamGetFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (const auto stream = event.GetStream()) {
+        TakeRequestedThumbnail(stream->GetId());
+    }
+}
+
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordUpdateAttributesSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    Confirmed(rotations_, event.GetRecord());
+}
+
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordUpdateAttributesFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    const auto record = event.GetRecord();
+    std::wstring before;
+    if (!TakeUndo(rotations_, record, before)) {
+        return;
+    }
+    record->SetAttribute(L"rotation", before);
+    for (int row = 0; row < TileCount(); ++row) {
+        if (tiles_->At(row).stream->GetParent() == record) {
+            UpdateThumbnail(row);
+        }
+    }
+}
+
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordDescriptionUpdateSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    Confirmed(titles_, event.GetRecord());
+}
+
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordDescriptionUpdateFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    const auto record = event.GetRecord();
+    std::wstring before;
+    if (!TakeUndo(titles_, record, before)) {
+        return;
+    }
+    record->SetDescription(before);
+    // The panel shows the selection's title again.
+    OnSelectionChanged();
+}
+
+void MyLumivaleMyPhotosList::Remember(UndoMap& undo, const std::shared_ptr<Logic::Record>& record,
+                                      const std::wstring& before) {
+    auto found = undo.find(record.get());
+    if (found == undo.end() || found->second.record.expired()) {
+        found = undo.insert_or_assign(record.get(), Undo{record, before, 0}).first;
+    }
+    ++found->second.inFlight;
+}
+
+void MyLumivaleMyPhotosList::Confirmed(UndoMap& undo,
+                                       const std::shared_ptr<Logic::Record>& record) {
+    const auto found = undo.find(record.get());
+    if (found != undo.end() && --found->second.inFlight <= 0) {
+        undo.erase(found);
+    }
+}
+
+bool MyLumivaleMyPhotosList::TakeUndo(UndoMap& undo, const std::shared_ptr<Logic::Record>& record,
+                                      std::wstring& before) {
+    const auto found = undo.find(record.get());
+    if (!record || found == undo.end() || found->second.record.lock() != record) {
+        return false;
+    }
+    before = found->second.before;
+    undo.erase(found);
+    return true;
+}
+
+// Overlays.
+
+template <class OverlayView>
+OverlayView* MyLumivaleMyPhotosList::EnsureOverlay(QPointer<OverlayView>& overlay) {
+    if (overlay) {
+        return overlay.data();
+    }
+    const auto model = LockModel();
+    const auto controller = LockController();
+    if (!model || !controller) {
+        return nullptr;
+    }
+    overlay = new OverlayView(model, controller);
+    overlay->setParent(this);
+    overlay->hide();
+    connect(
+        overlay.data(), &OverlayView::Posted, this, [this](int id) { Command(id); },
+        Qt::QueuedConnection);
+    return overlay.data();
+}
+
+void MyLumivaleMyPhotosList::ArrangeOverlays() {
+    // In priority order: media limit, upload now, title, empty list.
+    const std::pair<ComponentView*, bool> order[] = {
+        {mediaLimit_.data(), mediaLimitWanted_},
+        {uploadNow_.data(), uploadNowWanted_},
+        {title_.data(), titleWanted_},
+        {empty_.data(), emptyWanted_},
+    };
+    bool shown = false;
+    for (const auto& [overlay, wanted] : order) {
+        const bool show = wanted && !shown && overlay != nullptr;
+        shown = shown || show;
+        if (overlay != nullptr) {
+            PlaceChild(overlay, 0, 0, show, -1, -1);
+        }
+    }
+}
+
+ComponentView* MyLumivaleMyPhotosList::ShownOverlay() const {
+    for (ComponentView* overlay : std::initializer_list<ComponentView*>{
+             mediaLimit_.data(), uploadNow_.data(), title_.data(), empty_.data()}) {
+        if (overlay != nullptr && overlay->isVisibleTo(this)) {
+            return overlay;
+        }
+    }
+    return nullptr;
+}
+
+void MyLumivaleMyPhotosList::UpdateEmptyOverlay() {
+    if (TileCount() > 0) {
+        emptyWanted_ = false;
+    } else {
+        EnsureOverlay(empty_);
+        emptyWanted_ = true;
+    }
+    ArrangeOverlays();
+}
+
+void MyLumivaleMyPhotosList::ShowTitleOverlay() {
+    if (pending_.isEmpty()) {
+        return;
+    }
+    PhotoTitleInviteView* overlay = EnsureOverlay(title_);
+    if (overlay == nullptr) {
+        return;
+    }
+    overlay->SetPhotoCount(static_cast<unsigned>(pending_.size()));
+    titleWanted_ = true;
+    ArrangeOverlays();
+}
+
+void MyLumivaleMyPhotosList::ShowUploadNowOverlay() {
+    if (EnsureOverlay(uploadNow_) == nullptr) {
+        return;
+    }
+    uploadNowWanted_ = true;
+    ArrangeOverlays();
+}
+
+bool MyLumivaleMyPhotosList::PreTranslateOverlayKey(const QKeyEvent& event) {
+    ComponentView* overlay = ShownOverlay();
+    QWidget* focus = QApplication::focusWidget();
+    if (overlay == nullptr || focus == nullptr || !overlay->isAncestorOf(focus)) {
+        return false;
+    }
+    return overlay->PreTranslateKey(event);
+}
+
+void MyLumivaleMyPhotosList::resizeEvent(QResizeEvent* event) {
+    ComponentView::resizeEvent(event);
+    view_->setGeometry(rect());
+    ArrangeOverlays();
 }
 
 }  // namespace Client

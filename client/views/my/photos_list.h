@@ -3,20 +3,49 @@
 // (picker or drop) with one title, uploads, titles, rotation and deletion of the selected photos,
 // and the overlays of the upload flow laid over it. Talks to the panel through Command (from the
 // panel) and Posted (to the panel). Owns its controls and overlays (Qt children). Interface
-// thread; event handlers called elsewhere re-post themselves.
+// thread; event handlers called elsewhere re-post themselves. It subscribes to the model's events
+// while it lives. A missing model or controller makes an operation stop without a message; an
+// unreadable thumbnail gives a placeholder tile.
 #include <QKeyEvent>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 
 #include "client/component_view.h"
+#include "client/views/my/media_limit_view.h"
+#include "client/views/my/photo_not_shared_view.h"
+#include "client/views/my/photo_title_invite_view.h"
+#include "client/views/my/upload_now_view.h"
+
+class QListView;
+class QMenu;
+class QMessageBox;
+
+namespace Logic {
+class Record;
+class RecordStream;
+class UserContext;
+}  // namespace Logic
 
 namespace Client {
+
+namespace photo_tiles {
+class TileModel;
+}
 
 class MyLumivaleMyPhotosList : public ComponentView {
     Q_OBJECT
 public:
     static constexpr int ControlId = 137;
+    static constexpr int SelectionChanged = 1033;
 
     MyLumivaleMyPhotosList(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
+    ~MyLumivaleMyPhotosList() override;
 
     // Lists the account's own photos again.
     void Refresh();
@@ -30,9 +59,115 @@ public:
     // The keys of the overlay shown over the list; true when it took the key.
     bool PreTranslateOverlayKey(const QKeyEvent& event);
 
+    // The photo picker ("Add Photos"); Client::PickPhotos unless replaced.
+    using Picker = std::function<QStringList(QWidget* owner)>;
+    void SetPhotoPicker(Picker picker) { picker_ = std::move(picker); }
+    // The context menu for the current selection and connection state (not shown).
+    std::unique_ptr<QMenu> MakeContextMenu();
+
+    QListView* View() const { return view_; }
+    int TileCount() const;
+    // The stream of a row; null when there is none.
+    std::shared_ptr<Logic::RecordStream> StreamAt(int row) const;
+    // The files waiting for their title.
+    const QStringList& PendingFiles() const { return pending_; }
+    // The overlay shown now; null when none is.
+    ComponentView* ShownOverlay() const;
+    PhotoTitleInviteView* TitleOverlay() const { return title_.data(); }
+    MediaLimitView* MediaLimitOverlay() const { return mediaLimit_.data(); }
+    UploadNowView* UploadNowOverlay() const { return uploadNow_.data(); }
+    PhotoNotSharedView* EmptyOverlay() const { return empty_.data(); }
+
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::RecordPutSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordPutFailed& event) override;
+    void OnEvent(const Logic::Event::RecordDelSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordStreamGetFailed& event) override;
+    void OnEvent(const Logic::Event::RecordUpdateAttributesSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordUpdateAttributesFailed& event) override;
+    void OnEvent(const Logic::Event::RecordDescriptionUpdateSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordDescriptionUpdateFailed& event) override;
+
 signals:
     // A command for the panel (1033: the selection changed).
     void Posted(int command);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // A value changed here before its job, with the value to put back if the job fails.
+    struct Undo {
+        std::weak_ptr<Logic::Record> record;
+        std::wstring before;
+        int inFlight = 0;
+    };
+    using UndoMap = std::map<const Logic::Record*, Undo>;
+
+    // Listing and tiles.
+    void Refill();
+    std::shared_ptr<Logic::UserContext> Context() const;
+    QPixmap RenderThumbnail(const std::shared_ptr<Logic::RecordStream>& stream);
+    void UpdateThumbnail(int row);
+    void AppendThumbnail(const std::shared_ptr<Logic::RecordStream>& stream);
+    void RedrawStream(const std::shared_ptr<Logic::RecordStream>& stream);
+    bool TakeRequestedThumbnail(int id);
+    // The selected rows in list order.
+    std::vector<int> SelectedRows() const;
+    std::vector<std::shared_ptr<Logic::Record>> SelectedRecords() const;
+    bool IsOnline() const;
+    bool IsGuest() const;
+
+    // Commands.
+    void SelectAll();
+    void DeleteSelected();
+    bool ConfirmDelete(int count);
+    void AddPhotos();
+    void AddFiles(const QStringList& paths);
+    void StartUpload();
+    void CancelAdd();
+    void UploadSelected();
+    void RotateSelected(int delta);
+    void ShowSelectedPhoto();
+    void ShowContextMenu(const QPoint& pos);
+    void OnSelectionChanged();
+
+    // Undo of rotations and titles whose job failed.
+    static void Remember(UndoMap& undo, const std::shared_ptr<Logic::Record>& record,
+                         const std::wstring& before);
+    static void Confirmed(UndoMap& undo, const std::shared_ptr<Logic::Record>& record);
+    // The value to put back; false when nothing was remembered for the record.
+    static bool TakeUndo(UndoMap& undo, const std::shared_ptr<Logic::Record>& record,
+                         std::wstring& before);
+
+    // Overlays.
+    template <class OverlayView>
+    OverlayView* EnsureOverlay(QPointer<OverlayView>& overlay);
+    void ArrangeOverlays();
+    void UpdateEmptyOverlay();
+    void ShowTitleOverlay();
+    void ShowUploadNowOverlay();
+
+    QListView* view_;
+    photo_tiles::TileModel* tiles_;
+    QTimer selectionTimer_;
+    Picker picker_;
+    QStringList pending_;
+    std::set<int> requested_;
+    UndoMap rotations_;
+    UndoMap titles_;
+    QPointer<MediaLimitView> mediaLimit_;
+    QPointer<PhotoNotSharedView> empty_;
+    QPointer<PhotoTitleInviteView> title_;
+    QPointer<UploadNowView> uploadNow_;
+    QPointer<QMessageBox> refusedBox_;
+    bool titleWanted_ = false;
+    bool emptyWanted_ = false;
+    bool mediaLimitWanted_ = false;
+    bool uploadNowWanted_ = false;
 };
 
 }  // namespace Client

@@ -1,0 +1,277 @@
+#include "client/views/my/photo_tiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+#include "client/controls/drawing.h"
+#include "core/text.h"
+
+namespace Client::photo_tiles {
+
+namespace {
+
+const QColor kFrameFill(244, 244, 244);
+const QColor kFrameLine(154, 154, 154);
+const QColor kHatch(189, 121, 81);
+const QColor kSelectionFrame(255, 194, 14);
+const QColor kSelectionTop(255, 226, 140);
+const QColor kSelectionBottom(234, 175, 0);
+
+// Wide up-going diagonal stripes over the rectangle.
+void FillHatched(QPainter& painter, const QRectF& rect) {
+    painter.fillRect(rect, kFrameFill);
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setPen(QPen(kHatch, 2.0));
+    const double span = rect.width() + rect.height();
+    for (double d = 0; d < span; d += 8.0) {
+        painter.drawLine(QPointF(rect.left() + d, rect.bottom()),
+                         QPointF(rect.left() + d - rect.height(), rect.top()));
+        painter.drawLine(QPointF(rect.left() + d + rect.height(), rect.bottom()),
+                         QPointF(rect.left() + d, rect.top()));
+    }
+    painter.restore();
+}
+
+// The size a picture of this size is drawn at in a tile: shrunk to fit, never enlarged.
+QSizeF FittedSize(QSizeF size) {
+    if (size.width() <= 0 || size.height() <= 0) {
+        return {0, 0};
+    }
+    const double scale = std::min(TileSize / size.width(), TileSize / size.height());
+    return scale < 1.0 ? size * scale : size;
+}
+
+}  // namespace
+
+int ParseRotation(const std::wstring& text) {
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (const wchar_t c : text) {
+        if (c < 0 || c > 0x7F) {
+            return 0;
+        }
+        narrow.push_back(static_cast<char>(c));
+    }
+    long long value = 0;
+    const char* end = narrow.data() + narrow.size();
+    const auto [ptr, error] = std::from_chars(narrow.data(), end, value);
+    if (error != std::errc() || ptr != end || narrow.empty()) {
+        return 0;
+    }
+    return NormaliseRotation(value);
+}
+
+int NormaliseRotation(long long degrees) {
+    long long angle = ((degrees % 360) + 360) % 360;
+    if (angle > 180) {
+        angle -= 360;
+    }
+    return static_cast<int>(angle);
+}
+
+std::wstring FoldTitles(const std::vector<std::wstring>& titles) {
+    if (titles.empty()) {
+        return {};
+    }
+    const bool same = std::all_of(titles.begin(), titles.end(),
+                                  [&](const std::wstring& title) { return title == titles[0]; });
+    return same ? titles[0] : std::wstring();
+}
+
+std::wstring CleanTitle(const std::wstring& title) {
+    std::wstring clean = title.substr(0, TitleLimit);
+    for (wchar_t& c : clean) {
+        if ((c >= 0 && c < 0x20) || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 ||
+            c == 0x2029) {
+            c = L' ';
+        }
+    }
+    return clean;
+}
+
+std::wstring ToWidePath(const QString& path) {
+    return core::utf8_to_wide(path.toUtf8().toStdString());
+}
+
+QString ToQtPath(const std::wstring& path) {
+    return QString::fromStdString(core::wide_to_utf8(path));
+}
+
+bool IsJpegPhoto(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg")) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // Every JPEG starts with the start-of-image marker followed by another marker.
+    const QByteArray head = file.read(3);
+    return head.size() == 3 && static_cast<unsigned char>(head[0]) == 0xFF &&
+           static_cast<unsigned char>(head[1]) == 0xD8 &&
+           static_cast<unsigned char>(head[2]) == 0xFF;
+}
+
+QStringList AcceptPhotos(const QStringList& paths, const QStringList& taken, QStringList* refused) {
+    QStringList accepted;
+    std::set<QString> seen(taken.begin(), taken.end());
+    for (const QString& path : paths) {
+        if (path.isEmpty() || seen.count(path) != 0) {
+            continue;
+        }
+        if (!IsJpegPhoto(path)) {
+            if (refused != nullptr) {
+                refused->push_back(path);
+            }
+            continue;
+        }
+        seen.insert(path);
+        accepted.push_back(path);
+    }
+    return accepted;
+}
+
+QPixmap RenderTile(const QImage& picture, int rotation, bool pending) {
+    QPixmap tile(TileSize, TileSize);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double centre = TileSize / 2;
+    painter.translate(centre, centre);
+    painter.rotate(rotation);
+    painter.translate(-centre, -centre);
+    const QSizeF size = FittedSize(QSizeF(picture.size()));
+    const QRectF frame(centre - size.width() / 2, centre - size.height() / 2, size.width(),
+                       size.height());
+    if (pending) {
+        FillHatched(painter, frame);
+    } else {
+        painter.fillRect(frame, kFrameFill);
+    }
+    painter.setPen(QPen(kFrameLine, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame);
+    if (!picture.isNull() && size.width() > 6 && size.height() > 6) {
+        painter.drawImage(frame.adjusted(3, 3, -3, -3), picture);
+    }
+    return tile;
+}
+
+QImage ReadTilePicture(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QSize full = reader.size();
+    if (full.isValid()) {
+        const QSizeF fitted = FittedSize(QSizeF(full));
+        reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(fitted.width()))),
+                                   std::max(1, static_cast<int>(std::lround(fitted.height())))));
+    }
+    return reader.read();
+}
+
+const QImage& PlaceholderPicture() {
+    static const QImage picture = [] {
+        QImage image = LoadImageResource(154);
+        if (image.isNull()) {
+            image = QImage(96, 72, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(220, 220, 220));
+        }
+        return image;
+    }();
+    return picture;
+}
+
+int TileModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(tiles_.size());
+}
+
+QVariant TileModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const Tile& tile = At(index.row());
+    if (role == Qt::DecorationRole) {
+        return tile.pixmap;
+    }
+    if (role == IdRole) {
+        return tile.id;
+    }
+    return {};
+}
+
+void TileModel::Reset(std::vector<Tile> tiles) {
+    beginResetModel();
+    tiles_ = std::move(tiles);
+    endResetModel();
+}
+
+void TileModel::Append(Tile tile) {
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    tiles_.push_back(std::move(tile));
+    endInsertRows();
+}
+
+void TileModel::Remove(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    beginRemoveRows({}, row, row);
+    tiles_.erase(tiles_.begin() + row);
+    endRemoveRows();
+}
+
+void TileModel::SetPixmap(int row, const QPixmap& pixmap) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    tiles_[static_cast<std::size_t>(row)].pixmap = pixmap;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DecorationRole});
+}
+
+int TileModel::RowOf(int id) const {
+    for (std::size_t row = 0; row < tiles_.size(); ++row) {
+        if (tiles_[row].id == id) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
+}
+
+void TileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    const QRect bounds = option.rect;
+    painter->save();
+    if ((option.state & QStyle::State_Selected) != 0) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(kSelectionFrame, 3.0));
+        painter->setBrush(Qt::white);
+        painter->drawRoundedRect(QRectF(bounds.adjusted(5, 5, -5, -5)), 3, 3);
+        QLinearGradient gradient(0, bounds.top() + 6, 0, bounds.bottom() - 6);
+        gradient.setColorAt(0, kSelectionTop);
+        gradient.setColorAt(1, kSelectionBottom);
+        painter->fillRect(bounds.adjusted(6, 6, -6, -6), gradient);
+    }
+    const QPixmap tile = index.data(Qt::DecorationRole).value<QPixmap>();
+    painter->drawPixmap(bounds.left() + (bounds.width() - TileSize) / 2,
+                        bounds.top() + (bounds.height() - TileSize) / 2, tile);
+    painter->restore();
+}
+
+QSize TileDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
+                             const QModelIndex& /*index*/) const {
+    return {TileSpacing, TileSpacing};
+}
+
+}  // namespace Client::photo_tiles

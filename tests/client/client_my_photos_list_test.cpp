@@ -1,0 +1,310 @@
+// The photo list of My Photos alone in a top-level window: rotation texts and the selection's
+// common title as tables, tiles bound to their photos through the stream id (one unreadable and
+// one missing thumbnail among them), drops and picks of files with the title overlay, the context
+// menu, and titles put back when the service refuses them.
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <cstdlib>
+
+#include "client/views/my/media_limit_view.h"
+#include "client/views/my/photo_title_invite_view.h"
+#include "logic/events/events.h"
+#include "logic/jobs/upload_manager.h"
+#include "photo_list_fixture.h"
+
+namespace {
+
+using namespace Client::photo_tiles;
+using lumivale::test::PhotoListWorld;
+using lumivale::test::PumpUntil;
+namespace Ev = Logic::Event;
+
+TEST(PhotoListRules, RotationTextsNormaliseIntoTheHalfOpenCircle) {
+    struct Case {
+        std::wstring stored;
+        int delta;
+        int expected;
+    };
+    const Case cases[] = {
+        {L"", 90, 90},      {L"90", 90, 180},
+        {L"180", 90, -90},  {L"180", 180, 0},
+        {L"", -90, -90},    {L"-90", -90, 180},
+        {L"45", 90, 135},   {L"720", 0, 0},
+        {L"-270", 0, 90},   {L"45.0", 90, 90},
+        {L"abc", -90, -90}, {L" 90", 0, 0},
+        {L"+90", 0, 0},     {L"99999999999999999999999", 90, 90},
+        {L"9\u0669", 0, 0}, {L"-2147483648", 0, -128},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NormaliseRotation(static_cast<long long>(ParseRotation(c.stored)) + c.delta),
+                  c.expected)
+            << core::wide_to_utf8(c.stored) << " + " << c.delta;
+    }
+}
+
+TEST(PhotoListRules, SelectionTitleTreatsAnEmptyTitleAsATitle) {
+    struct Case {
+        std::vector<std::wstring> titles;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {{}, L""},          {{L"A"}, L"A"},     {{L"A", L"A"}, L"A"}, {{L"A", L"B"}, L""},
+        {{L"", L"A"}, L""}, {{L"A", L""}, L""}, {{L"", L""}, L""},    {{L"A", L"A", L"a"}, L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FoldTitles(c.titles), c.expected) << c.titles.size();
+    }
+    EXPECT_EQ(CleanTitle(L"Beach\nday\t" + std::wstring(80, L'x')),
+              L"Beach day " + std::wstring(60, L'x'));
+}
+
+TEST(PhotoListTiles, EachTileShowsItsOwnPhotoWhateverFailsBeforeIt) {
+    PhotoListWorld world;
+    const QColor colours[] = {QColor(220, 30, 30), QColor(0, 0, 0), QColor(30, 160, 40),
+                              QColor(30, 60, 220), QColor(240, 200, 20)};
+    std::vector<std::shared_ptr<Logic::Record>> records;
+    for (int i = 0; i < 5; ++i) {
+        records.push_back(world.AddPhoto(L"photo-" + std::to_wstring(i + 1), colours[i]));
+    }
+    // Photo 2's thumbnail is unreadable, photo 6's is not here yet, photo 5 waits for its upload
+    // and photo 3 is turned.
+    std::ofstream(PhotoListWorld::ThumbFile(records[1]), std::ios::binary) << "not a picture";
+    records[4]->SetUploadPending(true);
+    records[2]->SetAttribute(L"rotation", L"90");
+    const auto missing = world.AddPhoto(L"photo-6", QColor());
+    world.list->show();
+    world.list->Refresh();
+    world.list->Refresh();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(world.list.get()));
+    ASSERT_EQ(world.list->TileCount(), 6);
+    EXPECT_EQ(world.list->ShownOverlay(), world.list->UploadNowOverlay())
+        << "a photo waits for its upload";
+
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(world.list->StreamAt(row)->GetParent(), records[static_cast<std::size_t>(row)]);
+        if (row != 1) {
+            const QColor shown = lumivale::test::TilePixel(*world.list, row);
+            EXPECT_TRUE(lumivale::test::Near(shown, colours[row]))
+                << "tile " << row + 1 << " shows " << shown.name().toStdString();
+        }
+    }
+    EXPECT_FALSE(lumivale::test::Near(lumivale::test::TilePixel(*world.list, 1), Qt::black, 60))
+        << "the unreadable thumbnail gives the placeholder";
+    // A landscape tile turned by 90 degrees leaves white where its sides were.
+    EXPECT_TRUE(
+        lumivale::test::Near(lumivale::test::TilePixel(*world.list, 3, {46, 0}), colours[3]));
+    EXPECT_TRUE(
+        lumivale::test::Near(lumivale::test::TilePixel(*world.list, 2, {46, 0}), Qt::white));
+    if (const char* shots = std::getenv("LUMIVALE_TEST_SHOTS")) {
+        world.list->grab().save(QString::fromUtf8(shots) + QStringLiteral("/photolist-tiles.png"));
+    }
+
+    // The missing thumbnail is asked for once; its download redraws that tile only.
+    EXPECT_EQ(world.controller->Calls(),
+              (std::vector<std::wstring>{L"RecordStreamGet(ann/photo-6)"}));
+    const auto thumb = missing->GetStream(Logic::RecordStreamType::Thumb);
+    lumivale::test::WriteJpeg(PhotoListWorld::ThumbFile(missing), QColor(130, 30, 160));
+    world.model->Fire(Ev::RecordStreamGetSucceeded(thumb));
+    ASSERT_TRUE(PumpUntil([&] {
+        return lumivale::test::Near(lumivale::test::TilePixel(*world.list, 5),
+                                    QColor(130, 30, 160));
+    }));
+    EXPECT_TRUE(lumivale::test::Near(lumivale::test::TilePixel(*world.list, 4), colours[4]));
+
+    // "Upload Photos Now" selects all and sends the photos that wait, then closes.
+    for (const int command : {134, 199, 201}) {
+        emit world.list->UploadNowOverlay()->Posted(command);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return world.list->ShownOverlay() == nullptr; }));
+    EXPECT_EQ(world.controller->Calls().back(), L"RecordPutPending(ann/photo-5)");
+    EXPECT_EQ(world.list->View()->selectionModel()->selectedIndexes().size(), 6);
+}
+
+TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle) {
+    PhotoListWorld world;
+    Logic::upload_manager::instance()->Clear();
+    world.list->show();
+    world.list->Refresh();
+    ASSERT_NE(world.list->EmptyOverlay(), nullptr);
+    EXPECT_EQ(world.list->ShownOverlay(), world.list->EmptyOverlay());
+    const auto file = [&](const char* name) {
+        return QString::fromStdString((world.folder / "in" / name).string());
+    };
+    for (const char* name : {"a.JPG", "b.jpeg", "d.jpg", "f.jpg"}) {
+        lumivale::test::WriteJpeg(world.folder / "in" / name, Qt::red);
+    }
+    QImage(8, 8, QImage::Format_RGB32).save(file("c.png"), "PNG");
+    QImage(8, 8, QImage::Format_RGB32).save(file("fake.jpg"), "PNG");
+
+    const auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(world.list.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(world.list.get(), &dropped);
+    };
+    const auto local = [&](const char* name) { return QUrl::fromLocalFile(file(name)); };
+    drop({local("a.JPG"), local("b.jpeg"), local("c.png"), local("fake.jpg"),
+          QUrl(QStringLiteral("https://example.org/e.jpg")), local("a.JPG")});
+    EXPECT_EQ(world.list->PendingFiles(), (QStringList{file("a.JPG"), file("b.jpeg")}));
+    auto* refused = world.list->findChild<QMessageBox*>(QStringLiteral("refusedPhotos"));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->text().contains(QStringLiteral("c.png, fake.jpg, e.jpg")))
+        << refused->text().toStdString();
+    refused->close();
+    ASSERT_NE(world.list->TitleOverlay(), nullptr);
+    EXPECT_EQ(world.list->ShownOverlay(), world.list->TitleOverlay());
+
+    // More files before the title is confirmed join the same batch; a cancelled picker adds none.
+    world.list->SetPhotoPicker([&](QWidget*) {
+        return QStringList{file("d.jpg"), file("b.jpeg")};
+    });
+    world.list->Command(190);
+    world.list->SetPhotoPicker([](QWidget*) { return QStringList(); });
+    world.list->Command(190);
+    ASSERT_EQ(world.list->PendingFiles().size(), 3);
+
+    emit world.list->TitleOverlay()->Posted(191);
+    ASSERT_TRUE(PumpUntil([&] { return world.controller->Calls().size() == 3U; }));
+    const std::wstring title = CleanTitle(world.list->TitleOverlay()->GetTitle().toStdWString());
+    std::vector<std::wstring> expected;
+    for (const char* name : {"a.JPG", "b.jpeg", "d.jpg"}) {
+        expected.push_back(L"RecordPut(" + ToWidePath(file(name)) + L"," + title + L")");
+    }
+    EXPECT_EQ(world.controller->Calls(), expected);
+    EXPECT_EQ(Logic::upload_manager::instance()->Pending().size(), 3U);
+    EXPECT_TRUE(world.list->PendingFiles().isEmpty());
+    EXPECT_EQ(world.list->ShownOverlay(), world.list->EmptyOverlay());
+
+    // A file still uploading is not taken again; offline a signed-in account adds nothing.
+    drop({local("a.JPG")});
+    EXPECT_TRUE(world.list->PendingFiles().isEmpty());
+    world.model->SetOffline();
+    drop({local("f.jpg")});
+    world.list->SetPhotoPicker([&](QWidget*) { return QStringList{file("f.jpg")}; });
+    world.list->Command(190);
+    EXPECT_TRUE(world.list->PendingFiles().isEmpty());
+    world.model->SetOnline();
+    world.list->Command(190);
+    emit world.list->TitleOverlay()->Posted(197);
+    ASSERT_TRUE(PumpUntil([&] { return world.list->PendingFiles().isEmpty(); }));
+    EXPECT_EQ(world.controller->Calls().size(), 3U);
+
+    // Each upload's end takes its file off the pending list; the first new photo hides the
+    // empty-list overlay.
+    const auto record = world.AddPhoto(L"new-1", Qt::red);
+    world.model->Fire(Ev::RecordPutSucceeded(ToWidePath(file("a.JPG")), record));
+    world.model->Fire(Ev::RecordPutFailed(ToWidePath(file("b.jpeg")), L"Upload cancelled."));
+    EXPECT_EQ(world.list->TileCount(), 1);
+    EXPECT_EQ(world.list->ShownOverlay(), nullptr);
+    EXPECT_EQ(Logic::upload_manager::instance()->Pending(),
+              (std::vector<std::wstring>{ToWidePath(file("d.jpg"))}));
+
+    // The quota refusal clears the pending list and shows its overlay above the others until
+    // closed; the uploads it cancels keep it up.
+    world.model->Fire(Ev::RecordPutFailed(ToWidePath(file("d.jpg")), L"MediaLimitExceeded"));
+    world.model->Fire(Ev::RecordPutFailed(L"/x/queued.jpg", L"Upload cancelled."));
+    EXPECT_TRUE(Logic::upload_manager::instance()->Pending().empty());
+    ASSERT_NE(world.list->MediaLimitOverlay(), nullptr);
+    EXPECT_EQ(world.list->ShownOverlay(), world.list->MediaLimitOverlay());
+    emit world.list->MediaLimitOverlay()->Posted(200);
+    ASSERT_TRUE(PumpUntil([&] { return world.list->ShownOverlay() == nullptr; }));
+
+    // Without a controller nothing is sent and nothing is marked pending; the files stay.
+    drop({local("f.jpg")});
+    ASSERT_EQ(world.list->PendingFiles().size(), 1);
+    const std::weak_ptr<lumivale::test::PhotoController> gone = world.controller;
+    world.controller.reset();
+    ASSERT_TRUE(gone.expired());
+    emit world.list->TitleOverlay()->Posted(191);
+    ASSERT_TRUE(PumpUntil([&] { return world.list->ShownOverlay() == nullptr; }));
+    EXPECT_EQ(world.list->PendingFiles().size(), 1);
+    EXPECT_TRUE(Logic::upload_manager::instance()->Pending().empty());
+
+    // A list that is gone no longer hears the model.
+    world.list.reset();
+    world.model->Fire(Ev::RecordPutSucceeded(L"/x/late.jpg", record));
+}
+
+TEST(PhotoListEditing, MenuFollowsConnectionAndAccountAndRefusedTitlesComeBack) {
+    PhotoListWorld world;
+    const auto first = world.AddPhoto(L"p1", Qt::red, L"A");
+    const auto second = world.AddPhoto(L"p2", Qt::green, L"A");
+    const auto third = world.AddPhoto(L"p3", Qt::blue);
+    world.list->show();
+    world.list->Refresh();
+    QSignalSpy posted(world.list.get(), &Client::MyLumivaleMyPhotosList::Posted);
+
+    const auto entries = [&] {
+        QStringList shown;
+        const auto menu = world.list->MakeContextMenu();
+        for (QAction* action : menu->actions()) {
+            const QList<QAction*> inner =
+                action->menu() ? action->menu()->actions() : QList<QAction*>{action};
+            for (QAction* entry : inner) {
+                if (!entry->isSeparator()) {
+                    shown.push_back(entry->text() + (entry->isEnabled() ? "" : " (grey)"));
+                }
+            }
+        }
+        return shown.join(QStringLiteral("|"));
+    };
+    EXPECT_EQ(entries(),
+              QStringLiteral("Select All|90° clockwise|90° counter-clockwise|180°|Delete"));
+    world.model->SetOffline();
+    EXPECT_EQ(entries(), QStringLiteral("Select All|90° clockwise (grey)|90° counter-clockwise "
+                                        "(grey)|180° (grey)|Delete (grey)"));
+    world.list->Command(32808);
+    world.list->Command(32800);
+    EXPECT_TRUE(world.controller->Calls().empty()) << "offline nothing is deleted or turned";
+    world.model->SetOnline();
+    third->SetUploadPending(true);
+    world.Select({2});
+    EXPECT_TRUE(entries().endsWith(QStringLiteral("|Delete|Upload")));
+    world.list->Command(199);
+    EXPECT_EQ(world.controller->Calls().back(), L"RecordPutPending(ann/p3)");
+
+    // Titles: [A, A] share A; [untitled, A] share nothing; a refused title is put back.
+    world.Select({0, 1});
+    EXPECT_EQ(world.list->GetSelectionTitle(), QStringLiteral("A"));
+    world.Select({2, 0});
+    EXPECT_EQ(world.list->GetSelectionTitle(), QString());
+    world.list->SetSelectionTitle(QStringLiteral("Beach"));
+    EXPECT_EQ(first->GetDescription(), L"Beach");
+    EXPECT_EQ(third->GetDescription(), L"Beach");
+    posted.clear();
+    world.model->Fire(Ev::RecordDescriptionUpdateSucceeded(third));
+    world.model->Fire(Ev::RecordDescriptionUpdateFailed(first));
+    EXPECT_EQ(first->GetDescription(), L"A");
+    EXPECT_EQ(third->GetDescription(), L"Beach");
+    ASSERT_TRUE(PumpUntil([&] { return posted.count() > 0; }));
+    EXPECT_EQ(posted.takeFirst().at(0).toInt(), 1033) << "the panel shows the title again";
+    EXPECT_EQ(second->GetDescription(), L"A");
+
+    // Deleting asks first, naming how many photos.
+    world.controller->Clear();
+    const auto before = world.controller->Calls().size();
+    QString question;
+    lumivale::test::AnswerNextBox(QMessageBox::No, &question);
+    world.list->Command(133);
+    EXPECT_EQ(question, QStringLiteral("Delete 2 photos?"));
+    EXPECT_EQ(world.controller->Calls().size(), before);
+    lumivale::test::AnswerNextBox(QMessageBox::Yes, &question);
+    world.Select({1});
+    world.list->Command(32808);
+    EXPECT_EQ(question, QStringLiteral("Delete 1 photo?"));
+    EXPECT_EQ(world.controller->Calls().back(), L"RecordRemove(ann/p2)");
+    world.model->Fire(Ev::RecordDelSucceeded(L"ann/p2", second));
+    ASSERT_EQ(world.list->TileCount(), 2);
+    EXPECT_EQ(world.list->StreamAt(1)->GetParent(), third);
+}
+
+}  // namespace

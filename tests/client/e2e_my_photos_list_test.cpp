@@ -1,0 +1,146 @@
+// The photo list of My Photos against the local service, alone in a top-level window with the
+// real controller and job thread: two picked photos uploaded with one title, a photo turned, a
+// turn the service refuses put back, and a photo deleted after its confirmation.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "client/common/image_services_setup.h"
+#include "client/views/my/photo_title_invite_view.h"
+#include "interop/endpoints.h"
+#include "logic/jobs/io_req_scheduler.h"
+#include "logic/jobs/upload_manager.h"
+#include "photo_list_fixture.h"
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+using lumivale::test::Near;
+using lumivale::test::PumpUntil;
+using lumivale::test::TilePixel;
+
+class PhotoListService : public lumivale::test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        lumivale::test::EnsureApplication();
+        Client::InstallImageServices();
+        Interop::ResetEndpoints();
+        Logic::upload_manager::instance()->Clear();
+        account = service.add_account("alice@example.org", "secret");
+        folder = lumivale::test::TestHome() / "e2e-photos";
+        auto settings = std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(
+            core::utf8_to_wide(account.uid), core::utf8_to_wide(account.password)));
+        context = std::make_shared<Logic::UserContext>(model, settings);
+        model->SetUserContext(context);
+        settings->Save();
+        list = std::make_unique<Client::MyLumivaleMyPhotosList>(model, controller);
+        list->resize(520, 300);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    }
+    void TearDown() override {
+        list.reset();
+        Logic::ShutdownJobThreads();
+        model->ResetUserContext();
+        ServiceTest::TearDown();
+        Interop::ResetEndpoints();
+    }
+
+    // The service's "rotation" of the photo of a row ("" when it has none).
+    std::string ServiceRotation(int row) {
+        const auto media =
+            service.store().media(core::wide_to_utf8(list->StreamAt(row)->GetParent()->GetGuid()));
+        if (!media || media->attributes.count("rotation") == 0) {
+            return {};
+        }
+        return media->attributes.at("rotation");
+    }
+    // The paths of the requests the service had, for failure messages.
+    std::string RequestPaths() {
+        std::string seen;
+        for (const auto& request : service.requests()) {
+            seen += request.path + " ";
+        }
+        return seen;
+    }
+    void Select(int row) {
+        list->View()->selectionModel()->select(list->View()->model()->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect);
+    }
+
+    lumivale::test::TestAccount account;
+    std::filesystem::path folder;
+    std::shared_ptr<Client::Model> model = std::make_shared<Client::Model>();
+    std::shared_ptr<Logic::Controller> controller = std::make_shared<Logic::Controller>(model);
+    std::shared_ptr<Logic::UserContext> context;
+    std::unique_ptr<Client::MyLumivaleMyPhotosList> list;
+};
+
+TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
+    list->Refresh();
+    EXPECT_EQ(list->ShownOverlay(), list->EmptyOverlay());
+    const QColor red(210, 40, 40);
+    const QColor blue(40, 70, 210);
+    lumivale::test::WriteJpeg(folder / "beach-1.jpg", red, {640, 480});
+    lumivale::test::WriteJpeg(folder / "beach-2.jpg", blue, {640, 480});
+    list->SetPhotoPicker([&](QWidget*) {
+        return QStringList{QString::fromStdString((folder / "beach-1.jpg").string()),
+                           QString::fromStdString((folder / "beach-2.jpg").string())};
+    });
+    list->Command(190);
+    auto* overlay = list->TitleOverlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_EQ(list->ShownOverlay(), overlay);
+    if (auto* box = overlay->findChild<QLineEdit*>()) {
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("Beach"));
+    }
+    const std::string title = overlay->GetTitle().toStdString();
+    emit overlay->Posted(191);
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 2; }, 60000)) << RequestPaths();
+    EXPECT_EQ(service.requests_to("/putmedia").size(), 2U);
+    EXPECT_EQ(service.requests_to("/commitmedia").size(), 2U);
+    EXPECT_EQ(service.store().media_of(account.uid).size(), 2U);
+    for (const auto& media : service.store().media_of(account.uid)) {
+        EXPECT_EQ(media.description, title);
+    }
+    EXPECT_EQ(list->ShownOverlay(), nullptr);
+    EXPECT_TRUE(Logic::upload_manager::instance()->Pending().empty());
+    EXPECT_TRUE(Near(TilePixel(*list, 0), red));
+    EXPECT_TRUE(Near(TilePixel(*list, 1), blue));
+
+    // Turned clockwise: the service stores "90" and the landscape tile stands upright.
+    Select(0);
+    list->Command(32800);
+    ASSERT_TRUE(PumpUntil([&] { return ServiceRotation(0) == "90"; }, 60000));
+    EXPECT_NE(service.last_request("/updatemediaattributes").body.find("90"), std::string::npos);
+    EXPECT_FALSE(Near(TilePixel(*list, 0, {46, 0}), red));
+    EXPECT_TRUE(Near(TilePixel(*list, 0, {0, 46}), red));
+
+    // Deleted after the confirmation: only that photo, only its tile.
+    const auto second = list->StreamAt(1)->GetParent();
+    const std::string kept = core::wide_to_utf8(second->GetGuid());
+    QString question;
+    lumivale::test::AnswerNextBox(QMessageBox::Yes, &question);
+    list->Command(133);
+    EXPECT_EQ(question, QStringLiteral("Delete 1 photo?"));
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 1; }, 60000)) << RequestPaths();
+    EXPECT_EQ(service.requests_to("/deletemedia").size(), 1U);
+    ASSERT_EQ(service.store().media_of(account.uid).size(), 1U);
+    EXPECT_TRUE(service.store().media(kept));
+    EXPECT_EQ(list->StreamAt(0)->GetParent(), second);
+
+    // A turn the service refuses is put back on the tile.
+    service.fail_with_status(500, "/updatemediaattributes");
+    Select(0);
+    list->Command(32800);
+    EXPECT_EQ(second->GetAttribute(L"rotation"), L"90");
+    EXPECT_FALSE(Near(TilePixel(*list, 0, {46, 0}), blue));
+    ASSERT_TRUE(PumpUntil([&] { return second->GetAttribute(L"rotation").empty(); }, 90000));
+    ASSERT_TRUE(PumpUntil([&] { return Near(TilePixel(*list, 0, {46, 0}), blue); }));
+    EXPECT_EQ(ServiceRotation(0), "");
+}
+
+}  // namespace
