@@ -150,6 +150,12 @@ protected:
         const int left = cell.left + (cell.Width() - MyLumivaleGalleryList::ThumbWidth) / 2;
         return shot.pixelColor(left + dx, cell.top + cell.Height() / 2);
     }
+    // The panel's picture into the folder LUMIVALE_TEST_SHOTS names, if any.
+    void SaveShot(const char* name) {
+        if (const char* shots = std::getenv("LUMIVALE_TEST_SHOTS")) {
+            panel->grab().save(QString::fromUtf8(shots) + QLatin1Char('/') + QLatin1String(name));
+        }
+    }
     static bool Near(QColor a, QColor b) {
         return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
                std::abs(a.blue() - b.blue()) <= 6;
@@ -263,6 +269,7 @@ TEST_F(GalleriesTest, AClickOnThePictureSubscribesAndUnsubscribes) {
     ASSERT_TRUE(PumpUntil([this] { return !panel->GetStatusStrip()->Text().isEmpty(); }));
     EXPECT_EQ(panel->GetSelectedCount(), 1u);
     EXPECT_EQ(panel->GetStatusStrip()->geometry(), QRect(0, 560 - 48, 900, 48));
+    SaveShot("galleries-refused.png");
 }
 
 TEST_F(GalleriesTest, EachThumbnailIsDownloadedOnce) {
@@ -281,9 +288,7 @@ TEST_F(GalleriesTest, EachThumbnailIsDownloadedOnce) {
     }
     EXPECT_EQ(storage, 4u);
 
-    if (const char* shots = std::getenv("LUMIVALE_TEST_SHOTS")) {
-        panel->grab().save(QString::fromUtf8(shots) + QStringLiteral("/galleries-panel.png"));
-    }
+    SaveShot("galleries-panel.png");
 }
 
 TEST_F(GalleriesTest, AThumbnailFetchedByAnotherRequesterReplacesThePlaceholder) {
@@ -294,6 +299,7 @@ TEST_F(GalleriesTest, AThumbnailFetchedByAnotherRequesterReplacesThePlaceholder)
     const auto gallery = List().GetGallery(RowOf(L"gl-snow"));
     const QImage placeholder = MyLumivaleGalleryList::ScaleToFit(Client::LoadImageResource(154));
     ASSERT_EQ(List().CachedImage(gallery->Id), placeholder);
+    SaveShot("galleries-placeholders.png");
 
     // The slideshow fetches the same thumbnail through its own copy of the record.
     const auto copy = Logic::RecordAmazonS3Proxy::FromStored(*gallery->GetThumbnail(), model);
