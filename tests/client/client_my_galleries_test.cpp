@@ -19,17 +19,18 @@
 #include "client/views/my/gallery_list.h"
 #include "client_fixture.h"
 #include "core/text.h"
+#include "interop/endpoints.h"
 #include "logic/app_registry.h"
 #include "logic/config_file.h"
 #include "logic/context/remote_record_stream.h"
 #include "logic/context/user_context.h"
-#include "logic/jobs/io_req_scheduler.h"
 #include "logic/model/gallery.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/registry_names.h"
 #include "logic/user.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -81,6 +82,7 @@ class GalleriesTest : public lumivale::test::ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
+        Interop::ResetEndpoints();  // this test's service, also after another test's
         lumivale::test::EnsureApplication();
         Logic::AppRegistry::instance()->CreateKey(Logic::Registry::ProgramKey);
         const std::vector<std::pair<std::string, std::string>> galleries = {
@@ -100,12 +102,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     }
     void TearDown() override {
-        Logic::ShutdownJobThreads();
+        // The job threads serve the whole test program: only this test's jobs are waited for.
+        service.release_stalls();
+        lumivale::test::WaitForQueuedJobs();
         model->Unsubscribe(&signIn);
         model->Unsubscribe(panel.get());
         panel.reset();
         model->ResetUserContext();
         ServiceTest::TearDown();
+        Interop::ResetEndpoints();
     }
 
     // An account subscribed to the given galleries, signed in through the controller.
@@ -221,7 +226,7 @@ TEST_F(GalleriesTest, TheHeaderCountsTheSubscribedGalleries) {
 }
 
 TEST_F(GalleriesTest, AClickOnThePictureSubscribesAndUnsubscribes) {
-    SignIn("alice@example.org", {"gl-birds"});
+    SignIn("clicker@example.org", {"gl-birds"});
     ASSERT_EQ(panel->GetSelectedCount(), 1u);
     const QColor gold(233, 183, 24), light(255, 247, 104);
     EXPECT_TRUE(Near(FramePixel(L"gl-birds", -6), gold))
@@ -245,7 +250,7 @@ TEST_F(GalleriesTest, AClickOnThePictureSubscribesAndUnsubscribes) {
     ASSERT_TRUE(PumpUntil([this] { return panel->GetSelectedCount() == 2; }));
     EXPECT_EQ(controller->subscribes, 1);
     EXPECT_EQ(service.requests_to("/subscribegalleries").size(), 1u);
-    const auto stored = service.store().subscriptions("alice@example.org");
+    const auto stored = service.store().subscriptions("clicker@example.org");
     EXPECT_NE(std::find(stored.begin(), stored.end(), "gl-sea"), stored.end());
     EXPECT_TRUE(Near(FramePixel(L"gl-sea", -6), gold));
 
@@ -273,7 +278,7 @@ TEST_F(GalleriesTest, AClickOnThePictureSubscribesAndUnsubscribes) {
 }
 
 TEST_F(GalleriesTest, EachThumbnailIsDownloadedOnce) {
-    SignIn("alice@example.org", {"gl-city"});
+    SignIn("downloader@example.org", {"gl-city"});
     List().viewport()->repaint();
     List().viewport()->repaint();
     ASSERT_TRUE(AllThumbnailsShown());
@@ -293,7 +298,7 @@ TEST_F(GalleriesTest, EachThumbnailIsDownloadedOnce) {
 
 TEST_F(GalleriesTest, AThumbnailFetchedByAnotherRequesterReplacesThePlaceholder) {
     controller->holdStreams = true;
-    SignIn("alice@example.org", {});
+    SignIn("other@example.org", {});
     List().viewport()->repaint();
     ASSERT_EQ(controller->streamGets, 4);
     const auto gallery = List().GetGallery(RowOf(L"gl-snow"));
@@ -320,7 +325,7 @@ TEST_F(GalleriesTest, AThumbnailFetchedByAnotherRequesterReplacesThePlaceholder)
 TEST_F(GalleriesTest, AnUnreadableThumbnailShowsNotAvailable) {
     controller->holdStreams = true;
     panel->hide();  // nothing painted before the file is there
-    SignIn("alice@example.org", {});
+    SignIn("unreadable@example.org", {});
     const auto gallery = List().GetGallery(RowOf(L"gl-city"));
     const auto stream = gallery->GetThumbnail()->GetStream(Logic::RecordStreamType::Thumb);
     const std::filesystem::path file = core::to_path(stream->GetLocalLink());
@@ -342,7 +347,7 @@ TEST_F(GalleriesTest, AnUnreadableThumbnailShowsNotAvailable) {
 }
 
 TEST_F(GalleriesTest, TheListLeavesTheDispatcherWhenItGoes) {
-    SignIn("alice@example.org", {});
+    SignIn("leaver@example.org", {});
     auto other = std::make_unique<MyLumivaleGalleriesPanel>(model, controller);
     other.reset();
     const auto stream =
