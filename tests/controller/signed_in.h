@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -21,11 +20,10 @@
 #include "interop/endpoints.h"
 #include "logic/config_file.h"
 #include "logic/context/user_context.h"
-#include "logic/jobs/io_req.h"
-#include "logic/jobs/io_req_manager.h"
 #include "logic/registry_names.h"
 #include "logic/registry_store.h"
 #include "tests/logic/config_test_home.h"
+#include "tests/support/queued_jobs.h"
 #include "tests/support/recording_provider.h"
 
 namespace lumivale::test {
@@ -50,25 +48,6 @@ inline std::string ReadFile(const std::filesystem::path& file) {
 
 inline std::filesystem::path PrivateTemp() {
     return PrivateHome() / "tmp";
-}
-
-// Returns once every job queued before the call has ended and been released: a marker job queued
-// behind them runs only then, the queue having one worker.
-inline void WaitForQueuedJobs() {
-    class Marker : public Logic::IOReq {
-    public:
-        std::promise<void> Ran;
-
-    protected:
-        bool DoExecute() override {
-            Ran.set_value();
-            return true;
-        }
-    };
-    auto marker = std::make_shared<Marker>();
-    auto ran = marker->Ran.get_future();
-    Logic::IOReqManager::instance()->Add(std::move(marker));
-    ran.wait();
 }
 
 // Keeps the queue's one worker busy in a job from construction until Release (or destruction),

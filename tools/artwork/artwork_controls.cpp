@@ -272,25 +272,6 @@ void ListImages(QPainter& p, QSize size) {
     p.fillRect(QRect(19, 3, 10, 10), QColor(85, 142, 213));
 }
 
-// The picture shown while a photo's thumbnail is missing: a grey landscape outline on light grey.
-void NoThumb(QPainter& p, QSize size) {
-    p.fillRect(QRect(QPoint(0, 0), size), QColor(232, 232, 232));
-    p.setRenderHint(QPainter::Antialiasing);
-    const double w = size.width();
-    const double h = size.height();
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(200, 200, 200));
-    p.drawEllipse(QPointF(w * 0.7, h * 0.32), h * 0.1, h * 0.1);
-    QPainterPath hills;
-    hills.moveTo(w * 0.12, h * 0.8);
-    hills.lineTo(w * 0.38, h * 0.42);
-    hills.lineTo(w * 0.55, h * 0.65);
-    hills.lineTo(w * 0.68, h * 0.52);
-    hills.lineTo(w * 0.88, h * 0.8);
-    hills.closeSubpath();
-    p.drawPath(hills);
-}
-
 }  // namespace
 
 const std::vector<Artwork>& ControlsTable() {
@@ -302,7 +283,6 @@ const std::vector<Artwork>& ControlsTable() {
         {143, "PNG", QSize(140, 35), Play},
         {144, "PNG", QSize(105, 34), ToolbarLogo},
         {152, "BMP", QSize(32, 16), ListImages},
-        {154, "PNG", QSize(96, 72), NoThumb},
         {166, "PNG", QSize(486, 28), BusyStrip},
         {168, "PNG", QSize(25, 15), Separator},
         {172, "PNG", QSize(58, 25), Offline},

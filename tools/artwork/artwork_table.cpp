@@ -80,6 +80,30 @@ void TitledPicture(QPainter& p, QSize size, QColor top, QColor bottom, const QSt
                title);
 }
 
+// The picture a gallery shows while its own is being fetched: a grey landscape sign on a light
+// card.
+void PicturePlaceholder(QPainter& p, QSize size) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
+    p.setPen(QPen(QColor(200, 200, 200), 1.0));
+    p.setBrush(QColor(238, 238, 238));
+    p.drawRoundedRect(card, 6, 6);
+    const double w = size.width();
+    const double h = size.height();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(208, 208, 208));
+    p.drawEllipse(QPointF(w * 0.68, h * 0.32), h * 0.1, h * 0.1);
+    QPainterPath hills;
+    hills.moveTo(w * 0.18, h * 0.78);
+    hills.lineTo(w * 0.4, h * 0.42);
+    hills.lineTo(w * 0.55, h * 0.62);
+    hills.lineTo(w * 0.65, h * 0.5);
+    hills.lineTo(w * 0.82, h * 0.78);
+    hills.closeSubpath();
+    p.setBrush(QColor(186, 186, 186));
+    p.drawPath(hills);
+}
+
 void Welcome(QPainter& p, QSize size) {
     TitledPicture(p, size, QColor(40, 80, 160), QColor(250, 170, 120),
                   QStringLiteral("Welcome to Lumivale"));
@@ -99,6 +123,7 @@ const std::vector<Artwork>& Table() {
             {137, "PNG", QSize(105, 34), Logo},
             {138, "PNG", QSize(800, 600), Welcome},
             {139, "PNG", QSize(216, 164), NoEntrySign},
+            {154, "PNG", QSize(100, 75), PicturePlaceholder},
             {164, "PNG", QSize(300, 20), OwnerStrip},
             {174, "PNG", QSize(560, 52), DescriptionBar},
             {193, "PNG", QSize(216, 164), NoEntrySign},
