@@ -36,6 +36,8 @@ constexpr StringEntry Strings[] = {
     {127, L"Invite"},
     {130, L"Retry"},
     {131, L"Password Reset"},
+    // The Friends section of My Lumivale.
+    {119, L"Add"},
 };
 
 // Tray menu 156 (its first submenu "Tray"), in resource order.
