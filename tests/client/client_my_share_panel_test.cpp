@@ -33,6 +33,12 @@ TEST_F(SharePanelTest, AddSendsTheWholeAddressFollowsTheConnectionAndOnlyItsAnsw
         EXPECT_TRUE(place.widget->isVisible());
     }
     EXPECT_EQ(panel_->Add()->pos(), QPoint(216, 12));
+    // The section's background: a shadow along the top, the grey band and the line under it.
+    const QImage pixels = panel_->grab().toImage();
+    EXPECT_LT(pixels.pixelColor(600, 0).red(), 100);
+    EXPECT_EQ(pixels.pixelColor(600, 30), QColor(230, 230, 230));
+    EXPECT_EQ(pixels.pixelColor(600, 45), QColor(154, 154, 154));
+    EXPECT_EQ(pixels.pixelColor(600, 46), QColor(255, 255, 255));
     EXPECT_EQ(panel_->Email()->placeholderText(), QStringLiteral("email address"));
 
     EXPECT_FALSE(panel_->Add()->isEnabled()) << "an empty box";
@@ -94,7 +100,7 @@ TEST_F(SharePanelTest, TheSlideshowLinkPlaysOneFriendAndAnUnstoredViewingChangeI
     ASSERT_EQ(List().GetItemCount(), 6);
     EXPECT_EQ(Row(L"eve@example.org"), 0) << "not in the list comes first";
     EXPECT_EQ(Row(L"finn@example.org"), 1);
-    EXPECT_EQ(Row(L"Bob@example.org"), 2);
+    EXPECT_EQ(Row(L"Bob@example.org"), 2) << "upper case first";
     EXPECT_EQ(Cell(L"amy@example.org", MyLumivaleFriendList::Sharing), QStringLiteral("12"));
 
     // Links that do nothing: the empty action of an unknown state, "View" of a pending friend.
@@ -107,15 +113,25 @@ TEST_F(SharePanelTest, TheSlideshowLinkPlaysOneFriendAndAnUnstoredViewingChangeI
     EXPECT_EQ(watch_.FilterOwners(), std::vector<std::wstring>{L"amy@example.org"});
     EXPECT_EQ(watch_.CloseAllCount(), 1);
     EXPECT_EQ(controller_->Calls(), std::vector<std::wstring>{L"NavigateStart"});
+    // The click selected amy; the selection stays on amy when rows above go and come.
+    EXPECT_EQ(List().GetSelectedIndex(), Row(L"amy@example.org"));
+    model_->Fire(Logic::Event::FriendRemoveSucceeded(F(L"eve@example.org", 4)));
+    EXPECT_EQ(List().GetSelectedIndex(), Row(L"amy@example.org"));
+    model_->Fire(Logic::Event::FriendUpdateSucceeded(F(L"Bob@example.org", 4)));
+    EXPECT_EQ(Row(L"Bob@example.org"), 0) << "a changed status moves the row";
+    EXPECT_EQ(List().GetSelectedIndex(), Row(L"amy@example.org"));
+    ASSERT_EQ(List().Selection().size(), 1u);
+    model_->Fire(Logic::Event::FriendUpdateSucceeded(F(L"Bob@example.org", 1, 3)));
 
     // A friend the account does not hold (listed from an answer only): the change is not stored,
     // so the box shows the stored state again and the playlist stays.
     model_->Fire(Logic::Event::FriendAddSucceeded(F(L"zed@example.org", 1)));
     ASSERT_EQ(Cell(L"zed@example.org", MyLumivaleFriendList::Viewing), QStringLiteral("true"));
+    const std::size_t updates = watch_.Updated().size();
     ClickCell(L"zed@example.org", MyLumivaleFriendList::Viewing);
     EXPECT_EQ(Cell(L"zed@example.org", MyLumivaleFriendList::Viewing), QStringLiteral("true"));
     EXPECT_EQ(watch_.FilterOwners().size(), 1u);
-    EXPECT_TRUE(watch_.Updated().empty());
+    EXPECT_EQ(watch_.Updated().size(), updates);
 
     if (const char* shots = std::getenv("LUMIVALE_TEST_SHOTS")) {
         panel_->Strip()->SetText(L"Friend has been removed.");
