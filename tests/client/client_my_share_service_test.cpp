@@ -1,9 +1,12 @@
 // The Friends section against the local service, with the real controller and its job thread:
 // a refreshed list, the viewing check box stored in the account and the playlist rebuilt for
 // every shown owner, "start sharing" with someone who added the user, and "remove".
+#include <future>
+
 #include "interop/endpoints.h"
 #include "logic/jobs/controller.h"
-#include "logic/jobs/io_req_scheduler.h"
+#include "logic/jobs/io_req.h"
+#include "logic/jobs/io_req_manager.h"
 #include "share_panel_fixture.h"
 #include "tests/support/service_fixture.h"
 
@@ -11,6 +14,25 @@ namespace {
 
 using Client::MyLumivaleFriendList;
 using lumivale::test::PumpUntil;
+
+// Returns once every job queued before has ended: a marker queued behind them runs only then.
+// The queue stays up for the tests that follow in the same process.
+void WaitForQueuedJobs() {
+    class Marker : public Logic::IOReq {
+    public:
+        std::promise<void> ran;
+
+    protected:
+        bool DoExecute() override {
+            ran.set_value();
+            return true;
+        }
+    };
+    auto marker = std::make_shared<Marker>();
+    auto ran = marker->ran.get_future();
+    Logic::IOReqManager::instance()->Add(marker);
+    ran.wait();
+}
 
 class ShareServiceTest : public lumivale::test::SharePanelFixture<Logic::Controller> {
 protected:
@@ -20,7 +42,7 @@ protected:
         SharePanelFixture::SetUp();
     }
     void TearDown() override {
-        Logic::ShutdownJobThreads();
+        WaitForQueuedJobs();
         SharePanelFixture::TearDown();
         lumivale::test::Service::clear_environment();
         Interop::ResetEndpoints();
