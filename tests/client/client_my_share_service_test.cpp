@@ -1,6 +1,7 @@
 // The Friends section against the local service, with the real controller and its job thread:
 // a refreshed list, the viewing check box stored in the account and the playlist rebuilt for
 // every shown owner, "start sharing" with someone who added the user, and "remove".
+#include <functional>
 #include <future>
 
 #include "interop/endpoints.h"
@@ -15,22 +16,25 @@ namespace {
 using Client::MyLumivaleFriendList;
 using lumivale::test::PumpUntil;
 
-// Returns once every job queued before has ended: a marker queued behind them runs only then.
-// The queue stays up for the tests that follow in the same process.
-void WaitForQueuedJobs() {
-    class Marker : public Logic::IOReq {
+// Runs the work on the job thread behind every job queued before, and returns once it ran. The
+// queue stays up for the tests that follow in the same process.
+void RunOnJobThread(std::function<void()> work) {
+    class Step : public Logic::IOReq {
     public:
+        explicit Step(std::function<void()> w) : work(std::move(w)) {}
+        std::function<void()> work;
         std::promise<void> ran;
 
     protected:
         bool DoExecute() override {
+            work();
             ran.set_value();
             return true;
         }
     };
-    auto marker = std::make_shared<Marker>();
-    auto ran = marker->ran.get_future();
-    Logic::IOReqManager::instance()->Add(marker);
+    auto step = std::make_shared<Step>(std::move(work));
+    auto ran = step->ran.get_future();
+    Logic::IOReqManager::instance()->Add(step);
     ran.wait();
 }
 
@@ -42,7 +46,7 @@ protected:
         SharePanelFixture::SetUp();
     }
     void TearDown() override {
-        WaitForQueuedJobs();
+        RunOnJobThread([] {});
         SharePanelFixture::TearDown();
         lumivale::test::Service::clear_environment();
         Interop::ResetEndpoints();
@@ -55,12 +59,14 @@ protected:
 };
 
 TEST_F(ShareServiceTest, ViewingStartSharingAndRemoveReachTheAccountAndTheService) {
-    const auto me = service_.add_account("me@example.org", "secret");
+    const auto me = service_.add_account("sharer@example.org", "secret");
     const auto bea = service_.add_account("bea@example.org", "secret");
     const auto cyd = service_.add_account("cyd@example.org", "secret");
     service_.store().add_contact(bea.uid, me.uid);  // bea added me: not in my list
     service_.store().connect(me.uid, cyd.uid);
-    const auto context = SignIn(me.uid, me.password);
+    // The account's context is made on the job thread, as a sign-in makes it.
+    std::shared_ptr<Logic::UserContext> context;
+    RunOnJobThread([&] { context = SignIn(me.uid, me.password); });
     const std::wstring b = L"bea@example.org", c = L"cyd@example.org";
 
     controller_->FriendRefresh();
