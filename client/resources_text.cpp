@@ -39,7 +39,7 @@ constexpr StringEntry Strings[] = {
     {127, L"Invite"},
     {130, L"Retry"},
     {131, L"Password Reset"},
-    // The overlays of the photo list.
+    // The overlays of the photo list and the Friends section of My Lumivale.
     {119, L"Add"},
     {122, L"Finished"},
     {129, L"Upload Photos Now"},

@@ -206,23 +206,68 @@ void PhotosIcon(QPainter& p, QSize size) {
     });
 }
 
+// One check box in a square cell: state 0 disabled, 1 normal, 2 hot, 3 pressed.
+void CheckFrame(QPainter& p, QRectF cell, int state, bool checked) {
+    const QRectF box = cell.adjusted(1.5, 1.5, -1.5, -1.5);
+    p.setPen(QPen(state == 0 ? QColor(170, 170, 170) : QColor(80, 80, 80), 1));
+    p.setBrush(state == 2 ? QColor(255, 240, 200)
+                          : (state == 3 ? QColor(220, 220, 220) : Qt::white));
+    p.drawRoundedRect(box, 2, 2);
+    if (checked) {
+        p.setPen(QPen(state == 0 ? QColor(150, 150, 150) : QColor(30, 110, 30), 2));
+        p.drawPolyline(QPolygonF({{box.left() + 3, box.center().y()},
+                                  {box.center().x() - 1, box.bottom() - 3},
+                                  {box.right() - 2, box.top() + 3}}));
+    }
+}
+
 // The check box: four unchecked frames, then four checked, 16 pixels square.
 void CheckBox(QPainter& p, QSize size) {
     p.setRenderHint(QPainter::Antialiasing);
     const int side = size.height();
     for (int i = 0; i < 8; ++i) {
-        const int state = i % 4;
-        const QRectF box(i * side + 1.5, 1.5, side - 3, side - 3);
-        p.setPen(QPen(state == 0 ? QColor(170, 170, 170) : QColor(80, 80, 80), 1));
-        p.setBrush(state == 2 ? QColor(255, 240, 200)
-                              : (state == 3 ? QColor(220, 220, 220) : Qt::white));
-        p.drawRoundedRect(box, 2, 2);
-        if (i >= 4) {
-            p.setPen(QPen(state == 0 ? QColor(150, 150, 150) : QColor(30, 110, 30), 2));
-            p.drawPolyline(QPolygonF({{box.left() + 3, box.center().y()},
-                                      {box.center().x() - 1, box.bottom() - 3},
-                                      {box.right() - 2, box.top() + 3}}));
+        CheckFrame(p, QRectF(i * side, 0, side, side), i % 4, i >= 4);
+    }
+}
+
+// The friend list's icons, 16 pixels square: an unchecked and a checked box (the viewing
+// column), then a person with a badge by sharing state: accepted (green tick), waiting for
+// approval (amber clock), not in the user's list (blue plus), unknown (grey).
+void FriendIcons(QPainter& p, QSize size) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const double side = size.height();
+    CheckFrame(p, QRectF(0, 0, side, side), 1, false);
+    CheckFrame(p, QRectF(side, 0, side, side), 1, true);
+    const QColor badges[4] = {QColor(40, 150, 60), QColor(235, 160, 0), QColor(0, 130, 230),
+                              QColor(150, 150, 150)};
+    for (int i = 0; i < 4; ++i) {
+        p.save();
+        p.translate((i + 2) * side, 0);
+        const QColor body = i == 3 ? QColor(160, 160, 160) : QColor(95, 105, 120);
+        p.setPen(Qt::NoPen);
+        p.setBrush(body);
+        p.drawEllipse(QRectF(3.5, 1.5, 6, 6));
+        p.drawRoundedRect(QRectF(1.5, 8.5, 10, 6.5), 3, 3);
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(badges[i]);
+        p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
+        p.setPen(QPen(Qt::white, 1.3));
+        p.setBrush(Qt::NoBrush);
+        const QPointF c(12, 12);
+        if (i == 0) {
+            p.drawPolyline(
+                QPolygonF({c + QPointF(-2, 0), c + QPointF(-0.5, 1.5), c + QPointF(2, -1.5)}));
+        } else if (i == 1) {
+            p.drawLine(c, c + QPointF(0, -2.2));
+            p.drawLine(c, c + QPointF(1.8, 0));
+        } else if (i == 2) {
+            p.drawLine(c + QPointF(-2, 0), c + QPointF(2, 0));
+            p.drawLine(c + QPointF(0, -2), c + QPointF(0, 2));
+        } else {
+            p.drawPoint(c + QPointF(0, 1.5));
+            p.drawLine(c + QPointF(0, -2), c + QPointF(0, 0));
         }
+        p.restore();
     }
 }
 
@@ -290,6 +335,7 @@ const std::vector<Artwork>& ControlsTable() {
         {179, "PNG", QSize(16, 21), PillLeft},
         {180, "PNG", QSize(240, 21), PillMiddle},
         {181, "PNG", QSize(16, 21), PillRight},
+        {184, "PNG", QSize(96, 16), FriendIcons},
         {194, "PNG", QSize(64, 16), PhotosIcon},
         {195, "PNG", QSize(128, 16), CheckBox},
         {169, "PNG", QSize(96, 24), RotateCounterClockwise},

@@ -1,11 +1,274 @@
 #include "client/views/my/share_panel.h"
 
+#include <QLineEdit>
+#include <QPainter>
+
+#include "client/controls/drawing.h"
+#include "client/controls/fonts.h"
+#include "client/model.h"
+#include "client/resources_text.h"
+#include "client/views/my/error_panel.h"
+#include "client/views/my/friend_list.h"
+#include "client/views/overlay_view.h"
+#include "logic/context/record_stream_auto_filter.h"
+#include "logic/context/user_context.h"
+#include "logic/jobs/controller.h"
+#include "logic/model/friend.h"
+
 namespace Client {
+namespace {
+
+constexpr int kAddText = 119;
+constexpr int kInvitedStatus = 3;
+constexpr int kTopBand = 48;
+const std::wstring kServiceTrouble = L"We have experienced a problem that should be fixed shortly.";
+
+// The section background: white, a light grey band with a shadow along its top and a line
+// under it.
+void PaintSectionBackground(QPainter& painter, const QRect& area) {
+    constexpr int kBand = 45;
+    painter.fillRect(area, Qt::white);
+    painter.fillRect(QRect(area.left(), area.top(), area.width(), kBand), QColor(230, 230, 230));
+    FillGreyGradient({area.left(), area.top(), area.right() + 1, area.top() + 6}, painter);
+    painter.fillRect(QRect(area.left(), area.top() + kBand, area.width() - 1, 1),
+                     QColor(154, 154, 154));
+}
+
+// A playlist of one owner's originals, or of every shown owner's for an empty owner.
+std::shared_ptr<Logic::RecordStreamAutoFilter> OwnerFilter(const std::wstring& owner,
+                                                           const std::shared_ptr<Model>& model) {
+    return std::make_shared<Logic::RecordStreamAutoFilter>(owner, Logic::RecordStreamType::Original,
+                                                           0, model);
+}
+
+}  // namespace
 
 MyLumivaleSharePanel::MyLumivaleSharePanel(std::weak_ptr<Model> model,
                                            std::weak_ptr<Logic::Controller> controller)
-    : CompositeView(std::move(model), ViewId, std::move(controller)) {}
+    : CompositeView(model, ViewId, controller),
+      email_(new QLineEdit(this)),
+      list_(new MyLumivaleFriendList()),
+      strip_(new MyLumivaleErrorPanel(model, controller)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    strip_->setParent(this);
+    email_->setObjectName(QStringLiteral("email"));
+    email_->setMaxLength(kAddressBoxLimit);
+    email_->setFont(client::theme::font_manager::instance()->Font(4));
+    email_->setPlaceholderText(QStringLiteral("email address"));
+    QPalette palette = email_->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    email_->setPalette(palette);
+    SetFocusWindow(email_);
+    connect(email_, &QLineEdit::textChanged, this, [this] { UpdateAddButton(); });
+    connect(email_, &QLineEdit::returnPressed, this, [this] { OnDialogCommand(kCommandOk); });
 
-void MyLumivaleSharePanel::Refresh() {}
+    add_ = MakeControl<GdiUIEmphasizedButton>(this, AddButton,
+                                              std::wstring(Resources::String(kAddText)));
+    add_->Create();
+    connect(add_.get(), &GdiUIControlImpl::Command, this, [this](int, int code) {
+        if (code == kButtonClicked) {
+            Invite();
+        }
+    });
+    setTabOrder(email_, add_.get());
+
+    list_->Create(this, {0, kTopBand, width(), std::max(kTopBand, height() - 2 * kTopBand)},
+                  MyLumivaleFriendList::ControlId);
+    connect(list_, &GdiUIListCore::Notify, this,
+            [this](const GdiUIListNotify& notify) { OnListNotify(notify); });
+    UpdateAddButton();
+}
+
+MyLumivaleSharePanel::~MyLumivaleSharePanel() = default;
+
+void MyLumivaleSharePanel::Layout() {
+    const QRect c = rect();
+    PlaceChild(list_, c.width(), std::max(0, c.height() - 2 * kTopBand), true, 0, kTopBand);
+    PlaceChild(add_.get(), 0, 0, true, 216, 12);
+    PlaceChild(email_, 200, 22, true, 8, 12);
+    strip_->setGeometry(0, c.height() - MyLumivaleErrorPanel::Height, c.width(),
+                        MyLumivaleErrorPanel::Height);
+    strip_->show();
+    strip_->Layout();
+}
+
+void MyLumivaleSharePanel::resizeEvent(QResizeEvent* event) {
+    CompositeView::resizeEvent(event);
+    Layout();
+    update();
+}
+
+void MyLumivaleSharePanel::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    PaintSectionBackground(painter, rect());
+}
+
+void MyLumivaleSharePanel::Refresh() {
+    const auto model = LockModel();
+    if (!model) {
+        return;
+    }
+    list_->Clear();
+    const auto context = model->IsContextEmpty() ? nullptr : model->GetUserContext();
+    if (const auto friends = context ? context->GetFriends() : nullptr) {
+        std::vector<Logic::Friend> copy;
+        friends->CopyTo(copy);
+        for (const auto& value : copy) {
+            list_->AddFriend(value);
+        }
+    }
+}
+
+bool MyLumivaleSharePanel::CanInvite() const {
+    const auto model = LockModel();
+    return model && !email_->text().isEmpty() && model->IsConnected();
+}
+
+void MyLumivaleSharePanel::UpdateAddButton() {
+    if (LockModel()) {
+        add_->setEnabled(CanInvite());
+    }
+}
+
+std::wstring MyLumivaleSharePanel::GetEmailText() const {
+    return email_->text().toStdWString();
+}
+
+void MyLumivaleSharePanel::OnDialogCommand(int id) {
+    if (id == kCommandOk && CanInvite()) {
+        Invite();
+    }
+}
+
+void MyLumivaleSharePanel::Invite() {
+    const auto controller = LockController();
+    if (!controller || !CanInvite()) {
+        return;
+    }
+    sent_ = GetEmailText();
+    controller->FriendAdd(sent_);
+}
+
+bool MyLumivaleSharePanel::TakeSentAddress(const std::wstring& name) {
+    if (sent_.empty() || QString::fromStdWString(name).compare(QString::fromStdWString(sent_),
+                                                               Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    sent_.clear();
+    return true;
+}
+
+void MyLumivaleSharePanel::SetStatusText(const std::wstring& text) {
+    strip_->SetText(text);
+}
+
+void MyLumivaleSharePanel::OnListNotify(const GdiUIListNotify& notify) {
+    if (notify.code == ListNotify::kLinkClicked) {
+        OnLinkClick(notify.row, notify.column);
+    } else if (notify.code == ListNotify::kCheckToggled) {
+        OnViewingToggled(notify.row);
+    }
+}
+
+void MyLumivaleSharePanel::OnLinkClick(int row, int column) {
+    const auto controller = LockController();
+    const auto found = list_->GetFriend(row);
+    if (!controller || !found) {
+        return;
+    }
+    const QString text = list_->GetItemText(row, column);
+    if (text == QLatin1String("remove")) {
+        controller->FriendRemove(found->Name);
+    } else if (text == QLatin1String("start sharing")) {
+        controller->FriendAdd(found->Name);
+    } else if (text == QLatin1String("slideshow")) {
+        const auto model = LockModel();
+        if (!model) {
+            return;
+        }
+        model->SetPlaylistFilter(OwnerFilter(found->Name, model));
+        controller->CloseAllWindows();
+        controller->NavigateStart();
+    }
+}
+
+void MyLumivaleSharePanel::OnViewingToggled(int row) {
+    const auto found = list_->GetFriend(row);
+    const auto model = LockModel();
+    if (!found || !model) {
+        return;
+    }
+    const auto context = model->IsContextEmpty() ? nullptr : model->GetUserContext();
+    if (!context || !context->UpdateFriend(*found)) {
+        // Not stored: the list shows what the account still holds.
+        list_->SetShown(list_->Model().RowOf(found->Name), !found->IsShown);
+        return;
+    }
+    model->SetPlaylistFilter(OwnerFilter(std::wstring(), model));
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendRefreshSucceeded& event) {
+    if (!Repost(event)) {
+        Refresh();
+    }
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendRefreshFailed& event) {
+    if (!Repost(event)) {
+        SetStatusText(kServiceTrouble);
+    }
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendAddSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    const Logic::Friend& added = event.GetFriend();
+    if (!list_->UpdateFriend(added)) {
+        list_->AddFriend(added);
+    }
+    SetStatusText(added.Status == kInvitedStatus
+                      ? L"Email Invitation sent."
+                      : L"Invite to share photos has been sent. Awaiting approval.");
+    if (TakeSentAddress(added.Name)) {
+        email_->clear();
+    }
+    UpdateAddButton();
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendAddFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    TakeSentAddress(event.GetFriend().Name);
+    SetStatusText(event.GetMessage());
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendRemoveSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    list_->RemoveFriend(event.GetFriend());
+    SetStatusText(L"Friend has been removed.");
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendRemoveFailed& event) {
+    if (!Repost(event)) {
+        SetStatusText(kServiceTrouble);
+    }
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendUpdateSucceeded& event) {
+    if (!Repost(event)) {
+        list_->UpdateFriend(event.GetFriend());
+    }
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) {
+    if (!Repost(event)) {
+        UpdateAddButton();
+    }
+}
 
 }  // namespace Client

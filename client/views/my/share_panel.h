@@ -1,20 +1,79 @@
 #pragma once
-// The Friends section of My Lumivale (view 1021): invitations by address, the friend list and its
-// status strip. Owns its controls (Qt children). Interface thread; event handlers called elsewhere
-// re-post themselves; an expired model or controller makes it do nothing.
+// The Friends section of My Lumivale (view 1021): an address box with "Add" to invite someone,
+// the friend list with its links (remove, start sharing, a one-friend slideshow) and viewing
+// check boxes, and the status strip along the bottom edge. "Add" is enabled while the box has
+// text and the service is reachable; only the answer to the address this panel sent empties the
+// box. A viewing change that the account cannot store is set back in the list. Owns its
+// controls (Qt children). Interface thread; event handlers called elsewhere re-post themselves;
+// an expired model or controller makes it do nothing.
+#include <memory>
+#include <string>
+
 #include "client/component_view.h"
+#include "client/controls/button_kinds.h"
+
+class QLineEdit;
 
 namespace Client {
+
+struct GdiUIListNotify;
+class MyLumivaleErrorPanel;
+class MyLumivaleFriendList;
 
 class MyLumivaleSharePanel : public CompositeView {
     Q_OBJECT
 public:
     static constexpr int ViewId = 1021;
+    enum Control : int { EmailBox = 122, AddButton = 130 };
 
     MyLumivaleSharePanel(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
+    ~MyLumivaleSharePanel() override;
 
     // Called by the My Lumivale container each time one of its sections opens.
     void Refresh();
+
+    void Layout() override;
+    // Enter invites while "Add" is enabled; Escape does nothing here.
+    void OnDialogCommand(int id) override;
+
+    QLineEdit* Email() const { return email_; }
+    GdiUIEmphasizedButton* Add() const { return add_.get(); }
+    MyLumivaleFriendList* List() const { return list_; }
+    MyLumivaleErrorPanel* Strip() const { return strip_; }
+
+    using CompositeView::OnEvent;
+    void OnEvent(const Logic::Event::FriendRefreshSucceeded& event) override;
+    void OnEvent(const Logic::Event::FriendRefreshFailed& event) override;
+    void OnEvent(const Logic::Event::FriendAddSucceeded& event) override;
+    void OnEvent(const Logic::Event::FriendAddFailed& event) override;
+    void OnEvent(const Logic::Event::FriendRemoveSucceeded& event) override;
+    void OnEvent(const Logic::Event::FriendRemoveFailed& event) override;
+    void OnEvent(const Logic::Event::FriendUpdateSucceeded& event) override;
+    void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool CanInvite() const;
+    void UpdateAddButton();
+    // The whole text of the address box.
+    std::wstring GetEmailText() const;
+    void Invite();
+    void OnListNotify(const GdiUIListNotify& notify);
+    void OnLinkClick(int row, int column);
+    void OnViewingToggled(int row);
+    void SetStatusText(const std::wstring& text);
+    // True (and forgotten) when the name is the address this panel's last invitation sent.
+    bool TakeSentAddress(const std::wstring& name);
+
+    QLineEdit* email_;
+    std::shared_ptr<GdiUIEmphasizedButton> add_;
+    MyLumivaleFriendList* list_;
+    MyLumivaleErrorPanel* strip_;
+    // The address of the invitation sent from the box and not yet answered; empty when none.
+    std::wstring sent_;
 };
 
 }  // namespace Client
