@@ -108,7 +108,7 @@ public:
     void Dispose();
 
     // Drops every queued upload; a running one goes on.
-    void CancelUploads();
+    virtual void CancelUploads();
     // Closes every view and shows the record in the slideshow, outside any batch filter.
     void ShowRecordStream(const std::shared_ptr<Record>& record);
 
