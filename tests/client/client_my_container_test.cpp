@@ -40,6 +40,18 @@ using lumivale::test::PumpUntil;
 using lumivale::test::RecordingController;
 using lumivale::test::TestHome;
 
+// Signs an account in: the model adopts a context of it.
+std::shared_ptr<Logic::UserContext> SignInTo(const std::shared_ptr<Client::Model>& model,
+                                             const std::wstring& uid) {
+    Logic::InstallSlideshow();
+    auto settings =
+        std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(uid, L"secret"));
+    settings->MediaFolder = core::from_path(TestHome() / "media");
+    auto context = std::make_shared<Logic::UserContext>(model, settings);
+    model->SetUserContext(context);
+    return context;
+}
+
 class ContainerTest : public OverlayTest {
 protected:
     void SetUp() override {
@@ -70,15 +82,8 @@ protected:
         }
         return n;
     }
-    // Signs an account in (the model adopts its context).
     std::shared_ptr<Logic::UserContext> SignIn(const std::wstring& uid) {
-        Logic::InstallSlideshow();
-        auto settings =
-            std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(uid, L"secret"));
-        settings->MediaFolder = core::from_path(TestHome() / "media");
-        auto context = std::make_shared<Logic::UserContext>(model_, settings);
-        model_->SetUserContext(context);
-        return context;
+        return SignInTo(model_, uid);
     }
 
     Client::MyLumivaleView* container_ = nullptr;
@@ -117,7 +122,7 @@ TEST_F(ContainerTest, EachOpeningIdShowsItsSectionAndRowAlsoWhileOnTop) {
     ASSERT_TRUE(Shows(1013, 3, container_->SettingsPanel()));
 }
 
-TEST_F(ContainerTest, TheMenuControllersOpenersSwitchTheContainerOnTop) {
+TEST_F(ContainerTest, ControllerOpenersSwitchTheContainerOnTop) {
     controller_->OpenMyPhotosWindow();
     ASSERT_TRUE(Shows(1009, 0, container_->PhotosPanel()));
     controller_->OpenShareWindow();
@@ -184,7 +189,8 @@ TEST_F(ContainerTest, CountersFollowEventsFromTheWorkerThreadOnTheInterfaceThrea
         const QString before = RowText(step.row);
         std::thread(step.raise).join();
         EXPECT_EQ(RowText(step.row), before) << "nothing changes on the worker thread";
-        ASSERT_TRUE(PumpUntil([&] { return RowText(step.row) == step.text; })) << step.text.toStdString();
+        ASSERT_TRUE(PumpUntil([&] { return RowText(step.row) == step.text; }))
+            << step.text.toStdString();
     }
 }
 
@@ -247,12 +253,7 @@ TEST(ContainerWiringTest, ToolbarAndTrayOpenTheirSections) {
     auto state = std::make_shared<Client::ApplicationState>();
     state->State = Client::GetWindowState(*frame);
     frame->GetModel()->PushState(state);
-    Logic::InstallSlideshow();
-    auto settings = std::make_shared<Logic::ConfigSection>(
-        std::make_shared<Logic::User>(L"ann@example.org", L"secret"));
-    settings->MediaFolder = core::from_path(TestHome() / "media");
-    frame->GetModel()->SetUserContext(
-        std::make_shared<Logic::UserContext>(frame->GetModel(), settings));
+    SignInTo(frame->GetModel(), L"ann@example.org");
     auto* canvas = frame->GetCanvas();
     auto* container = frame->findChild<Client::MyLumivaleView*>();
     auto* toolbar = frame->findChild<Client::TopToolbarView*>();
