@@ -84,9 +84,11 @@ void CanvasView::SetOverlay(Overlay slot, std::shared_ptr<ComponentView> view) {
 
 ComponentView* CanvasView::GetViewById(int id) const {
     static const std::map<int, Overlay> ids = {
-        {1001, Overlay::Login},      {1011, Overlay::Register},   {1012, Overlay::ResetPassword},
-        {1017, Overlay::Invite},     {1018, Overlay::MyLumivale}, {1021, Overlay::MyLumivale},
-        {1022, Overlay::MyLumivale}, {1025, Overlay::MyLumivale}, {1027, Overlay::GuestLoginFail},
+        {1001, Overlay::Login},         {1011, Overlay::Register},
+        {1012, Overlay::ResetPassword}, {1017, Overlay::Invite},
+        {1018, Overlay::MyLumivale},    {1021, Overlay::MyLumivale},
+        {1022, Overlay::MyLumivale},    {1025, Overlay::MyLumivale},
+        {1026, Overlay::MyLumivale},    {1027, Overlay::GuestLoginFail},
     };
     const auto slot = ids.find(id);
     if (slot == ids.end()) {
@@ -135,7 +137,17 @@ void CanvasView::HideView(ComponentView* view) {
 void CanvasView::OpenView(int id) {
     OnUserActivity();
     ComponentView* view = GetViewById(id);
-    if (view == nullptr || (!stack_.empty() && stack_.back() == view)) {
+    if (view == nullptr) {
+        return;
+    }
+    if (!stack_.empty() && stack_.back() == view) {
+        // The container on top asked for again by one of its sections: it switches to it.
+        const auto container = overlays_.find(Overlay::MyLumivale);
+        if (container != overlays_.end() && container->second.get() == view) {
+            if (auto controller = LockController()) {
+                controller->NotifyWindowOpened(id);
+            }
+        }
         return;
     }
     if (!stack_.empty() && id != RegisterViewId) {

@@ -20,6 +20,7 @@
 #include "client/views/guest_login_fail_view.h"
 #include "client/views/invite_view.h"
 #include "client/views/login_view.h"
+#include "client/views/my/my_lumivale_view.h"
 #include "client/views/navigation_panel_view.h"
 #include "client/views/photo_filter_view.h"
 #include "client/views/register_view.h"
@@ -86,6 +87,7 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     canvas_->SetOverlay(Overlay::ResetPassword,
                         std::make_shared<ResetPasswordView>(model_, controller_));
     canvas_->SetOverlay(Overlay::Invite, std::make_shared<InviteView>(model_, controller_));
+    canvas_->SetOverlay(Overlay::MyLumivale, std::make_shared<MyLumivaleView>(model_, controller_));
     toolbar_ = new TopToolbarView(model_, controller_, this);
     navigation_ = new NavigationPanelView(model_, controller_, this);
     filterBar_ = new PhotoFilterView(model_, controller_, this);

@@ -16,8 +16,9 @@
 namespace Client {
 namespace {
 
+// The My Lumivale container, under each of its ids, and the media-limit view.
 bool IsPanelView(int id) {
-    return id == 1018 || id == 1025 || id == 1028;
+    return id == 1018 || id == 1021 || id == 1022 || id == 1025 || id == 1026 || id == 1028;
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ public:
 
     // Drops every queued upload and raises RecordPutFailed ("Upload cancelled.", the job's file)
     // for each, in queue order, on the calling thread; a running one goes on.
-    void CancelUploads();
+    virtual void CancelUploads();
     // Closes every view and shows the record in the slideshow, outside any batch filter.
     void ShowRecordStream(const std::shared_ptr<Record>& record);
 

@@ -112,9 +112,11 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
                road.ToolbarButton(Client::TopToolbarView::JoinNow) != nullptr;
     })) << "the guest's start";
     ASSERT_TRUE(road.RunUntil([&] { return !road.Frame().IsPaused(); }));
-    // A section that has no view yet opens nothing and keeps the slideshow running.
+    // My Lumivale pauses the slideshow while it is open.
     road.Frame().GetController()->OpenMyLumivaleWindow();
-    EXPECT_FALSE(road.Frame().IsPaused());
+    EXPECT_TRUE(road.Frame().IsPaused());
+    road.Frame().GetController()->CloseMyLumivaleWindow();
+    ASSERT_TRUE(road.RunUntil([&] { return !road.Frame().IsPaused(); }));
 
     // Join Now: the address is checked with the service, the password is taken whole.
     Click(road.ToolbarButton(Client::TopToolbarView::JoinNow));

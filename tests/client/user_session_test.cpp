@@ -2,7 +2,7 @@
 // "Wallpaper" on a desktop without a way to set one says so and the program goes on, and on a
 // GNOME desktop it hands the new copy's URI to gsettings; Space after a click on "Next" pauses the
 // slideshow and never signs out; an open request for a view that does not exist leaves the
-// slideshow running.
+// slideshow running, and every open view (My Lumivale under each of its ids) pauses it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -152,7 +152,7 @@ public:
     // The three parts of the session, in this order.
     void Wallpaper();
     void SpaceAfterNext();
-    void ViewsThatDoNotExist();
+    void OpeningViews();
 
 protected:
     lumivale::test::Service service;
@@ -163,11 +163,11 @@ protected:
 };
 
 // One sign-in for the whole session: the job threads of a process end once.
-TEST_F(SignedInClient, WallpaperNextSpaceAndViewsThatDoNotExist) {
+TEST_F(SignedInClient, WallpaperNextSpaceAndOpeningViews) {
     const std::pair<const char*, void (SignedInClient::*)()> parts[] = {
         {"Wallpaper", &SignedInClient::Wallpaper},
         {"Space after Next", &SignedInClient::SpaceAfterNext},
-        {"views that do not exist", &SignedInClient::ViewsThatDoNotExist},
+        {"opening views", &SignedInClient::OpeningViews},
     };
     for (const auto& [name, part] : parts) {
         SCOPED_TRACE(name);
@@ -236,22 +236,24 @@ void SignedInClient::SpaceAfterNext() {
     EXPECT_FALSE(frame->GetModel()->IsContextEmpty());
 }
 
-void SignedInClient::ViewsThatDoNotExist() {
+void SignedInClient::OpeningViews() {
     auto model = frame->GetModel();
-    // "My Lumivale", "Settings", the tray's "Add or Remove Friends/Photos", and ids of no view.
-    for (const int id : {1018, 1025, 1021, 1022, 1026, 1028}) {
-        model->OpenWindow(id);
-        EXPECT_FALSE(Paused()) << id;
-        EXPECT_TRUE(navigation->Button(NavigationPanelView::Next)->isEnabled()) << id;
-    }
-    // A view that exists pauses while it is open.
+    auto next = [this] { return navigation->Button(NavigationPanelView::Next)->isEnabled(); };
+    // An id of no view changes nothing.
+    model->OpenWindow(1028);
+    EXPECT_FALSE(Paused());
+    EXPECT_TRUE(next());
+    // My Lumivale under each of its ids ("My Lumivale", "Settings", the tray's "Add or Remove
+    // Friends/Photos", the galleries) and any other view pause while they are open.
     auto view = std::make_shared<Client::ComponentView>(model, 1001, frame->GetController());
     frame->GetCanvas()->SetOverlay(Client::Overlay::Login, view);
-    model->OpenWindow(1001);
-    EXPECT_TRUE(Paused());
-    EXPECT_FALSE(navigation->Button(NavigationPanelView::Next)->isEnabled());
-    model->CloseWindow(1001);
-    EXPECT_TRUE(RunUntil([this] { return !Paused(); }));
+    for (const int id : {1018, 1025, 1021, 1022, 1026, 1001}) {
+        model->OpenWindow(id);
+        EXPECT_TRUE(Paused()) << id;
+        EXPECT_FALSE(next()) << id;
+        model->CloseWindow(id);
+        EXPECT_TRUE(RunUntil([this] { return !Paused(); })) << id;
+    }
 }
 
 }  // namespace

@@ -221,6 +221,21 @@ void CheckFrame(QPainter& p, QRectF cell, int state, bool checked) {
     }
 }
 
+// The section menu's row marks, 16 pixels square: a grey arrow, then the selected row's gold one.
+void MenuMarks(QPainter& p, QSize size) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const double side = size.height();
+    const QColor colours[2] = {QColor(170, 170, 170), QColor(255, 194, 14)};
+    for (int i = 0; i < 2; ++i) {
+        const double x = i * side;
+        p.setPen(QPen(colours[i].darker(140), 1));
+        p.setBrush(colours[i]);
+        p.drawPolygon(QPolygonF({{x + side * 0.3, side * 0.2},
+                                 {x + side * 0.8, side * 0.5},
+                                 {x + side * 0.3, side * 0.8}}));
+    }
+}
+
 // The check box: four unchecked frames, then four checked, 16 pixels square.
 void CheckBox(QPainter& p, QSize size) {
     p.setRenderHint(QPainter::Antialiasing);
@@ -335,6 +350,7 @@ const std::vector<Artwork>& ControlsTable() {
         {179, "PNG", QSize(16, 21), PillLeft},
         {180, "PNG", QSize(240, 21), PillMiddle},
         {181, "PNG", QSize(16, 21), PillRight},
+        {183, "PNG", QSize(32, 16), MenuMarks},
         {184, "PNG", QSize(96, 16), FriendIcons},
         {194, "PNG", QSize(64, 16), PhotosIcon},
         {195, "PNG", QSize(128, 16), CheckBox},

@@ -2,12 +2,17 @@
 // The status strip (view 1023) along the bottom edge of every My Lumivale section: one line of
 // text, a busy animation and a "Cancel" button that drops the uploads still waiting. The Cancel
 // button hides one second after HideCancelLater. Owns its controls (Qt children). Interface
-// thread only; the panels that hold it call it from their own re-posted event handlers.
+// thread only; the panels that hold it call it from their own re-posted event handlers; without
+// a controller "Cancel" does nothing.
+#include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <memory>
 #include <string>
 
 #include "client/component_view.h"
+#include "client/controls/button_kinds.h"
+#include "client/controls/small_controls.h"
 
 class QLabel;
 
@@ -36,8 +41,20 @@ public:
 
     void Layout() override;
 
+    // The strip's controls, for the panels' tests.
+    GdiUIAnimateImpl* BusyAnimation() const { return busyAnimation_.data(); }
+    GdiUIEmphasizedButtonBase* CancelButton() const { return cancel_.get(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void OnCancel();
+
     QLabel* text_;
+    QPointer<GdiUIAnimateImpl> busyAnimation_;
+    std::shared_ptr<GdiUIEmphasizedButtonBase> cancel_;
     QTimer hideTimer_;
     bool busy_ = false;
     bool cancelShown_ = false;

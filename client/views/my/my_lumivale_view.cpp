@@ -1,0 +1,153 @@
+#include "client/views/my/my_lumivale_view.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <algorithm>
+
+#include "client/model.h"
+#include "client/views/my/galleries_panel.h"
+#include "client/views/my/left_panel.h"
+#include "client/views/my/menu.h"
+#include "client/views/my/photos_panel.h"
+#include "client/views/my/settings_panel.h"
+#include "client/views/my/share_panel.h"
+#include "logic/context/user_context.h"
+#include "logic/jobs/controller.h"
+
+namespace Client {
+namespace {
+
+constexpr int MaxLeftWidth = 200;
+
+}  // namespace
+
+MyLumivaleView::MyLumivaleView(std::weak_ptr<Model> model,
+                               std::weak_ptr<Logic::Controller> controller)
+    : CompositeView(model, ViewId, controller),
+      left_(std::make_shared<MyLumivaleLeftPanel>(model, controller)),
+      share_(std::make_shared<MyLumivaleSharePanel>(model, controller)),
+      photos_(std::make_shared<MyLumivaleMyPhotosPanel>(model, controller)),
+      settings_(std::make_shared<MyLumivaleSettingsPanel>(model, controller)),
+      galleries_(std::make_shared<MyLumivaleGalleriesPanel>(model, controller)),
+      sections_{{MyLumivaleCommand::Friends, share_.get()},
+                {MyLumivaleCommand::MyPhotos, photos_.get()},
+                {MyLumivaleCommand::Galleries, galleries_.get()},
+                {MyLumivaleCommand::Settings, settings_.get()}} {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    for (ComponentView* child : std::initializer_list<ComponentView*>{
+             left_.get(), share_.get(), photos_.get(), settings_.get(), galleries_.get()}) {
+        child->setParent(this);
+        child->hide();
+        AddChild(child);
+    }
+    connect(left_.get(), &MyLumivaleLeftPanel::Posted, this, &MyLumivaleView::Command,
+            Qt::QueuedConnection);
+    SetFocusWindow(left_->Menu());
+}
+
+MyLumivaleView::~MyLumivaleView() = default;
+
+int MyLumivaleView::LeftPanelWidth(int width) {
+    return std::min(std::max(0, width) * 3 / 10, MaxLeftWidth);
+}
+
+bool MyLumivaleView::IsOwnViewId(int viewId) {
+    return MyLumivaleSectionOf(viewId) != 0;
+}
+
+ComponentView* MyLumivaleView::ShownSection() const {
+    for (const auto& [command, panel] : sections_) {
+        if (command == current_) {
+            return panel;
+        }
+    }
+    return nullptr;
+}
+
+void MyLumivaleView::Layout() {
+    if (QWidget* parent = parentWidget()) {
+        setGeometry(parent->rect());
+    }
+    const int w = width();
+    const int h = std::max(0, height() - Top);
+    const int x = LeftPanelWidth(w);
+    left_->setGeometry(0, Top, x, h);
+    left_->show();
+    left_->Layout();
+    for (const auto& [command, panel] : sections_) {
+        panel->setGeometry(x, Top, std::max(0, w - x), h);
+        panel->setVisible(command == current_);
+        panel->Layout();
+    }
+}
+
+void MyLumivaleView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(255, 255, 255));
+}
+
+void MyLumivaleView::Command(int command) {
+    if (command == MyLumivaleCommand::Friends) {
+        ShowFriendsSection();
+        return;
+    }
+    if (command == MyLumivaleCommand::MyPhotos || command == MyLumivaleCommand::Galleries ||
+        command == MyLumivaleCommand::Settings) {
+        current_ = command;
+        Layout();
+    }
+}
+
+void MyLumivaleView::ShowFriendsSection() {
+    current_ = MyLumivaleCommand::Friends;
+    Layout();
+    // A guest who wants to share is offered registration, once per opening.
+    const auto model = LockModel();
+    const auto context = model && !model->IsContextEmpty() ? model->GetUserContext() : nullptr;
+    if (registrationOffered_ || !context || !context->IsGuest()) {
+        return;
+    }
+    if (const auto controller = LockController()) {
+        registrationOffered_ = true;
+        controller->OpenRegisterWindow();
+    }
+}
+
+bool MyLumivaleView::PreTranslateKey(const QKeyEvent& event) {
+    ComponentView* shown = ShownSection();
+    QWidget* focus = QApplication::focusWidget();
+    if (shown != nullptr && focus != nullptr && shown->isAncestorOf(focus) &&
+        shown->PreTranslateKey(event)) {
+        return true;
+    }
+    return ComponentView::PreTranslateKey(event);
+}
+
+void MyLumivaleView::OnDialogCommand(int id) {
+    if (id != kCommandCancel) {
+        return;
+    }
+    if (const auto controller = LockController()) {
+        controller->CloseMyLumivaleWindow();
+    }
+}
+
+void MyLumivaleView::OnEvent(const Logic::Event::WindowOpened& event) {
+    if (!IsOwnViewId(event.GetWindowId())) {
+        CompositeView::OnEvent(event);
+        return;
+    }
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    registrationOffered_ = false;
+    left_->Rebuild();
+    share_->Refresh();
+    photos_->OnOpened();
+    galleries_->Refresh();
+    settings_->LoadSettings();
+    left_->SelectSection(event.GetWindowId());
+}
+
+}  // namespace Client

@@ -1,0 +1,77 @@
+#pragma once
+// The My Lumivale container (view 1018): a full-canvas overlay holding the left panel and the
+// four sections (sharing 1021, my photos 1022, settings 1025, galleries 1026), of which only the
+// current one is shown. Each WindowOpened of one of its ids refreshes every section and selects
+// the section of the id; the menu's selection arrives as a queued command. Owns its five
+// children (shared references, parented to it). Interface thread; WindowOpened from other
+// threads re-posts itself; an expired model or controller makes commands do nothing.
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "client/component_view.h"
+
+namespace Client {
+
+class MyLumivaleLeftPanel;
+class MyLumivaleSharePanel;
+class MyLumivaleMyPhotosPanel;
+class MyLumivaleSettingsPanel;
+class MyLumivaleGalleriesPanel;
+
+class MyLumivaleView : public CompositeView {
+    Q_OBJECT
+public:
+    static constexpr int ViewId = 1018;
+    // The band under the toolbar, the container's own background.
+    static constexpr int Top = 48;
+
+    MyLumivaleView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
+    ~MyLumivaleView() override;
+
+    // The left panel's width for a container of that width: 30 % of it, at most 200.
+    static int LeftPanelWidth(int width);
+    // Whether an opening of the view id concerns this container.
+    static bool IsOwnViewId(int viewId);
+
+    void Layout() override;
+    // A section command (1009, 1013, 1014, 1015); others are ignored.
+    void Command(int command);
+    // The command of the section shown, 0 before the first opening.
+    int CurrentSection() const { return current_; }
+    // The section panel shown, or null.
+    ComponentView* ShownSection() const;
+
+    MyLumivaleLeftPanel* LeftPanel() const { return left_.get(); }
+    MyLumivaleSharePanel* SharePanel() const { return share_.get(); }
+    MyLumivaleMyPhotosPanel* PhotosPanel() const { return photos_.get(); }
+    MyLumivaleSettingsPanel* SettingsPanel() const { return settings_.get(); }
+    MyLumivaleGalleriesPanel* GalleriesPanel() const { return galleries_.get(); }
+
+    // The shown section takes a key pressed inside it first; then the container's dialog keys
+    // (Escape closes it).
+    bool PreTranslateKey(const QKeyEvent& event) override;
+    void OnDialogCommand(int id) override;
+
+    using CompositeView::OnEvent;
+    void OnEvent(const Logic::Event::WindowOpened& event) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void ShowFriendsSection();
+
+    std::shared_ptr<MyLumivaleLeftPanel> left_;
+    std::shared_ptr<MyLumivaleSharePanel> share_;
+    std::shared_ptr<MyLumivaleMyPhotosPanel> photos_;
+    std::shared_ptr<MyLumivaleSettingsPanel> settings_;
+    std::shared_ptr<MyLumivaleGalleriesPanel> galleries_;
+    // The section panels by command, in layout order.
+    std::vector<std::pair<int, ComponentView*>> sections_;
+    int current_ = 0;
+    // The guest was offered registration during this opening.
+    bool registrationOffered_ = false;
+};
+
+}  // namespace Client

@@ -1,0 +1,349 @@
+// The My Lumivale container on the canvas over a recording controller: the section and menu row
+// each opening id selects (also switching while the container stays on top), the left panel's
+// width, the counters following events raised on a worker thread, Escape, "Slideshow", the
+// guest's registration offer; and the status strip on its own.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <thread>
+
+#include "client/common/game_loop.h"
+#include "client/controls/button_kinds.h"
+#include "client/main_frame.h"
+#include "client/resources_text.h"
+#include "client/tray.h"
+#include "client/views/my/error_panel.h"
+#include "client/views/my/galleries_panel.h"
+#include "client/views/my/left_panel.h"
+#include "client/views/my/my_lumivale_view.h"
+#include "client/views/my/photos_panel.h"
+#include "client/views/my/settings_panel.h"
+#include "client/views/my/share_panel.h"
+#include "client/views/navigation_panel_view.h"
+#include "client/views/top_toolbar_view.h"
+#include "client/window_state.h"
+#include "core/text.h"
+#include "logic/context/user_context.h"
+#include "logic/events/events.h"
+#include "logic/guest_account.h"
+#include "logic/model/friend.h"
+#include "logic/model/gallery.h"
+#include "logic/slideshow/slideshow_context.h"
+#include "overlay_fixture.h"
+
+namespace {
+
+using lumivale::test::OverlayTest;
+using lumivale::test::PumpUntil;
+using lumivale::test::RecordingController;
+using lumivale::test::TestHome;
+
+// Signs an account in: the model adopts a context of it.
+std::shared_ptr<Logic::UserContext> SignInTo(const std::shared_ptr<Client::Model>& model,
+                                             const std::wstring& uid) {
+    Logic::InstallSlideshow();
+    auto settings =
+        std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(uid, L"secret"));
+    settings->MediaFolder = core::from_path(TestHome() / "media");
+    auto context = std::make_shared<Logic::UserContext>(model, settings);
+    model->SetUserContext(context);
+    return context;
+}
+
+class ContainerTest : public OverlayTest {
+protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        container_ = Put<Client::MyLumivaleView>(Client::Overlay::MyLumivale);
+    }
+    void TearDown() override {
+        OverlayTest::TearDown();
+        model_->ResetUserContext();
+    }
+
+    Client::MyLumivaleMenu* Menu() const { return container_->LeftPanel()->Menu(); }
+    QString RowText(int row) const { return Menu()->GetItemText(row, 0); }
+
+    // Waits until the section of the command shows (alone) and its row is the selected one.
+    bool Shows(int command, int row, QWidget* section) {
+        return PumpUntil([&] {
+            return container_->CurrentSection() == command && section->isVisible() &&
+                   Menu()->Selection() == std::set<int>{row};
+        });
+    }
+    int VisibleSections() const {
+        int n = 0;
+        for (QWidget* panel : std::initializer_list<QWidget*>{
+                 container_->SharePanel(), container_->PhotosPanel(), container_->SettingsPanel(),
+                 container_->GalleriesPanel()}) {
+            n += panel->isVisible() ? 1 : 0;
+        }
+        return n;
+    }
+    std::shared_ptr<Logic::UserContext> SignIn(const std::wstring& uid) {
+        return SignInTo(model_, uid);
+    }
+
+    Client::MyLumivaleView* container_ = nullptr;
+};
+
+TEST_F(ContainerTest, EachOpeningIdShowsItsSectionAndRowAlsoWhileOnTop) {
+    struct Case {
+        int id, command, row;
+        QWidget* section;
+    };
+    const Case cases[] = {
+        {1018, 1009, 0, container_->PhotosPanel()},
+        {1021, 1014, 1, container_->SharePanel()},
+        {1025, 1013, 3, container_->SettingsPanel()},
+        {1022, 1009, 0, container_->PhotosPanel()},  // after Settings
+        {1026, 1015, 2, container_->GalleriesPanel()},
+        {1018, 1009, 0, container_->PhotosPanel()},
+    };
+    // The first opens the container; the others reach it on top.
+    for (const Case& c : cases) {
+        model_->OpenWindow(c.id);
+        ASSERT_TRUE(Shows(c.command, c.row, c.section)) << "opening id " << c.id;
+        EXPECT_EQ(VisibleSections(), 1) << c.id;
+        EXPECT_EQ(canvas_->OpenCount(), 1u);
+        EXPECT_EQ(canvas_->TopViewId(), 1018);
+    }
+    // With no account context every counter reads 0.
+    EXPECT_EQ(RowText(0), QStringLiteral("My Photos (0)"));
+    EXPECT_EQ(RowText(1), QStringLiteral("Friends (0)"));
+    EXPECT_EQ(RowText(2), QStringLiteral("Galleries (0)"));
+    EXPECT_EQ(RowText(3), QStringLiteral("Settings"));
+    // A click on a row shows its section.
+    Client::Rect cell;
+    ASSERT_TRUE(Menu()->GetCellRect(3, 0, cell));
+    QTest::mouseClick(Menu()->viewport(), Qt::LeftButton, {}, cell.ToQRect().center());
+    ASSERT_TRUE(Shows(1013, 3, container_->SettingsPanel()));
+}
+
+TEST_F(ContainerTest, ControllerOpenersSwitchTheContainerOnTop) {
+    controller_->OpenMyPhotosWindow();
+    ASSERT_TRUE(Shows(1009, 0, container_->PhotosPanel()));
+    controller_->OpenShareWindow();
+    ASSERT_TRUE(Shows(1014, 1, container_->SharePanel()));
+    controller_->OpenSettingsWindow();
+    ASSERT_TRUE(Shows(1013, 3, container_->SettingsPanel()));
+    // Closing under a section's id closes the container.
+    controller_->CloseShareWindow();
+    EXPECT_EQ(canvas_->OpenCount(), 0u);
+    EXPECT_FALSE(container_->isVisible());
+}
+
+TEST_F(ContainerTest, LeftPanelTakesThirtyPercentUpTo200) {
+    model_->OpenWindow(1018);
+    ASSERT_TRUE(Shows(1009, 0, container_->PhotosPanel()));
+    const std::pair<int, int> widths[] = {{600, 180}, {666, 199}, {667, 200}, {1000, 200}};
+    for (const auto& [canvas, left] : widths) {
+        canvas_->resize(canvas, 600);
+        ASSERT_TRUE(PumpUntil([&] { return container_->width() == canvas; }));
+        EXPECT_EQ(container_->LeftPanel()->geometry(), QRect(0, 48, left, 552)) << canvas;
+        EXPECT_EQ(container_->PhotosPanel()->geometry(), QRect(left, 48, canvas - left, 552));
+        EXPECT_EQ(Client::MyLumivaleView::LeftPanelWidth(canvas), left);
+    }
+}
+
+TEST_F(ContainerTest, CountersFollowEventsFromTheWorkerThreadOnTheInterfaceThread) {
+    auto context = SignIn(L"ann@example.org");
+    model_->OpenWindow(1021);
+    ASSERT_TRUE(Shows(1014, 1, container_->SharePanel()));
+    EXPECT_EQ(RowText(1), QStringLiteral("Friends (0)"));
+    // Each worker step changes the cache as the job does, then raises the job's event.
+    struct Step {
+        std::function<void()> raise;
+        int row;
+        QString text;
+    };
+    const Step steps[] = {
+        {[&] {
+             Logic::Friend bob(L"bob@example.org", 1);
+             context->GetFriends()->Add(bob);
+             model_->Fire(Logic::Event::FriendAddSucceeded(bob));
+         },
+         1, QStringLiteral("Friends (1)")},
+        {[&] {
+             context->GetFriends()->Add(Logic::Friend(L"cy@example.org", 2));
+             context->GetFriends()->Add(Logic::Friend(L"di@example.org", 4));
+             model_->Fire(Logic::Event::FriendRefreshSucceeded(std::vector<Logic::Friend>{}));
+         },
+         1, QStringLiteral("Friends (3)")},
+        {[&] {
+             auto gallery = std::make_shared<Logic::Gallery>(L"g1");
+             context->GetGalleries()->Add(gallery);
+             model_->Fire(Logic::Event::GallerySubscribeSucceeded(L"g1"));
+         },
+         2, QStringLiteral("Galleries (1)")},
+        {[&] {
+             context->GetFriends()->Remove(Logic::Friend(L"bob@example.org", 1));
+             model_->Fire(
+                 Logic::Event::FriendRemoveSucceeded(Logic::Friend(L"bob@example.org", 1)));
+         },
+         1, QStringLiteral("Friends (2)")},
+    };
+    for (const Step& step : steps) {
+        const QString before = RowText(step.row);
+        std::thread(step.raise).join();
+        EXPECT_EQ(RowText(step.row), before) << "nothing changes on the worker thread";
+        ASSERT_TRUE(PumpUntil([&] { return RowText(step.row) == step.text; }))
+            << step.text.toStdString();
+    }
+}
+
+TEST_F(ContainerTest, EscapeInTheMenuClosesButNotInsideASection) {
+    model_->OpenWindow(1021);
+    ASSERT_TRUE(Shows(1014, 1, container_->SharePanel()));
+    // A box inside the sharing section keeps its Escape.
+    auto* box = new QLineEdit(container_->SharePanel());
+    box->show();
+    box->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return box->hasFocus(); }));
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(canvas_->OpenCount(), 1u);
+    Menu()->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return Menu()->hasFocus(); }));
+    QTest::keyClick(Menu(), Qt::Key_Escape);
+    EXPECT_EQ(canvas_->OpenCount(), 0u);
+    EXPECT_FALSE(container_->isVisible());
+}
+
+TEST_F(ContainerTest, SlideshowClosesEverythingAndStarts) {
+    model_->OpenWindow(1018);
+    model_->OpenWindow(1011);  // the registration view over it
+    ASSERT_EQ(canvas_->OpenCount(), 2u);
+    controller_->Clear();
+    auto* button = container_->LeftPanel()->SlideshowButton();
+    ASSERT_TRUE(button->isVisible());
+    Click(button);
+    EXPECT_EQ(canvas_->OpenCount(), 0u);
+    EXPECT_EQ(controller_->Calls(), std::vector<std::wstring>{L"NavigateStart"});
+}
+
+TEST_F(ContainerTest, AGuestIsOfferedRegistrationOncePerOpening) {
+    SignIn(Logic::GetGuestLogin());
+    model_->OpenWindow(1021);
+    ASSERT_TRUE(Shows(1014, 1, container_->SharePanel()));
+    ASSERT_TRUE(PumpUntil([&] { return canvas_->TopViewId() == 1011; }));
+    EXPECT_TRUE(container_->isVisible()) << "the registration view opens over the container";
+    model_->CloseWindow(1011);
+    // Choosing Friends again in the same opening offers nothing more.
+    container_->Command(1009);
+    container_->Command(1014);
+    EXPECT_EQ(canvas_->TopViewId(), 1018);
+    // The next opening offers it again.
+    model_->CloseWindow(1018);
+    model_->OpenWindow(1021);
+    ASSERT_TRUE(PumpUntil([&] { return canvas_->TopViewId() == 1011; }));
+}
+
+// The main window's openers: the toolbar's "My Lumivale" and "Settings" and the tray's
+// "Add or Remove Friends" open the container on their sections, and the bar under the slideshow
+// leaves while it is open under any of its ids.
+TEST(ContainerWiringTest, ToolbarAndTrayOpenTheirSections) {
+    lumivale::test::EnsureApplication();
+    Client::CGameLoop loop;
+    auto frame = std::make_unique<Client::MainFrame>(loop, false);
+    frame->CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    auto state = std::make_shared<Client::ApplicationState>();
+    state->State = Client::GetWindowState(*frame);
+    frame->GetModel()->PushState(state);
+    SignInTo(frame->GetModel(), L"ann@example.org");
+    auto* canvas = frame->GetCanvas();
+    auto* container = frame->findChild<Client::MyLumivaleView*>();
+    auto* toolbar = frame->findChild<Client::TopToolbarView*>();
+    auto* navigation = frame->findChild<Client::NavigationPanelView*>();
+    ASSERT_NE(container, nullptr);
+    auto shows = [&](int command, QWidget* section) {
+        return PumpUntil([&] {
+            return canvas->TopViewId() == 1018 && container->isVisible() &&
+                   container->CurrentSection() == command && section->isVisible();
+        });
+    };
+    toolbar->OnCommand(Client::TopToolbarView::MyLumivale, Client::kButtonClicked);
+    ASSERT_TRUE(shows(1009, container->PhotosPanel()));
+    frame->GetTray()->Command(Client::Resources::AddRemoveFriends);
+    ASSERT_TRUE(shows(1014, container->SharePanel()));
+    EXPECT_GE(navigation->y(), frame->height()) << "no bar over the container";
+    toolbar->OnCommand(Client::TopToolbarView::Settings, Client::kButtonClicked);
+    ASSERT_TRUE(shows(1013, container->SettingsPanel()));
+    EXPECT_EQ(canvas->OpenCount(), 1u);
+    frame->GetController()->CloseSettingsWindow();
+    EXPECT_EQ(canvas->OpenCount(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return navigation->y() < frame->height(); })) << "the bar is back";
+    frame->GetModel()->ResetUserContext();
+}
+
+// The status strip alone, over a controller that notes CancelUploads.
+class CancelRecorder : public RecordingController {
+public:
+    using RecordingController::RecordingController;
+    void CancelUploads() override { ++cancels; }
+    int cancels = 0;
+};
+
+TEST(ErrorPanelTest, BusyCancelHideLaterResetAndTheBox) {
+    lumivale::test::EnsureApplication();
+    auto model = std::make_shared<Client::Model>();
+    auto controller = std::make_shared<CancelRecorder>(model);
+    Client::MyLumivaleErrorPanel strip(model, controller);
+    strip.resize(500, Client::MyLumivaleErrorPanel::Height);
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+
+    strip.SetText(L"Uploading beach.jpg");
+    strip.StartBusy();
+    strip.ShowCancel();
+    EXPECT_TRUE(strip.IsBusy());
+    EXPECT_TRUE(strip.BusyAnimation()->isVisible());
+    EXPECT_EQ(strip.BusyAnimation()->geometry().left(), 8);
+    ASSERT_TRUE(PumpUntil([&] { return strip.BusyAnimation()->CurrentFrame() > 1; }))
+        << "the animation runs";
+    auto* cancel = strip.CancelButton();
+    ASSERT_TRUE(cancel->isVisible());
+    EXPECT_EQ(cancel->geometry().right(), 500 - 8 - 1);
+    EXPECT_EQ(strip.Text(), QStringLiteral("Uploading beach.jpg"));
+
+    // Shown again before the hide timer ran out: it stays.
+    strip.HideCancelLater();
+    strip.ShowCancel();
+    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    EXPECT_EQ(controller->cancels, 1);
+    EXPECT_FALSE(strip.IsCancelShown());
+    EXPECT_FALSE(cancel->isVisible());
+
+    strip.ShowCancel();
+    strip.StopBusy();
+    strip.SetText(L"Photo uploaded.");
+    strip.HideCancelLater();
+    EXPECT_TRUE(strip.IsCancelShown());
+    ASSERT_TRUE(PumpUntil([&] { return !cancel->isVisible(); })) << "hidden after a second";
+    EXPECT_FALSE(strip.IsCancelShown());
+    EXPECT_FALSE(strip.BusyAnimation()->isVisible());
+    EXPECT_EQ(strip.Text(), QStringLiteral("Photo uploaded.")) << "the text stays";
+
+    strip.StartBusy();
+    strip.Reset();
+    EXPECT_TRUE(strip.Text().isEmpty());
+    EXPECT_FALSE(strip.IsBusy());
+    EXPECT_FALSE(strip.BusyAnimation()->IsRunning());
+
+    // The rounded box: white outside, the outline, the grey body.
+    const QImage pixels = strip.grab().toImage();
+    EXPECT_EQ(QColor(pixels.pixel(1, 24)), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(pixels.pixel(4, 24)), QColor(225, 225, 225));
+    EXPECT_EQ(QColor(pixels.pixel(250, 40)), QColor(240, 240, 240));
+
+    // Without a controller "Cancel" does nothing.
+    controller.reset();
+    strip.ShowCancel();
+    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    EXPECT_TRUE(strip.IsCancelShown());
+}
+
+}  // namespace
