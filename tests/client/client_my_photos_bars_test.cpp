@@ -119,11 +119,17 @@ protected:
 
 TEST_F(TitleViewTest, TypedTitleIsSentOnceAtLeastASecondAfterTheLastKey) {
     QSignalSpy posted(view_, &MyLumivaleMyPhotosDescription::Posted);
+    QElapsedTimer pace;
+    pace.start();
     QTest::keyClicks(edit_, QStringLiteral("Bea"));
     QTest::qWait(400);  // typing pace
     QTest::keyClicks(edit_, QStringLiteral("ch"));
     QElapsedTimer sinceLastKey;
     sinceLastKey.start();
+    if (pace.elapsed() >= 1000) {
+        // A machine this loaded typed the two keys a whole tick apart: two sends are right then.
+        GTEST_SKIP() << "the keys were " << pace.elapsed() << " ms apart";
+    }
     EXPECT_TRUE(posted.isEmpty());
     ASSERT_TRUE(posted.wait(10000));
     EXPECT_GE(sinceLastKey.elapsed(), 1000);

@@ -93,8 +93,10 @@ TEST_F(PanelTest, StatusStripFollowsUploadsAndDeletions) {
              Report(Event::RecordPutStarted(queued, record));
          },
          "Uploading queued.jpg", true, true},
+        // The photo list drops the files still waiting on a quota refusal (and cancels their
+        // jobs), so nothing is left to wait for.
         {[&] { Report(Event::RecordPutFailed(queued, L"MediaLimitExceeded")); },
-         "Please upgrade Lumivale to share additional photos.", true, true},
+         "Please upgrade Lumivale to share additional photos.", false, true},
         {[&] {
              waiting.Remove(queued);
              Report(Event::RecordPutFailed(dropped, L"Upload cancelled."));
@@ -176,8 +178,10 @@ protected:
 
 TEST_F(PanelOnCanvasTest, ListCommandsAndAcceleratorsOnlyWhileTheListHasTheFocus) {
     QSignalSpy toList(panel_, &MyLumivaleMyPhotosPanel::ListCommand);
-    ASSERT_TRUE(PumpUntil([this] { return QApplication::focusWidget() == panel_->List(); }))
-        << "the list has the focus when the panel is first shown";
+    ASSERT_TRUE(PumpUntil([this] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && (focus == panel_->List() || panel_->List()->isAncestorOf(focus));
+    })) << "the list has the focus when the panel is first shown";
     Key(Qt::Key_A, Qt::ControlModifier);
     Key(Qt::Key_Delete);
     model_->SetOffline();

@@ -99,11 +99,7 @@ void MyLumivaleGalleriesPanel::resizeEvent(QResizeEvent* event) {
 void MyLumivaleGalleriesPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int w = width();
-    painter.fillRect(rect(), Qt::white);
-    painter.fillRect(QRect(0, 0, w, HeaderHeight), QColor(230, 230, 230));
-    FillGreyGradient({0, 0, w, 6}, painter);
-    painter.setPen(QColor(154, 154, 154));
-    painter.drawLine(0, HeaderHeight, w - 1, HeaderHeight);
+    PaintSectionBackground(painter, rect());
     const QFont& font = client::theme::font_manager::instance()->Font(4);
     painter.setFont(font);
     painter.setPen(Qt::black);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/component_view.h"
+#include "client/views/my/section_background.h"
 
 namespace Client {
 
@@ -20,7 +21,7 @@ class MyLumivaleGalleriesPanel : public CompositeView {
     Q_OBJECT
 public:
     static constexpr int ViewId = 1026;
-    static constexpr int HeaderHeight = 45;
+    static constexpr int HeaderHeight = kSectionBandBottom;
 
     MyLumivaleGalleriesPanel(std::weak_ptr<Model> model,
                              std::weak_ptr<Logic::Controller> controller);

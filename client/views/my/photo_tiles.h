@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "client/views/my/photo_title.h"
+
 namespace Logic {
 class Record;
 class RecordStream;
@@ -22,7 +24,7 @@ namespace Client::photo_tiles {
 
 constexpr int TileSize = 102;
 constexpr int TileSpacing = 122;  // 102 plus the truncated 20.4 addend
-constexpr int TitleLimit = 70;
+constexpr int TitleLimit = kPhotoTitleLimit;
 
 // The "rotation" attribute in degrees: the whole text must be a decimal integer that fits,
 // anything else counts as 0.

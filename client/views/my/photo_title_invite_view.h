@@ -11,11 +11,9 @@
 
 #include "client/views/invitation_request.h"
 #include "client/views/my/list_overlay.h"
+#include "client/views/my/photo_title.h"
 
 namespace Client {
-
-// The longest photo title.
-constexpr int kPhotoTitleLimit = 70;
 
 class PhotoTitleInviteView : public ListOverlay {
     Q_OBJECT

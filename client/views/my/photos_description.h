@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/component_view.h"
+#include "client/views/my/photo_title.h"
 
 class QLineEdit;
 
@@ -23,7 +24,7 @@ class MyLumivaleMyPhotosDescription : public ComponentView {
 public:
     static constexpr int ViewId = 1010;
     static constexpr int EditId = 175;
-    static constexpr int MaxTitle = 70;
+    static constexpr int MaxTitle = kPhotoTitleLimit;
     static constexpr int TitleDue = 1034;
 
     MyLumivaleMyPhotosDescription(std::weak_ptr<Model> model,

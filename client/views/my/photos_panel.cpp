@@ -13,13 +13,14 @@
 #include "client/views/my/photos_description.h"
 #include "client/views/my/photos_list.h"
 #include "client/views/my/profile_bar.h"
+#include "client/views/my/section_background.h"
 #include "core/text.h"
 #include "logic/jobs/upload_manager.h"
+#include "logic/user_error_text.h"
 
 namespace Client {
 namespace {
 
-constexpr int kBandBottom = 45;
 constexpr int kBarHeight = 48;
 constexpr int kQuotaTop = 46;
 constexpr int kQuotaHeight = 26;
@@ -31,10 +32,7 @@ constexpr int kDeleteKey = 32808;
 }  // namespace
 
 std::wstring UploadFailureText(const std::wstring& message) {
-    if (message == L"MediaLimitExceeded") {
-        return L"Please upgrade Lumivale to share additional photos.";
-    }
-    return message;
+    return Logic::UserTextForError(message);
 }
 
 std::wstring FileNameOf(const std::wstring& path) {
@@ -192,10 +190,7 @@ void MyLumivaleMyPhotosPanel::resizeEvent(QResizeEvent*) {
 
 void MyLumivaleMyPhotosPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.fillRect(QRect(0, 0, width(), kBandBottom), QColor(230, 230, 230));
-    FillGreyGradient(Rect{0, 0, width(), 6}, painter);
-    painter.fillRect(QRect(0, kBandBottom, std::max(0, width() - 1), 1), QColor(154, 154, 154));
+    PaintSectionBackground(painter, rect());
 }
 
 namespace {
@@ -280,7 +275,7 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelFailed& event
     if (Repost(event)) {
         return;
     }
-    ShowReport(false, event.GetMessage());
+    ShowReport(false, Logic::UserTextForError(event.GetMessage()));
 }
 
 }  // namespace Client

@@ -12,6 +12,7 @@
 #include "client/model.h"
 #include "client/resources_text.h"
 #include "client/views/my/error_panel.h"
+#include "client/views/my/section_background.h"
 #include "client/views/my/settings_table.h"
 #include "client/views/overlay_view.h"
 
@@ -21,12 +22,9 @@ namespace {
 constexpr int ValidMark = 151;
 constexpr int InvalidMark = 150;
 constexpr int MarkX = 330;
-constexpr int BandBottom = 45;
 constexpr int ListTop = 178;
 constexpr int BoxTop = 336;
 constexpr int RowStep = 30;
-const QColor BandColour(230, 230, 230);
-const QColor LineColour(154, 154, 154);
 
 const wchar_t* const BoxLabels[] = {L"Current Password", L"New Password", L"Retype New Password"};
 
@@ -179,9 +177,7 @@ void MyLumivaleSettingsPanel::Layout() {
 void MyLumivaleSettingsPanel::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const QRect c = rect();
-    painter.fillRect(c, Qt::white);
-    painter.fillRect(QRect(c.left(), c.top(), c.width(), BandBottom), BandColour);
-    FillGreyGradient(Rect{c.left(), c.top(), c.left() + c.width(), c.top() + 6}, painter);
+    PaintSectionBackground(painter, c);
     const std::pair<int, int> marks[] = {
         {currentState_, BoxTop}, {newState_, BoxTop + RowStep}, {newState_, BoxTop + 2 * RowStep}};
     for (const auto& [state, y] : marks) {
@@ -189,8 +185,6 @@ void MyLumivaleSettingsPanel::paintEvent(QPaintEvent* /*event*/) {
             painter.drawImage(QPoint(MarkX, y), state == 1 ? valid_ : invalid_);
         }
     }
-    painter.setPen(LineColour);
-    painter.drawLine(c.left(), BandBottom, c.left() + c.width() - 1, BandBottom);
 }
 
 void MyLumivaleSettingsPanel::resizeEvent(QResizeEvent* event) {

@@ -9,6 +9,7 @@
 #include "client/resources_text.h"
 #include "client/views/my/error_panel.h"
 #include "client/views/my/friend_list.h"
+#include "client/views/my/section_background.h"
 #include "client/views/overlay_view.h"
 #include "logic/context/record_stream_auto_filter.h"
 #include "logic/context/user_context.h"
@@ -22,17 +23,6 @@ constexpr int kAddText = 119;
 constexpr int kInvitedStatus = 3;
 constexpr int kTopBand = 48;
 const std::wstring kServiceTrouble = L"We have experienced a problem that should be fixed shortly.";
-
-// The section background: white, a light grey band with a shadow along its top and a line
-// under it.
-void PaintSectionBackground(QPainter& painter, const QRect& area) {
-    constexpr int kBand = 45;
-    painter.fillRect(area, Qt::white);
-    painter.fillRect(QRect(area.left(), area.top(), area.width(), kBand), QColor(230, 230, 230));
-    FillGreyGradient({area.left(), area.top(), area.right() + 1, area.top() + 6}, painter);
-    painter.fillRect(QRect(area.left(), area.top() + kBand, area.width() - 1, 1),
-                     QColor(154, 154, 154));
-}
 
 // A playlist of one owner's originals, or of every shown owner's for an empty owner.
 std::shared_ptr<Logic::RecordStreamAutoFilter> OwnerFilter(const std::wstring& owner,
