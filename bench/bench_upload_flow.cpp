@@ -3,11 +3,12 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" build-rel/bench/bench_upload_flow [--rounds=N]
 // Client: the photo list in a window with the real controller and job thread; N photos (default
 // 20, LUMIVALE_BENCH_PHOTOS) of 24 megapixels are picked, titled and confirmed as a user does;
-// the batch ends when the list shows every new tile. Meanwhile a 5 ms timer on the interface
-// thread records the longest gap between its turns (goal: no stall over 50 ms). Floor: the same
-// photos uploaded by `lumivale-cli upload FILE TITLE`, one process after another. Rounds
-// alternate which goes first; every figure is printed per round with the median and the range,
-// and the ratio client / tool per round (goal <= 1.2).
+// the batch ends when the list shows every new tile. The photos are the camera-like test photo of
+// the upload bench (all alike; each batch uploads copies under new names). Meanwhile a 5 ms timer
+// on the interface thread records the longest gap between its turns (goal: no stall over 50 ms).
+// Floor: the same photos uploaded by `lumivale-cli upload FILE TITLE`, one process after another.
+// Rounds alternate which goes first; every figure is printed per round with the median and the
+// range, and the ratio client / tool per round (goal <= 1.2).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include "client/model.h"
 #include "client/views/my/photo_title_invite_view.h"
 #include "client/views/my/photos_list.h"
+#include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/endpoints.h"
 #include "logic/config_file.h"
@@ -35,6 +37,7 @@
 #include "logic/jobs/upload_manager.h"
 #include "logic/user.h"
 #include "tests/support/service_fixture.h"
+#include "upload_floor.h"
 
 namespace {
 
@@ -146,20 +149,27 @@ int main(int argc, char** argv) {
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     ::setenv("LUMIVALE_PASSWORD", Password, 1);
     QApplication app(argc, argv);
+    if (std::getenv("LUMIVALE_BENCH_DEBUG") != nullptr) {
+        core::log::logger::instance()->formatters = core::log::program_line_format(L"bench [");
+        core::log::attach_debug_output();
+    }
 
     lumivale::test::Service service;
     service.export_environment();
-    service.add_account(Uid, Password, "unlimited", 0);
+    service.add_account(Uid, Password, "unlimited", 1000000);
     Client::InstallImageServices();
     Interop::ResetEndpoints();
 
     // The photos: generated once, each batch uploads copies under new names.
     std::printf("making %d photos of %dx%d...\n", photos, Width, Height);
+    // The bench's camera-like test photo (shading, texture, noise; quality 92, 4:2:0).
+    const std::vector<unsigned char> photo = bench::MakeTestPhoto(Width, Height);
     std::vector<fs::path> sources;
     for (int i = 0; i < photos; ++i) {
         sources.push_back(root / ("source-" + std::to_string(i) + ".jpg"));
-        std::ofstream(sources.back(), std::ios::binary)
-            << lumivale::test::Service::jpeg(Width, Height, static_cast<unsigned>(i + 1));
+        std::ofstream out(sources.back(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(photo.data()),
+                  static_cast<std::streamsize>(photo.size()));
     }
     auto batch = [&](const std::string& name) {
         QStringList files;
