@@ -61,7 +61,7 @@ TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM
 # Each end-to-end case in a process of its own: a process shuts its job threads down once.
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -R '^(ClientEndToEnd|OverlaysEndToEnd)\.'
+  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -R '^(ClientEndToEnd|OverlaysEndToEnd|PhotoListService|SettingsEndToEnd)\.'
 # The screensaver's suites, the program's own cases and its end-to-end test included, with the
 # client's suppressions and Mesa's renderer on the calling thread as above.
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \

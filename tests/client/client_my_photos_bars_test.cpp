@@ -130,6 +130,11 @@ TEST_F(TitleViewTest, TypedTitleIsSentOnceAtLeastASecondAfterTheLastKey) {
         // A machine this loaded typed the two keys a whole tick apart: two sends are right then.
         GTEST_SKIP() << "the keys were " << pace.elapsed() << " ms apart";
     }
+    if (!edit_->hasFocus()) {
+        // Suites running beside this one share the display; a window of theirs took the focus,
+        // and keys typed without it never count.
+        GTEST_SKIP() << "another window took the focus while typing";
+    }
     EXPECT_TRUE(posted.isEmpty());
     ASSERT_TRUE(posted.wait(10000));
     EXPECT_GE(sinceLastKey.elapsed(), 1000);

@@ -413,4 +413,39 @@ TEST_F(SettingsPanelTest, AStoreThatCannotBeWrittenFlipsTheBoxBack) {
     std::ofstream(store, std::ios::trunc | std::ios::binary) << kept;
 }
 
+TEST_F(SettingsPanelTest, TheScreensaverBoxAddsOneLineToTheDaemonsListAndTakesItAway) {
+    // The daemon's settings file on the test's HOME, with a list of programs.
+    const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / ".xscreensaver";
+    const std::string settings =
+        "# XScreenSaver Preferences File\n"
+        "timeout:\t0:10:00\n"
+        "programs:\t\t\t\t\t\t\t      \\\n"
+        "\t\t\t\tmaze -root\t\t\t\t    \\n\\\n"
+        "\n"
+        "pointerHysteresis:\t10\n";
+    std::ofstream(file, std::ios::trunc | std::ios::binary) << settings;
+    panel_->LoadSettings();
+    auto* saver = panel_->CheckBox(MyLumivaleSettingsPanel::SaverBox);
+    ASSERT_EQ(saver->checked, 0);
+
+    Click(saver);
+    EXPECT_EQ(saver->checked, 1);
+    EXPECT_TRUE(Logic::AppRegistry::instance()->IsSaverRegistered());
+    const std::string added = ReadFile(file);
+    const std::string program = core::wide_to_utf8(Logic::AppRegistry::GetSaverFilePath());
+    const auto at = added.find(program);
+    ASSERT_NE(at, std::string::npos) << added;
+    const auto lineStart = added.rfind('\n', at) + 1;
+    const auto lineEnd = added.find('\n', at) + 1;
+    EXPECT_EQ(added.substr(0, lineStart) + added.substr(lineEnd), settings)
+        << "exactly one line added";
+    EXPECT_NE(added.find("timeout:\t0:10:00\n"), std::string::npos) << "the user's time kept";
+
+    Click(saver);
+    EXPECT_EQ(saver->checked, 0);
+    EXPECT_FALSE(Logic::AppRegistry::instance()->IsSaverRegistered());
+    EXPECT_EQ(ReadFile(file), settings) << "every byte as before";
+    std::filesystem::remove(file);
+}
+
 }  // namespace

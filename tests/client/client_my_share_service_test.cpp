@@ -65,8 +65,11 @@ TEST_F(ShareServiceTest, ViewingStartSharingAndRemoveReachTheAccountAndTheServic
     service_.store().add_contact(bea.uid, me.uid);  // bea added me: not in my list
     service_.store().connect(me.uid, cyd.uid);
     // The account's context is made on the job thread, as a sign-in makes it.
-    std::shared_ptr<Logic::UserContext> context;
-    RunOnJobThread([&] { context = SignIn(me.uid, me.password); });
+    // The job writes into a holder of its own, never into this thread's stack.
+    auto made = std::make_shared<std::shared_ptr<Logic::UserContext>>();
+    RunOnJobThread(
+        [this, made, uid = me.uid, password = me.password] { *made = SignIn(uid, password); });
+    const std::shared_ptr<Logic::UserContext> context = *made;
     const std::wstring b = L"bea@example.org", c = L"cyd@example.org";
 
     controller_->FriendRefresh();
