@@ -1,42 +1,17 @@
 // The Friends section against the local service, with the real controller and its job thread:
 // a refreshed list, the viewing check box stored in the account and the playlist rebuilt for
 // every shown owner, "start sharing" with someone who added the user, and "remove".
-#include <functional>
-#include <future>
-
 #include "interop/endpoints.h"
 #include "logic/jobs/controller.h"
-#include "logic/jobs/io_req.h"
-#include "logic/jobs/io_req_manager.h"
 #include "share_panel_fixture.h"
+#include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
 
 using Client::MyLumivaleFriendList;
 using lumivale::test::PumpUntil;
-
-// Runs the work on the job thread behind every job queued before, and returns once it ran. The
-// queue stays up for the tests that follow in the same process.
-void RunOnJobThread(std::function<void()> work) {
-    class Step : public Logic::IOReq {
-    public:
-        explicit Step(std::function<void()> w) : work(std::move(w)) {}
-        std::function<void()> work;
-        std::promise<void> ran;
-
-    protected:
-        bool DoExecute() override {
-            work();
-            ran.set_value();
-            return true;
-        }
-    };
-    auto step = std::make_shared<Step>(std::move(work));
-    auto ran = step->ran.get_future();
-    Logic::IOReqManager::instance()->Add(step);
-    ran.wait();
-}
+using lumivale::test::RunOnJobThread;
 
 class ShareServiceTest : public lumivale::test::SharePanelFixture<Logic::Controller> {
 protected:

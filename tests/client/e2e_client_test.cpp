@@ -9,9 +9,7 @@
 #include <QWidget>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 #include "client/canvas_view.h"
 #include "client/common/canvas_surface.h"
@@ -41,6 +39,7 @@
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/user.h"
 #include "tests/client/demo_account.h"
+#include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
 #include "tools/service/demo.h"
 
@@ -105,30 +104,6 @@ public:
     std::atomic<bool> SignedIn{false};
 };
 
-// Holds the job queue until released (or destroyed), so that the start-up's jobs wait behind it.
-class QueueHold : public Logic::IOReq {
-public:
-    void Release() {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            released_ = true;
-        }
-        changed_.notify_all();
-    }
-
-protected:
-    bool DoExecute() override {
-        std::unique_lock<std::mutex> guard(lock_);
-        changed_.wait(guard, [this] { return released_; });
-        return true;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool released_ = false;
-};
-
 // Signs the recent account in once on this thread and fetches its photo files, as an earlier
 // session of the program would have left them; returns how many files are on disk.
 int KeepPhotosOfAnEarlierSession() {
@@ -170,12 +145,7 @@ TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
         SignInWatch watch;
         frame.GetModel()->Subscribe(&watch);
         // The sign-in waits until the first picture was seen.
-        const auto hold = std::make_shared<QueueHold>();
-        Logic::IOReqManager::instance()->Add(hold);
-        struct Releaser {
-            QueueHold& held;
-            ~Releaser() { held.Release(); }
-        } releaser{*hold};
+        lumivale::test::HeldWorker hold;
         QMetaObject::invokeMethod(
             &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
         const auto runUntil = [&](const std::function<bool()>& done) {
@@ -198,7 +168,7 @@ TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
         const auto* navigation = frame.findChild<Client::NavigationPanelView*>();
         ASSERT_NE(navigation, nullptr);
         EXPECT_TRUE(navigation->IsBusyShown());
-        hold->Release();
+        hold.Release();
 
         EXPECT_TRUE(runUntil([&] {
             return ShowsAPhoto(*frame.GetModel()) && RenderCenter::instance()->CopyToImage(image) &&

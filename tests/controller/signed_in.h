@@ -50,45 +50,6 @@ inline std::filesystem::path PrivateTemp() {
     return PrivateHome() / "tmp";
 }
 
-// Keeps the queue's one worker busy in a job from construction until Release (or destruction),
-// so that jobs queued meanwhile stay queued.
-class HeldWorker {
-public:
-    HeldWorker() {
-        auto job = std::make_shared<Holding>();
-        job->Release = release_.get_future().share();
-        auto started = job->Started.get_future();
-        Logic::IOReqManager::instance()->Add(std::move(job));
-        started.wait();
-    }
-    ~HeldWorker() { Release(); }
-    HeldWorker(const HeldWorker&) = delete;
-    HeldWorker& operator=(const HeldWorker&) = delete;
-
-    void Release() {
-        if (!released_) {
-            released_ = true;
-            release_.set_value();
-        }
-    }
-
-private:
-    class Holding : public Logic::IOReq {
-    public:
-        std::promise<void> Started;
-        std::shared_future<void> Release;
-
-    protected:
-        bool DoExecute() override {
-            Started.set_value();
-            Release.wait();
-            return true;
-        }
-    };
-    std::promise<void> release_;
-    bool released_ = false;
-};
-
 // Folders of the temporary folder whose names start with the prefix ("lumivale-update-").
 inline std::size_t TempFolders(const std::string& prefix) {
     std::size_t count = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// Test helper: waits for the jobs of the process's job queue. Header-only; the test program links
-// the job layer.
+// Test helpers of the process's job queue: work run on its worker, a wait for the jobs queued
+// before, and a worker held busy. Header-only; the test program links the job layer.
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -9,23 +10,72 @@
 
 namespace lumivale::test {
 
-// Returns once every job queued before the call has ended and been released: a marker job queued
-// behind them runs only then, the queue having one worker.
-inline void WaitForQueuedJobs() {
-    class Marker : public Logic::IOReq {
+// Runs the work on the queue's one worker, behind every job queued before the call, and returns
+// once it ran. The queue stays up for the tests that follow in the same process.
+inline void RunOnJobThread(std::function<void()> work) {
+    class Step : public Logic::IOReq {
     public:
+        explicit Step(std::function<void()> w) : work_(std::move(w)) {}
         std::promise<void> Ran;
 
     protected:
         bool DoExecute() override {
+            work_();
             Ran.set_value();
             return true;
         }
+
+    private:
+        std::function<void()> work_;
     };
-    auto marker = std::make_shared<Marker>();
-    auto ran = marker->Ran.get_future();
-    Logic::IOReqManager::instance()->Add(std::move(marker));
+    auto step = std::make_shared<Step>(std::move(work));
+    auto ran = step->Ran.get_future();
+    Logic::IOReqManager::instance()->Add(std::move(step));
     ran.wait();
 }
+
+// Returns once every job queued before the call has ended and been released.
+inline void WaitForQueuedJobs() {
+    RunOnJobThread([] {});
+}
+
+// Keeps the queue's one worker busy in a job from construction until Release (or destruction),
+// so that jobs queued meanwhile stay queued.
+class HeldWorker {
+public:
+    HeldWorker() {
+        auto job = std::make_shared<Holding>();
+        job->Release = release_.get_future().share();
+        auto started = job->Started.get_future();
+        Logic::IOReqManager::instance()->Add(std::move(job));
+        started.wait();
+    }
+    ~HeldWorker() { Release(); }
+    HeldWorker(const HeldWorker&) = delete;
+    HeldWorker& operator=(const HeldWorker&) = delete;
+
+    void Release() {
+        if (!released_) {
+            released_ = true;
+            release_.set_value();
+        }
+    }
+
+private:
+    class Holding : public Logic::IOReq {
+    public:
+        std::promise<void> Started;
+        std::shared_future<void> Release;
+
+    protected:
+        bool DoExecute() override {
+            Started.set_value();
+            Release.wait();
+            return true;
+        }
+    };
+    std::promise<void> release_;
+    bool released_ = false;
+};
 
 }  // namespace lumivale::test
