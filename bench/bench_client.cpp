@@ -39,8 +39,8 @@
 #include <vector>
 
 #include "client/canvas_view.h"
-#include "client/common/canvas_surface.h"
-#include "client/common/game_loop.h"
+#include "host/canvas_surface.h"
+#include "host/game_loop.h"
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/user_idle.h"
@@ -49,14 +49,14 @@
 #include "engine/graphics/clock.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
-#include "logic/app_registry.h"
-#include "logic/config_file.h"
-#include "logic/jobs/controller.h"
-#include "logic/jobs/io_req_scheduler.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/model/record_stream.h"
-#include "logic/registry_names.h"
+#include "logic/store/registry_names.h"
 #include "logic/slideshow/slideshow_context.h"
-#include "logic/user.h"
+#include "logic/store/user.h"
 
 namespace {
 

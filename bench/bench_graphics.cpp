@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "client/common/canvas_surface.h"
+#include "host/canvas_surface.h"
 #include "engine/graphics/clock.h"
 #include "engine/graphics/gl_renderer.h"
-#include "engine/graphics/offscreen_target.h"
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/picture.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"

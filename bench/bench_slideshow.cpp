@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "engine/graphics/clock.h"
-#include "engine/graphics/offscreen_target.h"
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/picture.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"

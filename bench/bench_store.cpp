@@ -12,9 +12,9 @@
 
 #include "core/db/database.h"
 #include "core/text.h"
-#include "logic/cache_database.h"
+#include "logic/store/cache_database.h"
 #include "logic/model/base_record.h"
-#include "logic/registry_store.h"
+#include "logic/store/registry_store.h"
 
 namespace {
 

@@ -23,19 +23,19 @@
 #include <string>
 #include <vector>
 
-#include "client/common/image_services_setup.h"
+#include "host/image_services_setup.h"
 #include "client/model.h"
 #include "client/views/my/photo_title_invite_view.h"
 #include "client/views/my/photos_list.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/endpoints.h"
-#include "logic/config_file.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
-#include "logic/jobs/io_req_scheduler.h"
-#include "logic/jobs/upload_manager.h"
-#include "logic/user.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/io_req_scheduler.h"
+#include "logic/account/jobs/upload_manager.h"
+#include "logic/store/user.h"
 #include "tests/support/service_fixture.h"
 #include "upload_floor.h"
 

@@ -7,12 +7,12 @@
 #include <exception>
 
 #include "client/canvas_view.h"
-#include "client/common/game_loop.h"
-#include "client/common/guarded_application.h"
-#include "client/common/image_services_setup.h"
-#include "client/common/instance_channel.h"
-#include "client/common/instance_guard.h"
-#include "client/common/stop_signals.h"
+#include "host/game_loop.h"
+#include "host/guarded_application.h"
+#include "host/image_services_setup.h"
+#include "host/instance_channel.h"
+#include "host/instance_guard.h"
+#include "host/stop_signals.h"
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/pictures.h"
@@ -24,9 +24,9 @@
 #include "core/process.h"
 #include "core/text.h"
 #include "core/version.h"
-#include "logic/app_registry.h"
-#include "logic/jobs/controller.h"
-#include "logic/jobs/io_req_scheduler.h"
+#include "logic/store/app_registry.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
 
 namespace Client {

@@ -5,14 +5,14 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "client/common/canvas_surface.h"
+#include "host/canvas_surface.h"
 #include "client/model.h"
 #include "client/user_idle.h"
 #include "core/log/logger.h"
 #include "engine/graphics/scene_manager.h"
-#include "logic/context/user_context.h"
-#include "logic/guest_account.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/context/user_context.h"
+#include "logic/store/guest_account.h"
+#include "logic/account/jobs/controller.h"
 #include "logic/slideshow/slide_manager.h"
 
 namespace Client {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/common/event_observer_window.h"
+#include "host/event_observer_window.h"
 #include "core/singleton.h"
 
 namespace Logic {

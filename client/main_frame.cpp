@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "client/canvas_view.h"
-#include "client/common/canvas_surface.h"
-#include "client/common/instance_channel.h"
-#include "client/common/startup.h"
+#include "host/canvas_surface.h"
+#include "host/instance_channel.h"
+#include "host/startup.h"
 #include "client/model.h"
 #include "client/tray.h"
 #include "client/update_context.h"
@@ -32,8 +32,8 @@
 #include "core/text.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
-#include "logic/app_registry.h"
-#include "logic/jobs/controller.h"
+#include "logic/store/app_registry.h"
+#include "logic/account/jobs/controller.h"
 
 namespace Client {
 namespace {

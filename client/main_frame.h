@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "client/common/game_loop.h"
+#include "host/game_loop.h"
 #include "client/simple_view.h"
 
 namespace Client {

@@ -7,9 +7,9 @@
 #include "client/tray.h"
 #include "client/views/photo_filter_view.h"
 #include "client/window_state.h"
-#include "logic/context/record_stream_auto_filter.h"
+#include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/events/events.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/jobs/controller.h"
 #include "logic/model/record_stream_filter.h"
 #include "logic/model/record_stream_type.h"
 

@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-#include "client/common/provider_model.h"
+#include "host/provider_model.h"
 
 namespace Client {
 

@@ -7,7 +7,7 @@
 #include "client/pictures.h"
 #include "core/format.h"
 #include "core/log/logger.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/jobs/controller.h"
 
 namespace Client {
 namespace {

@@ -12,8 +12,8 @@
 #include "client/pictures.h"
 #include "client/resources_text.h"
 #include "core/version.h"
-#include "logic/app_registry.h"
-#include "logic/jobs/controller.h"
+#include "logic/store/app_registry.h"
+#include "logic/account/jobs/controller.h"
 
 namespace Client {
 namespace {

@@ -4,7 +4,7 @@
 // that derives from it supplies the window its copies are queued to.
 #include <memory>
 
-#include "client/common/event_observer_window.h"
+#include "host/event_observer_window.h"
 
 namespace Logic {
 class Controller;

@@ -1,13 +1,13 @@
 #include "client/tray.h"
 
-#include "client/common/startup.h"
+#include "host/startup.h"
 #include "client/model.h"
 #include "client/notify_events_window.h"
 #include "client/notify_popups.h"
 #include "client/pictures.h"
 #include "client/resources_text.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
 #include "logic/model/user_profile.h"
 
 namespace Client {

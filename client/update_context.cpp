@@ -2,7 +2,7 @@
 
 #include "client/model.h"
 #include "logic/events/events.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/jobs/controller.h"
 
 namespace Client {
 

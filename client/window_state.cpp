@@ -3,8 +3,8 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "logic/app_registry.h"
-#include "logic/registry_names.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/registry_names.h"
 
 namespace Client {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "fuzz/fuzz_support.h"
-#include "logic/config_file.h"
+#include "logic/store/config_file.h"
 
 namespace {
 

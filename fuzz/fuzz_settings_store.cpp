@@ -6,7 +6,7 @@
 
 #include "core/exceptions.h"
 #include "fuzz/fuzz_support.h"
-#include "logic/registry_store.h"
+#include "logic/store/registry_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

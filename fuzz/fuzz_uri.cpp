@@ -7,7 +7,7 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "fuzz/fuzz_support.h"
-#include "net/uri.h"
+#include "engine/net/uri.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto* begin = reinterpret_cast<const char*>(data);

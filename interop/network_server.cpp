@@ -13,7 +13,7 @@
 #include "core/log/logger.h"
 #include "core/process.h"
 #include "core/text.h"
-#include "net/http_web_request.h"
+#include "engine/net/http_web_request.h"
 
 namespace Interop {
 

@@ -3,8 +3,8 @@
 #include <QLocalSocket>
 #include <memory>
 
-#include "client/common/instance_channel.h"
-#include "client/common/instance_guard.h"
+#include "host/instance_channel.h"
+#include "host/instance_guard.h"
 #include "core/log/logger.h"
 
 namespace Saver {

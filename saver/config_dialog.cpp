@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "client/common/stop_signals.h"
+#include "host/stop_signals.h"
 #include "core/log/logger.h"
 
 namespace Saver {

@@ -2,8 +2,8 @@
 
 #include "core/format.h"
 #include "core/log/logger.h"
-#include "logic/context/slideshow_state.h"
-#include "logic/context/user_context.h"
+#include "logic/account/context/slideshow_state.h"
+#include "logic/account/context/user_context.h"
 #include "logic/slideshow/scene.h"
 
 namespace Saver {

@@ -5,7 +5,7 @@
 // E_NOTIMPL as a long. SetSceneType runs on the window's thread; the rest as the shared model.
 #include <memory>
 
-#include "client/common/provider_model.h"
+#include "host/provider_model.h"
 
 namespace Client {
 class UpdateContext;

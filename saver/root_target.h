@@ -6,7 +6,7 @@
 // that cannot be made current.
 #include <QSize>
 
-#include "engine/graphics/window_target.h"
+#include "engine/graphics/qt/window_target.h"
 
 class QWindow;
 

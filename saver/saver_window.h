@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "client/common/event_observer_window.h"
-#include "client/common/game_loop.h"
+#include "host/event_observer_window.h"
+#include "host/game_loop.h"
 
 namespace Logic {
 class Controller;

@@ -2,11 +2,11 @@
 
 #include <QLabel>
 
-#include "client/common/startup.h"
+#include "host/startup.h"
 #include "client/model.h"
-#include "logic/app_registry.h"
-#include "logic/guest_account.h"
-#include "logic/jobs/controller.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/guest_account.h"
+#include "logic/account/jobs/controller.h"
 
 namespace Client {
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "client/model.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/jobs/controller.h"
 #include "logic/model/friend.h"
 
 namespace Client {

@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "client/common/startup.h"
+#include "host/startup.h"
 #include "client/model.h"
 #include "client/resources_text.h"
-#include "logic/app_registry.h"
-#include "logic/context/user_context.h"
-#include "logic/guest_account.h"
-#include "logic/jobs/controller.h"
+#include "logic/store/app_registry.h"
+#include "logic/account/context/user_context.h"
+#include "logic/store/guest_account.h"
+#include "logic/account/jobs/controller.h"
 
 namespace Client {
 namespace {

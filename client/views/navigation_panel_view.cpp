@@ -12,10 +12,10 @@
 #include "core/text.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
-#include "logic/context/record_stream_auto_filter.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
-#include "logic/wallpaper_controller.h"
+#include "logic/account/context/record_stream_auto_filter.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/store/wallpaper_controller.h"
 
 namespace Client {
 namespace {

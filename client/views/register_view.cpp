@@ -5,14 +5,14 @@
 #include <QPainter>
 
 #include "client/canvas_view.h"
-#include "client/common/startup.h"
+#include "host/startup.h"
 #include "client/controls/drawing.h"
 #include "client/model.h"
-#include "logic/app_registry.h"
-#include "logic/config_file.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
-#include "logic/user.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/store/user.h"
 
 namespace Client {
 namespace {

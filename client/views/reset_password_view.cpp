@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "client/model.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/jobs/controller.h"
 
 namespace Client {
 namespace {

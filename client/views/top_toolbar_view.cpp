@@ -17,8 +17,8 @@
 #include "client/resources_text.h"
 #include "client/views/bar_background.h"
 #include "client/window_state.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
 #include "logic/model/user_profile.h"
 
 namespace Client {

@@ -3,7 +3,7 @@
 #include <QImageReader>
 #include <QString>
 
-#include "engine/graphics/bitmap_data.h"
+#include "engine/graphics/qt/bitmap_data.h"
 
 namespace Engine::Graphics::Render {
 

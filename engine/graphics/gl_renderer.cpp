@@ -9,8 +9,8 @@
 #include "engine/graphics/bitmap.h"
 #include "engine/graphics/layout.h"
 #include "engine/graphics/picture.h"
-#include "engine/graphics/render_device.h"
-#include "engine/graphics/render_target.h"
+#include "engine/graphics/qt/render_device.h"
+#include "engine/graphics/qt/render_target.h"
 #include "engine/graphics/scene_manager.h"
 #include "engine/graphics/text_label.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/format.h"
 #include "core/log/logger.h"
-#include "engine/graphics/texture_image.h"
+#include "engine/graphics/qt/texture_image.h"
 
 namespace Engine::Graphics::Render {
 

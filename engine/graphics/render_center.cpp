@@ -2,7 +2,7 @@
 
 #include "core/log/logger.h"
 #include "engine/graphics/gl_renderer.h"
-#include "engine/graphics/render_target.h"
+#include "engine/graphics/qt/render_target.h"
 #include "engine/graphics/scene_manager.h"
 
 namespace Engine::Graphics::Render {

@@ -2,9 +2,9 @@
 
 #include "core/format.h"
 #include "core/log/logger.h"
-#include "engine/graphics/bitmap_data.h"
-#include "engine/graphics/text_drawing.h"
-#include "engine/graphics/texture_image.h"
+#include "engine/graphics/qt/bitmap_data.h"
+#include "engine/graphics/qt/text_drawing.h"
+#include "engine/graphics/qt/texture_image.h"
 
 namespace Engine::Graphics::Render {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/graphics/render_center.h"
-#include "logic/context/record_cache_provider.h"
+#include "logic/account/context/record_cache_provider.h"
 #include "logic/slideshow/slide.h"
 
 namespace Logic {

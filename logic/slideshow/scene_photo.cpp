@@ -7,7 +7,7 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
-#include "logic/context/record_cache_provider.h"
+#include "logic/account/context/record_cache_provider.h"
 #include "logic/model/record_stream.h"
 #include "logic/slideshow/slide_manager.h"
 

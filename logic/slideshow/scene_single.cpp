@@ -1,6 +1,6 @@
 #include "logic/slideshow/scene_single.h"
 
-#include "logic/context/record_cache_provider.h"
+#include "logic/account/context/record_cache_provider.h"
 #include "logic/slideshow/slide.h"
 
 namespace Logic {

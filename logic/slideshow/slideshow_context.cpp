@@ -1,6 +1,6 @@
 #include "logic/slideshow/slideshow_context.h"
 
-#include "logic/context/user_context.h"
+#include "logic/account/context/user_context.h"
 #include "logic/model/base_record_stream.h"
 #include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/playlist_view.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "logic/context/slideshow_state.h"
+#include "logic/account/context/slideshow_state.h"
 #include "logic/slideshow/playlist.h"
 
 namespace Logic {

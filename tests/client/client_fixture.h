@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/jobs/controller.h"
+#include "logic/account/jobs/controller.h"
 
 // Leaks of the desktop libraries that Qt loads (D-Bus, fontconfig) are not the program's: each
 // test program defines this once with CLIENT_TEST_LEAK_SUPPRESSIONS.

@@ -6,7 +6,7 @@
 #include <QToolTip>
 
 #include "client/canvas_view.h"
-#include "client/common/game_loop.h"
+#include "host/game_loop.h"
 #include "client/controls/button_base.h"
 #include "client/main_frame.h"
 #include "client/model.h"

@@ -5,9 +5,9 @@
 
 #include <QLabel>
 
-#include "logic/context/user_context.h"
+#include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
-#include "logic/guest_account.h"
+#include "logic/store/guest_account.h"
 #include "overlay_fixture.h"
 
 namespace {

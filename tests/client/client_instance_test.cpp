@@ -15,8 +15,8 @@
 #include <fstream>
 #include <thread>
 
-#include "client/common/instance_channel.h"
-#include "client/common/instance_guard.h"
+#include "host/instance_channel.h"
+#include "host/instance_guard.h"
 #include "client_fixture.h"
 
 namespace {

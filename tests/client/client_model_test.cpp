@@ -8,14 +8,14 @@
 #include "client_fixture.h"
 #include "core/text.h"
 #include "engine/graphics/scene_manager.h"
-#include "logic/config_file.h"
-#include "logic/context/record_stream_auto_filter.h"
-#include "logic/context/user_context.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/record_stream_auto_filter.h"
+#include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/slideshow/slideshow_context.h"
-#include "logic/user.h"
+#include "logic/store/user.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
 

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <thread>
 
-#include "client/common/game_loop.h"
+#include "host/game_loop.h"
 #include "client/controls/button_kinds.h"
 #include "client/main_frame.h"
 #include "client/resources_text.h"
@@ -25,9 +25,9 @@
 #include "client/views/top_toolbar_view.h"
 #include "client/window_state.h"
 #include "core/text.h"
-#include "logic/context/user_context.h"
+#include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
-#include "logic/guest_account.h"
+#include "logic/store/guest_account.h"
 #include "logic/model/friend.h"
 #include "logic/model/gallery.h"
 #include "logic/slideshow/slideshow_context.h"

@@ -18,10 +18,10 @@
 #include "client/views/my/upload_now_view.h"
 #include "client_fixture.h"
 #include "core/text.h"
-#include "logic/config_file.h"
-#include "logic/context/user_context.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/user_context.h"
 #include "logic/model/friend.h"
-#include "logic/user.h"
+#include "logic/store/user.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "client/views/my/photos_action_bar.h"
 #include "client/views/my/photos_description.h"
 #include "client/views/my/profile_bar.h"
-#include "logic/guest_account.h"
+#include "logic/store/guest_account.h"
 #include "logic/model/base_record.h"
 #include "my_photos_fixture.h"
 

@@ -15,7 +15,7 @@
 #include "client/views/my/media_limit_view.h"
 #include "client/views/my/photo_title_invite_view.h"
 #include "logic/events/events.h"
-#include "logic/jobs/upload_manager.h"
+#include "logic/account/jobs/upload_manager.h"
 #include "photo_list_fixture.h"
 
 namespace {

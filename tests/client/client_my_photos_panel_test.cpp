@@ -19,8 +19,8 @@
 #include "client/views/my/photos_list.h"
 #include "client/views/my/photos_panel.h"
 #include "client/views/my/profile_bar.h"
-#include "logic/guest_account.h"
-#include "logic/jobs/upload_manager.h"
+#include "logic/store/guest_account.h"
+#include "logic/account/jobs/upload_manager.h"
 #include "logic/model/base_record.h"
 #include "my_photos_fixture.h"
 

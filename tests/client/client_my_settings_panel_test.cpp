@@ -21,12 +21,12 @@
 #include "client/views/my/settings_panel.h"
 #include "client_fixture.h"
 #include "core/text.h"
-#include "logic/app_registry.h"
-#include "logic/config_file.h"
-#include "logic/context/user_context.h"
-#include "logic/registry_names.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/user_context.h"
+#include "logic/store/registry_names.h"
 #include "logic/slideshow/scene.h"
-#include "logic/user.h"
+#include "logic/store/user.h"
 
 namespace {
 

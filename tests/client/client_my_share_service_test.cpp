@@ -2,7 +2,7 @@
 // a refreshed list, the viewing check box stored in the account and the playlist rebuilt for
 // every shown owner, "start sharing" with someone who added the user, and "remove".
 #include "interop/endpoints.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/jobs/controller.h"
 #include "share_panel_fixture.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"

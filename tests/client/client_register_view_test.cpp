@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <thread>
-#include "logic/context/user_context.h"
+#include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
 #include "overlay_fixture.h"
 

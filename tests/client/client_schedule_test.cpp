@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/common/game_loop.h"
+#include "host/game_loop.h"
 #include "client/main_frame.h"
 #include "client/notify_window.h"
 #include "client/user_idle.h"

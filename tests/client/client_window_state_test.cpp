@@ -9,9 +9,9 @@
 
 #include "client/window_state.h"
 #include "client_fixture.h"
-#include "logic/app_registry.h"
-#include "logic/registry_names.h"
-#include "logic/registry_store.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/registry_names.h"
+#include "logic/store/registry_store.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "client/common/image_services_setup.h"
+#include "host/image_services_setup.h"
 #include "client/views/my/photo_title_invite_view.h"
 #include "interop/endpoints.h"
-#include "logic/jobs/io_req_scheduler.h"
-#include "logic/jobs/upload_manager.h"
+#include "logic/account/jobs/io_req_scheduler.h"
+#include "logic/account/jobs/upload_manager.h"
 #include "photo_list_fixture.h"
 #include "tests/support/service_fixture.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "client/application.h"
-#include "client/common/guarded_application.h"
+#include "host/guarded_application.h"
 #include "client_fixture.h"
 #include "core/exceptions.h"
 #include "core/log/logger.h"

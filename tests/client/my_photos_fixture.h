@@ -13,12 +13,12 @@
 
 #include "client/model.h"
 #include "client_fixture.h"
-#include "logic/config_file.h"
-#include "logic/context/user_context.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
 #include "logic/model/record.h"
 #include "logic/model/user_profile.h"
-#include "logic/user.h"
+#include "logic/store/user.h"
 
 namespace lumivale::test {
 

@@ -15,10 +15,10 @@
 #include "client/views/register_view.h"
 #include "client/views/reset_password_view.h"
 #include "client_fixture.h"
-#include "logic/app_registry.h"
-#include "logic/config_file.h"
-#include "logic/registry_names.h"
-#include "logic/user.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
+#include "logic/store/registry_names.h"
+#include "logic/store/user.h"
 
 namespace lumivale::test {
 

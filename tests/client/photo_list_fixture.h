@@ -16,12 +16,12 @@
 #include "client/views/my/photos_list.h"
 #include "client_fixture.h"
 #include "core/text.h"
-#include "logic/config_file.h"
-#include "logic/context/user_context.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/user_context.h"
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
-#include "logic/user.h"
+#include "logic/store/user.h"
 
 namespace lumivale::test {
 

@@ -14,10 +14,10 @@
 #include "client/views/my/share_panel.h"
 #include "client_fixture.h"
 #include "core/text.h"
-#include "logic/config_file.h"
-#include "logic/context/user_context.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
-#include "logic/user.h"
+#include "logic/store/user.h"
 
 namespace lumivale::test {
 

@@ -10,14 +10,14 @@
 #include <latch>
 #include <thread>
 
-#include "logic/context/record_stream_auto_filter.h"
-#include "logic/context/remote_record_stream.h"
-#include "logic/guest_account.h"
-#include "logic/jobs/account_jobs.h"
-#include "logic/jobs/account_login.h"
-#include "logic/jobs/friend_jobs.h"
-#include "logic/jobs/io_req_scheduler.h"
-#include "logic/jobs/record_jobs.h"
+#include "logic/account/context/record_stream_auto_filter.h"
+#include "logic/account/context/remote_record_stream.h"
+#include "logic/store/guest_account.h"
+#include "logic/account/jobs/account_jobs.h"
+#include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/friend_jobs.h"
+#include "logic/account/jobs/io_req_scheduler.h"
+#include "logic/account/jobs/record_jobs.h"
 #include "logic/model/base_record.h"
 #include "tests/context/context_world.h"
 #include "tests/support/log_capture.h"

@@ -12,9 +12,9 @@
 
 #include "core/text.h"
 #include "interop/endpoints.h"
-#include "logic/cache_database.h"
-#include "logic/context/user_context.h"
-#include "logic/context/user_context_slot.h"
+#include "logic/store/cache_database.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/context/user_context_slot.h"
 #include "tests/logic/config_test_home.h"
 #include "tests/support/recording_provider.h"
 #include "tests/support/service_fixture.h"

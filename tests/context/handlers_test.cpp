@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "logic/config_file.h"
+#include "logic/store/config_file.h"
 #include "tests/context/context_world.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <latch>
 
-#include "logic/context/remote_record_stream.h"
-#include "logic/jobs/account_login.h"
-#include "logic/jobs/record_jobs.h"
+#include "logic/account/context/remote_record_stream.h"
+#include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/record_jobs.h"
 #include "tests/context/context_world.h"
 
 namespace {

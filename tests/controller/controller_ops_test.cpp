@@ -4,20 +4,20 @@
 #include <future>
 #include <typeindex>
 
-#include "logic/context/user_context.h"
-#include "logic/jobs/account_jobs.h"
-#include "logic/jobs/account_login.h"
-#include "logic/jobs/controller.h"
-#include "logic/jobs/event_jobs.h"
-#include "logic/jobs/friend_jobs.h"
-#include "logic/jobs/gallery_jobs.h"
-#include "logic/jobs/io_req_manager.h"
-#include "logic/jobs/io_timed_req.h"
-#include "logic/jobs/navigate_jobs.h"
-#include "logic/jobs/photo_jobs.h"
-#include "logic/jobs/record_jobs.h"
-#include "logic/jobs/record_put.h"
-#include "logic/jobs/update_jobs.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_jobs.h"
+#include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/event_jobs.h"
+#include "logic/account/jobs/friend_jobs.h"
+#include "logic/account/jobs/gallery_jobs.h"
+#include "logic/account/jobs/io_req_manager.h"
+#include "logic/account/jobs/io_timed_req.h"
+#include "logic/account/jobs/navigate_jobs.h"
+#include "logic/account/jobs/photo_jobs.h"
+#include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/record_put.h"
+#include "logic/account/jobs/update_jobs.h"
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream_type.h"
 #include "tests/controller/signed_in.h"
@@ -178,7 +178,7 @@ TEST_F(ControllerTest, ViewAndApplicationOperationsRaiseTheirEvents) {
 #define LUMIVALE_VIEW(open, close, id)                                      \
     table.push_back({[](auto& c) { c.open(); }, L"WindowAboutOpened", id}); \
     table.push_back({[](auto& c) { c.close(); }, L"WindowAboutClosed", id});
-#include "logic/jobs/controller_views.inc"
+#include "logic/account/jobs/controller_views.inc"
 #undef LUMIVALE_VIEW
     EXPECT_EQ(table.size(), 34U);
     for (const Raising& row : table) {

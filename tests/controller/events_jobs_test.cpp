@@ -1,7 +1,7 @@
 // The notification jobs against the local service: a poll empties the cache, passes on every
 // notification and refreshes each sender's photo list; a 403 ends it at once; a delete removes the
 // notification on the service and then from the cache.
-#include "logic/jobs/event_jobs.h"
+#include "logic/account/jobs/event_jobs.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/service_fixture.h"
 

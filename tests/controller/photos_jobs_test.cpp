@@ -3,9 +3,9 @@
 // here, and numbered batches of unseen photos.
 #include <filesystem>
 
-#include "logic/context/user_context.h"
-#include "logic/jobs/photo_jobs.h"
-#include "logic/jobs/record_jobs.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/photo_jobs.h"
+#include "logic/account/jobs/record_jobs.h"
 #include "logic/model/base_record.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"

@@ -9,8 +9,8 @@
 
 #include "core/version.h"
 #include "interop/endpoints.h"
-#include "logic/app_registry.h"
-#include "logic/update_package.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/update_package.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/service_fixture.h"
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "core/version.h"
-#include "logic/app_registry.h"
-#include "logic/jobs/update_jobs.h"
-#include "logic/update_package.h"
+#include "logic/store/app_registry.h"
+#include "logic/account/jobs/update_jobs.h"
+#include "logic/store/update_package.h"
 #include "tests/controller/update_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "interop/endpoints.h"
-#include "logic/update_package.h"
+#include "logic/store/update_package.h"
 #include "tests/controller/update_fixture.h"
 
 namespace {

@@ -7,20 +7,20 @@
 #include <filesystem>
 #include <fstream>
 
-#include "logic/cache_database.h"
-#include "logic/context/user_context.h"
-#include "logic/guest_account.h"
-#include "logic/jobs/controller.h"
-#include "logic/jobs/event_jobs.h"
-#include "logic/jobs/io_req_manager.h"
-#include "logic/jobs/record_put.h"
+#include "logic/store/cache_database.h"
+#include "logic/account/context/user_context.h"
+#include "logic/store/guest_account.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/event_jobs.h"
+#include "logic/account/jobs/io_req_manager.h"
+#include "logic/account/jobs/record_put.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
-#include "logic/upload_media.h"
+#include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/service_fixture.h"
-#include "tools/imaging/image_scaler.h"
+#include "engine/graphics/image_services/image_scaler.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "engine/graphics/clock.h"
 #include "engine/graphics/gl_renderer.h"
-#include "engine/graphics/offscreen_target.h"
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/picture.h"
 #include "engine/graphics/scene_manager.h"
 

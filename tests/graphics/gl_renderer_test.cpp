@@ -6,7 +6,7 @@
 
 #include "engine/graphics/bitmap.h"
 #include "engine/graphics/render_center.h"
-#include "engine/graphics/text_drawing.h"
+#include "engine/graphics/qt/text_drawing.h"
 #include "engine/graphics/text_label.h"
 #include "gl_fixture.h"
 

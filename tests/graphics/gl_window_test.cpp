@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "engine/graphics/window_target.h"
+#include "engine/graphics/qt/window_target.h"
 #include "gl_fixture.h"
 
 namespace Engine::Graphics::Render::testing {

@@ -10,7 +10,7 @@
 #include "engine/graphics/bitmap.h"
 #include "engine/graphics/clock.h"
 #include "engine/graphics/gl_renderer.h"
-#include "engine/graphics/render_target.h"
+#include "engine/graphics/qt/render_target.h"
 #include "engine/graphics/scene_manager.h"
 
 namespace Engine::Graphics::Render {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/exceptions.h"
-#include "logic/context/user_context.h"
+#include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
-#include "logic/jobs/io_net_req.h"
+#include "logic/account/jobs/io_net_req.h"
 #include "tests/logic/config_test_home.h"
 #include "tests/support/recording_provider.h"
 

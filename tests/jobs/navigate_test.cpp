@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "logic/jobs/io_req_manager.h"
-#include "logic/jobs/navigate_jobs.h"
+#include "logic/account/jobs/io_req_manager.h"
+#include "logic/account/jobs/navigate_jobs.h"
 #include "tests/support/recording_provider.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <future>
 #include <memory>
 
-#include "logic/jobs/io_req_manager.h"
-#include "logic/jobs/io_req_scheduler.h"
+#include "logic/account/jobs/io_req_manager.h"
+#include "logic/account/jobs/io_req_scheduler.h"
 
 namespace {
 

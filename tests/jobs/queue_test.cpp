@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "interop/ops/account_ops.h"
-#include "logic/jobs/io_net_req.h"
-#include "logic/jobs/io_req_manager.h"
+#include "logic/account/jobs/io_net_req.h"
+#include "logic/account/jobs/io_req_manager.h"
 #include "tests/interop/protocol_service.h"
 #include "tests/support/recording_provider.h"
 

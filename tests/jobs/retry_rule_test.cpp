@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/jobs/job_settings.h"
+#include "logic/account/jobs/job_settings.h"
 #include "tests/jobs/job_fakes.h"
 
 namespace {

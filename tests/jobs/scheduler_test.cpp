@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "logic/jobs/io_req_scheduler.h"
-#include "logic/jobs/timer_schedule.h"
+#include "logic/account/jobs/io_req_scheduler.h"
+#include "logic/account/jobs/timer_schedule.h"
 
 namespace {
 

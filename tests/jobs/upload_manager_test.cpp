@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "logic/jobs/upload_manager.h"
+#include "logic/account/jobs/upload_manager.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "core/process.h"
 #include "core/text.h"
 #include "core/version.h"
-#include "logic/app_folders.h"
-#include "logic/app_registry.h"
-#include "logic/autostart_entry.h"
-#include "logic/guest_account.h"
-#include "logic/registry_names.h"
+#include "logic/store/app_folders.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/autostart_entry.h"
+#include "logic/store/guest_account.h"
+#include "logic/store/registry_names.h"
 #include "tests/logic/config_test_home.h"
 
 namespace {

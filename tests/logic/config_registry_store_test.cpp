@@ -14,7 +14,7 @@
 
 #include "core/exceptions.h"
 #include "core/text.h"
-#include "logic/registry_store.h"
+#include "logic/store/registry_store.h"
 #include "tests/logic/config_test_home.h"
 #include "tests/support/log_capture.h"
 

@@ -11,10 +11,10 @@
 
 #include "core/exceptions.h"
 #include "core/text.h"
-#include "logic/app_folders.h"
-#include "logic/config_file.h"
-#include "logic/guest_account.h"
-#include "logic/user.h"
+#include "logic/store/app_folders.h"
+#include "logic/store/config_file.h"
+#include "logic/store/guest_account.h"
+#include "logic/store/user.h"
 #include "tests/logic/config_test_home.h"
 
 namespace {

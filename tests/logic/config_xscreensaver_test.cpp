@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/text.h"
-#include "logic/app_registry.h"
-#include "logic/registry_names.h"
-#include "logic/xscreensaver_file.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/registry_names.h"
+#include "logic/store/xscreensaver_file.h"
 #include "tests/logic/config_test_home.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "logic/friend_cache.h"
-#include "logic/gallery_cache.h"
-#include "logic/notify_event_cache.h"
+#include "logic/store/friend_cache.h"
+#include "logic/store/gallery_cache.h"
+#include "logic/store/notify_event_cache.h"
 
 namespace {
 

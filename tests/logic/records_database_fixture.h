@@ -11,7 +11,7 @@
 
 #include "core/db/database.h"
 #include "core/text.h"
-#include "logic/cache_database.h"
+#include "logic/store/cache_database.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 

@@ -11,9 +11,9 @@
 
 #include "core/db/database.h"
 #include "core/text.h"
-#include "logic/cache_database.h"
+#include "logic/store/cache_database.h"
 #include "logic/model/base_record.h"
-#include "logic/record_cache.h"
+#include "logic/store/record_cache.h"
 #include "tests/logic/records_database_fixture.h"
 
 namespace {

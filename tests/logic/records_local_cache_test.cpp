@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "core/text.h"
-#include "logic/friend_cache.h"
+#include "logic/store/friend_cache.h"
 #include "logic/model/base_record.h"
-#include "logic/record_cache.h"
+#include "logic/store/record_cache.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 

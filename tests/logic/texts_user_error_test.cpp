@@ -9,7 +9,7 @@
 
 #include "core/text.h"
 #include "interop/values/coded_values.h"
-#include "logic/user_error_text.h"
+#include "logic/store/user_error_text.h"
 
 namespace {
 

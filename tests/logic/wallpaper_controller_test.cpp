@@ -6,11 +6,11 @@
 
 #include "core/exceptions.h"
 #include "core/text.h"
-#include "logic/app_folders.h"
-#include "logic/app_registry.h"
-#include "logic/image_services.h"
-#include "logic/registry_names.h"
-#include "logic/wallpaper_controller.h"
+#include "logic/store/app_folders.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/image_services.h"
+#include "logic/store/registry_names.h"
+#include "logic/store/wallpaper_controller.h"
 #include "tests/logic/config_test_home.h"
 #include "tests/logic/wallpaper_fakes.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/command.h"
 #include "core/text.h"
-#include "logic/desktop_wallpaper.h"
+#include "logic/store/desktop_wallpaper.h"
 #include "tests/logic/config_test_home.h"
 #include "tests/logic/wallpaper_fakes.h"
 

@@ -10,8 +10,8 @@
 
 #include "core/exceptions.h"
 #include "core/text.h"
-#include "net/cancel_flag.h"
-#include "net/http_web_request.h"
+#include "engine/net/cancel_flag.h"
+#include "engine/net/http_web_request.h"
 #include "tests/support/service_fixture.h"
 
 namespace {

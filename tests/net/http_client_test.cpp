@@ -8,7 +8,7 @@
 
 #include "core/exceptions.h"
 #include "core/text.h"
-#include "net/http_web_request.h"
+#include "engine/net/http_web_request.h"
 #include "tests/support/service_fixture.h"
 
 namespace {

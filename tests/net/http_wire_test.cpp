@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/exceptions.h"
-#include "net/curl_errors.h"
-#include "net/http_web_request.h"
+#include "engine/net/curl_errors.h"
+#include "engine/net/http_web_request.h"
 #include "tests/net/canned_server.h"
 
 namespace {

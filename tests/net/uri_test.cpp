@@ -1,4 +1,4 @@
-#include "net/uri.h"
+#include "engine/net/uri.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <QScreen>
 #include <QTest>
 
-#include "client/common/canvas_surface.h"
-#include "client/common/game_loop.h"
+#include "host/canvas_surface.h"
+#include "host/game_loop.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"
-#include "logic/context/slideshow_state.h"
-#include "logic/context/user_context.h"
+#include "logic/account/context/slideshow_state.h"
+#include "logic/account/context/user_context.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "saver/model.h"
 #include "saver/saver_mode.h"

@@ -16,8 +16,8 @@
 
 #include "logic/events/event_observer.h"
 #include "logic/events/events.h"
-#include "logic/jobs/io_req.h"
-#include "logic/jobs/io_req_manager.h"
+#include "logic/account/jobs/io_req.h"
+#include "logic/account/jobs/io_req_manager.h"
 #include "saver/model.h"
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"

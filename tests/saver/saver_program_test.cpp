@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/common/instance_channel.h"
-#include "client/common/instance_guard.h"
+#include "host/instance_channel.h"
+#include "host/instance_guard.h"
 #include "tests/client/client_fixture.h"
 #include "tests/client/program_run.h"
 #include "tests/support/service_fixture.h"

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "client/common/canvas_surface.h"
+#include "host/canvas_surface.h"
 #include "saver/model.h"
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/graphics/offscreen_target.h"
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/picture.h"
 #include "engine/graphics/scene_manager.h"
 #include "logic/slideshow/scene_fade.h"

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "engine/graphics/scene_manager.h"
-#include "logic/context/user_context.h"
+#include "logic/account/context/user_context.h"
 #include "logic/slideshow/playlist_view.h"
 #include "logic/slideshow/scene_fade.h"
 #include "logic/slideshow/slideshow_context.h"

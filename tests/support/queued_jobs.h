@@ -5,8 +5,8 @@
 #include <future>
 #include <memory>
 
-#include "logic/jobs/io_req.h"
-#include "logic/jobs/io_req_manager.h"
+#include "logic/account/jobs/io_req.h"
+#include "logic/account/jobs/io_req_manager.h"
 
 namespace lumivale::test {
 

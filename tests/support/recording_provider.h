@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "logic/context/record_cache_provider.h"
-#include "logic/context/user_context.h"
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/user_context.h"
 #include "logic/events/event.h"
 #include "logic/events/events.h"
 

@@ -9,7 +9,7 @@
 #include "interop/ops/media_upload.h"
 #include "interop/ops/view_media.h"
 #include "interop/values/media_manager.h"
-#include "logic/upload_media.h"
+#include "logic/store/upload_media.h"
 #include "tools/cli/commands.h"
 
 namespace lumivale::cli {

@@ -13,7 +13,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/password.h"
 #ifdef LUMIVALE_CLI_IMAGING
-#include "tools/imaging/image_scaler.h"
+#include "engine/graphics/image_services/image_scaler.h"
 #endif
 
 namespace {

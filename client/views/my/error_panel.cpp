@@ -7,7 +7,7 @@
 #include "client/controls/drawing.h"
 #include "client/controls/fonts.h"
 #include "client/resources_text.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/jobs/controller.h"
 
 namespace Client {
 namespace {

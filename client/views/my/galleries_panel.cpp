@@ -8,8 +8,8 @@
 #include "client/views/my/error_panel.h"
 #include "client/views/my/gallery_list.h"
 #include "core/log/logger.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
 #include "logic/model/gallery.h"
 
 namespace Client {

@@ -8,8 +8,8 @@
 #include "client/model.h"
 #include "client/resources_text.h"
 #include "core/log/logger.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
 
 namespace Client {
 namespace {

@@ -7,7 +7,7 @@
 #include "client/controls/fonts.h"
 #include "client/model.h"
 #include "client/notify_popups.h"
-#include "logic/context/user_context.h"
+#include "logic/account/context/user_context.h"
 
 namespace Client {
 namespace {

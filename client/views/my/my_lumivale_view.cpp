@@ -11,8 +11,8 @@
 #include "client/views/my/photos_panel.h"
 #include "client/views/my/settings_panel.h"
 #include "client/views/my/share_panel.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
 
 namespace Client {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "client/model.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/jobs/controller.h"
 #include "logic/model/friend.h"
 
 namespace Client {

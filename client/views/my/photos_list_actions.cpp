@@ -18,9 +18,9 @@
 #include "client/views/my/photos_list.h"
 #include "core/format.h"
 #include "core/log/logger.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
-#include "logic/jobs/upload_manager.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/upload_manager.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 

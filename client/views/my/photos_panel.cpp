@@ -15,8 +15,8 @@
 #include "client/views/my/profile_bar.h"
 #include "client/views/my/section_background.h"
 #include "core/text.h"
-#include "logic/jobs/upload_manager.h"
-#include "logic/user_error_text.h"
+#include "logic/account/jobs/upload_manager.h"
+#include "logic/store/user_error_text.h"
 
 namespace Client {
 namespace {

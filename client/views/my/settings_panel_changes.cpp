@@ -11,9 +11,9 @@
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
-#include "logic/app_registry.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
+#include "logic/store/app_registry.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
 #include "logic/slideshow/scene.h"
 
 namespace Client {

@@ -1,7 +1,7 @@
 #include "client/views/my/settings_table.h"
 
-#include "logic/config_file.h"
-#include "logic/context/user_context.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/user_context.h"
 
 namespace Client {
 namespace {

@@ -11,9 +11,9 @@
 #include "client/views/my/friend_list.h"
 #include "client/views/my/section_background.h"
 #include "client/views/overlay_view.h"
-#include "logic/context/record_stream_auto_filter.h"
-#include "logic/context/user_context.h"
-#include "logic/jobs/controller.h"
+#include "logic/account/context/record_stream_auto_filter.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
 #include "logic/model/friend.h"
 
 namespace Client {

@@ -1,0 +1,314 @@
+#include "engine/graphics/qt/render_device.h"
+
+#include <malloc.h>
+
+#include <QOpenGLContext>
+
+#include <algorithm>
+
+namespace Engine::Graphics::Render {
+
+namespace {
+
+// The one program: a textured rectangle placed in view pixels (no half-pixel offset), its colour
+// the texture's (premultiplied) colour times a uniform alpha.
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 corner;
+uniform vec4 rect;
+uniform vec2 view;
+out vec2 uv;
+void main() {
+    vec2 p = rect.xy + corner * rect.zw;
+    gl_Position = vec4(p.x * 2.0 / view.x - 1.0, 1.0 - p.y * 2.0 / view.y, 0.0, 1.0);
+    uv = corner;
+}
+)";
+
+const char* const kFragmentShader = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D image;
+uniform float alpha;
+out vec4 color;
+void main() {
+    color = texture(image, uv) * alpha;
+}
+)";
+
+// One free texture is kept, until a texture of another size is made: the picture that follows a
+// slide of the same size takes it. More would hold a whole picture's memory each for nothing.
+constexpr std::size_t kPoolSize = 1;
+constexpr int kMappedBlockBytes = 1 << 20;
+
+// Fixes the mapping threshold (the C library otherwise raises it after each large block freed, up
+// to 32 MiB, and keeps those blocks in its heaps afterwards).
+void MapLargeBlocks() {
+    static const bool done = [] {
+        ::mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+        return true;
+    }();
+    static_cast<void>(done);
+}
+
+GLuint Compile(QOpenGLExtraFunctions* gl, GLenum type, const char* source) {
+    const GLuint shader = gl->glCreateShader(type);
+    gl->glShaderSource(shader, 1, &source, nullptr);
+    gl->glCompileShader(shader);
+    GLint ok = 0;
+    gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == 0) {
+        gl->glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+RenderDevice::RenderDevice(std::shared_ptr<IClock> clock, int loaderThreads)
+    : clock_(std::move(clock)), loader_(loaderThreads) {
+    MapLargeBlocks();
+}
+
+RenderDevice::~RenderDevice() = default;
+
+bool RenderDevice::Initialize(QOpenGLContext* context, unsigned& errorCode) {
+    // Whatever is left belonged to an earlier context.
+    ContextLost();
+    const QSurfaceFormat format = context->format();
+    if (format.majorVersion() * 10 + format.minorVersion() < 33) {
+        errorCode = GL_INVALID_OPERATION;
+        return false;
+    }
+    gl_ = context->extraFunctions();
+    const GLuint vertex = Compile(gl_, GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fragment = Compile(gl_, GL_FRAGMENT_SHADER, kFragmentShader);
+    GLint linked = 0;
+    if (vertex != 0 && fragment != 0) {
+        program_ = gl_->glCreateProgram();
+        gl_->glAttachShader(program_, vertex);
+        gl_->glAttachShader(program_, fragment);
+        gl_->glLinkProgram(program_);
+        gl_->glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    }
+    gl_->glDeleteShader(vertex);
+    gl_->glDeleteShader(fragment);
+    if (linked == 0) {
+        errorCode = gl_->glGetError();
+        if (program_ != 0) {
+            gl_->glDeleteProgram(program_);
+            program_ = 0;
+        }
+        gl_ = nullptr;
+        return false;
+    }
+    rectLocation_ = gl_->glGetUniformLocation(program_, "rect");
+    viewLocation_ = gl_->glGetUniformLocation(program_, "view");
+    alphaLocation_ = gl_->glGetUniformLocation(program_, "alpha");
+    gl_->glUseProgram(program_);
+    gl_->glUniform1i(gl_->glGetUniformLocation(program_, "image"), 0);
+
+    static const GLfloat corners[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+    gl_->glGenVertexArrays(1, &vertexArray_);
+    gl_->glBindVertexArray(vertexArray_);
+    gl_->glGenBuffers(1, &vertexBuffer_);
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl_->glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    gl_->glEnableVertexAttribArray(0);
+    gl_->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    GLint maxTextureSize = 0;
+    gl_->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    maxTextureSize_.store(maxTextureSize, std::memory_order_release);
+
+    context_ = context;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
+void RenderDevice::ContextLost() {
+    if (!context_.isNull() && QOpenGLContext::currentContext() == context_) {
+        DeleteAll();
+    }
+    {
+        std::lock_guard<std::mutex> guard(releasedLock_);
+        released_.clear();
+    }
+    pool_.clear();
+    program_ = vertexArray_ = vertexBuffer_ = 0;
+    gl_ = nullptr;
+    context_ = nullptr;
+    // Textures of the lost context now belong to an older generation.
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void RenderDevice::DeleteAll() {
+    DrainReleased();
+    for (auto& entry : pool_) {
+        gl_->glDeleteTextures(1, &entry.second.Id);
+    }
+    gl_->glDeleteBuffers(1, &vertexBuffer_);
+    gl_->glDeleteVertexArrays(1, &vertexArray_);
+    gl_->glDeleteProgram(program_);
+}
+
+void RenderDevice::DrainReleased() {
+    std::vector<GLTexture> released;
+    {
+        std::lock_guard<std::mutex> guard(releasedLock_);
+        released.swap(released_);
+    }
+    for (GLTexture& texture : released) {
+        if (!IsCurrent(texture)) {
+            continue;
+        }
+        if (pool_.size() < kPoolSize) {
+            pool_.emplace(std::make_pair(texture.Width, texture.Height), texture);
+        } else {
+            gl_->glDeleteTextures(1, &texture.Id);
+        }
+    }
+}
+
+void RenderDevice::BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor) {
+    DrainReleased();
+    uploadLeft_ = uploadBudget_;
+    gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl_->glViewport(0, 0, width, height);
+    gl_->glDisable(GL_DEPTH_TEST);
+    gl_->glDisable(GL_CULL_FACE);
+    gl_->glDisable(GL_SCISSOR_TEST);
+    gl_->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl_->glClear(GL_COLOR_BUFFER_BIT);
+    if (scissor != nullptr) {
+        gl_->glEnable(GL_SCISSOR_TEST);
+        gl_->glScissor(scissor->left, height - scissor->bottom, scissor->right - scissor->left,
+                       scissor->bottom - scissor->top);
+    }
+    gl_->glEnable(GL_BLEND);
+    gl_->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    blend_ = Blend::Over;
+    gl_->glUseProgram(program_);
+    gl_->glBindVertexArray(vertexArray_);
+    gl_->glActiveTexture(GL_TEXTURE0);
+    gl_->glUniform2f(viewLocation_, static_cast<GLfloat>(width), static_cast<GLfloat>(height));
+}
+
+void RenderDevice::EndFrame() {
+    gl_->glBindVertexArray(0);
+    gl_->glDisable(GL_SCISSOR_TEST);
+}
+
+GLTexture RenderDevice::AcquireTexture(int width, int height, bool smooth) {
+    GLTexture texture;
+    const auto pooled = pool_.find(std::make_pair(width, height));
+    if (pooled != pool_.end()) {
+        texture = pooled->second;
+        pool_.erase(pooled);
+        gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
+    } else {
+        // A free texture of another size would wait for a picture like it in vain: it goes.
+        for (auto& entry : pool_) {
+            gl_->glDeleteTextures(1, &entry.second.Id);
+        }
+        pool_.clear();
+        gl_->glGenTextures(1, &texture.Id);
+        texture.Width = width;
+        texture.Height = height;
+        texture.Generation = Generation();
+        gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                          nullptr);
+    }
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    return texture;
+}
+
+int RenderDevice::UploadRows(const GLTexture& texture, const QImage& image, int firstRow) {
+    const int remaining = image.height() - firstRow;
+    const auto rowBytes = static_cast<std::size_t>(image.bytesPerLine());
+    int rows = remaining;
+    if (uploadBudget_ != 0) {
+        // At least one row per frame, so that every upload finishes.
+        rows = static_cast<int>(std::clamp<std::size_t>(uploadLeft_ / rowBytes, 1, remaining));
+        uploadLeft_ -= std::min(uploadLeft_, static_cast<std::size_t>(rows) * rowBytes);
+    }
+    if (rows <= 0) {
+        return 0;
+    }
+    gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
+    gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowBytes / 4));
+    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, image.width(), rows, GL_RGBA,
+                         GL_UNSIGNED_BYTE, image.constScanLine(firstRow));
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return rows;
+}
+
+void RenderDevice::ReleaseTexture(const GLTexture& texture) {
+    if (texture.Id == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(releasedLock_);
+    released_.push_back(texture);
+}
+
+void RenderDevice::Dispose(QImage image) {
+    if (image.isNull()) {
+        return;
+    }
+    loader_.Post([image = std::move(image)]() mutable {
+        image = QImage();
+        ::malloc_trim(0);
+    });
+}
+
+void RenderDevice::Draw(const GLTexture& texture, const Placement& where, int alpha, Blend blend) {
+    if (blend != blend_) {
+        gl_->glBlendFunc(GL_ONE, blend == Blend::Add ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        blend_ = blend;
+    }
+    gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
+    gl_->glUniform4f(rectLocation_, where.X, where.Y, where.Width, where.Height);
+    gl_->glUniform1f(alphaLocation_, static_cast<GLfloat>(std::clamp(alpha, 0, 255)) / 255.0f);
+    gl_->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+bool RenderDevice::ReadPixels(unsigned framebuffer, int width, int height, FrameImage& out) {
+    if (gl_ == nullptr || width <= 0 || height <= 0) {
+        return false;
+    }
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl_->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl_->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    out.Width = width;
+    out.Height = height;
+    out.Pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        // GL rows run bottom-up.
+        const std::uint8_t* src =
+            rgba.data() + static_cast<std::size_t>(height - 1 - y) * width * 4;
+        std::uint32_t* dst = out.Pixels.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x, src += 4) {
+            dst[x] = (std::uint32_t{src[3]} << 24) | (std::uint32_t{src[0]} << 16) |
+                     (std::uint32_t{src[1]} << 8) | src[2];
+        }
+    }
+    return gl_->glGetError() == GL_NO_ERROR;
+}
+
+void RenderDevice::SetViewSize(int width, int height) {
+    viewWidth_.store(width, std::memory_order_release);
+    viewHeight_.store(height, std::memory_order_release);
+}
+
+std::pair<int, int> RenderDevice::ViewSize() const {
+    return {viewWidth_.load(std::memory_order_acquire),
+            viewHeight_.load(std::memory_order_acquire)};
+}
+
+}  // namespace Engine::Graphics::Render

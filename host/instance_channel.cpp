@@ -1,0 +1,80 @@
+#include "host/instance_channel.h"
+
+#include <QLocalSocket>
+#include <memory>
+
+#include "core/log/logger.h"
+
+namespace Client {
+
+InstanceChannel::InstanceChannel(Handler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, &InstanceChannel::OnConnection);
+}
+
+InstanceChannel::~InstanceChannel() {
+    server_.close();
+}
+
+bool InstanceChannel::Listen(const QString& path) {
+    // A socket file left by a killed client is taken away first. With an access option set, Qt
+    // also binds in a folder of its own and renames over the path, which replaces such a file
+    // too; the removal keeps the rule independent of that.
+    QLocalServer::removeServer(path);
+    if (!server_.listen(path)) {
+        core::log::write(
+            1, L"InstanceChannel: cannot listen: " + server_.errorString().toStdWString());
+        return false;
+    }
+    return true;
+}
+
+bool InstanceChannel::Send(const QString& path, const QString& message, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMs)) {
+        return false;
+    }
+    socket.write((message + QLatin1Char('\n')).toUtf8());
+    const bool written = socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(timeoutMs);
+    }
+    return written;
+}
+
+void InstanceChannel::OnConnection() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        // A connection that announced a running screensaver holds it until it sends the stop
+        // message or closes; a close without the stop (the screensaver was killed) stands for it.
+        auto running = std::make_shared<bool>(false);
+        auto readLines = [this, socket, running] {
+            while (socket->canReadLine()) {
+                const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+                if (line == QLatin1String(ShowMessage) ||
+                    line == QLatin1String(RunScreenSaverMessage) ||
+                    line == QLatin1String(TermScreenSaverMessage)) {
+                    *running = line == QLatin1String(RunScreenSaverMessage) ||
+                               (*running && line == QLatin1String(ShowMessage));
+                    handler_(line);
+                } else {
+                    core::log::write(2, L"InstanceChannel: unknown message dropped.");
+                }
+            }
+        };
+        connect(socket, &QLocalSocket::readyRead, this, readLines);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, running, readLines] {
+            readLines();
+            if (*running) {
+                *running = false;
+                handler_(QLatin1String(TermScreenSaverMessage));
+            }
+            socket->deleteLater();
+        });
+        readLines();
+    }
+}
+
+}  // namespace Client

@@ -1,0 +1,153 @@
+#include "host/provider_model.h"
+
+#include "core/log/logger.h"
+#include "logic/account/context/user_context.h"
+#include "logic/events/events.h"
+#include "logic/account/jobs/io_req_manager.h"
+#include "logic/account/jobs/record_jobs.h"
+#include "logic/model/base_record_stream.h"
+#include "logic/store/notify_event_cache.h"
+
+namespace Client {
+
+ProviderModel::ProviderModel() = default;
+
+ProviderModel::~ProviderModel() {
+    CloseDispatcher();
+}
+
+void ProviderModel::SetUserContext(const std::shared_ptr<Logic::UserContext>& context) {
+    context_.Set(*this, context);
+}
+
+std::shared_ptr<Logic::UserContext> ProviderModel::GetUserContext() {
+    return context_.Get();
+}
+
+bool ProviderModel::IsContextEmpty() {
+    return context_.IsEmpty();
+}
+
+void ProviderModel::ResetUserContext() {
+    context_.Reset(*this);
+}
+
+void ProviderModel::RequestRecordStream(const std::shared_ptr<Logic::RecordStream>& stream,
+                                        const std::shared_ptr<Logic::IRecordCacheProvider>& self) {
+    Fire(Logic::Event::RecordStreamGetPending(stream));
+    Logic::IOReqManager::instance()->Add(
+        std::make_shared<Logic::RecordStreamGetIOReq>(self, stream));
+}
+
+void ProviderModel::SetOffline() {
+    connected_ = false;
+    Fire(Logic::Event::ConnectionStateChangedEvent(false));
+}
+
+void ProviderModel::SetOnline() {
+    connected_ = true;
+    Fire(Logic::Event::ConnectionStateChangedEvent(true));
+}
+
+void ProviderModel::ProcessNotifyEvent(const Logic::NotifyEvent& event) {
+    if (auto context = context_.Get()) {
+        context->AddNotifyEvent(event);
+    }
+}
+
+void ProviderModel::RemoveNotifyEvent(const Logic::NotifyEvent& event) {
+    if (auto context = context_.Get()) {
+        if (auto cache = context->GetNotifications()) {
+            cache->Remove(event);
+        }
+    }
+}
+
+void ProviderModel::ClearNotifyEvents() {
+    if (auto context = context_.Get()) {
+        if (auto cache = context->GetNotifications()) {
+            cache->Clear();
+        }
+    }
+}
+
+void ProviderModel::GetNotifyEvents(std::vector<Logic::NotifyEvent>& events) {
+    if (auto context = context_.Get()) {
+        if (auto cache = context->GetNotifications()) {
+            cache->CopyTo(events);
+        }
+    }
+}
+
+void ProviderModel::NotifyFriendUpdated(const Logic::Friend& updated) {
+    Fire(Logic::Event::FriendUpdateSucceeded(updated));
+}
+
+void ProviderModel::OpenNotifyUpdateWindow(const std::wstring& package, int is_mandatory) {
+    Fire(Logic::Event::WindowNotifyUpdateOpen(package, is_mandatory));
+}
+
+void ProviderModel::OpenNotifyMessageWindow(const std::wstring& message) {
+    Fire(Logic::Event::WindowNotifyMessageOpen(message));
+}
+
+void ProviderModel::OpenNotifyEventsWindow(const std::vector<Logic::NotifyEvent>& events) {
+    Fire(Logic::Event::WindowNotifyEventsOpen(events));
+}
+
+std::shared_ptr<Logic::RecordStream> ProviderModel::GetCurrentRecordStream() {
+    if (auto context = context_.Get()) {
+        return context->GetCurrentStream();
+    }
+    return std::make_shared<Logic::EmptyRecordStream>();
+}
+
+std::shared_ptr<Logic::RecordStream> ProviderModel::GetNextRecordStream() {
+    if (auto context = context_.Get()) {
+        return context->PeekNextStream();
+    }
+    return std::make_shared<Logic::EmptyRecordStream>();
+}
+
+bool ProviderModel::NavigateNext() {
+    auto context = context_.Get();
+    return context && context->Next();
+}
+
+bool ProviderModel::NavigatePrev() {
+    auto context = context_.Get();
+    return context && context->Previous();
+}
+
+bool ProviderModel::NavigateStart() {
+    auto context = context_.Get();
+    return context && context->Play();
+}
+
+bool ProviderModel::NavigatePause() {
+    auto context = context_.Get();
+    return context && context->Stop();
+}
+
+// Raising operations: each fires its event on the caller's thread.
+#define PROVIDER_RAISE(slot, params, event, ...) \
+    void ProviderModel::slot params {            \
+        Fire(Logic::Event::event(__VA_ARGS__));  \
+    }
+PROVIDER_RAISE(OpenWindow, (int view_id), WindowAboutOpened, view_id)
+PROVIDER_RAISE(CloseWindow, (int view_id), WindowAboutClosed, view_id)
+PROVIDER_RAISE(WindowOpened, (int view_id), WindowOpened, view_id)
+PROVIDER_RAISE(WindowClosed, (int view_id), WindowClosed, view_id)
+PROVIDER_RAISE(CloseAllWindows, (), WindowCloseAll)
+PROVIDER_RAISE(Startup, (), ApplicationStartup)
+PROVIDER_RAISE(Exit, (), ApplicationExit)
+PROVIDER_RAISE(Close, (), ApplicationClose)
+PROVIDER_RAISE(RestoreWindow, (), ApplicationRestoreWindow)
+PROVIDER_RAISE(ToggleWindowMode, (), ApplicationToggleWindowMode)
+PROVIDER_RAISE(ScreenSaverStarted, (), ScreenSaverStarted)
+PROVIDER_RAISE(ScreenSaverStopped, (), ScreenSaverStopped)
+PROVIDER_RAISE(RenderPaused, (), ApplicationRenderStateChanged, true)
+PROVIDER_RAISE(RenderResumed, (), ApplicationRenderStateChanged, false)
+#undef PROVIDER_RAISE
+
+}  // namespace Client

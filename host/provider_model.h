@@ -1,0 +1,86 @@
+#pragma once
+// The provider both programs share: the one event bus of the program (its dispatcher), the
+// current account context (in a mutex-guarded slot, so the job thread's sign-in and the interface
+// thread's reads never tear) and the connection flag. Raising operations fire on the caller's
+// thread; slideshow operations reach through the context's slideshow holder and do nothing
+// (false, 0, an empty stream) when a link is missing. Any thread may use it. Nothing here throws
+// on its own account. Each program derives its own model with what only it has.
+#include <atomic>
+#include <memory>
+
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/user_context_slot.h"
+
+namespace Client {
+
+class ProviderModel : public Logic::IRecordCacheProvider {
+public:
+    ProviderModel();
+    ~ProviderModel() override;
+
+    void SetUserContext(const std::shared_ptr<Logic::UserContext>& context) override;
+    std::shared_ptr<Logic::UserContext> GetUserContext() override;
+    bool IsContextEmpty() override;
+    void ResetUserContext() override;
+    void RequestRecordStream(const std::shared_ptr<Logic::RecordStream>& stream,
+                             const std::shared_ptr<Logic::IRecordCacheProvider>& self) override;
+    void SetOffline() override;
+    void SetOnline() override;
+    void ProcessNotifyEvent(const Logic::NotifyEvent& event) override;
+    void RemoveNotifyEvent(const Logic::NotifyEvent& event) override;
+    void ClearNotifyEvents() override;
+    void GetNotifyEvents(std::vector<Logic::NotifyEvent>& events) override;
+    void NotifyFriendUpdated(const Logic::Friend& updated) override;
+    void SetScene(const std::shared_ptr<Logic::IScene>& scene) override;
+    void RemoveScene() override;
+    void OpenNotifyUpdateWindow(const std::wstring& package, int is_mandatory) override;
+    void OpenNotifyMessageWindow(const std::wstring& message) override;
+    void OpenNotifyEventsWindow(const std::vector<Logic::NotifyEvent>& events) override;
+    void SetCurrentItem(const std::shared_ptr<Logic::Record>& record) override;
+    std::shared_ptr<Logic::RecordStream> GetCurrentRecordStream() override;
+    std::shared_ptr<Logic::RecordStream> GetNextRecordStream() override;
+    void MoveNext() override;
+    void MovePrevious() override;
+    void RebuildPlaylist() override;
+    void SetPlaylistFilter(const std::shared_ptr<Logic::RecordStreamFilter>& filter) override;
+    void ResetPlaylistFilter() override;
+    bool NavigateNext() override;
+    bool NavigatePrev() override;
+    bool NavigateStart() override;
+    bool NavigateStop() override;
+    bool NavigatePause() override;
+    void ReloadCurrentItem() override;
+    void OpenWindow(int view_id) override;
+    void CloseWindow(int view_id) override;
+    void WindowOpened(int view_id) override;
+    void WindowClosed(int view_id) override;
+    void CloseAllWindows() override;
+    void Startup() override;
+    void Exit() override;
+    void Close() override;
+    void RestoreWindow() override;
+    void ToggleWindowMode() override;
+    void ScreenSaverStarted() override;
+    void ScreenSaverStopped() override;
+
+    // Shared by both programs beyond the provider interface.
+    bool IsConnected() const { return connected_.load(); }
+    void RenderPaused();
+    void RenderResumed();
+    void OnRecordStreamReady(const std::shared_ptr<Logic::RecordStream>& stream);
+    void OnRecordStreamFailed(const std::shared_ptr<Logic::RecordStream>& stream);
+    int GetPlaylistCount();
+    int GetPlaylistIndex();
+    // Whether the current scene plays; false without a context, holder or scene.
+    bool IsScenePlaying();
+
+protected:
+    Logic::UserContextSlot context_;
+    std::atomic<bool> connected_{true};
+
+private:
+    template <class Change>
+    bool ChangeFilter(const Change& change);
+};
+
+}  // namespace Client

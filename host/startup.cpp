@@ -1,0 +1,183 @@
+#include "host/startup.h"
+
+#include <functional>
+#include <stdexcept>
+#include <system_error>
+
+#include "host/provider_model.h"
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "logic/store/app_folders.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/user_context.h"
+#include "logic/store/guest_account.h"
+#include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/io_req.h"
+#include "logic/account/jobs/io_req_manager.h"
+#include "logic/store/user.h"
+
+namespace Client {
+namespace {
+
+// A job that runs one function on the job worker thread.
+class FunctionIOReq : public Logic::IOReq {
+public:
+    FunctionIOReq(std::wstring name, std::function<void()> work)
+        : name_(std::move(name)), work_(std::move(work)) {}
+    std::wstring GetName() const override { return name_; }
+
+protected:
+    bool DoExecute() override {
+        work_();
+        return true;
+    }
+    void LogError(const std::wstring& text) override {
+        core::log::write(1, name_ + L", Execute: '" + text + L"'");
+    }
+
+private:
+    std::wstring name_;
+    std::function<void()> work_;
+};
+
+std::shared_ptr<Logic::UserContext> GuestContext(const std::shared_ptr<ProviderModel>& model) {
+    const std::wstring login = Logic::GetGuestLogin();
+    auto context = MakeAccountContext(model, login, Logic::GetGuestPassword());
+    auto registry = Logic::AppRegistry::instance();
+    if (registry->GetRecentUser() != login) {
+        registry->SetRecentUser(login);
+    }
+    registry->SaveRecentUser();
+    return context;
+}
+
+void SignInRecent(const std::shared_ptr<ProviderModel>& model, Logic::Controller& controller) {
+    auto context = Logic::UserContext::CreateForRecentUser(model);
+    if (context && !context->GetUid().empty()) {
+        controller.AccountLogin(context);
+    } else {
+        controller.AccountLogout();
+    }
+}
+
+void Queue(std::wstring name, std::weak_ptr<ProviderModel> model,
+           std::weak_ptr<Logic::Controller> controller, bool startup) {
+    QueueJob(std::move(name),
+             [model = std::move(model), controller = std::move(controller), startup] {
+                 auto m = model.lock();
+                 auto c = controller.lock();
+                 if (!m || !c) {
+                     return;
+                 }
+                 if (startup && HasOnlyGuestProfile()) {
+                     c->AccountLogin(GuestContext(m));
+                 } else {
+                     SignInRecent(m, *c);
+                 }
+             });
+}
+
+}  // namespace
+
+void QueueJob(std::wstring name, std::function<void()> work) {
+    Logic::IOReqManager::instance()->Add(
+        std::make_shared<FunctionIOReq>(std::move(name), std::move(work)));
+}
+
+void QueueSignIn(std::wstring name, std::weak_ptr<ProviderModel> model,
+                 std::weak_ptr<Logic::Controller> controller, std::wstring login,
+                 ContextMaker make) {
+    QueueJob(name, [name, model = std::move(model), controller = std::move(controller),
+                    login = std::move(login), make = std::move(make)] {
+        const auto m = model.lock();
+        const auto c = controller.lock();
+        if (!m || !c) {
+            return;
+        }
+        std::shared_ptr<Logic::UserContext> context;
+        try {
+            context = make(m);
+        } catch (const std::exception& e) {
+            core::log::write(1,
+                             name + L": cannot open the account: " + core::utf8_to_wide(e.what()));
+        }
+        if (context) {
+            c->AccountLogin(context);
+        } else {
+            m->Fire(Logic::Event::AccountLogInFailed(login, Logic::LogInFailedText));
+        }
+    });
+}
+
+std::shared_ptr<Logic::ConfigSection> LoadSettingsOrDefault(const std::wstring& login,
+                                                            const std::wstring& password) {
+    std::shared_ptr<Logic::ConfigSection> settings;
+    try {
+        settings = Logic::ConfigSection::Load(login);
+    } catch (const std::exception& e) {
+        core::log::write(1, L"Cannot load the config file: " + core::utf8_to_wide(e.what()));
+    }
+    if (!settings || !settings->User) {
+        settings =
+            std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(login, password));
+    }
+    return settings;
+}
+
+std::shared_ptr<Logic::UserContext> MakeAccountContext(const std::shared_ptr<ProviderModel>& model,
+                                                       const std::wstring& login,
+                                                       const std::wstring& password) {
+    return std::make_shared<Logic::UserContext>(model, LoadSettingsOrDefault(login, password));
+}
+
+bool HasOnlyGuestProfile(const std::filesystem::path& folder) {
+    try {
+        std::error_code error;
+        if (!std::filesystem::exists(folder, error)) {
+            if (error) {
+                throw std::filesystem::filesystem_error("cannot examine", folder, error);
+            }
+            return true;
+        }
+        const std::wstring guest = Logic::GetGuestLogin();
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            if (core::utf8_to_wide(entry.path().stem().string()) != guest) {
+                return false;
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        core::log::write(1, L"HasOnlyGuestProfile: " + core::utf8_to_wide(e.what()) +
+                                L" -- taken as not only the guest account.");
+        return false;
+    }
+}
+
+bool HasOnlyGuestProfile() {
+    try {
+        return HasOnlyGuestProfile(
+            core::to_path(Logic::Application::instance()->LocalAppDataFolder));
+    } catch (const std::exception& e) {
+        core::log::write(1, L"HasOnlyGuestProfile: " + core::utf8_to_wide(e.what()) +
+                                L" -- taken as not only the guest account.");
+        return false;
+    }
+}
+
+void QueueStartupSignIn(const std::shared_ptr<ProviderModel>& model,
+                        const std::shared_ptr<Logic::Controller>& controller) {
+    Queue(L"StartupSignInIOReq", model, controller, true);
+}
+
+void QueueRecentSignIn(const std::shared_ptr<ProviderModel>& model,
+                       const std::shared_ptr<Logic::Controller>& controller) {
+    Queue(L"RecentSignInIOReq", model, controller, false);
+}
+
+}  // namespace Client

@@ -1,0 +1,112 @@
+#include "logic/account/context/listing_fetch.h"
+
+#include <algorithm>
+
+#include "core/exceptions.h"
+#include "interop/ops/gallery_media.h"
+#include "interop/ops/media_description.h"
+#include "interop/ops/media_listing.h"
+#include "interop/values/contact.h"
+#include "interop/values/gallery.h"
+#include "engine/net/cancel_flag.h"
+
+namespace Logic {
+
+namespace {
+
+template <class Reply>
+MediaList ItemsOf(const std::shared_ptr<Reply>& reply) {
+    if (!reply) {
+        throw core::invalid_operation_exception("The service sent no media list.");
+    }
+    return reply->GetAllMedia();
+}
+
+}  // namespace
+
+MediaList FetchUserListing(const std::wstring& uid, const std::wstring& token,
+                           const std::wstring& folder) {
+    auto owner = std::make_shared<Interop::Contact>(uid, Interop::ContactStatus::Unknown());
+    Interop::GetUserMediaRequest request(owner, token, folder);
+    MediaList items = ItemsOf(request.Invoke());
+    if (!items.empty()) {
+        Interop::GetDescriptionRequest(token, items).Invoke();
+    }
+    return items;
+}
+
+MediaList FetchGalleryListing(const std::wstring& glid, const std::wstring& token,
+                              const std::wstring& folder) {
+    auto gallery = std::make_shared<Interop::Gallery>(glid);
+    Interop::GetGalleryMediaRequest request(gallery, token, folder);
+    MediaList items = ItemsOf(request.Invoke());
+    if (!items.empty()) {
+        Interop::GetGalleryMediaDescriptionRequest(token, items).Invoke();
+    }
+    return items;
+}
+
+MediaList PrefetchedListing::Take(const std::function<MediaList()>& read) {
+    if (!Listing.valid()) {
+        return read();
+    }
+    const ListingFuture listing = std::move(Listing);
+    Listing = ListingFuture();
+    return listing.get();
+}
+
+ListingPrefetch::ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, std::size_t threads)
+    : Keys(std::move(keys)), Read(std::move(fetch)), Promises(Keys.size()) {
+    Futures.reserve(Keys.size());
+    for (auto& promise : Promises) {
+        Futures.push_back(promise.get_future().share());
+    }
+    const std::size_t count = std::min(threads, Keys.size());
+    const auto flag = Engine::Net::CancelFlag::Current();
+    try {
+        for (std::size_t index = 0; index < count; ++index) {
+            Workers.emplace_back([this, flag] {
+                Engine::Net::CancelScope scope(flag);
+                Work();
+            });
+        }
+    } catch (const std::system_error&) {
+        // Fewer workers than asked for; the caller's own thread reads what none takes.
+        if (Workers.empty()) {
+            Work();
+        }
+    }
+}
+
+ListingPrefetch::~ListingPrefetch() {
+    Stopping = true;
+    for (auto& worker : Workers) {
+        worker.join();
+    }
+}
+
+void ListingPrefetch::Work() {
+    for (;;) {
+        const std::size_t index = Next.fetch_add(1);
+        if (index >= Keys.size()) {
+            return;
+        }
+        if (Stopping) {
+            Promises[index].set_exception(std::make_exception_ptr(
+                core::invalid_operation_exception("The listing was not read.")));
+            continue;
+        }
+        try {
+            Promises[index].set_value(Read(Keys[index]));
+        } catch (...) {
+            Promises[index].set_exception(std::current_exception());
+        }
+    }
+}
+
+ListingFuture ListingPrefetch::Get(const std::wstring& key) const {
+    const auto found = std::find(Keys.begin(), Keys.end(), key);
+    return found == Keys.end() ? ListingFuture() : Futures[found - Keys.begin()];
+}
+
+}  // namespace Logic

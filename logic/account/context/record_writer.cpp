@@ -1,0 +1,71 @@
+#include "logic/account/context/record_writer.h"
+
+#include <system_error>
+
+namespace Logic {
+
+RecordWriter::RecordWriter(std::shared_ptr<CacheDB> database) : Database(std::move(database)) {}
+
+RecordWriter::~RecordWriter() {
+    if (Thread.joinable()) {
+        Finish();
+    }
+}
+
+bool RecordWriter::Start() {
+    if (!Database || Thread.joinable() || !Database->BeginBatch()) {
+        return false;
+    }
+    try {
+        Thread = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+        Database->CommitBatch();
+        return false;
+    }
+    return true;
+}
+
+void RecordWriter::Add(const RecordList& records) {
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Pending.push_back(records);
+    }
+    Changed.notify_one();
+}
+
+bool RecordWriter::Finish() {
+    if (!Thread.joinable()) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Done = true;
+    }
+    Changed.notify_one();
+    Thread.join();
+    const bool committed = Database->CommitBatch();
+    std::lock_guard<std::mutex> guard(Lock);
+    return Saved && committed;
+}
+
+void RecordWriter::Work() {
+    for (;;) {
+        std::vector<RecordList> lists;
+        {
+            std::unique_lock<std::mutex> lock(Lock);
+            Changed.wait(lock, [&] { return Done || !Pending.empty(); });
+            if (Pending.empty()) {
+                return;  // done, and everything written
+            }
+            lists.swap(Pending);
+        }
+        bool saved = true;
+        for (const RecordList& records : lists) {
+            saved = Database->SaveRecords(records) && saved;
+        }
+        std::lock_guard<std::mutex> guard(Lock);
+        Saved = Saved && saved;
+    }
+}
+
+}  // namespace Logic

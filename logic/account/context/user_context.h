@@ -1,0 +1,199 @@
+#pragma once
+// The hub of one account (signed-in or guest): its settings record and account, slideshow
+// holder, profile, caches of friends, galleries, records and notifications, and cache database.
+// Jobs, scenes and views reach the account's data only through it; once the provider has adopted
+// it, it observes every application event on the raising thread. Used from the user-interface
+// thread and the job worker thread: the caches and the database guard themselves, and one mutex
+// of the context guards the profile, the settings record and the galleries' status. Missing parts
+// (expired provider, no settings record) make an operation do nothing or answer false or an empty
+// value; failures of the database, the record cache and the settings file reach the caller.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "logic/store/cache_database.h"
+#include "logic/store/config_file.h"
+#include "logic/account/context/slideshow_state.h"
+#include "logic/events/event_observer.h"
+#include "logic/events/events.h"
+#include "logic/store/friend_cache.h"
+#include "logic/store/gallery_cache.h"
+#include "logic/model/user_profile.h"
+#include "logic/store/notify_event_cache.h"
+#include "logic/store/record_cache.h"
+
+namespace Logic {
+
+class IRecordCacheProvider;
+class RecordStreamFilter;
+class RecordWriter;
+
+class UserContext : public IEventObserver {
+public:
+    using RecordList = std::vector<std::shared_ptr<Record>>;
+    using StreamList = std::vector<std::shared_ptr<RecordStream>>;
+
+    // Builds every member; a database that cannot be opened throws and leaves no context.
+    UserContext(std::weak_ptr<IRecordCacheProvider> provider,
+                std::shared_ptr<ConfigSection> settings);
+    ~UserContext() override;
+    UserContext(const UserContext&) = delete;
+    UserContext& operator=(const UserContext&) = delete;
+
+    // The context of the account that signed in last (an empty login when none).
+    static std::shared_ptr<UserContext> CreateForRecentUser(
+        std::weak_ptr<IRecordCacheProvider> provider);
+
+    // The pictures every context of this program hands its scenes (the client's by default).
+    static void SetProgramSceneImages(const SceneImages& images);
+
+    // Adoption by the provider.
+    void Activate();
+    void Deactivate();
+    bool IsActiveContext() const;
+    void ShowScene(const std::shared_ptr<IScene>& scene);
+    void HideScene();
+
+    // Account.
+    std::wstring GetUid() const;
+    std::wstring GetPassword() const;
+    std::wstring GetAuthorizationToken() const;
+    bool SetPassword(const std::wstring& password);
+    bool IsGuest() const;
+    bool IsSameAccount(const UserContext& other) const;
+    std::wstring GetStorageFolder() const;
+    std::shared_ptr<ConfigSection> GetSettings() const;
+    // Writes the settings file under the context's lock.
+    void SaveSettings() const;
+    void SetImportGuestUploads(bool import);
+    bool GetImportGuestUploads() const;
+
+    // Slideshow settings: the playlist is reconfigured, the settings file written.
+    void SetPlaylistOrder(int order);
+    void SetPhotoFrequency(int frequency);
+    // Slideshow settings the scene reads from the record: stored and the settings file written
+    // under the context's lock; the caller tells a running scene. Nothing without a record.
+    void SetDelay(std::uint32_t delay);
+    void SetTransitionEffect(int effect);
+    void SetPhotoFit(bool fit);
+    // A copy of the settings record taken under the context's lock; empty without one.
+    std::optional<ConfigSection> CopySettings() const;
+    // True when the text is the account's password: its hash equals the stored hash (an account
+    // restored from its settings file holds only the hash). False for an empty text.
+    bool IsPassword(const std::wstring& password) const;
+
+    // Profile: a copy of the current one (empty until the service's profile arrived).
+    std::shared_ptr<UserProfile> GetProfile() const;
+    // Adopts the service's profile; its photo count is taken from the records cached now.
+    void SetProfile(const std::shared_ptr<UserProfile>& profile);
+
+    // Friends.
+    bool SaveFriends(const std::vector<Friend>& friends);
+    bool UpdateFriend(const Friend& value);
+    bool RemoveFriend(const Friend& value);
+    std::vector<Friend> LoadFriends();
+    std::shared_ptr<FriendCache> GetFriends() const { return Friends; }
+
+    // Galleries.
+    bool SaveGallery(const std::shared_ptr<Gallery>& gallery);
+    bool SaveGalleries(const std::vector<std::shared_ptr<Gallery>>& galleries);
+    std::shared_ptr<Gallery> FindGallery(const std::wstring& id) const;
+    std::vector<std::shared_ptr<Gallery>> LoadGalleries();
+    bool RemoveGalleryRecords(const std::shared_ptr<Gallery>& gallery);
+    // A gallery's status, read and written under the context's lock.
+    void SetGalleryStatus(const std::shared_ptr<Gallery>& gallery, int status);
+    int GetGalleryStatus(const std::shared_ptr<Gallery>& gallery) const;
+    std::shared_ptr<GalleryCache> GetGalleries() const { return Galleries; }
+
+    // Records.
+    bool AddRecord(const std::shared_ptr<Record>& record);
+    // False when nothing was saved although asked (an empty reference, no cache, a failed save).
+    bool AddRecords(const RecordList& records, bool save);
+    bool RemoveRecord(const std::shared_ptr<Record>& record);
+    std::shared_ptr<Record> FindRecord(const std::shared_ptr<Record>& record) const;
+    StreamList GetRecordStreams(const RecordStreamFilter& filter) const;
+    void SetRecordGuid(const std::wstring& guid, const std::shared_ptr<Record>& record);
+    void RestoreUploadJobs();
+    // For a sign-in that cannot reach the service: the friends and photos of earlier sessions
+    // from the cache database join the caches and the playlist (only photos whose original file
+    // is in the storage folder; done once per context). True when the context then holds photos.
+    bool RestoreStoredPhotos();
+    // A sign-in that waits for the service: marked by the sign-in that went offline (true the
+    // first time for this context); the context queues a new sign-in of itself when the
+    // connection is reported back.
+    bool WaitForService();
+    bool TakeSignInPending();
+    // While deferred, the records AddRecords is asked to save are written by a thread of their
+    // own inside one batch of the cache database, in the order they came (the same rows as saving
+    // them one list at a time, without a commit per list), while the caller goes on;
+    // FlushDeferredSaves waits for them and commits. Without a batch or a thread they are kept
+    // and written by FlushDeferredSaves in one transaction. Returns whether everything was saved.
+    void DeferSaves();
+    bool FlushDeferredSaves();
+    std::shared_ptr<RecordLocalCache> GetRecords() const { return Records; }
+    std::shared_ptr<CacheDB> GetCacheDatabase() const { return CacheDatabase; }
+
+    // Notifications.
+    void AddNotifyEvent(const NotifyEvent& event);
+    void ShowNotifications();
+    std::shared_ptr<NotifyEventCache> GetNotifications() const { return Notifications; }
+
+    // Slideshow.
+    std::shared_ptr<RecordStream> GetCurrentStream();
+    std::shared_ptr<RecordStream> PeekNextStream();
+    bool IsPlaying() const;
+    bool Next();
+    bool Previous();
+    bool Play();
+    bool Stop();
+    ISlideshowState* GetSlideshow() const { return Slideshow.get(); }
+
+    // Event handlers (the others do nothing).
+    using IEventObserver::OnEvent;
+    void OnEvent(const Event::EventDeleteFailed& event) override;
+    void OnEvent(const Event::EventGetAllFailed& event) override;
+    void OnEvent(const Event::EventGetNewFailed& event) override;
+    void OnEvent(const Event::EventGetAllSucceeded& event) override;
+    void OnEvent(const Event::EventGetNewSucceeded& event) override;
+    void OnEvent(const Event::AccountGetProfileSucceeded& event) override;
+    void OnEvent(const Event::AccountPasswordRenewSucceeded& event) override;
+    void OnEvent(const Event::ConnectionStateChangedEvent& event) override;
+
+private:
+    std::shared_ptr<IRecordCacheProvider> LockProvider() const;
+    // Changes the settings record and writes the file under the context's lock.
+    template <class Change>
+    void StoreSettings(Change change);
+    void ShowServiceTrouble(bool background) const;
+    void ImportGuestUploads();
+    // Counts the records of the owner now in the record cache (own pending uploads left out).
+    int CountCachedRecords(const std::wstring& owner, bool skipPending) const;
+
+    std::weak_ptr<IRecordCacheProvider> Provider;
+    bool IsActive = false;
+    std::shared_ptr<ConfigSection> Settings;
+    bool ImportGuestUploadsFlag = false;
+    std::unique_ptr<ISlideshowState> Slideshow;
+    std::shared_ptr<UserProfile> Profile;
+    std::shared_ptr<FriendCache> Friends;
+    std::shared_ptr<GalleryCache> Galleries;
+    std::shared_ptr<RecordLocalCache> Records;
+    std::shared_ptr<NotifyEventCache> Notifications;
+    std::shared_ptr<CacheDB> CacheDatabase;
+    SceneImages Images;
+    bool SavesDeferred = false;
+    bool StoredPhotosRestored = false;
+    bool SignInPending = false;
+    bool WentOffline = false;
+    RecordList DeferredSaves;
+    std::unique_ptr<RecordWriter> Writer;
+    mutable std::recursive_mutex StateLock;
+};
+
+// The message shown when the service has trouble.
+inline constexpr wchar_t ServiceTroubleText[] =
+    L"Oops. Problems are afoot at Lumivale. We'll be back shortly.";
+
+}  // namespace Logic

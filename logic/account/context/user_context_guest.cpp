@@ -1,0 +1,94 @@
+// Restoring the account's pending uploads, and moving the guest account's into an account just
+// registered from it.
+#include <filesystem>
+#include <system_error>
+
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "logic/account/context/user_context.h"
+#include "logic/store/guest_account.h"
+#include "logic/model/path_rules.h"
+
+namespace Logic {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Copies one stream's file into the account; true when the destination file is in place
+// afterwards (copied now, or already there) or the guest never had that file.
+bool CopyStreamFile(const std::wstring& source, const std::wstring& destination) {
+    std::error_code error;
+    const fs::path from = core::to_path(source);
+    const fs::path to = core::to_path(destination);
+    fs::create_directories(to.parent_path(), error);
+    if (!error && fs::exists(from, error)) {
+        fs::copy_file(from, to, fs::copy_options::none, error);
+    }
+    if (error) {
+        core::log::write(1,
+                         L"Cannot copy the file: '" + core::utf8_to_wide(error.message()) + L")'.");
+    }
+    std::error_code probe;
+    return fs::is_regular_file(to, probe) || !fs::exists(from, probe);
+}
+
+}  // namespace
+
+void UserContext::RestoreUploadJobs() {
+    try {
+        AddRecords(CacheDatabase->LoadUploadJobs(), false);
+        if (GetImportGuestUploads()) {
+            ImportGuestUploads();
+        }
+    } catch (const std::exception& e) {
+        core::log::write(
+            1, L"Unexpected error while restoring the cache:" + core::utf8_to_wide(e.what()));
+    }
+}
+
+void UserContext::ImportGuestUploads() {
+    std::shared_ptr<ConfigSection> guest;
+    try {
+        guest = ConfigSection::Load(GetGuestLogin());
+    } catch (const core::invalid_operation_exception& e) {
+        core::log::write(1, L"Cannot load the config file for the guest account: " +
+                                core::utf8_to_wide(e.what()));
+    }
+    if (!guest) {
+        return;
+    }
+    CacheDB guestDatabase(guest);
+    const RecordList guestRecords = guestDatabase.LoadUploadJobs();
+    const RecordLocalCache sourceCache(GetGuestLogin(), guest->MediaFolder);
+    const std::wstring sourceRoot = sourceCache.GetPath();
+    const std::wstring destinationRoot = GetStorageFolder();
+    const std::wstring uid = GetUid();
+
+    // A record moves only when every file it has reached this account.
+    RecordList moved;
+    for (const auto& record : guestRecords) {
+        record->SetOwner(uid);
+        bool inPlace = true;
+        for (unsigned index = 0; index < record->GetStreamCount(); ++index) {
+            const auto stream = record->GetStreamAt(index);
+            const std::wstring name = record->GetFileName();
+            if (stream->IsEmpty() || name.empty()) {
+                continue;
+            }
+            const std::wstring type = stream->GetType().GetText();
+            inPlace &=
+                CopyStreamFile(JoinGenericPath(JoinGenericPath(sourceRoot, type), name),
+                               JoinGenericPath(JoinGenericPath(destinationRoot, type), name));
+        }
+        if (inPlace) {
+            moved.push_back(record);
+        }
+    }
+    if (!moved.empty() && AddRecords(moved, true)) {
+        guestDatabase.RemoveRecords(moved);
+    }
+}
+
+}  // namespace Logic

@@ -1,0 +1,65 @@
+#include "logic/account/context/user_context_slot.h"
+
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/user_context.h"
+
+namespace Logic {
+
+bool UserContextSlot::Set(IRecordCacheProvider& provider,
+                          const std::shared_ptr<UserContext>& context) {
+    if (!context || context->GetUid().empty()) {
+        return false;
+    }
+    std::lock_guard<std::mutex> change(ChangeLock);
+    const auto current = Get();
+    if (current == context || (current && current->IsSameAccount(*context))) {
+        return false;
+    }
+    if (current) {
+        ResetLocked(provider);
+    }
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Current = context;
+    }
+    context->Activate();
+    try {
+        context->SaveSettings();
+    } catch (const core::core_exception& e) {
+        core::log::write(1, L"Cannot save the config file: " + core::utf8_to_wide(e.what()));
+    }
+    provider.Subscribe(context.get());
+    return true;
+}
+
+std::shared_ptr<UserContext> UserContextSlot::Get() const {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Current;
+}
+
+bool UserContextSlot::IsEmpty() const {
+    const auto current = Get();
+    return !current || current->GetUid().empty();
+}
+
+void UserContextSlot::Reset(IRecordCacheProvider& provider) {
+    std::lock_guard<std::mutex> change(ChangeLock);
+    ResetLocked(provider);
+}
+
+void UserContextSlot::ResetLocked(IRecordCacheProvider& provider) {
+    std::shared_ptr<UserContext> old;
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        old.swap(Current);
+    }
+    if (old) {
+        old->Deactivate();
+        provider.Unsubscribe(old.get());
+    }
+}
+
+}  // namespace Logic

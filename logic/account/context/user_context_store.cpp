@@ -1,0 +1,330 @@
+// The account context's friends, galleries, records and notifications.
+#include <algorithm>
+#include <utility>
+
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/record_stream_auto_filter.h"
+#include "logic/account/context/record_writer.h"
+#include "logic/account/context/remote_record_stream.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/io_req_manager.h"
+#include "logic/account/jobs/record_jobs.h"
+#include "logic/model/base_record.h"
+
+namespace Logic {
+
+namespace {
+
+constexpr int AuthorizedStatus = 1;
+constexpr wchar_t AuthorizedNotification[] = L"YouWereAuthorized";
+
+}  // namespace
+
+int UserContext::CountCachedRecords(const std::wstring& owner, bool skipPending) const {
+    if (!Records || owner.empty()) {
+        return 0;
+    }
+    return static_cast<int>(Records->CountRecords(owner, skipPending));
+}
+
+bool UserContext::SaveFriends(const std::vector<Friend>& friends) {
+    CacheDatabase->SaveUsers(friends);
+    if (!Friends) {
+        return false;
+    }
+    for (const Friend& value : friends) {
+        Friends->Add(value);
+        // A refreshed friend's photos are still cached: count them again.
+        const int cached = CountCachedRecords(value.Name, false);
+        Friends->AddPhotoCount(value.Name, cached - Friends->Find(value.Name).PhotoCount);
+    }
+    return true;
+}
+
+bool UserContext::UpdateFriend(const Friend& value) {
+    if (!Friends) {
+        return false;
+    }
+    CacheDatabase->SaveUser(value);
+    if (!Friends->Update(value)) {
+        return false;
+    }
+    const auto provider = LockProvider();
+    if (!provider) {
+        return false;
+    }
+    provider->NotifyFriendUpdated(value);
+    return true;
+}
+
+bool UserContext::RemoveFriend(const Friend& value) {
+    const auto provider = LockProvider();
+    if (!Friends || !provider) {
+        return false;
+    }
+    RecordStreamAutoFilter filter(value.Name, RecordStreamType::Original, 0, Provider);
+    for (const auto& stream : GetRecordStreams(filter)) {
+        RemoveRecord(stream->GetParent());
+    }
+    return Friends->Remove(value);
+}
+
+std::vector<Friend> UserContext::LoadFriends() {
+    return CacheDatabase->LoadUsers();
+}
+
+bool UserContext::SaveGallery(const std::shared_ptr<Gallery>& gallery) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        CacheDatabase->SaveGallery(gallery);
+    }
+    return Galleries && Galleries->Add(gallery);
+}
+
+bool UserContext::SaveGalleries(const std::vector<std::shared_ptr<Gallery>>& galleries) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        CacheDatabase->SaveGalleries(galleries);
+    }
+    if (!Galleries) {
+        return false;
+    }
+    for (const auto& gallery : galleries) {
+        Galleries->Add(gallery);
+    }
+    return true;
+}
+
+std::shared_ptr<Gallery> UserContext::FindGallery(const std::wstring& id) const {
+    return Galleries ? Galleries->Find(id) : nullptr;
+}
+
+std::vector<std::shared_ptr<Gallery>> UserContext::LoadGalleries() {
+    return CacheDatabase->LoadGalleries();
+}
+
+void UserContext::SetGalleryStatus(const std::shared_ptr<Gallery>& gallery, int status) {
+    if (gallery) {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        gallery->Status = status;
+    }
+}
+
+int UserContext::GetGalleryStatus(const std::shared_ptr<Gallery>& gallery) const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    return gallery ? gallery->Status : 1;
+}
+
+bool UserContext::RemoveGalleryRecords(const std::shared_ptr<Gallery>& gallery) {
+    const auto provider = LockProvider();
+    if (!Galleries || !provider || !gallery) {
+        return false;
+    }
+    // A gallery's photos carry its title as owner; only those of this gallery id go.
+    RecordStreamAutoFilter filter(gallery->Title, RecordStreamType::Original, 0, Provider);
+    for (const auto& stream : GetRecordStreams(filter)) {
+        const auto record = stream->GetParent();
+        if (record->GetGlid() == gallery->Id) {
+            RemoveRecord(record);
+        }
+    }
+    return true;
+}
+
+bool UserContext::AddRecord(const std::shared_ptr<Record>& record) {
+    AddRecords({record}, true);
+    return true;
+}
+
+bool UserContext::AddRecords(const RecordList& records, bool save) {
+    if (!Records || !Slideshow) {
+        return false;
+    }
+    const std::wstring uid = GetUid();
+    for (const auto& record : records) {
+        if (!record) {
+            return false;
+        }
+        if (!Records->Add(record)) {
+            continue;
+        }
+        if (record->IsOwnedBy(uid) && !record->IsUploadPending()) {
+            std::lock_guard<std::recursive_mutex> guard(StateLock);
+            if (Profile) {
+                ++Profile->Uploaded;
+            }
+        }
+        const bool shown = Friends ? Friends->AddPhotoCount(record->GetOwner(), 1) : true;
+        if (shown && Slideshow->HasPlaylist()) {
+            Slideshow->AddRecord(record);
+        }
+    }
+    if (!save) {
+        return true;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        if (SavesDeferred) {
+            if (Writer) {
+                Writer->Add(records);
+            } else {
+                DeferredSaves.insert(DeferredSaves.end(), records.begin(), records.end());
+            }
+            return true;
+        }
+    }
+    return CacheDatabase->SaveRecords(records);
+}
+
+bool UserContext::RestoreStoredPhotos() {
+    if (!Records || !Friends || !CacheDatabase) {
+        return false;
+    }
+    bool restore = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        restore = !StoredPhotosRestored;
+        StoredPhotosRestored = true;
+    }
+    if (restore) {
+        const std::wstring uid = GetUid();
+        // The friends first, so that the photos of hidden friends stay out of the playlist.
+        for (const Friend& stored : CacheDatabase->LoadUsers()) {
+            if (stored.Name != uid) {
+                Friends->Add(stored);
+            }
+        }
+        RecordList photos;
+        for (const auto& stored : CacheDatabase->LoadRecords()) {
+            auto record = RecordAmazonS3Proxy::FromStored(*stored, Provider);
+            if (!record) {
+                continue;
+            }
+            record->SetFolder(GetStorageFolder());
+            if (IsFetchedFile(record->GetStream(RecordStreamType::Original)->GetLocalLink())) {
+                photos.push_back(std::move(record));
+            }
+        }
+        AddRecords(photos, false);
+    }
+    return !Records->CopyRecords().empty();
+}
+
+bool UserContext::WaitForService() {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    SignInPending = true;
+    return !std::exchange(WentOffline, true);
+}
+
+bool UserContext::TakeSignInPending() {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    return std::exchange(SignInPending, false);
+}
+
+void UserContext::DeferSaves() {
+    auto writer = std::make_unique<RecordWriter>(CacheDatabase);
+    const bool started = writer->Start();  // false also while another batch is open
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    SavesDeferred = true;
+    if (started) {
+        Writer = std::move(writer);
+    }
+}
+
+bool UserContext::FlushDeferredSaves() {
+    RecordList records;
+    std::unique_ptr<RecordWriter> writer;
+    {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        SavesDeferred = false;
+        records.swap(DeferredSaves);
+        writer.swap(Writer);
+    }
+    const bool written = !writer || writer->Finish();
+    return (records.empty() || CacheDatabase->SaveRecords(records)) && written;
+}
+
+bool UserContext::RemoveRecord(const std::shared_ptr<Record>& record) {
+    if (!record || !Records || !Slideshow) {
+        return false;
+    }
+    const bool removed = Records->Remove(record);
+    if (removed) {
+        if (record->IsOwnedBy(GetUid()) && !record->IsUploadPending()) {
+            std::lock_guard<std::recursive_mutex> guard(StateLock);
+            if (Profile && Profile->Uploaded > 0) {
+                --Profile->Uploaded;
+            }
+        }
+        if (Friends) {
+            Friends->AddPhotoCount(record->GetOwner(), -1);
+        }
+        if (Slideshow->HasPlaylist()) {
+            Slideshow->RemoveRecord(record);
+        }
+    }
+    CacheDatabase->RemoveRecord(record);
+    return removed;
+}
+
+std::shared_ptr<Record> UserContext::FindRecord(const std::shared_ptr<Record>& record) const {
+    if (!record || !Records) {
+        return std::make_shared<EmptyRecord>();
+    }
+    return Records->Find(record);
+}
+
+UserContext::StreamList UserContext::GetRecordStreams(const RecordStreamFilter& filter) const {
+    return Records ? Records->GetStreams(filter, Friends) : StreamList();
+}
+
+void UserContext::SetRecordGuid(const std::wstring& guid, const std::shared_ptr<Record>& record) {
+    if (!record) {
+        return;
+    }
+    const std::wstring old = record->GetGuid();
+    record->SetGuid(guid);
+    CacheDatabase->SetRecordGuid(old, guid);
+}
+
+void UserContext::AddNotifyEvent(const NotifyEvent& event) {
+    if (!Notifications) {
+        return;
+    }
+    if (event.GetType() == AuthorizedNotification && Friends) {
+        std::vector<Friend> friends;
+        Friends->CopyTo(friends);
+        const auto found = std::find_if(friends.begin(), friends.end(), [&](const Friend& value) {
+            return value.Name == event.GetOwner() && value.Status != AuthorizedStatus;
+        });
+        if (found != friends.end()) {
+            Friend authorized(found->Name, AuthorizedStatus);
+            authorized.PhotoCount = found->PhotoCount;
+            authorized.IsShown = true;
+            const auto provider = LockProvider();
+            if (UpdateFriend(authorized) && provider) {
+                IOReqManager::instance()->Add(
+                    std::make_shared<RecordRefreshIOReq>(authorized.Name, provider));
+            }
+        }
+    }
+    Notifications->Add(event);
+}
+
+void UserContext::ShowNotifications() {
+    const auto provider = LockProvider();
+    if (!provider) {
+        return;
+    }
+    std::vector<NotifyEvent> events;
+    if (Notifications) {
+        Notifications->CopyTo(events);
+    }
+    if (events.empty()) {
+        provider->OpenNotifyMessageWindow(L"No new messages.");
+    } else {
+        provider->OpenNotifyEventsWindow(events);
+    }
+}
+
+}  // namespace Logic

@@ -1,0 +1,117 @@
+#pragma once
+// The account operations other than signing in: registration, the existence check, password
+// reset and renewal, the profile (network jobs on the retry protocol of their bases), and the
+// sign-out announcement and the removal of files no record owns (run once). Each reports its
+// outcome only as its application events; failures are caught inside and become failure events.
+#include <memory>
+#include <string>
+
+#include "logic/account/jobs/io_net_req.h"
+
+namespace Logic {
+
+class AccountRegisterIOReq : public IONetReq {
+public:
+    AccountRegisterIOReq(const std::wstring& login, const std::wstring& password,
+                         const std::shared_ptr<IRecordCacheProvider>& provider);
+
+    std::wstring Login;
+    std::wstring Password;
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    // The user text: the service's error code read from the failure text.
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+};
+
+class AccountIsExistsIOReq : public IONetReq {
+public:
+    AccountIsExistsIOReq(const std::wstring& account,
+                         const std::shared_ptr<IRecordCacheProvider>& provider);
+
+    std::wstring Account;
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    void LogExecuting() override;
+    void LogError(const std::wstring& text) override;
+};
+
+class AccountPasswordResetIOReq : public IONetReq {
+public:
+    AccountPasswordResetIOReq(const std::wstring& account,
+                              const std::shared_ptr<IRecordCacheProvider>& provider);
+
+    std::wstring Account;
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+};
+
+// The command jobs name the bound account in their events.
+class AccountCmdReq : public IONetCmdReq {
+public:
+    AccountCmdReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind);
+
+protected:
+    std::wstring Account;
+};
+
+class AccountPasswordRenewIOReq : public AccountCmdReq {
+public:
+    AccountPasswordRenewIOReq(const std::wstring& password,
+                              const std::shared_ptr<IRecordCacheProvider>& provider);
+
+    std::wstring NewPassword;
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+};
+
+class AccountGetProfileIOReq : public AccountCmdReq {
+public:
+    explicit AccountGetProfileIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+};
+
+// The jobs that run once, without retry or connection report.
+class SingleRunReq : public IOReq {
+public:
+    SingleRunReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind);
+
+    std::weak_ptr<IRecordCacheProvider> Provider;
+
+protected:
+    bool DoExecute() override;
+    void LogExecuting() override;
+    void LogError(const std::wstring& text) override;
+    // The work with the provider locked and open.
+    virtual bool Run(IRecordCacheProvider& provider) = 0;
+
+private:
+    const JobSettings& Settings;
+};
+
+class AccountLogoutIOReq : public SingleRunReq {
+public:
+    explicit AccountLogoutIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
+
+protected:
+    bool Run(IRecordCacheProvider& provider) override;
+};
+
+class RecordRemoveExpiredIOReq : public SingleRunReq {
+public:
+    explicit RecordRemoveExpiredIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
+
+protected:
+    bool Run(IRecordCacheProvider& provider) override;
+};
+
+}  // namespace Logic

@@ -1,0 +1,246 @@
+#include "logic/account/jobs/account_login.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "logic/account/context/listing_fetch.h"
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/record_stream_auto_filter.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_jobs.h"
+#include "logic/account/jobs/friend_jobs.h"
+#include "logic/account/jobs/gallery_jobs.h"
+#include "logic/account/jobs/io_req_manager.h"
+#include "logic/account/jobs/navigate_jobs.h"
+#include "logic/account/jobs/record_jobs.h"
+
+namespace Logic {
+
+namespace {
+
+constexpr int AuthorizedStatus = 1;
+
+// The end of the sign-in once the program is closing: nothing more is raised.
+struct Closed {};
+
+void Checkpoint(const IRecordCacheProvider& provider) {
+    if (provider.IsClosed()) {
+        throw Closed{};
+    }
+}
+
+[[noreturn]] void NetworkStepFailed(const char* text) {
+    throw core::http_exception(text, 0);
+}
+
+class SavesInOneGo {
+public:
+    explicit SavesInOneGo(UserContext& context) : Context(context) { Context.DeferSaves(); }
+    ~SavesInOneGo() { Context.FlushDeferredSaves(); }
+    SavesInOneGo(const SavesInOneGo&) = delete;
+    SavesInOneGo& operator=(const SavesInOneGo&) = delete;
+
+private:
+    UserContext& Context;
+};
+
+void CreateStorageFolder(const std::wstring& folder) {
+    try {
+        std::filesystem::create_directories(core::to_path(folder));
+    } catch (const std::filesystem::filesystem_error&) {
+        core::log::write(2, L"AccountLoginIOReq::DoExecute, Path Operation Failed.");
+    } catch (...) {
+        core::log::write(2, L"AccountLoginIOReq::DoExecute, Directory Creation Failed.");
+    }
+}
+
+}  // namespace
+
+AccountLoginIOReq::AccountLoginIOReq(std::shared_ptr<UserContext> context,
+                                     const std::shared_ptr<IRecordCacheProvider>& provider)
+    : IONetReq(provider, JobKind::AccountLogin), LoginContext(std::move(context)) {}
+
+bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
+    const auto settings = LoginContext ? LoginContext->GetSettings() : nullptr;
+    Uid = LoginContext ? LoginContext->GetUid() : std::wstring();
+    if (!settings || !settings->User || Uid.empty()) {
+        GiveUp = true;
+        return false;
+    }
+    return true;
+}
+
+bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
+    try {
+        provider.Fire(Event::AccountLogInStarted(Uid));
+        provider.SetUserContext(LoginContext);
+        // The provider may keep an equal context it already had: go on with the current one.
+        const auto context = provider.GetUserContext();
+        if (!context || context->GetUid() != Uid) {
+            throw core::invalid_operation_exception("The account context was not adopted.");
+        }
+        if (context == LoginContext) {
+            Adopted = context;
+        }
+        const auto self = Provider.lock();
+
+        AccountGetProfileIOReq profile(self);
+        if (!profile.Execute()) {
+            // Only a service that could not be reached makes this a network failure; an answer
+            // that refuses the account is the account's failure.
+            if (profile.FailedUnreachable()) {
+                NetworkStepFailed("Cannot retreive the account profile.");
+            }
+            throw core::core_exception("Cannot retreive the account profile.");
+        }
+        Checkpoint(provider);
+        CreateStorageFolder(context->GetStorageFolder());
+        {
+            // What the steps store reaches the database in one commit, also when a step fails;
+            // the photo lists are written beside the requests that follow them.
+            const SavesInOneGo batch(*context);
+            if (!FriendRefreshIOReq(self).Execute()) {
+                NetworkStepFailed("Cannot to refresh the contact list.");
+            }
+            Checkpoint(provider);
+            provider.SetPlaylistFilter(
+                std::make_shared<RecordStreamAutoFilter>(std::wstring(), Provider));
+            context->RestoreUploadJobs();
+            if (!GalleryRefreshAllIOReq(self).Execute()) {
+                NetworkStepFailed("Cannot to refresh the gallery list.");
+            }
+            RefreshPhotoLists(provider, *context);
+            if (!GalleryRefreshMyIOReq(self).Execute()) {
+                NetworkStepFailed("Cannot to refresh the subscribed gallery collection.");
+            }
+        }
+        if (!RecordRemoveExpiredIOReq(self).Execute()) {
+            throw core::invalid_operation_exception("Cannot to remove the expired records.");
+        }
+        Checkpoint(provider);
+        provider.Fire(Event::AccountLogInSucceeded(Uid));
+        return true;
+    } catch (const Closed&) {
+        return false;
+    }
+}
+
+void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
+                                          const UserContext& context) {
+    std::vector<Friend> owners;
+    if (const auto friends = context.GetFriends()) {
+        friends->CopyTo(owners);
+    }
+    owners.emplace_back(Uid, 0);
+    std::vector<std::wstring> refreshed;
+    for (const Friend& owner : owners) {
+        if (owner.Status == AuthorizedStatus || owner.Name == Uid) {
+            refreshed.push_back(owner.Name);
+        }
+    }
+    const std::wstring folder = MetadataFolder(context.GetStorageFolder());
+    std::unique_ptr<ListingPrefetch> prefetch;
+    if (ReadAhead > 1 && refreshed.size() > 1 && !folder.empty()) {
+        prefetch = std::make_unique<ListingPrefetch>(
+            refreshed,
+            [token = context.GetAuthorizationToken(), folder](const std::wstring& uid) {
+                return FetchUserListing(uid, token, folder);
+            },
+            ReadAhead);
+    }
+    const auto self = Provider.lock();
+    for (const std::wstring& uid : refreshed) {
+        Checkpoint(provider);
+        RecordRefreshIOReq refresh(uid, self);
+        if (prefetch) {
+            refresh.SetPrefetched(prefetch->Get(uid));
+        }
+        if (!refresh.Execute()) {
+            NetworkStepFailed("Cannot to refresh the record list.");
+        }
+    }
+}
+
+void AccountLoginIOReq::DropContext(IRecordCacheProvider& provider) {
+    const auto adopted = Adopted.lock();
+    if (adopted && provider.GetUserContext() == adopted) {
+        provider.ResetUserContext();
+    }
+    Adopted.reset();
+}
+
+void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
+    const wchar_t* message = LogInFailedText;
+    if (Failure == FailureKind::ServiceSilent) {
+        message = LogInUnreachableText;
+    } else if (Failure == FailureKind::ServiceTrouble) {
+        message = ServiceTroubleText;
+    }
+    provider.Fire(Event::AccountLogInFailed(Uid, message));
+}
+
+bool AccountLoginIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text) {
+    LogError(text);
+    // A context with photos of earlier sessions stays current (and observes the connection)
+    // while the service is asked whether it answers; any other is dropped first.
+    const bool keepable = HasStoredPhotos(provider);
+    if (!keepable) {
+        DropContext(provider);
+    }
+    // The liveness check reports the connection state; the failure is told once, at the end.
+    const bool answering = IsAliveIOReq(Provider.lock()).Execute();
+    Failure = answering ? FailureKind::ServiceTrouble : FailureKind::ServiceSilent;
+    if (keepable && !answering) {
+        if (IsLastAttempt()) {
+            GoOffline(provider);
+        }
+        return false;  // a re-run adopts the same context again
+    }
+    DropContext(provider);
+    if (IsLastAttempt()) {
+        RaiseFailed(provider, text);
+    }
+    return false;
+}
+
+bool AccountLoginIOReq::HasStoredPhotos(IRecordCacheProvider& provider) {
+    const auto adopted = Adopted.lock();
+    return adopted && provider.GetUserContext() == adopted && adopted->RestoreStoredPhotos();
+}
+
+void AccountLoginIOReq::GoOffline(IRecordCacheProvider& provider) {
+    const auto adopted = Adopted.lock();
+    if (!adopted) {
+        return;
+    }
+    core::log::write(2, core::format(L"AccountLoginIOReq: Lumivale cannot be reached; the photos "
+                                     L"of '%s' kept from earlier sessions are shown until it "
+                                     L"answers.",
+                                     Uid));
+    if (adopted->WaitForService()) {
+        provider.SetPlaylistFilter(
+            std::make_shared<RecordStreamAutoFilter>(std::wstring(), Provider));
+        if (const auto self = Provider.lock()) {
+            IOReqManager::instance()->Add(std::make_shared<NavigateStartIOReq>(self));
+        }
+    }
+}
+
+bool AccountLoginIOReq::OnOtherFailure(IRecordCacheProvider& provider, const std::wstring& text) {
+    LogError(text);
+    GiveUp = true;
+    Failure = FailureKind::Refused;
+    DropContext(provider);
+    RaiseFailed(provider, text);
+    return false;
+}
+
+void AccountLoginIOReq::LogError(const std::wstring& text) {
+    core::log::write(GetSettings().ErrorSeverity,
+                     core::format(L"AccountLoginIOReq, Execute Error: '%s'", text));
+}
+
+}  // namespace Logic

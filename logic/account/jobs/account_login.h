@@ -1,0 +1,64 @@
+#pragma once
+// The sign-in: makes the prepared account context the provider's current one and fills the
+// account's local store by running the other jobs inline, in a fixed order (profile, storage
+// folder, friend list, playlist filter, pending uploads, galleries, the photo lists of the
+// account and its authorised friends, subscribed galleries, expired files). The photo lists are
+// read a few at a time ahead of the refreshes, which still store them and raise their events one
+// after another in that order. Reports AccountLogInStarted, then AccountLogInSucceeded or, after
+// the last attempt only, one AccountLogInFailed whose text tells a refused account from a failing
+// or unreachable service; a failure drops the context it adopted, except that an account with
+// photos kept from an earlier session stays current, offline, with them while the service cannot
+// be reached, and signs in again when the liveness poll finds it.
+#include <memory>
+#include <string>
+
+#include "logic/account/jobs/io_net_req.h"
+
+namespace Logic {
+
+class UserContext;
+
+inline constexpr wchar_t LogInFailedText[] =
+    L"Unable to sign in. Check your email address and password or create a new account.";
+// The failure text when the service could not be reached at all.
+inline constexpr wchar_t LogInUnreachableText[] =
+    L"Unable to sign in: Lumivale cannot be reached. Check your Internet connection.";
+
+class AccountLoginIOReq : public IONetReq {
+public:
+    AccountLoginIOReq(std::shared_ptr<UserContext> context,
+                      const std::shared_ptr<IRecordCacheProvider>& provider);
+
+    std::shared_ptr<UserContext> LoginContext;
+    // How many photo lists are read at once ahead of their refreshes (1: none ahead).
+    std::size_t ReadAhead = 8;
+
+protected:
+    bool Admit(IRecordCacheProvider& provider) override;
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    bool OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text) override;
+    bool OnOtherFailure(IRecordCacheProvider& provider, const std::wstring& text) override;
+    void LogError(const std::wstring& text) override;
+
+private:
+    // What the last failure was: the service refused the account (or failed otherwise), answered
+    // but failed, or could not be reached.
+    enum class FailureKind { Refused, ServiceTrouble, ServiceSilent };
+
+    // Drops the context this sign-in adopted (never an equal one the provider kept).
+    void DropContext(IRecordCacheProvider& provider);
+    // True when the adopted context is current and has photos of earlier sessions to show.
+    bool HasStoredPhotos(IRecordCacheProvider& provider);
+    // The service silent after the last attempt: the adopted context stays current with those
+    // photos, playing, and signs in again when the service answers (no failure is raised; the
+    // connection is reported down).
+    void GoOffline(IRecordCacheProvider& provider);
+    void RefreshPhotoLists(IRecordCacheProvider& provider, const UserContext& context);
+
+    std::wstring Uid;
+    std::weak_ptr<UserContext> Adopted;
+    FailureKind Failure = FailureKind::Refused;
+};
+
+}  // namespace Logic

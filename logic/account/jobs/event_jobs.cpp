@@ -1,0 +1,99 @@
+#include "logic/account/jobs/event_jobs.h"
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "interop/ops/event_ops.h"
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/events/events.h"
+#include "logic/account/jobs/record_jobs.h"
+
+namespace Logic {
+
+EventFetchIOReq::EventFetchIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                                 JobKind kind)
+    : IONetCmdReq(provider, kind) {}
+
+bool EventFetchIOReq::IsNew() const {
+    return GetSettings().Kind == JobKind::EventGetNew;
+}
+
+bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
+    const auto reply = IsNew() ? Interop::GetNewEventsRequest(Token).Invoke()
+                               : Interop::GetAllEventsRequest(Token).Invoke();
+    const std::vector<std::shared_ptr<Interop::Event>> events =
+        reply ? reply->GetEvents() : std::vector<std::shared_ptr<Interop::Event>>();
+
+    // After a fetch the cache holds exactly its notifications.
+    provider.ClearNotifyEvents();
+    const std::shared_ptr<IRecordCacheProvider> shared = Provider.lock();
+    for (const auto& event : events) {
+        if (!event) {
+            continue;
+        }
+        provider.ProcessNotifyEvent(NotifyEvent(*event));
+        if (IsNew() && shared) {
+            // Whatever the sender did, their photo list is read again; its outcome is its own.
+            RecordRefreshIOReq refresh(event->GetUid(), shared);
+            refresh.Execute();
+        }
+    }
+    if (IsNew()) {
+        provider.FireWithFlag(Event::EventGetNewSucceeded(events), IsAutomatic);
+    } else {
+        provider.FireWithFlag(Event::EventGetAllSucceeded(events), IsAutomatic);
+    }
+    return true;
+}
+
+void EventFetchIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& /*text*/) {
+    if (IsNew()) {
+        provider.FireWithFlag(Event::EventGetNewFailed(), IsAutomatic);
+    } else {
+        provider.FireWithFlag(Event::EventGetAllFailed(), IsAutomatic);
+    }
+}
+
+bool EventFetchIOReq::OnHttpFailure(IRecordCacheProvider& provider,
+                                    const core::http_exception& error) {
+    if (error.status() == 403) {
+        return GiveUpWith(provider, core::utf8_to_wide(error.what()));
+    }
+    return IONetCmdReq::OnHttpFailure(provider, error);
+}
+
+EventGetNewIOReq::EventGetNewIOReq(const std::shared_ptr<IRecordCacheProvider>& provider)
+    : EventFetchIOReq(provider, JobKind::EventGetNew) {}
+
+EventGetAllIOReq::EventGetAllIOReq(const std::shared_ptr<IRecordCacheProvider>& provider)
+    : EventFetchIOReq(provider, JobKind::EventGetAll) {}
+
+EventDeleteIOReq::EventDeleteIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                                   std::wstring eid)
+    : IONetCmdReq(provider, JobKind::EventDelete), Eid(std::move(eid)) {}
+
+bool EventDeleteIOReq::DoWork(IRecordCacheProvider& provider) {
+    auto event = std::make_shared<Interop::Event>();
+    event->SetEid(Eid);
+    const auto reply = Interop::DeleteEventsRequest(Token, {event}).Invoke();
+    if (!reply) {
+        throw core::invalid_operation_exception("Failed to Delete the Event");
+    }
+    const std::shared_ptr<Interop::Event> deleted = reply->FindByEid(Eid);
+    if (deleted->GetStatus() != L"success") {
+        throw core::invalid_operation_exception("Failed to Delete the Event");
+    }
+    provider.RemoveNotifyEvent(NotifyEvent(*deleted));
+    provider.Fire(Event::EventDeleteSucceeded(Eid));
+    return true;
+}
+
+void EventDeleteIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& /*text*/) {
+    provider.Fire(Event::EventDeleteFailed(Eid));
+}
+
+void EventDeleteIOReq::LogError(const std::wstring& text) {
+    core::log::write(GetSettings().ErrorSeverity,
+                     core::format(L"EventDeleteIOReq (Eid: %s), Execute: '%s'", Eid, text));
+}
+
+}  // namespace Logic

@@ -1,0 +1,49 @@
+#pragma once
+// The notification jobs: EventGetNewIOReq fetches the notifications not yet delivered (every
+// minute while an account is signed in, and on request) and refreshes each sender's photo list;
+// EventGetAllIOReq fetches all of them; EventDeleteIOReq deletes one on the service and then from
+// the account's cache. They fill the account context's notification cache through the provider
+// and report through their events (the fetching ones marked background when automatic). They run
+// on the thread that runs them; failures become their failure events (a 403 ends a fetch at once).
+#include <memory>
+#include <string>
+
+#include "logic/account/jobs/io_net_req.h"
+
+namespace Logic {
+
+// The two fetching jobs, which differ only in their request, events and the refreshes.
+class EventFetchIOReq : public IONetCmdReq {
+protected:
+    EventFetchIOReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind);
+
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    bool OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error) override;
+
+    bool IsNew() const;
+};
+
+class EventGetNewIOReq : public EventFetchIOReq {
+public:
+    explicit EventGetNewIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
+};
+
+class EventGetAllIOReq : public EventFetchIOReq {
+public:
+    explicit EventGetAllIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
+};
+
+class EventDeleteIOReq : public IONetCmdReq {
+public:
+    EventDeleteIOReq(const std::shared_ptr<IRecordCacheProvider>& provider, std::wstring eid);
+
+    std::wstring Eid;
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    void LogError(const std::wstring& text) override;
+};
+
+}  // namespace Logic

@@ -1,0 +1,175 @@
+#include "logic/account/jobs/friend_jobs.h"
+
+#include <algorithm>
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "interop/ops/contacts.h"
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/record_jobs.h"
+
+namespace Logic {
+
+namespace {
+
+// A contact of the reply, refused when the service left the whole reply out.
+std::shared_ptr<Interop::Contact> AnsweredContact(
+    const std::shared_ptr<Interop::ContactResponse>& reply, const std::wstring& uid) {
+    if (!reply) {
+        throw core::invalid_operation_exception("The service sent no contact list.");
+    }
+    return reply->FindByUid(uid);
+}
+
+bool Succeeded(const Interop::Contact& contact) {
+    return contact.GetStatus().ToString() == Interop::Status::Success().ToString();
+}
+
+Interop::ContactRequest::Collection OneContact(const std::wstring& uid) {
+    return {std::make_shared<Interop::Contact>(uid, Interop::ContactStatus::Unknown())};
+}
+
+}  // namespace
+
+Friend FriendFromContact(const Interop::Contact& contact) {
+    static const std::pair<const Interop::ContactStatus* (*)(), int> statuses[] = {
+        {[] { return &Interop::ContactStatus::Authorized(); }, 1},
+        {[] { return &Interop::ContactStatus::NonAuthorized(); }, 2},
+        {[] { return &Interop::ContactStatus::Invited(); }, 3},
+        {[] { return &Interop::ContactStatus::NotInList(); }, 4},
+    };
+    int status = 0;
+    for (const auto& [value, number] : statuses) {
+        if (contact.GetContactStatus().ToString() == value()->ToString()) {
+            status = number;
+        }
+    }
+    return Friend(contact.GetUid(), status);
+}
+
+FriendRefreshIOReq::FriendRefreshIOReq(const std::shared_ptr<IRecordCacheProvider>& provider)
+    : IONetCmdReq(provider, JobKind::FriendRefresh) {}
+
+bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
+    const auto& context = Context();
+    const std::wstring folder = MetadataFolder(context->GetStorageFolder());
+    if (folder.empty()) {
+        return false;
+    }
+    const auto reply = Interop::GetContactsRequest(Token, folder).Invoke();
+    if (!reply) {
+        throw core::invalid_operation_exception("The service sent no contact list.");
+    }
+    const auto contacts = reply->GetContacts();
+    context->GetFriends()->Clear();
+    const std::vector<Friend> stored = context->LoadFriends();
+    std::vector<Friend> friends;
+    friends.reserve(contacts.size());
+    for (const auto& contact : contacts) {
+        Friend value = FriendFromContact(*contact);
+        const auto known = std::find_if(stored.begin(), stored.end(),
+                                        [&](const Friend& old) { return old.Name == value.Name; });
+        value.IsShown = known == stored.end() || known->IsShown;
+        friends.push_back(std::move(value));
+    }
+    context->SaveFriends(friends);
+    provider.Fire(Event::FriendRefreshSucceeded(friends));
+    return true;
+}
+
+void FriendRefreshIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
+    provider.Fire(Event::FriendRefreshFailed());
+}
+
+FriendAddIOReq::FriendAddIOReq(const std::wstring& email,
+                               const std::shared_ptr<IRecordCacheProvider>& provider)
+    : IONetCmdReq(provider, JobKind::FriendAdd), Email(email) {}
+
+bool FriendAddIOReq::DoWork(IRecordCacheProvider& provider) {
+    Interop::AddContactsRequest request(Token, OneContact(Email));
+    const auto contact = AnsweredContact(request.Invoke(), Email);
+    if (!Succeeded(*contact)) {
+        const auto error = contact->GetError();
+        const std::wstring code = error ? error->GetCode().ToString() : std::wstring();
+        if (code != Interop::MessageErrorCode::ContactToUnknownUid().ToString()) {
+            throw core::invalid_operation_exception(core::wide_to_utf8(code));
+        }
+        contact->SetContactStatus(Interop::ContactStatus::Invited());
+    }
+    const Friend added = FriendFromContact(*contact);
+    const auto& context = Context();
+    context->GetCacheDatabase()->SaveUser(added);
+    context->GetFriends()->Add(added);
+    // The shared pointer the inline job needs: the provider is held for this attempt.
+    const auto self = Provider.lock();
+    RecordRefreshIOReq refresh(added.Name, self);
+    if (!refresh.Execute()) {
+        core::log::write(
+            2,
+            core::format(L"FriendAddIOReq, Cannot refresh the record list for: '%s'", added.Name));
+    }
+    provider.Fire(Event::FriendAddSucceeded(added));
+    return true;
+}
+
+void FriendAddIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) {
+    std::wstring message = ServiceTroubleShortText;
+    const std::wstring code = Interop::MessageErrorCode::Parse(text).ToString();
+    if (text == JoinServiceText) {
+        message = JoinServiceText;
+    } else if (code == Interop::MessageErrorCode::ContactAlreadyExists().ToString()) {
+        message = L"You are already sharing with that user.";
+    } else if (code == Interop::MessageErrorCode::InvalidDataFormat().ToString()) {
+        message = L"Please enter a valid email address.";
+    }
+    provider.Fire(Event::FriendAddFailed(Friend(Email, 0), message));
+}
+
+bool FriendAddIOReq::OnHttpFailure(IRecordCacheProvider& provider,
+                                   const core::http_exception& error) {
+    if (error.status() != 403) {
+        return IONetCmdReq::OnHttpFailure(provider, error);
+    }
+    LogError(core::utf8_to_wide(error.what()));
+    GiveUp = true;
+    RaiseFailed(provider, JoinServiceText);
+    return false;
+}
+
+void FriendAddIOReq::LogError(const std::wstring& text) {
+    core::log::write(
+        GetSettings().ErrorSeverity,
+        core::format(L"FriendAddIOReq (Account: %s), Execute error: '%s'", Email, text));
+}
+
+FriendRemoveIOReq::FriendRemoveIOReq(const std::wstring& uid,
+                                     const std::shared_ptr<IRecordCacheProvider>& provider)
+    : IONetCmdReq(provider, JobKind::FriendRemove), FriendName(uid) {}
+
+bool FriendRemoveIOReq::DoWork(IRecordCacheProvider& provider) {
+    Interop::RemoveContactsRequest request(Token, OneContact(FriendName));
+    const auto contact = AnsweredContact(request.Invoke(), FriendName);
+    if (!Succeeded(*contact)) {
+        const auto error = contact->GetError();
+        throw core::invalid_operation_exception(
+            core::wide_to_utf8(error ? error->GetMessage() : L"The friend was not removed."));
+    }
+    const Friend removed = FriendFromContact(*contact);
+    Context()->RemoveFriend(removed);
+    provider.Fire(Event::FriendRemoveSucceeded(removed));
+    return true;
+}
+
+void FriendRemoveIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
+    provider.Fire(Event::FriendRemoveFailed(Friend(FriendName, 0)));
+}
+
+void FriendRemoveIOReq::LogError(const std::wstring& text) {
+    core::log::write(
+        GetSettings().ErrorSeverity,
+        core::format(L"FriendRemoveIOReq (Account: %s), Execute: '%s'", FriendName, text));
+}
+
+}  // namespace Logic

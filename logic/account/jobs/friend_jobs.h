@@ -1,0 +1,61 @@
+#pragma once
+// The friend jobs keep the signed-in account's friends in step with the service: the whole
+// contact list (FriendRefreshIOReq), sharing with one address, inviting it when the service knows
+// no account for it (FriendAddIOReq), and stopping to share with one friend (FriendRemoveIOReq).
+// Network command jobs on the retry protocol; they update the bound account context's friend
+// cache and cache database and report every outcome as an application event.
+#include <memory>
+#include <string>
+
+#include "interop/values/contact.h"
+#include "logic/account/jobs/io_net_req.h"
+#include "logic/model/friend.h"
+
+namespace Logic {
+
+// The friend a service contact stands for (shown, no photos counted).
+Friend FriendFromContact(const Interop::Contact& contact);
+
+inline constexpr wchar_t JoinServiceText[] =
+    L"Join Lumivale (it's free) to share favorite photos with friends.";
+inline constexpr wchar_t ServiceTroubleShortText[] =
+    L"Problems are afoot at Lumivale. We'll be back shortly.";
+
+class FriendRefreshIOReq : public IONetCmdReq {
+public:
+    explicit FriendRefreshIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+};
+
+class FriendAddIOReq : public IONetCmdReq {
+public:
+    FriendAddIOReq(const std::wstring& email,
+                   const std::shared_ptr<IRecordCacheProvider>& provider);
+
+    std::wstring Email;
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    // The user text chosen from the failure text (a service error code or the 403 text).
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    bool OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error) override;
+    void LogError(const std::wstring& text) override;
+};
+
+class FriendRemoveIOReq : public IONetCmdReq {
+public:
+    FriendRemoveIOReq(const std::wstring& uid,
+                      const std::shared_ptr<IRecordCacheProvider>& provider);
+
+    std::wstring FriendName;
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    void LogError(const std::wstring& text) override;
+};
+
+}  // namespace Logic

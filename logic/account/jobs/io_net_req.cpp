@@ -1,0 +1,130 @@
+#include "logic/account/jobs/io_net_req.h"
+
+#include <utility>
+
+#include "core/text.h"
+
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/user_context.h"
+
+namespace Logic {
+
+IONetReq::IONetReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind)
+    : Provider(provider),
+      MaxRetries(GetJobSettings(kind).MaxRetries),
+      ReportsConnectivity(GetJobSettings(kind).ReportsConnectivity ? 1U : 0U),
+      Settings(GetJobSettings(kind)) {}
+
+void IONetReq::OnRunStarting() {
+    RetryCount = 0;
+    GiveUp = false;
+}
+
+bool IONetReq::OnCompleted(bool outcome) {
+    if (GiveUp) {
+        return outcome;
+    }
+    const std::shared_ptr<IRecordCacheProvider> provider = Provider.lock();
+    if (!provider || provider->IsClosed()) {
+        return outcome;
+    }
+    if (outcome) {
+        RetryCount = 0;
+        if (ReportsConnectivity != 0) {
+            provider->SetOnline();
+        }
+        return true;
+    }
+    if (RetryCount < MaxRetries) {
+        ++RetryCount;
+        return Attempt();
+    }
+    if (ReportsConnectivity != 0) {
+        provider->SetOffline();
+    }
+    return false;
+}
+
+void IONetReq::LogExecuting() {
+    LogJobExecuting(Settings);
+}
+
+void IONetReq::LogError(const std::wstring& text) {
+    LogJobError(Settings, text);
+}
+
+bool IONetReq::DoExecute() {
+    const std::shared_ptr<IRecordCacheProvider> provider = Provider.lock();
+    if (!provider || provider->IsClosed() || !Admit(*provider)) {
+        return false;
+    }
+    struct Releaser {
+        IONetReq& job;
+        ~Releaser() { job.Release(); }
+    } releaser{*this};
+    Unreachable = false;
+    try {
+        return DoWork(*provider);
+    } catch (const core::http_exception& error) {
+        Unreachable = error.status() == 0;
+        return OnHttpFailure(*provider, error);
+    } catch (const core::network_exception&) {
+        Unreachable = true;
+        return OnNetworkFailure(*provider, CurrentFailureText());
+    } catch (...) {
+        return OnOtherFailure(*provider, CurrentFailureText());
+    }
+}
+
+bool IONetReq::OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text) {
+    LogError(text);
+    if (IsLastAttempt()) {
+        RaiseFailed(provider, text);
+    }
+    return false;
+}
+
+bool IONetReq::OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error) {
+    return OnNetworkFailure(provider, core::utf8_to_wide(error.what()));
+}
+
+bool IONetReq::OnOtherFailure(IRecordCacheProvider& provider, const std::wstring& text) {
+    return GiveUpWith(provider, text);
+}
+
+bool IONetReq::GiveUpWith(IRecordCacheProvider& provider, const std::wstring& text) {
+    LogError(text);
+    GiveUp = true;
+    RaiseFailed(provider, text);
+    return false;
+}
+
+IONetCmdReq::IONetCmdReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind)
+    : IONetReq(provider, kind) {
+    if (provider && !provider->IsContextEmpty()) {
+        if (std::shared_ptr<UserContext> context = provider->GetUserContext()) {
+            Token = context->GetAuthorizationToken();
+            Bound = context;
+        }
+    }
+}
+
+bool IONetCmdReq::Admit(IRecordCacheProvider& provider) {
+    std::shared_ptr<UserContext> bound = Bound.lock();
+    if (!Token.empty() && bound && provider.GetUserContext() == bound) {
+        // The account's token as it is now: a password changed since the job was built counts.
+        Token = bound->GetAuthorizationToken();
+    }
+    if (Token.empty() || !bound || provider.GetUserContext() != bound) {
+        GiveUp = true;
+        return false;
+    }
+    Held = std::move(bound);
+    return true;
+}
+
+void IONetCmdReq::Release() {
+    Held.reset();
+}
+
+}  // namespace Logic

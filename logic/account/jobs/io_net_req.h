@@ -1,0 +1,99 @@
+#pragma once
+// Jobs that talk to the service. IONetReq holds the provider weakly and its retry settings (the
+// row of its class in job_table.inc); its retry rule re-runs a failed attempt at once on the same
+// thread up to MaxRetries times and reports the connection state. DoExecute is the common frame:
+// provider present and open, the job's own admission check, then DoWork, with every failure
+// turned into the job's failure by the On*Failure handlers. IONetCmdReq acts for the signed-in
+// account: it copies the account's token and binds the account context current when it is
+// built, and does nothing (silently, no connection report) once that context is not current.
+// A job runs on one thread at a time and takes no lock.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/exceptions.h"
+#include "logic/account/jobs/io_req.h"
+#include "logic/account/jobs/job_settings.h"
+
+namespace Logic {
+
+class IRecordCacheProvider;
+class UserContext;
+
+class IONetReq : public IOWorkReq {
+public:
+    IONetReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind);
+
+    std::weak_ptr<IRecordCacheProvider> Provider;
+    std::uint32_t MaxRetries;
+    std::uint32_t RetryCount = 0;
+    bool GiveUp = false;
+    std::uint32_t ReportsConnectivity;
+
+    const JobSettings& GetSettings() const { return Settings; }
+    // True when the last attempt failed because the service could not be reached (a transport
+    // failure: refused, unreachable, timed out), as opposed to an answer the service gave.
+    bool FailedUnreachable() const { return Unreachable; }
+
+protected:
+    // A new run starts with a fresh retry count and GiveUp clear (periodic jobs reuse the object).
+    void OnRunStarting() override;
+    // The retry rule.
+    bool OnCompleted(bool outcome) override;
+    // "Executing <class>..." at severity 4, and "<class>, Execute: '<text>'" at the row's
+    // severity.
+    void LogExecuting() override;
+    void LogError(const std::wstring& text) override;
+
+    // The common frame, with the provider locked for the whole attempt.
+    bool DoExecute() override;
+    // Checks made before the work; false ends the attempt silently (no log line, no event).
+    virtual bool Admit(IRecordCacheProvider& /*provider*/) { return true; }
+    // Called after the work or its failure handling; releases what Admit took.
+    virtual void Release() {}
+    // The job's work: send its requests, store the results, raise its success event, true.
+    // Failures are thrown.
+    virtual bool DoWork(IRecordCacheProvider& provider) = 0;
+    // Raises the job's failure event with the failure text.
+    virtual void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) = 0;
+
+    // A network failure (transport or HTTP status): logged, failure event on the last attempt
+    // only, false; the retry rule re-runs the job or reports the connection down.
+    virtual bool OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text);
+    // An HTTP failure; by default a network failure. Jobs that give up on 403 override it and
+    // call GiveUpWith.
+    virtual bool OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error);
+    // Any other failure (core family, database, argument, file system, memory, foreign):
+    // GiveUpWith the text.
+    virtual bool OnOtherFailure(IRecordCacheProvider& provider, const std::wstring& text);
+    // Logs the text, sets GiveUp, raises the failure event with the text, false.
+    bool GiveUpWith(IRecordCacheProvider& provider, const std::wstring& text);
+
+    // True on the attempt that the retry rule will not repeat.
+    bool IsLastAttempt() const { return RetryCount >= MaxRetries; }
+
+private:
+    const JobSettings& Settings;
+    bool Unreachable = false;
+};
+
+class IONetCmdReq : public IONetReq {
+public:
+    // Copies the current context's token and binds that context; both stay empty without one.
+    IONetCmdReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind);
+
+    std::wstring Token;
+
+protected:
+    // Empty token, or the bound context no longer current: GiveUp, false, nothing raised.
+    bool Admit(IRecordCacheProvider& provider) override;
+    void Release() override;
+    // The bound context, held for the length of the attempt (empty outside DoWork).
+    const std::shared_ptr<UserContext>& Context() const { return Held; }
+
+private:
+    std::weak_ptr<UserContext> Bound;
+    std::shared_ptr<UserContext> Held;
+};
+
+}  // namespace Logic

@@ -1,0 +1,122 @@
+#include "logic/account/jobs/io_req_manager.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "engine/net/cancel_flag.h"
+
+namespace Logic {
+
+IOReqManager::IOReqManager() : Cancel(std::make_shared<Engine::Net::CancelFlag>()) {
+    try {
+        WorkerThread = std::thread([this] { WorkerThreadFunc(); });
+        WorkerId = WorkerThread.get_id();
+    } catch (const std::system_error&) {
+        core::log::write(1, L"Unable to create the IOReqManager worker thread.");
+        throw core::invalid_operation_exception("Unable to create the IOReqManager worker thread.");
+    }
+}
+
+IOReqManager::~IOReqManager() {
+    Shutdown();
+    if (WorkerThread.joinable()) {
+        // Only when the last holder let go on the worker itself, which is then ending.
+        WorkerThread.detach();
+    }
+}
+
+void IOReqManager::Add(std::shared_ptr<IOReq> job) {
+    if (!job) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    if (IsShuttingDown) {
+        return;
+    }
+    Queue.push_back(std::move(job));
+    ExecuteEvent.notify_one();
+}
+
+bool IOReqManager::Remove(const std::shared_ptr<IOReq>& probe) {
+    // Declared before the guard: the removed jobs are released after the lock.
+    std::vector<std::shared_ptr<IOReq>> removed;
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    if (IsShuttingDown) {
+        return false;
+    }
+    removed = Extract(probe);
+    return true;
+}
+
+std::vector<std::shared_ptr<IOReq>> IOReqManager::Extract(const std::shared_ptr<IOReq>& probe) {
+    std::vector<std::shared_ptr<IOReq>> removed;
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    if (IsShuttingDown) {
+        return removed;
+    }
+    core::log::write(4, L"IOReqManager::Remove.");
+    if (!probe) {
+        return removed;
+    }
+    const auto kept = std::stable_partition(Queue.begin(), Queue.end(),
+                                            [&](const auto& job) { return !job->IsSame(*probe); });
+    std::move(kept, Queue.end(), std::back_inserter(removed));
+    Queue.erase(kept, Queue.end());
+    return removed;
+}
+
+void IOReqManager::Shutdown() {
+    std::deque<std::shared_ptr<IOReq>> dropped;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Mutex);
+        if (!IsShuttingDown) {
+            IsShuttingDown = true;
+            dropped.swap(Queue);
+            ExecuteEvent.notify_all();
+        }
+    }
+    Cancel->Cancel();
+    dropped.clear();
+    // A job may call Shutdown on the worker itself; the thread is then joined by a later call. The
+    // worker never takes the join's lock: another thread may hold it while joining the worker.
+    if (std::this_thread::get_id() == WorkerId) {
+        return;
+    }
+    std::lock_guard<std::mutex> join(JoinMutex);
+    if (WorkerThread.joinable()) {
+        WorkerThread.join();
+        core::log::write(4, L"IOReqManager was released.");
+    }
+}
+
+std::shared_ptr<IOReq> IOReqManager::Take() {
+    std::unique_lock<std::recursive_mutex> guard(Mutex);
+    ExecuteEvent.wait(guard, [this] { return IsShuttingDown || !Queue.empty(); });
+    if (IsShuttingDown) {
+        core::log::write(4, L"IOReqManager WorkerThreadFunc: ShutdownEvent.");
+        return nullptr;
+    }
+    core::log::write(4, L"IOReqManager WorkerThreadFunc: ExecuteEvent.");
+    std::shared_ptr<IOReq> job = std::move(Queue.front());
+    Queue.pop_front();
+    return job;
+}
+
+void IOReqManager::WorkerThreadFunc() {
+    const Engine::Net::CancelScope scope(Cancel);
+    while (std::shared_ptr<IOReq> job = Take()) {
+        try {
+            job->Execute();
+            job.reset();
+        } catch (...) {
+            // Execute does not throw; a job's destructor might. The worker goes on.
+            core::log::write(1, L"IOReqManager WorkerThreadFunc: a job failed unexpectedly.");
+        }
+    }
+}
+
+}  // namespace Logic

@@ -1,0 +1,56 @@
+#pragma once
+// The process-wide job queue: first-in first-out, one worker thread that runs the jobs one at a
+// time outside the lock. Add, Remove and Shutdown may be called from any thread, also from a
+// running job. A job that throws is logged and the worker goes on. Shutdown drops what is queued,
+// aborts a running request through the worker's cancel flag and joins the thread; it never kills
+// it. Construction throws core::invalid_operation_exception when the worker cannot start.
+// Tests may build their own queues; the program uses instance().
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/singleton.h"
+#include "logic/account/jobs/io_req.h"
+
+namespace Engine::Net {
+class CancelFlag;
+}
+
+namespace Logic {
+
+class IOReqManager : public core::singleton<IOReqManager> {
+public:
+    IOReqManager();
+    ~IOReqManager() override;
+    IOReqManager(const IOReqManager&) = delete;
+    IOReqManager& operator=(const IOReqManager&) = delete;
+
+    // Queues the job at the back; dropped silently after Shutdown.
+    void Add(std::shared_ptr<IOReq> job);
+    // Drops every queued job that answers IsSame(probe); the running one is not touched. False
+    // after Shutdown.
+    bool Remove(const std::shared_ptr<IOReq>& probe);
+    // Takes every queued job that answers IsSame(probe) out of the queue, in queue order, and
+    // hands them to the caller; the running one is not touched. Nothing after Shutdown.
+    std::vector<std::shared_ptr<IOReq>> Extract(const std::shared_ptr<IOReq>& probe);
+    // Stops the worker; idempotent.
+    void Shutdown();
+
+private:
+    void WorkerThreadFunc();
+    std::shared_ptr<IOReq> Take();
+
+    std::recursive_mutex Mutex;
+    std::condition_variable_any ExecuteEvent;
+    std::deque<std::shared_ptr<IOReq>> Queue;
+    bool IsShuttingDown = false;
+    std::shared_ptr<Engine::Net::CancelFlag> Cancel;
+    std::mutex JoinMutex;
+    std::thread WorkerThread;
+    std::thread::id WorkerId;  // set once at construction
+};
+
+}  // namespace Logic

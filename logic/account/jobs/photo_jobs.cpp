@@ -1,0 +1,213 @@
+#include "logic/account/jobs/photo_jobs.h"
+
+#include <atomic>
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "interop/ops/media_changes.h"
+#include "interop/ops/media_description.h"
+#include "interop/ops/media_listing.h"
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/remote_record_stream.h"
+#include "logic/account/context/user_context.h"
+#include "logic/events/events.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+
+namespace Logic {
+
+namespace {
+
+// Only the worker thread changes it; atomic so that readers elsewhere see whole values.
+std::atomic<int> UnshownGeneration{0};
+
+std::shared_ptr<Record> ParentOf(const std::shared_ptr<RecordStream>& stream) {
+    std::shared_ptr<Record> parent = stream ? stream->GetParent() : nullptr;
+    if (!parent || parent->IsEmpty()) {
+        throw core::invalid_operation_exception("Unable to get parent Record of the RecordStream.");
+    }
+    return parent;
+}
+
+}  // namespace
+
+RecordIOReq::RecordIOReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind,
+                         std::shared_ptr<Record> record)
+    : IONetCmdReq(provider, kind), TargetRecord(std::move(record)) {
+    if (!TargetRecord) {
+        throw core::argument_exception("A photo job needs a record.");
+    }
+}
+
+std::shared_ptr<Interop::Media> RecordIOReq::MakeMedia() const {
+    auto media = std::make_shared<Interop::Media>(
+        Interop::MediaMimeType::Parse(TargetRecord->GetType().GetText()));
+    media->SetGuid(TargetRecord->GetGuid());
+    media->SetOwnerUid(TargetRecord->GetOwner());
+    return media;
+}
+
+std::shared_ptr<Interop::Media> RecordIOReq::CheckReply(
+    const Interop::MediaRequest::Collection& reply) {
+    if (reply.empty() || !reply.front()) {
+        throw core::invalid_operation_exception("The service's reply names no photo.");
+    }
+    const std::shared_ptr<Interop::Media>& media = reply.front();
+    if (media->GetStatus() == Interop::Status::Failure().Text()) {
+        const auto& error = media->GetError();
+        throw core::invalid_operation_exception(error ? core::wide_to_utf8(error->GetMessage())
+                                                      : "The service refused the change.");
+    }
+    return media;
+}
+
+void RecordIOReq::LogError(const std::wstring& text) {
+    core::log::write(GetSettings().ErrorSeverity,
+                     core::format(L"%s (Type: %s), Execute: '%s'", GetSettings().Name,
+                                  TargetRecord->GetType().GetText(), text));
+}
+
+// Deletion.
+
+RecordRemoveIOReq::RecordRemoveIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                                     const std::shared_ptr<RecordStream>& stream)
+    : RecordIOReq(provider, JobKind::RecordRemove, ParentOf(stream)) {}
+
+bool RecordRemoveIOReq::DoWork(IRecordCacheProvider& provider) {
+    const std::wstring guid = TargetRecord->GetGuid();
+    provider.Fire(Event::RecordDelStarted(guid, TargetRecord));
+    if (TargetRecord->IsUploadPending()) {
+        // Only on this computer: nothing to ask; its stored files stay.
+        Context()->RemoveRecord(TargetRecord);
+    } else {
+        CheckReply(Interop::DeleteMediaRequest(Token, {MakeMedia()}).Invoke()->GetAllMedia());
+        Context()->RemoveRecord(TargetRecord);
+        TargetRecord->RemoveStreamFiles();
+    }
+    provider.ReloadCurrentItem();
+    provider.Fire(Event::RecordDelSucceeded(guid, TargetRecord));
+    return true;
+}
+
+void RecordRemoveIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
+    provider.Fire(
+        Event::RecordDelFailed(TargetRecord->GetGuid(), GiveUp ? FailedText : OfflineText));
+}
+
+void RecordRemoveIOReq::LogError(const std::wstring& text) {
+    core::log::write(GetSettings().ErrorSeverity,
+                     core::format(L"RecordRemoveIOReq (Guid: %s), Execute: '%s'",
+                                  TargetRecord->GetGuid(), text));
+}
+
+// Attributes.
+
+RecordUpdateAttributesIOReq::RecordUpdateAttributesIOReq(
+    const std::shared_ptr<IRecordCacheProvider>& provider, std::shared_ptr<Record> record)
+    : RecordIOReq(provider, JobKind::RecordUpdateAttributes, std::move(record)) {}
+
+bool RecordUpdateAttributesIOReq::DoWork(IRecordCacheProvider& provider) {
+    if (TargetRecord->IsUploadPending()) {
+        Context()->AddRecord(TargetRecord);
+    } else {
+        auto media = MakeMedia();
+        std::wstring name;
+        std::wstring value;
+        for (unsigned index = 0; TargetRecord->GetAttributeAt(index, name, value); ++index) {
+            media->SetAttribute(name, value);
+        }
+        CheckReply(Interop::UpdateMediaAttributesRequest(Token, {media}).Invoke()->GetAllMedia());
+    }
+    provider.Fire(Event::RecordUpdateAttributesSucceeded(TargetRecord));
+    return true;
+}
+
+void RecordUpdateAttributesIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
+    provider.Fire(Event::RecordUpdateAttributesFailed(TargetRecord));
+}
+
+// Title upload.
+
+RecordDescriptionUpdateIOReq::RecordDescriptionUpdateIOReq(
+    const std::shared_ptr<IRecordCacheProvider>& provider, std::shared_ptr<Record> record)
+    : RecordIOReq(provider, JobKind::RecordDescriptionUpdate, std::move(record)) {}
+
+bool RecordDescriptionUpdateIOReq::DoWork(IRecordCacheProvider& provider) {
+    provider.Fire(Event::RecordDescriptionUpdateStarted(TargetRecord->GetDescription()));
+    if (TargetRecord->IsUploadPending()) {
+        Context()->AddRecord(TargetRecord);
+    } else {
+        auto media = MakeMedia();
+        media->SetDescription(TargetRecord->GetDescription());
+        CheckReply(Interop::UpdateDescriptionRequest(Token, {media}).Invoke()->GetAllMedia());
+        const std::shared_ptr<Record> held = Context()->FindRecord(TargetRecord);
+        if (held && !held->IsEmpty() && held != TargetRecord) {
+            held->SetDescription(TargetRecord->GetDescription());
+        }
+    }
+    provider.Fire(Event::RecordDescriptionUpdateSucceeded(TargetRecord));
+    return true;
+}
+
+void RecordDescriptionUpdateIOReq::RaiseFailed(IRecordCacheProvider& provider,
+                                               const std::wstring&) {
+    provider.Fire(Event::RecordDescriptionUpdateFailed(TargetRecord));
+}
+
+// Title download.
+
+RecordDescriptionGetIOReq::RecordDescriptionGetIOReq(
+    const std::shared_ptr<IRecordCacheProvider>& provider, std::shared_ptr<Record> record)
+    : RecordIOReq(provider, JobKind::RecordDescriptionGet, std::move(record)) {}
+
+bool RecordDescriptionGetIOReq::DoWork(IRecordCacheProvider& provider) {
+    const auto media =
+        CheckReply(Interop::GetDescriptionRequest(Token, {MakeMedia()}).Invoke()->GetAllMedia());
+    const std::shared_ptr<Record> held = Context()->FindRecord(TargetRecord);
+    if (held && !held->IsEmpty()) {
+        held->SetDescription(media->GetDescription());
+    }
+    provider.Fire(Event::RecordDescriptionGetSucceeded(TargetRecord));
+    return true;
+}
+
+void RecordDescriptionGetIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
+    provider.Fire(Event::RecordDescriptionGetFailed(TargetRecord));
+}
+
+// Unseen photos.
+
+RecordGetUnshownIOReq::RecordGetUnshownIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                                             std::wstring account)
+    : IONetCmdReq(provider, JobKind::RecordGetUnshown), Account(std::move(account)) {}
+
+int RecordGetUnshownIOReq::GetUnshownGeneration() {
+    return UnshownGeneration.load();
+}
+
+bool RecordGetUnshownIOReq::DoWork(IRecordCacheProvider& provider) {
+    const auto media = Interop::GetUnshownUserMediaRequest(Token, Account).Invoke()->GetAllMedia();
+    int generation = 0;
+    if (!media.empty()) {
+        generation = ++UnshownGeneration;
+        for (const auto& item : media) {
+            if (auto record = RecordAmazonS3Proxy::CreateRecord(item, Provider, 3, generation)) {
+                Context()->AddRecord(record);
+            }
+        }
+    }
+    provider.Fire(Event::RecordGetUnshownSucceeded(Account, IsInvokedByUser, generation));
+    return true;
+}
+
+void RecordGetUnshownIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
+    provider.Fire(Event::RecordGetUnshownFailed(Account));
+}
+
+void RecordGetUnshownIOReq::LogError(const std::wstring& text) {
+    core::log::write(
+        GetSettings().ErrorSeverity,
+        core::format(L"RecordGetUnshownIOReq (Account: %s), Execute: '%s'", Account, text));
+}
+
+}  // namespace Logic

@@ -1,0 +1,101 @@
+#pragma once
+// The jobs that change or read one photo of the account: RecordRemoveIOReq deletes it,
+// RecordUpdateAttributesIOReq sends its attributes (the rotation among them),
+// RecordDescriptionUpdateIOReq sends its title, RecordDescriptionGetIOReq fetches its title, and
+// RecordGetUnshownIOReq fetches one account's photos not seen yet as one numbered batch. A photo
+// still waiting for its upload is changed on this computer only. They run on the thread that
+// runs them (the worker, or the upload job inline); failures become their failure events.
+#include <memory>
+#include <string>
+
+#include "interop/media_request.h"
+#include "logic/account/jobs/io_net_req.h"
+
+namespace Logic {
+
+class Record;
+class RecordStream;
+
+// The frame of the four jobs on one record: the record, and the media that names it.
+class RecordIOReq : public IONetCmdReq {
+public:
+    std::shared_ptr<Record> TargetRecord;
+
+protected:
+    RecordIOReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind,
+                std::shared_ptr<Record> record);
+
+    // A media of the record's type with its guid and owner.
+    std::shared_ptr<Interop::Media> MakeMedia() const;
+    // The service's answer for the one media: a missing media or a "failure" status throws
+    // core::invalid_operation_exception with the media's error text.
+    static std::shared_ptr<Interop::Media> CheckReply(
+        const Interop::MediaRequest::Collection& reply);
+    void LogError(const std::wstring& text) override;
+};
+
+class RecordRemoveIOReq : public RecordIOReq {
+public:
+    // Throws core::invalid_operation_exception when the stream has no parent record.
+    RecordRemoveIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                      const std::shared_ptr<RecordStream>& stream);
+
+    static constexpr wchar_t OfflineText[] =
+        L"Problems are afoot at Lumivale. We'll be back shortly.";
+    static constexpr wchar_t FailedText[] =
+        L"We were unable to delete the photo. Please try again later.";
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    void LogError(const std::wstring& text) override;
+};
+
+class RecordUpdateAttributesIOReq : public RecordIOReq {
+public:
+    RecordUpdateAttributesIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                                std::shared_ptr<Record> record);
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+};
+
+class RecordDescriptionUpdateIOReq : public RecordIOReq {
+public:
+    RecordDescriptionUpdateIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                                 std::shared_ptr<Record> record);
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+};
+
+class RecordDescriptionGetIOReq : public RecordIOReq {
+public:
+    RecordDescriptionGetIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                              std::shared_ptr<Record> record);
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+};
+
+class RecordGetUnshownIOReq : public IONetCmdReq {
+public:
+    RecordGetUnshownIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                          std::wstring account);
+
+    std::wstring Account;
+    bool IsInvokedByUser = true;
+
+    // The number of the latest batch of this process (0 before the first).
+    static int GetUnshownGeneration();
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    void LogError(const std::wstring& text) override;
+};
+
+}  // namespace Logic

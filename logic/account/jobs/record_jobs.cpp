@@ -1,0 +1,108 @@
+#include "logic/account/jobs/record_jobs.h"
+
+#include <filesystem>
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "interop/ops/account_ops.h"
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/remote_record_stream.h"
+#include "logic/account/context/user_context.h"
+#include "logic/model/path_rules.h"
+
+namespace Logic {
+
+std::wstring MetadataFolder(const std::wstring& storageFolder) {
+    return storageFolder.empty() ? std::wstring() : JoinGenericPath(storageFolder, L"metadata");
+}
+
+RecordStreamGetIOReq::RecordStreamGetIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                                           std::shared_ptr<RecordStream> stream)
+    : IONetCmdReq(provider, JobKind::RecordStreamGet), Stream(std::move(stream)) {}
+
+bool RecordStreamGetIOReq::DoWork(IRecordCacheProvider& provider) {
+    std::wstring link;
+    bool present = false;
+    try {
+        link = Stream ? Stream->GetLink() : std::wstring();
+        present = IsFetchedFile(link);
+    } catch (const std::filesystem::filesystem_error&) {
+        return GiveUpWith(provider, L"File availability check failed.");
+    }
+    if (!present) {
+        throw core::invalid_operation_exception(
+            "Unable to get the link for the RecordStream. Link is empty.");
+    }
+    provider.Fire(Event::RecordStreamGetSucceeded(Stream));
+    return true;
+}
+
+void RecordStreamGetIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
+    if (Stream) {
+        provider.Fire(Event::RecordStreamGetFailed(Stream));
+    }
+}
+
+void RecordStreamGetIOReq::LogError(const std::wstring& text) {
+    core::log::write(GetSettings().ErrorSeverity,
+                     core::format(L"RecordStreamGetIOReq (Link: %s), Execute: '%s'",
+                                  Stream ? Stream->GetLocalLink() : std::wstring(), text));
+}
+
+RecordRefreshIOReq::RecordRefreshIOReq(const std::wstring& uid,
+                                       const std::shared_ptr<IRecordCacheProvider>& provider)
+    : ListingRefreshReq(provider, JobKind::RecordRefresh), Account(uid) {}
+
+bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
+    const auto& context = Context();
+    const std::wstring folder = MetadataFolder(context->GetStorageFolder());
+    if (folder.empty()) {
+        return false;
+    }
+    const MediaList items =
+        Prefetched.Take([&] { return FetchUserListing(Account, Token, folder); });
+    UserContext::RecordList records;
+    records.reserve(items.size());
+    for (const auto& item : items) {
+        if (auto record = RecordAmazonS3Proxy::CreateRecord(item, Provider, 3, 0)) {
+            records.push_back(std::move(record));
+        }
+    }
+    context->AddRecords(records, true);
+    provider.Fire(Event::RecordRefreshSucceeded(Account));
+    return true;
+}
+
+void RecordRefreshIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
+    provider.Fire(Event::RecordRefreshFailed(Account));
+}
+
+void RecordRefreshIOReq::LogError(const std::wstring& text) {
+    core::log::write(
+        GetSettings().ErrorSeverity,
+        core::format(L"RecordRefreshIOReq (Account: %s), Execute: '%s'", Account, text));
+}
+
+IsAliveIOReq::IsAliveIOReq(const std::shared_ptr<IRecordCacheProvider>& provider)
+    : IONetReq(provider, JobKind::IsAlive) {}
+
+bool IsAliveIOReq::IsSame(const IOReq& other) const {
+    return other.GetName() == GetName();
+}
+
+std::wstring IsAliveIOReq::GetName() const {
+    return L"IsAliveIOReq";
+}
+
+bool IsAliveIOReq::DoWork(IRecordCacheProvider&) {
+    return Interop::IsAliveRequest().Invoke();
+}
+
+void IsAliveIOReq::RaiseFailed(IRecordCacheProvider&, const std::wstring&) {}
+
+void IsAliveIOReq::LogError(const std::wstring& text) {
+    core::log::write(GetSettings().ErrorSeverity,
+                     core::format(L"IsAliveIOReq Execute: '%s'", text));
+}
+
+}  // namespace Logic

@@ -1,0 +1,71 @@
+#pragma once
+// Three small network jobs others lean on: RecordStreamGetIOReq makes one photo file available
+// on disk (downloading it when needed) and reports whether it is there; RecordRefreshIOReq reads
+// one account's photo list into the account context; IsAliveIOReq asks whether the service is
+// reachable and reports only the connection state. They follow the run and retry protocol of
+// their bases and run on the thread that runs them; failures become their failure events.
+#include <memory>
+#include <string>
+
+#include "logic/account/context/listing_fetch.h"
+#include "logic/account/jobs/io_net_req.h"
+
+namespace Logic {
+
+class RecordStream;
+
+class RecordStreamGetIOReq : public IONetCmdReq {
+public:
+    RecordStreamGetIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                         std::shared_ptr<RecordStream> stream);
+
+    std::shared_ptr<RecordStream> Stream;
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    void LogError(const std::wstring& text) override;
+};
+
+// The refreshes that read one photo list, which may have been read ahead for them.
+class ListingRefreshReq : public IONetCmdReq {
+public:
+    // The photo list read ahead for this job; taken in place of the first attempt's exchange.
+    void SetPrefetched(ListingFuture listing) { Prefetched.Set(std::move(listing)); }
+
+protected:
+    using IONetCmdReq::IONetCmdReq;
+
+    PrefetchedListing Prefetched;
+};
+
+class RecordRefreshIOReq : public ListingRefreshReq {
+public:
+    RecordRefreshIOReq(const std::wstring& uid,
+                       const std::shared_ptr<IRecordCacheProvider>& provider);
+
+    std::wstring Account;
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    void LogError(const std::wstring& text) override;
+};
+
+class IsAliveIOReq : public IONetReq {
+public:
+    explicit IsAliveIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
+
+    bool IsSame(const IOReq& other) const override;
+    std::wstring GetName() const override;
+
+protected:
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    void LogError(const std::wstring& text) override;
+};
+
+// The folder where the jobs keep the service's replies: the storage folder's "metadata".
+std::wstring MetadataFolder(const std::wstring& storageFolder);
+
+}  // namespace Logic

@@ -1,0 +1,278 @@
+#include "logic/account/jobs/record_put.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "core/process.h"
+#include "interop/ops/media_upload.h"
+#include "interop/values/media_manager.h"
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/remote_record_stream.h"
+#include "logic/account/context/user_context.h"
+#include "logic/events/events.h"
+#include "logic/account/jobs/photo_jobs.h"
+#include "logic/model/base_record.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_type.h"
+#include "logic/store/upload_copies.h"
+#include "logic/store/upload_media.h"
+
+namespace Logic {
+
+namespace {
+
+// "/<owner>/<yyyy-mm-dd>/photo/<new GUID>": the guid of a photo that exists only here.
+std::wstring MakeLocalGuid(const std::wstring& owner) {
+    const std::wstring guid = core::guid_to_string(core::create_guid());
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return core::format(L"/%s/%04d-%02d-%02d/photo/%s", owner, local.tm_year + 1900,
+                        local.tm_mon + 1, local.tm_mday, guid);
+}
+
+std::wstring ErrorText(const std::shared_ptr<Interop::MessageError>& error,
+                       const wchar_t* fallback) {
+    return error && !error->GetMessage().empty() ? error->GetMessage() : std::wstring(fallback);
+}
+
+}  // namespace
+
+RecordPutIOReq::RecordPutIOReq(std::wstring file, std::wstring description,
+                               const std::shared_ptr<IRecordCacheProvider>& provider)
+    : IONetCmdReq(provider, JobKind::RecordPut),
+      File(std::move(file)),
+      Description(std::move(description)) {}
+
+RecordPutIOReq::RecordPutIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                               std::shared_ptr<Record> pending)
+    : IONetCmdReq(provider, JobKind::RecordPut), PendingRecord(std::move(pending)) {}
+
+RecordPutIOReq::~RecordPutIOReq() = default;
+
+bool RecordPutIOReq::IsSame(const IOReq& other) const {
+    return dynamic_cast<const RecordPutIOReq*>(&other) != nullptr;
+}
+
+std::shared_ptr<Record> RecordPutIOReq::CreatePlaceholderRecord() {
+    auto record = std::make_shared<PhotoRecord>();
+    for (const auto* type : {&RecordStreamType::Original, &RecordStreamType::Thumb}) {
+        auto stream = record->CreateStream(*type);
+        stream->SetParent(record);
+        record->AddStream(stream);
+    }
+    return record;
+}
+
+void RecordPutIOReq::OnRunStarting() {
+    IONetCmdReq::OnRunStarting();
+    Reserved.reset();
+}
+
+std::shared_ptr<Interop::Media> RecordPutIOReq::PrepareMedia(
+    std::unique_ptr<UploadCopies>& copies) {
+    UploadMedia upload = PrepareUploadMedia(File, Context()->GetUid(), Description);
+    copies = std::move(upload.Copies);
+    return upload.Media;
+}
+
+std::shared_ptr<Interop::Media> RecordPutIOReq::PrepareStoredMedia() const {
+    auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+    media->SetLid(PendingRecord->GetGuid());
+    media->SetOwnerUid(PendingRecord->GetOwner());
+    media->SetDescription(PendingRecord->GetDescription());
+    for (const auto* type : {&RecordStreamType::Original, &RecordStreamType::Thumb}) {
+        const auto stream = PendingRecord->GetStream(*type);
+        if (stream && !stream->IsEmpty()) {
+            auto ticket = std::make_shared<Interop::Ticket>(type->GetText());
+            ticket->SetLocalURL(stream->GetLocalLink());
+            media->AddTicket(ticket);
+        }
+    }
+    std::wstring name;
+    std::wstring value;
+    for (unsigned index = 0; PendingRecord->GetAttributeAt(index, name, value); ++index) {
+        media->SetAttribute(name, value);
+    }
+    return media;
+}
+
+void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media) {
+    try {
+        Interop::PutMediaRequest put(Token);
+        put.AddMedia(media);
+        if (Reserved) {
+            // A re-run sends to the reservation of the first attempt.
+            media->SetGuid(Reserved->GetGuid());
+            for (const auto& ticket : media->GetTickets()) {
+                if (const auto kept = Reserved->TryFindTicketByType(ticket->GetType())) {
+                    ticket->SetRemoteURL(kept->GetRemoteURL());
+                }
+            }
+        } else {
+            const auto reply = put.Invoke();
+            if (reply && reply->GetError()) {
+                if (reply->GetError()->GetCode() ==
+                    Interop::MessageErrorCode::MediaLimitExceeded()) {
+                    throw core::invalid_operation_exception(core::wide_to_utf8(MediaLimitText));
+                }
+                throw core::core_exception(core::wide_to_utf8(
+                    ErrorText(reply->GetError(), L"The service refused the upload.")));
+            }
+            if (media->GetError() || media->GetGuid().empty()) {
+                throw core::core_exception(core::wide_to_utf8(
+                    ErrorText(media->GetError(), L"The service reserved no photo.")));
+            }
+            Reserved = media;
+        }
+        Interop::UploadMediaRequest({media}).Invoke();
+        Interop::CommitMediaRequest(put, Token).Invoke();
+    } catch (const core::core_exception& e) {
+        LogError(core::utf8_to_wide(e.what()));
+        throw;
+    }
+}
+
+void RecordPutIOReq::UpdateDescription(const std::shared_ptr<Record>& record) {
+    const std::shared_ptr<IRecordCacheProvider> provider = Provider.lock();
+    if (!provider) {
+        return;
+    }
+    RecordDescriptionUpdateIOReq title(provider, record);
+    title.Execute();
+}
+
+bool RecordPutIOReq::CopyToStorage(const std::shared_ptr<Record>& record,
+                                   const Interop::Media& media, std::wstring& failure) const {
+    std::vector<std::filesystem::path> copied;
+    for (const auto& ticket : media.GetTickets()) {
+        const auto stream = record->GetStream(RecordStreamType::FromName(ticket->GetType()));
+        const std::wstring destination = stream ? stream->GetLocalLink() : std::wstring();
+        core::log::write(4, core::format(L"CopyToStorage ['%s' --> '%s']", File, destination));
+        const std::filesystem::path to = core::to_path(destination);
+        std::error_code error;
+        if (destination.empty()) {
+            error = std::make_error_code(std::errc::invalid_argument);
+        } else {
+            std::filesystem::create_directories(to.parent_path(), error);
+            if (!error) {
+                std::filesystem::copy_file(core::to_path(ticket->GetLocalURL()), to, error);
+            }
+        }
+        if (error) {
+            failure = L"Cannot copy source file: '" + ticket->GetLocalURL() +
+                      L"' to the destination: '" + destination + L"' (" +
+                      core::utf8_to_wide(error.message()) + L")'.";
+            core::log::write(1, core::format(L"CopyToStorage, %s.", failure));
+            for (const auto& done : copied) {
+                std::filesystem::remove(done, error);
+            }
+            return false;
+        }
+        copied.push_back(to);
+    }
+    return true;
+}
+
+bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
+    try {
+        std::unique_ptr<UploadCopies> copies;  // removed when the attempt ends, however it ends
+        const auto media = PendingRecord ? PrepareStoredMedia() : PrepareMedia(copies);
+        provider.Fire(Event::RecordPutStarted(File, CreatePlaceholderRecord()));
+
+        const auto& context = Context();
+        const bool guest = context->IsGuest();
+        if (guest) {
+            media->SetGuid(MakeLocalGuid(media->GetOwnerUid()));
+            core::log::write(
+                1, core::format(L"Forbidden. File will be uploaded later. LocalGUID: '%s'",
+                                media->GetGuid()));
+        } else {
+            Upload(media);
+        }
+        const bool uploaded = !guest;
+
+        const std::shared_ptr<Record> record =
+            RecordAmazonS3Proxy::CreateRecord(media, Provider, 3, 0);
+        if (!record) {
+            throw core::invalid_operation_exception("Unable to prepare media for uploading.");
+        }
+        record->SetUploadPending(!uploaded);
+        if (uploaded) {
+            UpdateDescription(record);
+        }
+
+        // The files go into the storage folder before the record joins the account, so that a
+        // record is never kept without them. An uploaded photo whose copy failed is still the
+        // account's: its files come from the service when they are first needed.
+        record->SetFolder(context->GetStorageFolder());
+        std::wstring failure;
+        const bool copied = CopyToStorage(record, *media, failure);
+        if (!copied && !uploaded) {
+            throw core::invalid_operation_exception(core::wide_to_utf8(failure));
+        }
+        if (PendingRecord) {
+            context->SetRecordGuid(media->GetGuid(), PendingRecord);
+            PendingRecord->SetUploadPending(!uploaded);
+        }
+        context->AddRecord(record);
+        if (PendingRecord && copied) {
+            // The stored files under the local guid's name, now copied under the new one.
+            for (const auto& ticket : media->GetTickets()) {
+                std::error_code ignored;
+                std::filesystem::remove(core::to_path(ticket->GetLocalURL()), ignored);
+            }
+        }
+        Reserved.reset();
+        copies.reset();
+        provider.Fire(Event::RecordPutSucceeded(File, PendingRecord ? PendingRecord : record));
+        return true;
+    } catch (const core::invalid_operation_exception& e) {
+        const std::wstring text = core::utf8_to_wide(e.what());
+        return Fail(provider, text, text, true);
+    }
+}
+
+bool RecordPutIOReq::Fail(IRecordCacheProvider& provider, const std::wstring& logged,
+                          const std::wstring& shown, bool give_up) {
+    LogError(logged);
+    GiveUp = GiveUp || give_up;
+    if (give_up || IsLastAttempt()) {
+        RaiseFailed(provider, shown);
+    }
+    return false;
+}
+
+void RecordPutIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) {
+    provider.Fire(Event::RecordPutFailed(File, text));
+}
+
+bool RecordPutIOReq::OnHttpFailure(IRecordCacheProvider& provider,
+                                   const core::http_exception& error) {
+    const std::wstring text = core::utf8_to_wide(error.what());
+    if (error.status() == 403) {
+        return Fail(provider, text, JoinText, true);
+    }
+    return Fail(provider, text, RetryLaterText, false);
+}
+
+bool RecordPutIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text) {
+    return Fail(provider, text, UnexpectedText, true);
+}
+
+bool RecordPutIOReq::OnOtherFailure(IRecordCacheProvider& provider, const std::wstring& text) {
+    return Fail(provider, text, UnexpectedText, true);
+}
+
+void RecordPutIOReq::LogExecuting() {
+    core::log::write(4, L"Executing RecordPutIOReq...");
+}
+
+void RecordPutIOReq::LogError(const std::wstring& text) {
+    core::log::write(1,
+                     core::format(L"RecordPutIOReq (File: %s), Execute Error: '%s'", File, text));
+}
+
+}  // namespace Logic

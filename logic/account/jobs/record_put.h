@@ -1,0 +1,79 @@
+#pragma once
+// RecordPutIOReq puts one photo into the signed-in account: a file the user chose is scaled into
+// an upload copy and a thumbnail (UploadCopies, removed again whatever happens), reserved on the
+// service, sent and committed, titled, copied into the account's storage folder and only then
+// added to the account as a record. The guest account sends nothing: its photo stays local under
+// a locally made guid, marked upload-pending, and the same job uploads such a record later from
+// its stored files. Across the re-runs of one run the reservation (guid and transfer URLs) is
+// kept, so a retry never creates a second photo on the service. Runs on the thread that runs it;
+// every failure ends in one RecordPutFailed with the text the views know.
+#include <memory>
+#include <string>
+
+#include "interop/media_request.h"
+#include "logic/account/jobs/io_net_req.h"
+
+namespace Logic {
+
+class Record;
+class UploadCopies;
+
+class RecordPutIOReq : public IONetCmdReq {
+public:
+    // A file the user chose, with the title typed for it.
+    RecordPutIOReq(std::wstring file, std::wstring description,
+                   const std::shared_ptr<IRecordCacheProvider>& provider);
+    // A record waiting for its upload.
+    RecordPutIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
+                   std::shared_ptr<Record> pending);
+    ~RecordPutIOReq() override;
+
+    // Every upload job stands for every other: a probe removes all queued uploads.
+    bool IsSame(const IOReq& other) const override;
+
+    // An empty photo record with empty "original" and "thumb" streams (RecordPutStarted's load).
+    static std::shared_ptr<Record> CreatePlaceholderRecord();
+
+    std::wstring File;
+    std::wstring Description;
+    std::shared_ptr<Record> PendingRecord;
+
+    static constexpr wchar_t JoinText[] =
+        L"Join Lumivale (it's free) to share favorite photos with friends.";
+    static constexpr wchar_t RetryLaterText[] =
+        L"Oops, we've encountered problems uploading your photos to Lumivale. Please try again "
+        L"later.";
+    static constexpr wchar_t UnexpectedText[] =
+        L"An unexpected error just occurred with Lumivale. Call in the bug hounds!";
+    static constexpr wchar_t MediaLimitText[] = L"MediaLimitExceeded";
+    // The failure of an upload dropped from the queue before it ran.
+    static constexpr wchar_t CancelledText[] = L"Upload cancelled.";
+
+protected:
+    void OnRunStarting() override;
+    bool DoWork(IRecordCacheProvider& provider) override;
+    void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
+    bool OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error) override;
+    bool OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text) override;
+    bool OnOtherFailure(IRecordCacheProvider& provider, const std::wstring& text) override;
+    void LogExecuting() override;
+    void LogError(const std::wstring& text) override;
+
+private:
+    std::shared_ptr<Interop::Media> PrepareMedia(std::unique_ptr<UploadCopies>& copies);
+    std::shared_ptr<Interop::Media> PrepareStoredMedia() const;
+    void Upload(const std::shared_ptr<Interop::Media>& media);
+    void UpdateDescription(const std::shared_ptr<Record>& record);
+    // Copies every ticket's file to the record's stream file; false (nothing left) on a failure,
+    // whose text goes into `failure`.
+    bool CopyToStorage(const std::shared_ptr<Record>& record, const Interop::Media& media,
+                       std::wstring& failure) const;
+    // Logs the failure and ends the run: GiveUp set unless retrying, the event with `shown`.
+    bool Fail(IRecordCacheProvider& provider, const std::wstring& logged, const std::wstring& shown,
+              bool give_up);
+
+    // The service's reservation of this run (guid and transfer URLs), kept for its re-runs.
+    std::shared_ptr<Interop::Media> Reserved;
+};
+
+}  // namespace Logic

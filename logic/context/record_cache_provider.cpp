@@ -1,9 +1,0 @@
-#include "logic/context/record_cache_provider.h"
-
-namespace Logic {
-
-IRecordCacheProvider::~IRecordCacheProvider() {
-    CloseDispatcher();
-}
-
-}  // namespace Logic

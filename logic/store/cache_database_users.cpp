@@ -1,0 +1,104 @@
+// Friends and galleries of the cache database.
+#include "logic/store/cache_database.h"
+#include "logic/store/cache_database_impl.h"
+#include "logic/store/cache_database_sql.h"
+
+namespace Logic {
+
+bool CacheDB::SaveUsers(const std::vector<Friend>& friends) {
+    return Run(Access::Write, [&] {
+        for (const Friend& value : friends) {
+            const std::string name = core::wide_to_utf8(value.Name);
+            const int id = QueryId(CacheSql::GetUserId, name);
+            const int statusId = GetUserStatusId(value.Status);
+            const int shown = value.IsShown ? 1 : 0;
+            if (id == -1) {
+                Execute(CacheSql::InsertUser, name, statusId, shown);
+            } else {
+                Execute(CacheSql::UpdateUser, statusId, shown, id);
+            }
+        }
+    });
+}
+
+bool CacheDB::SaveUser(const Friend& value) {
+    return SaveUsers({value});
+}
+
+bool CacheDB::LoadUsers(std::vector<Friend>& out) {
+    return Run(Access::Read, [&] {
+        Use use(Statement(CacheSql::SelectUsers));
+        for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
+            const int statusId = use.Stmt.column_int(2);
+            int status = 4;
+            for (int candidate = 1; candidate <= 3; ++candidate) {
+                if (statusId == GetUserStatusId(candidate)) {
+                    status = candidate;
+                    break;
+                }
+            }
+            Friend value(core::utf8_to_wide(use.Stmt.column_text(1)), status);
+            value.IsShown = use.Stmt.column_int(3) == 1;
+            out.push_back(std::move(value));
+        }
+    });
+}
+
+std::vector<Friend> CacheDB::LoadUsers() {
+    std::vector<Friend> out;
+    LoadUsers(out);
+    return out;
+}
+
+bool CacheDB::SaveGalleries(const std::vector<std::shared_ptr<Gallery>>& galleries) {
+    return Run(Access::Write, [&] {
+        for (const auto& gallery : galleries) {
+            if (!gallery) {
+                continue;
+            }
+            const std::string glid = core::wide_to_utf8(gallery->Id);
+            const std::string title = core::wide_to_utf8(gallery->Title);
+            const std::string description = core::wide_to_utf8(gallery->Description);
+            const int id = QueryId(CacheSql::GetGalleryId, glid);
+            const int statusId = GetGalleryStatusId(gallery->Status);
+            if (id == -1) {
+                Execute(CacheSql::InsertGallery, glid, title, description, statusId);
+            } else {
+                Execute(CacheSql::UpdateGallery, title, description, statusId, id);
+            }
+        }
+    });
+}
+
+bool CacheDB::SaveGallery(const std::shared_ptr<Gallery>& gallery) {
+    return SaveGalleries({gallery});
+}
+
+bool CacheDB::LoadGalleries(std::vector<std::shared_ptr<Gallery>>& out) {
+    return Run(Access::Read, [&] {
+        Use use(Statement(CacheSql::SelectGalleries));
+        for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
+            const int statusId = use.Stmt.column_int(4);
+            int status = 1;
+            for (int candidate = 0; candidate <= 3; ++candidate) {
+                if (statusId == GetGalleryStatusId(candidate)) {
+                    status = candidate;
+                    break;
+                }
+            }
+            auto gallery = std::make_shared<Gallery>(core::utf8_to_wide(use.Stmt.column_text(1)));
+            gallery->Title = core::utf8_to_wide(use.Stmt.column_text(2));
+            gallery->Description = core::utf8_to_wide(use.Stmt.column_text(3));
+            gallery->Status = status;
+            out.push_back(std::move(gallery));
+        }
+    });
+}
+
+std::vector<std::shared_ptr<Gallery>> CacheDB::LoadGalleries() {
+    std::vector<std::shared_ptr<Gallery>> out;
+    LoadGalleries(out);
+    return out;
+}
+
+}  // namespace Logic

@@ -1,0 +1,37 @@
+#pragma once
+// The two copies of a photo that an upload sends: the photo scaled to fit within 1600 x 1200 and
+// a thumbnail within 100 x 100, never enlarged, written by the program's image scaler into a new
+// private folder (mkdtemp, mode 0700, under the temporary folder) as "original_<name>" and
+// "thumb_<name>". The folder and everything in it are removed with the object, on success and
+// failure alike. One object belongs to one thread. The constructor throws the scaler's
+// core::invalid_operation_exception, or core::invalid_operation_exception when the folder cannot
+// be made.
+#include <string>
+
+#include "logic/store/image_services.h"
+
+namespace Logic {
+
+class UploadCopies {
+public:
+    static constexpr int OriginalWidth = 1600;
+    static constexpr int OriginalHeight = 1200;
+    static constexpr int ThumbWidth = 100;
+    static constexpr int ThumbHeight = 100;
+
+    // name: the file name the copies are named after (the source's own file name).
+    UploadCopies(IImageScaler& scaler, const std::wstring& source, const std::wstring& name);
+    ~UploadCopies();
+    UploadCopies(const UploadCopies&) = delete;
+    UploadCopies& operator=(const UploadCopies&) = delete;
+
+    const std::wstring& GetOriginal() const { return Original; }
+    const std::wstring& GetThumb() const { return Thumb; }
+
+private:
+    std::wstring Folder;
+    std::wstring Original;
+    std::wstring Thumb;
+};
+
+}  // namespace Logic
