@@ -50,8 +50,14 @@ endfunction()
 # PROPERTIES: further test properties of every case (e.g. RUN_SERIAL TRUE).
 function(lumivale_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  if(NOT TARGET lumivale_test_main)
+    # One main for every test program (tests/support/test_main.cpp says why it is not GoogleTest's).
+    add_library(lumivale_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+    target_link_libraries(lumivale_test_main PUBLIC GTest::gtest)
+    lumivale_target_options(lumivale_test_main)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} lumivale_test_main GTest::gtest GTest::gmock)
   lumivale_target_options(${target})
   lumivale_version_record(${target} tests)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
