@@ -116,15 +116,21 @@ protected:
 };
 
 TEST_F(TimerThread, AnAddedEntryDueAtOnceIsHandedOverByTheThread) {
-    std::promise<std::shared_ptr<Logic::IOReq>> handed;
+    // The sink's state is shared with the thread: it may still be inside call_once, past the
+    // set_value that wakes this test, when the test's own frame is gone.
+    struct Holder {
+        std::promise<std::shared_ptr<Logic::IOReq>> handed;
+        std::once_flag once;
+    };
+    const auto holder = std::make_shared<Holder>();
+    auto handed = holder->handed.get_future();
     auto job = std::make_shared<NamedJob>(L"EventGetNewIOReq");
-    std::once_flag once;
     scheduler.Add(std::make_shared<Logic::IOTimedReq>(
         job, milliseconds(60000), scheduler.Now(), FirstRun::AtOnce,
-        [&](const std::shared_ptr<Logic::IOReq>& ready) {
-            std::call_once(once, [&] { handed.set_value(ready); });
+        [holder](const std::shared_ptr<Logic::IOReq>& ready) {
+            std::call_once(holder->once, [&] { holder->handed.set_value(ready); });
         }));
-    EXPECT_EQ(handed.get_future().get(), job);
+    EXPECT_EQ(handed.get(), job);
 }
 
 TEST_F(TimerThread, ShutdownEndsAWaitingThreadAndRefusesLaterCalls) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -155,8 +156,12 @@ TEST_F(ServiceTransport, RedirectsToAnyScheme) {
 TEST_F(ServiceTransport, StallOutlastsTheClientTimeoutUntilReleased) {
     service.fail(FaultKind::stall, "/isalive", 1);
     ProbeRequest request(service.service_url() + "/isalive", service.ca_file());
-    request.timeout_ms = 300;
-    EXPECT_EQ(probe(request).code, CURLE_OPERATION_TIMEDOUT);
+    request.timeout_ms = 3000;
+    // The stall is released only once the service holds the request: released earlier, on a
+    // loaded machine, it would catch the next request instead.
+    auto stalled = std::async(std::launch::async, [&request] { return probe(request); });
+    ASSERT_TRUE(service.wait_for_stalls(1, std::chrono::seconds(60)));
+    EXPECT_EQ(stalled.get().code, CURLE_OPERATION_TIMEDOUT);
     service.release_stalls();
     EXPECT_EQ(is_alive(service, service.ca_file()).status, 200);
 }
