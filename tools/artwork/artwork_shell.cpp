@@ -1,6 +1,6 @@
 // The pictures of the client's windows: program and tray icons, the pop-ups' background, busy
-// strip and close button. Same style as the slideshow's pictures: dark translucent plates, white
-// lines, the gold accent of the links.
+// strip and close button, and the program's icon for the desktop's icon theme. Same style as the
+// slideshow's pictures: dark translucent plates, white lines, the gold accent of the links.
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <cmath>
@@ -117,6 +117,16 @@ const std::vector<Artwork>& ShellTable() {
         {157, "PNG", QSize(245, 112), PopupBackground}, {161, "PNG", QSize(792, 45), BusyStrip},
         {163, "PNG", QSize(32, 32), TrayOffline},       {173, "PNG", QSize(32, 32), TrayNews},
         {175, "PNG", QSize(64, 16), CloseStrip},
+    };
+    return table;
+}
+
+// The program's mark at the sizes desktops ask the hicolor theme for, from panels to launchers.
+const std::vector<ThemeIcon>& ThemeIconTable() {
+    static const std::vector<ThemeIcon> table = {
+        {"lumivale", 16, ProgramIcon},  {"lumivale", 32, ProgramIcon},
+        {"lumivale", 48, ProgramIcon},  {"lumivale", 128, ProgramIcon},
+        {"lumivale", 256, ProgramIcon},
     };
     return table;
 }
