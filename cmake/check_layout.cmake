@@ -3,8 +3,9 @@
 # and it includes only headers of its own target or of the targets that target links. Headers in a
 # folder named qt/ and Qt's own headers (<Q...>) are included only by targets that Qt reaches;
 # the targets of the Qt-free folders never reach Qt; a target that keeps its Qt-typed headers in
-# qt/ names no Qt in its other headers. No folder holds two targets, except a program's main.cpp
-# beside the library of its folder.
+# qt/ names no Qt in its other headers, and a target that Qt does not reach includes no header that
+# brings Qt's in. No folder holds two targets, except a program's main.cpp beside the library of
+# its folder. The README's tables list every target folder once, with its targets.
 #
 #   cmake -DLAYOUT=<build>/layout.cmake -P cmake/check_layout.cmake
 #
@@ -258,6 +259,31 @@ foreach(file ${files})
     endif()
   endforeach()
 endforeach()
+
+# The README's tables list every target folder once, with its targets.
+if(EXISTS ${root}/README.md)
+  file(STRINGS ${root}/README.md rows REGEX "^\\| `[^`]*/` \\|")
+  foreach(dir ${folders})
+    set(found "")
+    set(times 0)
+    foreach(row IN LISTS rows)
+      if(row MATCHES "^\\| `${dir}/` \\|([^|]*)\\|")
+        string(APPEND found "${CMAKE_MATCH_1}")
+        math(EXPR times "${times} + 1")
+      endif()
+    endforeach()
+    if(NOT times EQUAL 1)
+      problem("README.md: ${times} rows for ${dir}/ in its tables, one expected")
+      continue()
+    endif()
+    foreach(target ${targets_of_${dir}})
+      string(FIND "${found}" "`${target}`" at)
+      if(at EQUAL -1)
+        problem("README.md: the row of ${dir}/ does not name its target ${target}")
+      endif()
+    endforeach()
+  endforeach()
+endif()
 
 list(LENGTH problems count)
 list(LENGTH LAYOUT_TARGETS target_count)

@@ -1,11 +1,12 @@
-# Runs the layout check on a small tree of five targets, once as it is and once for each planted
+# Runs the layout check on a small tree of six targets, once as it is and once for each planted
 # break of a rule, and fails unless the clean tree passes and each break is reported as expected.
 #
 #   cmake -DCHECK=cmake/check_layout.cmake -DWORK=<scratch folder> -P planted_layouts.cmake
 #
 # The tree: low; high links low; gui links low and Qt and keeps its Qt-typed header in gui/qt/;
 # plain links gui but Qt does not reach it; the program app (app/main.cpp) links the library of
-# its folder, app_lib, which links high. tests/ holds a header no layer may include.
+# its folder, app_lib, which links high. tests/ holds a header no layer may include. The tree has
+# no README.md (whose tables the check reads only when there is one) but in the case that plants one.
 cmake_minimum_required(VERSION 3.25)
 if(NOT CHECK OR NOT WORK)
   message(FATAL_ERROR "usage: cmake -DCHECK=<check_layout.cmake> -DWORK=<folder> -P planted_layouts.cmake")
@@ -111,6 +112,8 @@ planted(test_header FILES "high/fixture_user.cpp|#include \"tests/support/fixtur
 planted(qt_through_a_header FILES "low/wrap.h|#pragma once\n#include <QString>\n"
   "high/wrapped.cpp|#include <vector>\n#include \"low/wrap.h\"\n"
   EXPECT "high/wrapped\\.cpp:2: .*: brings in Qt \\(low/wrap\\.h -> <QString>\\), and high \\(high/\\) stays free of Qt")
+planted(readme_rows FILES "README.md|| `low/` | `low` | the lowest |\n| `low/` | `low` | again |\n"
+  EXPECT "README\\.md: 2 rows for low/ in its tables, one expected.*README\\.md: 0 rows for high/")
 planted(two_libraries LAYOUT [=[
 list(APPEND LAYOUT_TARGETS extra)
 set(LAYOUT_TYPE_extra STATIC_LIBRARY)
