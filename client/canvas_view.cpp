@@ -55,31 +55,26 @@ CanvasView::~CanvasView() {
     }
     SceneManager::instance()->RemoveFrameListener(this);
     stack_.clear();
-    // The overlays are children of this widget but owned by their slots: detach them first.
-    for (auto& [slot, view] : overlays_) {
-        if (view) {
-            view->setParent(nullptr);
-        }
-    }
 }
 
-void CanvasView::SetOverlay(Overlay slot, std::shared_ptr<ComponentView> view) {
-    if (!view) {
+void CanvasView::SetOverlay(Overlay slot, ComponentView* view) {
+    if (view == nullptr) {
         return;
     }
     auto& current = overlays_[slot];
     if (current == view) {
         return;
     }
-    // A view put in place of another: the one it replaces gets no more events.
-    if (current) {
-        ForgetChild(current.get());
+    // A view put in place of another: the one it replaces gets no more events and ends.
+    if (current != nullptr) {
+        ForgetChild(current);
         current->hide();
+        delete current;
     }
     view->setParent(this);
     view->hide();
     current = view;
-    AddChild(view.get());
+    AddChild(view);
 }
 
 ComponentView* CanvasView::GetViewById(int id) const {
@@ -95,7 +90,7 @@ ComponentView* CanvasView::GetViewById(int id) const {
         return nullptr;
     }
     const auto view = overlays_.find(slot->second);
-    return view == overlays_.end() ? nullptr : view->second.get();
+    return view == overlays_.end() ? nullptr : view->second;
 }
 
 int CanvasView::TopViewId() const {
@@ -143,7 +138,7 @@ void CanvasView::OpenView(int id) {
     if (!stack_.empty() && stack_.back() == view) {
         // The container on top asked for again by one of its sections: it switches to it.
         const auto container = overlays_.find(Overlay::MyLumivale);
-        if (container != overlays_.end() && container->second.get() == view) {
+        if (container != overlays_.end() && container->second == view) {
             if (auto controller = LockController()) {
                 controller->NotifyWindowOpened(id);
             }

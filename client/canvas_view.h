@@ -30,8 +30,9 @@ public:
                QWidget* parent = nullptr);
     ~CanvasView() override;
 
-    // Puts a view into an overlay slot (hidden, as a child of the canvas, after the earlier ones).
-    void SetOverlay(Overlay slot, std::shared_ptr<ComponentView> view);
+    // Puts a view into an overlay slot (hidden, as a child of the canvas, after the earlier ones);
+    // the canvas owns it from then on. A view it replaces leaves the forwarding and ends.
+    void SetOverlay(Overlay slot, ComponentView* view);
     ComponentView* GetViewById(int id) const;
 
     CanvasSurface* Surface() const { return surface_; }
@@ -83,7 +84,8 @@ private:
     void OfferRegistration(const std::wstring& message);
 
     CanvasSurface* surface_;
-    std::map<Overlay, std::shared_ptr<ComponentView>> overlays_;
+    // Children of the canvas, owned by it.
+    std::map<Overlay, ComponentView*> overlays_;
     std::deque<ComponentView*> stack_;
     QTimer idleTimer_;
 };

@@ -79,15 +79,13 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     model_ = std::make_shared<Model>();
     controller_ = std::make_shared<Logic::Controller>(model_);
     tray_ = std::make_unique<LumivaleTaskbar>(controller_, model_);
-    canvas_ = std::make_shared<CanvasView>(model_, controller_, this);
-    canvas_->SetOverlay(Overlay::Login, std::make_shared<LoginView>(model_, controller_));
-    canvas_->SetOverlay(Overlay::GuestLoginFail,
-                        std::make_shared<GuestLoginFailView>(model_, controller_));
-    canvas_->SetOverlay(Overlay::Register, std::make_shared<RegisterView>(model_, controller_));
-    canvas_->SetOverlay(Overlay::ResetPassword,
-                        std::make_shared<ResetPasswordView>(model_, controller_));
-    canvas_->SetOverlay(Overlay::Invite, std::make_shared<InviteView>(model_, controller_));
-    canvas_->SetOverlay(Overlay::MyLumivale, std::make_shared<MyLumivaleView>(model_, controller_));
+    canvas_ = new CanvasView(model_, controller_, this);
+    canvas_->SetOverlay(Overlay::Login, new LoginView(model_, controller_));
+    canvas_->SetOverlay(Overlay::GuestLoginFail, new GuestLoginFailView(model_, controller_));
+    canvas_->SetOverlay(Overlay::Register, new RegisterView(model_, controller_));
+    canvas_->SetOverlay(Overlay::ResetPassword, new ResetPasswordView(model_, controller_));
+    canvas_->SetOverlay(Overlay::Invite, new InviteView(model_, controller_));
+    canvas_->SetOverlay(Overlay::MyLumivale, new MyLumivaleView(model_, controller_));
     toolbar_ = new TopToolbarView(model_, controller_, this);
     navigation_ = new NavigationPanelView(model_, controller_, this);
     filterBar_ = new PhotoFilterView(model_, controller_, this);
@@ -97,10 +95,10 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     SimpleView::model_ = model_;
     SimpleView::controller_ = controller_;
     connect(
-        canvas_.get(), &CanvasView::HidePanels, this, [this] { OnShowPanels(false); },
+        canvas_, &CanvasView::HidePanels, this, [this] { OnShowPanels(false); },
         Qt::QueuedConnection);
     connect(
-        canvas_.get(), &CanvasView::ShowPanels, this, [this] { OnShowPanels(true); },
+        canvas_, &CanvasView::ShowPanels, this, [this] { OnShowPanels(true); },
         Qt::QueuedConnection);
     loop_.SetHandler(this);
     if (trayAvailable_) {
@@ -111,11 +109,15 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
 MainFrame::~MainFrame() {
     loop_.SetHandler(nullptr);
     model_->Unsubscribe(this);
+    // This window ends its own children here, earlier than QWidget's destructor would: the
+    // canvas's GL surface must go while the renderer still holds the window (the renderer frees
+    // its GL objects in the surface's context as that context goes), and every view must be gone
+    // before the renderer, the controller and the update context are let go. The bars go first,
+    // the canvas last.
     delete filterBar_;
     delete navigation_;
     delete toolbar_;
-    canvas_->setParent(nullptr);
-    canvas_.reset();
+    delete canvas_;
     tray_.reset();
     RenderCenter::instance()->ReleaseWindow();
     controller_.reset();

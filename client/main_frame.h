@@ -45,7 +45,7 @@ public:
     QObject* PostTarget() override { return this; }
     std::shared_ptr<Model> GetModel() const { return model_; }
     std::shared_ptr<Logic::Controller> GetController() const { return controller_; }
-    CanvasView* GetCanvas() const { return canvas_.get(); }
+    CanvasView* GetCanvas() const { return canvas_; }
     LumivaleTaskbar* GetTray() const { return tray_.get(); }
 
     // Creates the window windowed or full screen from the stored state.
@@ -118,8 +118,9 @@ private:
     std::shared_ptr<Model> model_;
     std::shared_ptr<Logic::Controller> controller_;
     std::unique_ptr<LumivaleTaskbar> tray_;
-    std::shared_ptr<CanvasView> canvas_;
     std::shared_ptr<UpdateContext> update_;
+    // Children of this window, owned by it.
+    CanvasView* canvas_ = nullptr;
     QWidget* toolbar_ = nullptr;
     QWidget* navigation_ = nullptr;
     PhotoFilterView* filterBar_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <map>
 #include <memory>
@@ -81,7 +82,7 @@ private:
 
     std::weak_ptr<Logic::Controller> controller_;
     std::weak_ptr<Model> model_;
-    QWidget* owner_ = nullptr;
+    QPointer<QWidget> owner_;  // the main window, which owns this tray
     QMenu menu_;
     QSystemTrayIcon icon_;
     int iconId_ = 163;

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <memory>
 
 #include "host/stop_signals.h"
 #include "core/log/logger.h"
@@ -27,6 +28,8 @@ CSaverConfigDlg::CSaverConfigDlg() {
 }
 
 int DoConfigScreenSaver(std::optional<std::uint64_t> parent) {
+    // The stand-in of the window the dialog belongs to: made before the dialog, it ends after it.
+    std::unique_ptr<QWindow> owner;
     CSaverConfigDlg dialog;
     // Escape and the close button end the dialog with 2, as its cancel command.
     QObject::connect(&dialog, &QDialog::rejected, &dialog, [&dialog] { dialog.setResult(2); });
@@ -34,9 +37,10 @@ int DoConfigScreenSaver(std::optional<std::uint64_t> parent) {
     core::log::write(4, L"DoConfigScreenSaver: [BEGIN].");
     dialog.winId();
     if (parent && *parent != 0) {
-        if (QWindow* owner = QWindow::fromWinId(static_cast<WId>(*parent))) {
+        owner.reset(QWindow::fromWinId(static_cast<WId>(*parent)));
+        if (owner) {
             owner->setParent(nullptr);
-            dialog.windowHandle()->setTransientParent(owner);
+            dialog.windowHandle()->setTransientParent(owner.get());
         }
     }
     dialog.adjustSize();

@@ -5,7 +5,7 @@
 // an injectable clock, and tells its parent what happened through Command (id, code): code 2 on
 // every left press, 0 (clicked) on a release over the pressed button and on Enter or Space. The
 // click hook OnClick runs once per completed click, just before code 0. Owned by its parent
-// widget and, optionally, by a shared pointer from MakeControl; user-interface thread only.
+// widget; user-interface thread only.
 #include <QBasicTimer>
 #include <QImage>
 #include <QPixmap>
@@ -124,18 +124,5 @@ private:
     int id_;
     int imageId_;
 };
-
-// A control owned by a shared pointer: the last owner ends it through Destroy, unless its parent
-// widget has already deleted it.
-template <class T, class... Args>
-std::shared_ptr<T> MakeControl(Args&&... args) {
-    T* control = new T(std::forward<Args>(args)...);
-    QPointer<QObject> guard(control);
-    return std::shared_ptr<T>(control, [guard](T* object) {
-        if (guard) {
-            object->Destroy();
-        }
-    });
-}
 
 }  // namespace Client

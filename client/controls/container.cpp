@@ -4,7 +4,7 @@
 
 namespace Client {
 
-UIControl::UIControl(std::shared_ptr<UIControlImpl> control) : control_(std::move(control)) {
+UIControl::UIControl(UIControlImpl* control) : control_(control) {
     if (control_) {
         control_->Create();
         control_->Show(true);
@@ -46,16 +46,16 @@ void UIControl::SetRect(const Rect& rect) {
     }
 }
 
-std::shared_ptr<UIButton> MakeUIButton(std::shared_ptr<UIControlImpl> control) {
-    return std::make_shared<UIButton>(std::move(control));
+std::shared_ptr<UIButton> MakeUIButton(UIControlImpl* control) {
+    return std::make_shared<UIButton>(control);
 }
 
-std::shared_ptr<UIControl> MakeUIControl(std::shared_ptr<UIControlImpl> control) {
-    return std::make_shared<UIControl>(std::move(control));
+std::shared_ptr<UIControl> MakeUIControl(UIControlImpl* control) {
+    return std::make_shared<UIControl>(control);
 }
 
-UIContainer::UIContainer(std::shared_ptr<UIControlImpl> area, int horizontal, int vertical)
-    : UIControl(std::move(area)), horizontal_(horizontal), vertical_(vertical) {}
+UIContainer::UIContainer(UIControlImpl* area, int horizontal, int vertical)
+    : UIControl(area), horizontal_(horizontal), vertical_(vertical) {}
 
 std::shared_ptr<UIControl> UIContainer::GetAt(int index) const {
     std::lock_guard<std::recursive_mutex> guard(lock_);

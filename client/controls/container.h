@@ -1,11 +1,13 @@
 #pragma once
-// A bar's row of controls: the wrappers UIControl and UIButton hold one control each (shared)
-// with the id the bar finds it by; UIContainer keeps the wrappers in row order, shows or enables
-// them together and lays them out as one horizontal row inside its area control (aligned left,
-// centred or right; vertically centred on the row, centred on the area or on its bottom edge),
-// with its own arithmetic: every control is followed by one horizontal gap. Adding, inserting,
-// removing and clearing re-lay out the row. User-interface thread; the recursive lock guards the
-// list against re-entry from a control's own calls. Nothing here throws.
+// A bar's row of controls: the wrappers UIControl and UIButton stand for one control each with
+// the id the bar finds it by (they do not own it: a widget control belongs to its parent widget,
+// any other to whoever made it, and the wrapper must not outlive it); UIContainer keeps the
+// wrappers in row order, shows or enables them together and lays them out as one horizontal row
+// inside its area control (aligned left, centred or right; vertically centred on the row, centred
+// on the area or on its bottom edge), with its own arithmetic: every control is followed by one
+// horizontal gap. Adding, inserting, removing and clearing re-lay out the row. User-interface
+// thread; the recursive lock guards the list against re-entry from a control's own calls. Nothing
+// here throws.
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -17,7 +19,7 @@ namespace Client {
 
 class UIControl {
 public:
-    explicit UIControl(std::shared_ptr<UIControlImpl> control);
+    explicit UIControl(UIControlImpl* control);
     virtual ~UIControl() = default;
 
     virtual void SetId(int id) { id_ = id; }
@@ -34,12 +36,12 @@ public:
     virtual Rect GetContentRect() const { return {}; }
     virtual void Layout() {}
 
-    const std::shared_ptr<UIControlImpl>& Control() const { return control_; }
+    UIControlImpl* Control() const { return control_; }
 
 private:
     int id_ = 0;
     bool marked_ = false;
-    std::shared_ptr<UIControlImpl> control_;
+    UIControlImpl* control_;
 };
 
 class UIButton : public UIControl {
@@ -48,8 +50,8 @@ public:
 };
 
 // Both create the control, then show and enable it.
-std::shared_ptr<UIButton> MakeUIButton(std::shared_ptr<UIControlImpl> control);
-std::shared_ptr<UIControl> MakeUIControl(std::shared_ptr<UIControlImpl> control);
+std::shared_ptr<UIButton> MakeUIButton(UIControlImpl* control);
+std::shared_ptr<UIControl> MakeUIControl(UIControlImpl* control);
 
 class IUIContainer {
 public:
@@ -71,7 +73,7 @@ public:
     enum HorizontalAlign { kCentre = 0, kLeft = 1, kRight = 2 };
     enum VerticalAlign { kRowCentre = 0, kAreaCentre = 1, kBottom = 2 };
 
-    UIContainer(std::shared_ptr<UIControlImpl> area, int horizontal, int vertical);
+    UIContainer(UIControlImpl* area, int horizontal, int vertical);
 
     std::shared_ptr<UIControl> GetAt(int index) const override;
     int Count() const override;

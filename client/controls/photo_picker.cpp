@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 
 namespace Client {
 
@@ -9,9 +10,9 @@ QStringList PhotoPickerFilters() {
     return {QStringLiteral("JPG Files (*.jpg)"), QStringLiteral("All Files (*.*)")};
 }
 
-std::unique_ptr<QFileDialog> MakePhotoPicker(QWidget* owner) {
+QFileDialog* MakePhotoPicker(QWidget* owner) {
     QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : owner;
-    auto dialog = std::make_unique<QFileDialog>(parent);
+    auto* dialog = new QFileDialog(parent);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilters(PhotoPickerFilters());
@@ -20,11 +21,13 @@ std::unique_ptr<QFileDialog> MakePhotoPicker(QWidget* owner) {
 }
 
 QStringList PickPhotos(QWidget* owner) {
-    auto dialog = MakePhotoPicker(owner);
-    if (dialog->exec() != QDialog::Accepted) {
-        return {};
-    }
-    return dialog->selectedFiles();
+    // The dialog runs its own event loop: its parent, and with it the dialog, may be gone when it
+    // returns.
+    const QPointer<QFileDialog> dialog = MakePhotoPicker(owner);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    const QStringList files = accepted && dialog ? dialog->selectedFiles() : QStringList();
+    delete dialog.data();
+    return files;
 }
 
 }  // namespace Client

@@ -31,8 +31,7 @@ LoginView::LoginView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller
     password_ = MakeBox(kAccountBoxLimit, true);
     email_->setFocus();
     SetFocusWindow(email_);
-    remember_ =
-        MakeControl<GdiUICheckBoxImpl>(this, RememberMeBox, std::wstring(Resources::String(113)));
+    remember_ = new GdiUICheckBoxImpl(this, RememberMeBox, std::wstring(Resources::String(113)));
     remember_->checked = 1;
     remember_->Create();
     signIn_ = MakeButton(SignInButton, 115);
@@ -41,8 +40,8 @@ LoginView::LoginView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller
     close_ = MakeButton(CloseButton, 104);
     MakeMessage(7);
     setTabOrder(email_, password_);
-    setTabOrder(password_, remember_.get());
-    setTabOrder(remember_.get(), signIn_);
+    setTabOrder(password_, remember_);
+    setTabOrder(remember_, signIn_);
     connect(email_, &QLineEdit::textChanged, this, [this] { UpdateSignIn(); });
     connect(password_, &QLineEdit::textChanged, this, [this] { UpdateSignIn(); });
     UpdateSignIn();
@@ -63,7 +62,7 @@ void LoginView::Layout() {
     Place(emailLabel_, 4, 70, 115, 25);
     Place(passwordLabel_, 4, 100, 115, 25);
     Place(signIn_, 125, 133);
-    Place(remember_.get(), 225, 135);
+    Place(remember_, 225, 135);
     Place(password_, 125, 100, 200, 22);
     Place(email_, 125, 70, 200, 22);
     PlaceChild(close_, 0, 0, signedIn_, -1, 232);
@@ -129,8 +128,8 @@ void LoginView::SignIn() {
 
 void LoginView::EnableInputs(bool enable) {
     inputsEnabled_ = enable;
-    for (QWidget* input : std::initializer_list<QWidget*>{email_, password_, remember_.get(),
-                                                          newAccount_, reset_, close_}) {
+    for (QWidget* input : std::initializer_list<QWidget*>{email_, password_, remember_, newAccount_,
+                                                          reset_, close_}) {
         input->setEnabled(enable);
     }
     UpdateSignIn();

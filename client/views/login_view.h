@@ -31,7 +31,7 @@ public:
 
     QLineEdit* Email() const { return email_; }
     QLineEdit* Password() const { return password_; }
-    GdiUICheckBoxImpl* RememberMe() const { return remember_.get(); }
+    GdiUICheckBoxImpl* RememberMe() const { return remember_; }
 
     using IEventObserver::OnEvent;
     void OnEvent(const Logic::Event::AccountLogInStarted& event) override;
@@ -55,7 +55,7 @@ private:
     QLabel* passwordLabel_;
     QLineEdit* email_;
     QLineEdit* password_;
-    std::shared_ptr<GdiUICheckBoxImpl> remember_;
+    GdiUICheckBoxImpl* remember_ = nullptr;
     GdiUIEmphasizedButton* signIn_;
     GdiUIEmphasizedButton* newAccount_;
     GdiUIEmphasizedButton* reset_;

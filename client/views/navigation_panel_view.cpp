@@ -51,23 +51,24 @@ NavigationPanelView::NavigationPanelView(std::weak_ptr<Model> model,
     std::size_t index = 0;
     for (const auto& row : Rows) {
         const std::wstring text(Resources::String(row.text));
-        std::shared_ptr<GdiUIButtonBaseImpl> button;
+        GdiUIButtonBaseImpl* button;
         if (row.picture != 0) {
-            button = MakeControl<GdiUIButtonBaseImpl>(this, row.id, 7, row.picture, text);
+            button = new GdiUIButtonBaseImpl(this, row.id, 7, row.picture, text);
         } else {
-            auto pill = MakeControl<GdiUIPillButton>(this, row.id, text, row.icon);
+            auto* pill = new GdiUIPillButton(this, row.id, text, row.icon);
             pill->textColor = QColor(100, 100, 100);
             button = pill;
         }
         button->TakeNoFocus();
         button->Create();
-        connect(button.get(), &GdiUIControlImpl::Command, this, &NavigationPanelView::OnCommand);
-        buttons_[index++] = std::move(button);
+        connect(button, &GdiUIControlImpl::Command, this, &NavigationPanelView::OnCommand);
+        buttons_[index++] = button;
     }
     EnableButtons(false);
-    busy_.Create(this, {}, 0);
-    busy_.SetBitmap(LoadImageResource(BusyStrip));
-    busy_.resize(busy_.FrameSize());
+    busy_ = new GdiUIAnimateImpl();
+    busy_->Create(this, {}, 0);
+    busy_->SetBitmap(LoadImageResource(BusyStrip));
+    busy_->resize(busy_->FrameSize());
     offlineImage_ = LoadImageResource(OfflinePicture);
     // Busy from the start until the first photo.
     OnPendingDelay();
@@ -77,14 +78,13 @@ NavigationPanelView::~NavigationPanelView() {
     if (auto m = LockModel()) {
         m->Unsubscribe(this);
     }
-    busy_.StopTimer();
-    busy_.setParent(nullptr);
+    busy_->StopTimer();
 }
 
 GdiUIButtonBaseImpl* NavigationPanelView::Button(int id) const {
     for (const auto& button : buttons_) {
-        if (button && button->GetControlId() == id) {
-            return button.get();
+        if (button != nullptr && button->GetControlId() == id) {
+            return button;
         }
     }
     return nullptr;
@@ -114,8 +114,8 @@ void NavigationPanelView::Layout() {
     Button(Slideshow)->setVisible(!playing);
     Button(Pause)->move(cx - w / 2, y);
     Button(Pause)->setVisible(playing);
-    busy_.move(2, height() / 2 - busy_.height() / 2);
-    busy_.setVisible(busyShown_);
+    busy_->move(2, height() / 2 - busy_->height() / 2);
+    busy_->setVisible(busyShown_);
     auto* photos = Button(MyPhotos);
     photos->move(56, height() / 2 - photos->height() / 2);
     photos->show();
@@ -231,7 +231,7 @@ void NavigationPanelView::OnPendingDelay() {
     busyShown_ = true;
     Layout();
     if (!animating_) {
-        busy_.StartTimer(FrameMs);
+        busy_->StartTimer(FrameMs);
         animating_ = true;
     }
 }
@@ -241,7 +241,7 @@ void NavigationPanelView::StopBusy() {
     busyShown_ = false;
     Layout();
     if (animating_) {
-        busy_.StopTimer();
+        busy_->StopTimer();
         animating_ = false;
     }
 }

@@ -45,7 +45,7 @@ public:
     // The pending delay ran out (timer 10).
     void OnPendingDelay();
     GdiUIButtonBaseImpl* Button(int id) const;
-    const GdiUIAnimateImpl& Busy() const { return busy_; }
+    const GdiUIAnimateImpl& Busy() const { return *busy_; }
     bool IsBusyShown() const { return busyShown_; }
     bool IsPendingTimerRunning() const { return pending_.isActive(); }
     bool IsOffline() const { return offline_; }
@@ -87,10 +87,11 @@ private:
     void ShowMyPhotos();
     void SetWallpaper();
 
-    std::array<std::shared_ptr<GdiUIButtonBaseImpl>, 6> buttons_;
+    // Children of the bar, owned by it.
+    std::array<GdiUIButtonBaseImpl*, 6> buttons_{};
+    GdiUIAnimateImpl* busy_ = nullptr;
     QImage offlineImage_;
     bool offline_ = false;
-    GdiUIAnimateImpl busy_;
     bool animating_ = false;
     bool busyShown_ = false;
     QBasicTimer pending_;

@@ -44,22 +44,21 @@ QLineEdit* OverlayView::MakeBox(int maxLength, bool password, int font) {
 }
 
 GdiUIEmphasizedButton* OverlayView::MakeButton(int id, int textId) {
-    auto button =
-        MakeControl<GdiUIEmphasizedButton>(this, id, std::wstring(Resources::String(textId)));
+    auto button = new GdiUIEmphasizedButton(this, id, std::wstring(Resources::String(textId)));
     button->Create();
-    connect(button.get(), &GdiUIControlImpl::Command, this, [this](int command, int code) {
+    connect(button, &GdiUIControlImpl::Command, this, [this](int command, int code) {
         if (code == kButtonClicked) {
             Command(command);
         }
     });
     buttons_.push_back(button);
-    return button.get();
+    return button;
 }
 
 GdiUIEmphasizedButton* OverlayView::ButtonById(int id) const {
     for (const auto& button : buttons_) {
         if (button->GetControlId() == id) {
-            return button.get();
+            return button;
         }
     }
     return nullptr;

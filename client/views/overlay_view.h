@@ -68,7 +68,7 @@ private:
     QImage background_;
     QPixmap cache_;  // the pixels under the view with the picture; null: compose again
     QLabel* message_ = nullptr;
-    std::vector<std::shared_ptr<GdiUIEmphasizedButton>> buttons_;
+    std::vector<GdiUIEmphasizedButton*> buttons_;
 };
 
 }  // namespace Client

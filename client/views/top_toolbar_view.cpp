@@ -45,13 +45,13 @@ TopToolbarView::TopToolbarView(std::weak_ptr<Model> model,
         m->Subscribe(this);
     }
     // Creation: the row at the right edge, centred vertically, 2 pixels apart.
-    container_ = std::make_shared<UIContainer>(std::make_shared<GdiUIContainerImpl>(this),
-                                               UIContainer::kRight, UIContainer::kAreaCentre);
+    container_ =
+        std::make_shared<UIContainer>(&area_, UIContainer::kRight, UIContainer::kAreaCentre);
     container_->SetPadding({2, 2});
-    AddButton(MakeControl<GdiUITextButtonImpl>(this, MyLumivale, Text(126)), MyLumivale);
-    AddButton(MakeControl<GdiUIButtonSeparatorImpl>(this), 0);
-    AddButton(MakeControl<GdiUITextButtonImpl>(this, Settings, Text(106)), Settings);
-    AddButton(MakeControl<GdiUIButtonSeparatorImpl>(this), 0);
+    AddButton(new GdiUITextButtonImpl(this, MyLumivale, Text(126)), MyLumivale);
+    AddButton(new GdiUIButtonSeparatorImpl(this), 0);
+    AddButton(new GdiUITextButtonImpl(this, Settings, Text(106)), Settings);
+    AddButton(new GdiUIButtonSeparatorImpl(this), 0);
     label_ = new QLabel(this);
     label_->setFont(client::theme::font_manager::instance()->Font(9));
     label_->setAttribute(Qt::WA_TranslucentBackground);
@@ -71,12 +71,12 @@ TopToolbarView::~TopToolbarView() {
     }
 }
 
-void TopToolbarView::AddButton(std::shared_ptr<UIControlImpl> control, int id) {
-    if (auto* widget = dynamic_cast<GdiUIControlImpl*>(control.get())) {
+void TopToolbarView::AddButton(UIControlImpl* control, int id) {
+    if (auto* widget = dynamic_cast<GdiUIControlImpl*>(control)) {
         widget->TakeNoFocus();
         connect(widget, &GdiUIControlImpl::Command, this, &TopToolbarView::OnCommand);
     }
-    auto wrapper = MakeUIButton(std::move(control));
+    auto wrapper = MakeUIButton(control);
     wrapper->SetId(id);
     container_->Add(wrapper);
 }
@@ -84,12 +84,14 @@ void TopToolbarView::AddButton(std::shared_ptr<UIControlImpl> control, int id) {
 void TopToolbarView::RemoveButton(int id) {
     if (auto found = container_->Find(id)) {
         container_->Remove(found);
+        // A button taken out of the row ends (its Destroy hides it and deletes it later).
+        found->Control()->Destroy();
     }
 }
 
 QWidget* TopToolbarView::Button(int id) const {
     const auto found = container_->Find(id);
-    return found ? dynamic_cast<QWidget*>(found->Control().get()) : nullptr;
+    return found ? dynamic_cast<QWidget*>(found->Control()) : nullptr;
 }
 
 void TopToolbarView::EnableMain(bool enable) {
@@ -144,21 +146,18 @@ void TopToolbarView::RebuildAccountLinks() {
         const auto context = model->GetUserContext();
         if (context && context->IsGuest()) {
             if (!container_->Find(JoinNow)) {
-                AddButton(MakeControl<GdiUITextButtonImpl>(this, JoinNow, L"Join Now"), JoinNow);
+                AddButton(new GdiUITextButtonImpl(this, JoinNow, L"Join Now"), JoinNow);
             }
             if (!container_->Find(SignIn)) {
-                AddButton(MakeControl<GdiUITextButtonImpl>(this, SignIn, L"Sign-In"), SignIn);
+                AddButton(new GdiUITextButtonImpl(this, SignIn, L"Sign-In"), SignIn);
             }
         } else if (context && !container_->Find(SignOut)) {
-            AddButton(
-                MakeControl<GdiUITextButtonImpl>(this, SignOut, context->GetUid() + L" - Sign Out"),
-                SignOut);
+            AddButton(new GdiUITextButtonImpl(this, SignOut, context->GetUid() + L" - Sign Out"),
+                      SignOut);
         }
     }
     if (parentWidget() && IsWindowFullscreenSize(*parentWidget()->window())) {
-        AddButton(
-            MakeControl<GdiUIButtonBaseImpl>(this, Close, 7, ClosePicture, Text(CloseTooltip)),
-            Close);
+        AddButton(new GdiUIButtonBaseImpl(this, Close, 7, ClosePicture, Text(CloseTooltip)), Close);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "client/component_view.h"
+#include "client/controls/small_controls.h"
 
 class QLabel;
 
@@ -57,13 +58,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void AddButton(std::shared_ptr<class UIControlImpl> control, int id);
+    void AddButton(UIControlImpl* control, int id);
     void RemoveButton(int id);
     void RebuildAccountLinks();
     void RefreshAccountLabel();
     void EnableMain(bool enable);
     bool OverLogo(QPoint point) const;
 
+    // The row's area (this bar) and the row; the buttons in it are children of this bar.
+    GdiUIContainerImpl area_{this};
     std::shared_ptr<UIContainer> container_;
     QImage logo_;
     QLabel* label_ = nullptr;

@@ -156,9 +156,8 @@ protected:
         MyPhotosTest::SetUp();
         canvas_ = std::make_unique<Client::CanvasView>(model_, controller_);
         canvas_->resize(800, 600);
-        auto panel = std::make_shared<MyLumivaleMyPhotosPanel>(model_, controller_);
-        panel_ = panel.get();
-        canvas_->SetOverlay(Client::Overlay::MyLumivale, panel);
+        panel_ = new MyLumivaleMyPhotosPanel(model_, controller_);
+        canvas_->SetOverlay(Client::Overlay::MyLumivale, panel_);
         ShowActive(canvas_.get());
         model_->OpenWindow(MyLumivaleMyPhotosPanel::ViewId);
         panel_->setGeometry(0, 0, 800, 600);

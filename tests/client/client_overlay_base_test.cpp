@@ -47,7 +47,7 @@ TEST(OverlayKeys, TheTopOverlayTakesTheDialogKeys) {
     auto controller = std::make_shared<Logic::Controller>(model);
     Client::CanvasView canvas(model, controller);
     canvas.resize(640, 480);
-    auto panel = std::make_shared<Panel>(model);
+    auto* panel = new Panel(model);
     canvas.SetOverlay(Client::Overlay::Invite, panel);
     canvas.show();
     canvas.activateWindow();

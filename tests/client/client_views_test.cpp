@@ -147,9 +147,9 @@ protected:
     void TearDown() override { model_->Unsubscribe(&closed_); }
 
     Client::ComponentView* Add(Client::Overlay slot, int id) {
-        auto view = std::make_shared<Client::ComponentView>(model_, id, controller_);
+        auto* view = new Client::ComponentView(model_, id, controller_);
         canvas_->SetOverlay(slot, view);
-        return view.get();
+        return view;
     }
 
     // Counts WindowOpened / WindowClosed answers.

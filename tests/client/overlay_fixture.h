@@ -62,9 +62,9 @@ protected:
 
     template <class View>
     View* Put(Client::Overlay slot) {
-        auto view = std::make_shared<View>(model_, controller_);
+        auto* view = new View(model_, controller_);
         canvas_->SetOverlay(slot, view);
-        return view.get();
+        return view;
     }
 
     // Replaces a box's text as a user would: focus, select all, type.

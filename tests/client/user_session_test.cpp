@@ -245,8 +245,8 @@ void SignedInClient::OpeningViews() {
     EXPECT_TRUE(next());
     // My Lumivale under each of its ids ("My Lumivale", "Settings", the tray's "Add or Remove
     // Friends/Photos", the galleries) and any other view pause while they are open.
-    auto view = std::make_shared<Client::ComponentView>(model, 1001, frame->GetController());
-    frame->GetCanvas()->SetOverlay(Client::Overlay::Login, view);
+    frame->GetCanvas()->SetOverlay(Client::Overlay::Login,
+                                   new Client::ComponentView(model, 1001, frame->GetController()));
     for (const int id : {1018, 1025, 1021, 1022, 1026, 1001}) {
         model->OpenWindow(id);
         EXPECT_TRUE(Paused()) << id;

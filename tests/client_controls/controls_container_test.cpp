@@ -1,6 +1,7 @@
 // The control container's own row arithmetic with controls of known sizes in a bar of known
 // size; then the separator, the animation strip, the host control and the photo picker.
 #include <QFileDialog>
+#include <QPointer>
 
 #include "client/controls/container.h"
 #include "client/controls/drawing.h"
@@ -40,12 +41,12 @@ public:
 
 struct Bar {
     Bar(int w, int h, int horizontal, int vertical, int gap)
-        : area(std::make_shared<FakeControl>(w, h)), container(area, horizontal, vertical) {
+        : area(std::make_shared<FakeControl>(w, h)), container(area.get(), horizontal, vertical) {
         container.SetPadding({gap, 2});
     }
     std::shared_ptr<FakeControl> Add(int w, int h) {
         auto control = std::make_shared<FakeControl>(w, h);
-        wrappers.push_back(MakeUIButton(control));
+        wrappers.push_back(MakeUIButton(control.get()));
         container.Add(wrappers.back());
         return control;
     }
@@ -99,7 +100,7 @@ TEST(Container, InsertAndRemoveMoveTheOthersByWidthPlusGap) {
     auto a = left.Add(50, 20);
     auto b = left.Add(30, 20);
     auto first = std::make_shared<FakeControl>(40, 20);
-    auto wrapper = MakeUIControl(first);
+    auto wrapper = MakeUIControl(first.get());
     EXPECT_TRUE(left.container.Insert(0, wrapper));
     EXPECT_FALSE(left.container.Insert(0, wrapper));
     EXPECT_EQ(first->rect_.left, 0);
@@ -223,12 +224,13 @@ TEST_F(WidgetTest, HostControlStandsForItsWindow) {
 }
 
 TEST_F(WidgetTest, PhotoPickerListsJpegFilesFirst) {
-    const auto dialog = MakePhotoPicker(nullptr);
+    const QPointer<QFileDialog> dialog = MakePhotoPicker(nullptr);
     EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("JPG Files (*.jpg)"),
                                                   QStringLiteral("All Files (*.*)")}));
     EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("JPG Files (*.jpg)"));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    delete dialog.data();
 }
 
 }  // namespace

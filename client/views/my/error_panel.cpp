@@ -35,11 +35,11 @@ MyLumivaleErrorPanel::MyLumivaleErrorPanel(std::weak_ptr<Model> model,
     busyAnimation_->Create(this, {}, 0);
     busyAnimation_->SetBitmap(LoadImageResource(BusyStrip));
     busyAnimation_->resize(busyAnimation_->FrameSize());
-    cancel_ = MakeControl<GdiUIEmphasizedButton>(this, CancelId,
-                                                 std::wstring(Resources::String(CancelText)));
+    cancel_ =
+        new GdiUIEmphasizedButton(this, CancelId, std::wstring(Resources::String(CancelText)));
     cancel_->Create();
     cancel_->hide();
-    connect(cancel_.get(), &GdiUIControlImpl::Command, this, [this](int id, int code) {
+    connect(cancel_, &GdiUIControlImpl::Command, this, [this](int id, int code) {
         if (id == CancelId && code == kButtonClicked) {
             OnCancel();
         }
@@ -115,7 +115,7 @@ void MyLumivaleErrorPanel::Layout() {
     text_->setGeometry(frame.width() + 2 * Margin, 0,
                        std::max(0, width() - frame.width() - 3 * Margin), height());
     text_->show();
-    PlaceChild(cancel_.get(), 0, 0, cancelShown_, width() - cancel_->width() - Margin, -1);
+    PlaceChild(cancel_, 0, 0, cancelShown_, width() - cancel_->width() - Margin, -1);
 }
 
 void MyLumivaleErrorPanel::resizeEvent(QResizeEvent* event) {

@@ -43,7 +43,7 @@ public:
 
     // The strip's controls, for the panels' tests.
     GdiUIAnimateImpl* BusyAnimation() const { return busyAnimation_.data(); }
-    GdiUIEmphasizedButtonBase* CancelButton() const { return cancel_.get(); }
+    GdiUIEmphasizedButtonBase* CancelButton() const { return cancel_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,7 +54,7 @@ private:
 
     QLabel* text_;
     QPointer<GdiUIAnimateImpl> busyAnimation_;
-    std::shared_ptr<GdiUIEmphasizedButtonBase> cancel_;
+    GdiUIEmphasizedButtonBase* cancel_ = nullptr;
     QTimer hideTimer_;
     bool busy_ = false;
     bool cancelShown_ = false;

@@ -29,12 +29,11 @@ MyLumivaleLeftPanel::MyLumivaleLeftPanel(std::weak_ptr<Model> model,
                                          std::weak_ptr<Logic::Controller> controller)
     : ComponentView(std::move(model), ViewId, std::move(controller)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    slideshow_ =
-        MakeControl<GdiUIFlatButtonImpl>(this, std::wstring(Resources::String(SlideshowText)));
+    slideshow_ = new GdiUIFlatButtonImpl(this, std::wstring(Resources::String(SlideshowText)));
     slideshow_->normalTextColor = QColor(0, 0, 0);
     slideshow_->hotTextColor = QColor(122, 73, 0);
     slideshow_->Create();
-    connect(slideshow_.get(), &GdiUIControlImpl::Command, this, [this](int id, int code) {
+    connect(slideshow_, &GdiUIControlImpl::Command, this, [this](int id, int code) {
         if (id == GdiUIFlatButtonImpl::kControlId && code == kButtonClicked) {
             OnSlideshow();
         }
@@ -52,7 +51,7 @@ MyLumivaleLeftPanel::MyLumivaleLeftPanel(std::weak_ptr<Model> model,
 MyLumivaleLeftPanel::~MyLumivaleLeftPanel() = default;
 
 void MyLumivaleLeftPanel::Layout() {
-    PlaceChild(slideshow_.get(), 0, 0, true, -1, ButtonTop);
+    PlaceChild(slideshow_, 0, 0, true, -1, ButtonTop);
     if (menuReady_) {
         PlaceChild(menu_, std::max(1, width() - MenuMargin), MenuHeight, true, -1, MenuTop);
         menu_->UpdateScrollBars();

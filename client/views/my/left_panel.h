@@ -33,7 +33,7 @@ public:
     void SelectSection(int viewId);
 
     MyLumivaleMenu* Menu() const { return menu_.data(); }
-    GdiUIFlatButtonImpl* SlideshowButton() const { return slideshow_.get(); }
+    GdiUIFlatButtonImpl* SlideshowButton() const { return slideshow_; }
     bool IsMenuReady() const { return menuReady_; }
 
     using IEventObserver::OnEvent;
@@ -62,7 +62,7 @@ private:
     void OnMenuSelect(const GdiUIListNotify& notify);
     void OnSlideshow();
 
-    std::shared_ptr<GdiUIFlatButtonImpl> slideshow_;
+    GdiUIFlatButtonImpl* slideshow_ = nullptr;
     QPointer<MyLumivaleMenu> menu_;
     bool menuReady_ = false;
 };

@@ -24,23 +24,23 @@ constexpr int MaxLeftWidth = 200;
 MyLumivaleView::MyLumivaleView(std::weak_ptr<Model> model,
                                std::weak_ptr<Logic::Controller> controller)
     : CompositeView(model, ViewId, controller),
-      left_(std::make_shared<MyLumivaleLeftPanel>(model, controller)),
-      share_(std::make_shared<MyLumivaleSharePanel>(model, controller)),
-      photos_(std::make_shared<MyLumivaleMyPhotosPanel>(model, controller)),
-      settings_(std::make_shared<MyLumivaleSettingsPanel>(model, controller)),
-      galleries_(std::make_shared<MyLumivaleGalleriesPanel>(model, controller)),
-      sections_{{MyLumivaleCommand::Friends, share_.get()},
-                {MyLumivaleCommand::MyPhotos, photos_.get()},
-                {MyLumivaleCommand::Galleries, galleries_.get()},
-                {MyLumivaleCommand::Settings, settings_.get()}} {
+      left_(new MyLumivaleLeftPanel(model, controller)),
+      share_(new MyLumivaleSharePanel(model, controller)),
+      photos_(new MyLumivaleMyPhotosPanel(model, controller)),
+      settings_(new MyLumivaleSettingsPanel(model, controller)),
+      galleries_(new MyLumivaleGalleriesPanel(model, controller)),
+      sections_{{MyLumivaleCommand::Friends, share_},
+                {MyLumivaleCommand::MyPhotos, photos_},
+                {MyLumivaleCommand::Galleries, galleries_},
+                {MyLumivaleCommand::Settings, settings_}} {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    for (ComponentView* child : std::initializer_list<ComponentView*>{
-             left_.get(), share_.get(), photos_.get(), settings_.get(), galleries_.get()}) {
+    for (ComponentView* child :
+         std::initializer_list<ComponentView*>{left_, share_, photos_, settings_, galleries_}) {
         child->setParent(this);
         child->hide();
         AddChild(child);
     }
-    connect(left_.get(), &MyLumivaleLeftPanel::Posted, this, &MyLumivaleView::Command,
+    connect(left_, &MyLumivaleLeftPanel::Posted, this, &MyLumivaleView::Command,
             Qt::QueuedConnection);
     SetFocusWindow(left_->Menu());
 }

@@ -3,7 +3,7 @@
 // four sections (sharing 1021, my photos 1022, settings 1025, galleries 1026), of which only the
 // current one is shown. Each WindowOpened of one of its ids refreshes every section and selects
 // the section of the id; the menu's selection arrives as a queued command. Owns its five
-// children (shared references, parented to it). Interface thread; WindowOpened from other
+// children (as their parent). Interface thread; WindowOpened from other
 // threads re-posts itself; an expired model or controller makes commands do nothing.
 #include <memory>
 #include <utility>
@@ -42,11 +42,11 @@ public:
     // The section panel shown, or null.
     ComponentView* ShownSection() const;
 
-    MyLumivaleLeftPanel* LeftPanel() const { return left_.get(); }
-    MyLumivaleSharePanel* SharePanel() const { return share_.get(); }
-    MyLumivaleMyPhotosPanel* PhotosPanel() const { return photos_.get(); }
-    MyLumivaleSettingsPanel* SettingsPanel() const { return settings_.get(); }
-    MyLumivaleGalleriesPanel* GalleriesPanel() const { return galleries_.get(); }
+    MyLumivaleLeftPanel* LeftPanel() const { return left_; }
+    MyLumivaleSharePanel* SharePanel() const { return share_; }
+    MyLumivaleMyPhotosPanel* PhotosPanel() const { return photos_; }
+    MyLumivaleSettingsPanel* SettingsPanel() const { return settings_; }
+    MyLumivaleGalleriesPanel* GalleriesPanel() const { return galleries_; }
 
     // The shown section takes a key pressed inside it first; then the container's dialog keys
     // (Escape closes it).
@@ -62,11 +62,12 @@ protected:
 private:
     void ShowFriendsSection();
 
-    std::shared_ptr<MyLumivaleLeftPanel> left_;
-    std::shared_ptr<MyLumivaleSharePanel> share_;
-    std::shared_ptr<MyLumivaleMyPhotosPanel> photos_;
-    std::shared_ptr<MyLumivaleSettingsPanel> settings_;
-    std::shared_ptr<MyLumivaleGalleriesPanel> galleries_;
+    // Children of the container, owned by it.
+    MyLumivaleLeftPanel* left_;
+    MyLumivaleSharePanel* share_;
+    MyLumivaleMyPhotosPanel* photos_;
+    MyLumivaleSettingsPanel* settings_;
+    MyLumivaleGalleriesPanel* galleries_;
     // The section panels by command, in layout order.
     std::vector<std::pair<int, ComponentView*>> sections_;
     int current_ = 0;

@@ -28,13 +28,13 @@ constexpr ButtonRow kButtons[] = {
 // White background, the parent's pixels behind, double buffered.
 constexpr int kImageButtonStyle = 7;
 
-std::shared_ptr<UIControlImpl> MakeButton(QWidget* parent, const ButtonRow& row) {
+UIControlImpl* MakeButton(QWidget* parent, const ButtonRow& row) {
     if (row.strip != 0) {
-        return MakeControl<GdiUIButtonBaseImpl>(parent, row.id, kImageButtonStyle, row.strip,
-                                                std::wstring());
+        return new GdiUIButtonBaseImpl(parent, row.id, kImageButtonStyle, row.strip,
+                                       std::wstring());
     }
     auto button =
-        MakeControl<GdiUITextButtonImpl>(parent, row.id, std::wstring(Resources::String(row.text)));
+        new GdiUITextButtonImpl(parent, row.id, std::wstring(Resources::String(row.text)));
     button->normalTextColor = QColor(0, 0, 0);
     button->hotTextColor = QColor(122, 73, 0);
     return button;
@@ -45,8 +45,8 @@ std::shared_ptr<UIControlImpl> MakeButton(QWidget* parent, const ButtonRow& row)
 MyLumivaleMyPhotosActionBar::MyLumivaleMyPhotosActionBar(
     std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
     : ComponentView(std::move(model), ViewId, std::move(controller)) {
-    container_ = std::make_shared<UIContainer>(std::make_shared<GdiUIContainerImpl>(this),
-                                               UIContainer::kLeft, UIContainer::kAreaCentre);
+    container_ =
+        std::make_shared<UIContainer>(&area_, UIContainer::kLeft, UIContainer::kAreaCentre);
     container_->SetPadding({8, 0});
     for (const auto& row : kButtons) {
         AddButton(MakeButton(this, row), row.id);
@@ -62,11 +62,11 @@ MyLumivaleMyPhotosActionBar::~MyLumivaleMyPhotosActionBar() {
     }
 }
 
-void MyLumivaleMyPhotosActionBar::AddButton(std::shared_ptr<UIControlImpl> control, int id) {
-    if (auto* widget = dynamic_cast<GdiUIControlImpl*>(control.get())) {
+void MyLumivaleMyPhotosActionBar::AddButton(UIControlImpl* control, int id) {
+    if (auto* widget = dynamic_cast<GdiUIControlImpl*>(control)) {
         connect(widget, &GdiUIControlImpl::Command, this, &MyLumivaleMyPhotosActionBar::OnCommand);
     }
-    auto wrapper = MakeUIButton(std::move(control));
+    auto wrapper = MakeUIButton(control);
     wrapper->SetId(id);
     container_->Add(wrapper);
 }
@@ -85,7 +85,7 @@ void MyLumivaleMyPhotosActionBar::OnCommand(int id, int code) {
 
 QWidget* MyLumivaleMyPhotosActionBar::ButtonControl(int id) const {
     const auto found = container_->Find(id);
-    return found ? dynamic_cast<QWidget*>(found->Control().get()) : nullptr;
+    return found ? dynamic_cast<QWidget*>(found->Control()) : nullptr;
 }
 
 int MyLumivaleMyPhotosActionBar::PreferredWidth() const {

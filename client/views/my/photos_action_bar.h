@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "client/component_view.h"
+#include "client/controls/small_controls.h"
 
 namespace Client {
 
@@ -46,9 +47,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void AddButton(std::shared_ptr<UIControlImpl> control, int id);
+    void AddButton(UIControlImpl* control, int id);
     void OnCommand(int id, int code);
 
+    // The row's area (this bar) and the row; the buttons in it are children of this bar.
+    GdiUIContainerImpl area_{this};
     std::shared_ptr<UIContainer> container_;
 };
 

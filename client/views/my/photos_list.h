@@ -63,7 +63,7 @@ public:
     using Picker = std::function<QStringList(QWidget* owner)>;
     void SetPhotoPicker(Picker picker) { picker_ = std::move(picker); }
     // The context menu for the current selection and connection state (not shown).
-    std::unique_ptr<QMenu> MakeContextMenu();
+    QMenu* MakeContextMenu();
 
     QListView* View() const { return view_; }
     int TileCount() const;

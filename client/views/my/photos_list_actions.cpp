@@ -296,8 +296,8 @@ void MyLumivaleMyPhotosList::SetSelectionTitle(const QString& title) {
 
 // Menu and double click.
 
-std::unique_ptr<QMenu> MyLumivaleMyPhotosList::MakeContextMenu() {
-    auto menu = std::make_unique<QMenu>(this);
+QMenu* MyLumivaleMyPhotosList::MakeContextMenu() {
+    auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("photoMenu"));
     const bool online = IsOnline();
     QMenu* rotation = nullptr;
@@ -306,7 +306,7 @@ std::unique_ptr<QMenu> MyLumivaleMyPhotosList::MakeContextMenu() {
         if (rotate && rotation == nullptr) {
             rotation = menu->addMenu(QStringLiteral("Rotation"));
         }
-        QMenu* into = rotate ? rotation : menu.get();
+        QMenu* into = rotate ? rotation : menu;
         if (item.Command == 0) {
             into->addSeparator();
             continue;
@@ -330,12 +330,15 @@ void MyLumivaleMyPhotosList::ShowContextMenu(const QPoint& pos) {
     if (!LockModel()) {
         return;
     }
-    const auto menu = MakeContextMenu();
+    // The menu runs its own event loop: the list, and with it the menu, may be gone when it
+    // returns.
+    const QPointer<QMenu> menu = MakeContextMenu();
     QPointer<MyLumivaleMyPhotosList> self(this);
     QAction* chosen = menu->exec(view_->viewport()->mapToGlobal(pos));
     if (self && chosen != nullptr && chosen->data().isValid()) {
         Command(chosen->data().toInt());
     }
+    delete menu.data();
 }
 
 void MyLumivaleMyPhotosList::ShowSelectedPhoto() {

@@ -61,12 +61,12 @@ MyLumivaleProfileBar::MyLumivaleProfileBar(std::weak_ptr<Model> model,
     text_->setFont(client::theme::font_manager::instance()->Font(kQuotaFont));
     text_->setAttribute(Qt::WA_TranslucentBackground);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    link_ = MakeControl<GdiUITextButtonImpl>(this, LinkId, L"(Upgrade)");
+    link_ = new GdiUITextButtonImpl(this, LinkId, L"(Upgrade)");
     link_->bold = 0;
     link_->normalTextColor = QColor(0, 0, 255);
     link_->hotTextColor = QColor(122, 73, 0);
     link_->Create();
-    connect(link_.get(), &GdiUIControlImpl::Command, this, [this](int id, int code) {
+    connect(link_, &GdiUIControlImpl::Command, this, [this](int id, int code) {
         if (id == LinkId && code == kButtonClicked) {
             OpenUpgradePage();
         }
@@ -119,7 +119,7 @@ bool MyLumivaleProfileBar::IsLinkShown() const {
 }
 
 QWidget* MyLumivaleProfileBar::Link() const {
-    return link_.get();
+    return link_;
 }
 
 void MyLumivaleProfileBar::paintEvent(QPaintEvent*) {

@@ -53,7 +53,7 @@ protected:
 
 private:
     QLabel* text_;
-    std::shared_ptr<GdiUITextButtonImpl> link_;
+    GdiUITextButtonImpl* link_ = nullptr;
 };
 
 }  // namespace Client

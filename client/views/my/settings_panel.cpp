@@ -55,10 +55,10 @@ MyLumivaleSettingsPanel::MyLumivaleSettingsPanel(std::weak_ptr<Model> model,
     const auto checks = SettingsChecks();
     for (std::size_t i = 0; i < checks.size(); ++i) {
         const SettingsCheck& check = checks[i];
-        checks_[i] = MakeControl<GdiUICheckBoxImpl>(this, check.Id,
-                                                    std::wstring(Resources::String(check.TextId)));
+        checks_[i] =
+            new GdiUICheckBoxImpl(this, check.Id, std::wstring(Resources::String(check.TextId)));
         checks_[i]->Create();
-        connect(checks_[i].get(), &GdiUIControlImpl::Command, this, [this, &check](int, int code) {
+        connect(checks_[i], &GdiUIControlImpl::Command, this, [this, &check](int, int code) {
             if (code == kButtonClicked) {
                 OnCheckClicked(check);
             }
@@ -98,10 +98,9 @@ MyLumivaleSettingsPanel::MyLumivaleSettingsPanel(std::weak_ptr<Model> model,
             &MyLumivaleSettingsPanel::OnNewPasswordChanged);
     connect(boxes_[2], &QLineEdit::textChanged, this,
             &MyLumivaleSettingsPanel::OnNewPasswordChanged);
-    submit_ = MakeControl<GdiUIEmphasizedButton>(this, SubmitButton,
-                                                 std::wstring(Resources::String(116)));
+    submit_ = new GdiUIEmphasizedButton(this, SubmitButton, std::wstring(Resources::String(116)));
     submit_->Create();
-    connect(submit_.get(), &GdiUIControlImpl::Command, this, [this](int, int code) {
+    connect(submit_, &GdiUIControlImpl::Command, this, [this](int, int code) {
         if (code == kButtonClicked) {
             OnSubmit();
         }
@@ -135,7 +134,7 @@ QComboBox* MyLumivaleSettingsPanel::List(int id) const {
 GdiUICheckBoxImpl* MyLumivaleSettingsPanel::CheckBox(int id) const {
     for (const auto& check : checks_) {
         if (check->GetControlId() == id) {
-            return check.get();
+            return check;
         }
     }
     return nullptr;
@@ -152,10 +151,10 @@ void MyLumivaleSettingsPanel::Layout() {
     }
     PlaceChild(title_, 300, 45, true, 6, 0);
     PlaceChild(general_, 300, 25, true, 6, 46);
-    PlaceChild(checks_[0].get(), 0, 0, true, 24, 72);
+    PlaceChild(checks_[0], 0, 0, true, 24, 72);
     PlaceChild(slideshow_, 300, 25, true, 6, 100);
-    PlaceChild(checks_[1].get(), 0, 0, true, 24, 130);
-    PlaceChild(checks_[2].get(), 0, 0, true, 24, 150);
+    PlaceChild(checks_[1], 0, 0, true, 24, 130);
+    PlaceChild(checks_[2], 0, 0, true, 24, 150);
     for (std::size_t i = 0; i < lists_.size(); ++i) {
         const int y = ListTop + RowStep * static_cast<int>(i);
         PlaceChild(listLabels_[i], 155, 22, true, 4, y);
@@ -167,7 +166,7 @@ void MyLumivaleSettingsPanel::Layout() {
         PlaceChild(boxLabels_[j], 155, 22, true, 4, y);
         PlaceChild(boxes_[j], 160, 22, true, 165, y);
     }
-    PlaceChild(submit_.get(), 0, 0, true, 264, 426);
+    PlaceChild(submit_, 0, 0, true, 264, 426);
     strip_->setGeometry(0, height() - MyLumivaleErrorPanel::Height, width(),
                         MyLumivaleErrorPanel::Height);
     strip_->show();

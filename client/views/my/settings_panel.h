@@ -58,7 +58,7 @@ public:
     QComboBox* List(int id) const;
     GdiUICheckBoxImpl* CheckBox(int id) const;
     QLineEdit* Box(int id) const;
-    GdiUIEmphasizedButton* Submit() const { return submit_.get(); }
+    GdiUIEmphasizedButton* Submit() const { return submit_; }
     MyLumivaleErrorPanel* Strip() const { return strip_; }
     // -1 no mark, 0 cross, 1 tick.
     int CurrentPasswordState() const { return currentState_; }
@@ -97,10 +97,10 @@ private:
     QLabel* password_ = nullptr;
     std::array<QLabel*, 4> listLabels_{};
     std::array<QComboBox*, 4> lists_{};
-    std::array<std::shared_ptr<GdiUICheckBoxImpl>, 3> checks_;
+    std::array<GdiUICheckBoxImpl*, 3> checks_{};
     std::array<QLabel*, 3> boxLabels_{};
     std::array<QLineEdit*, 3> boxes_{};
-    std::shared_ptr<GdiUIEmphasizedButton> submit_;
+    GdiUIEmphasizedButton* submit_ = nullptr;
     // Made last: until then there is nothing to lay out.
     MyLumivaleErrorPanel* strip_ = nullptr;
     QImage valid_;

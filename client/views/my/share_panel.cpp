@@ -53,15 +53,14 @@ MyLumivaleSharePanel::MyLumivaleSharePanel(std::weak_ptr<Model> model,
     connect(email_, &QLineEdit::textChanged, this, [this] { UpdateAddButton(); });
     connect(email_, &QLineEdit::returnPressed, this, [this] { OnDialogCommand(kCommandOk); });
 
-    add_ = MakeControl<GdiUIEmphasizedButton>(this, AddButton,
-                                              std::wstring(Resources::String(kAddText)));
+    add_ = new GdiUIEmphasizedButton(this, AddButton, std::wstring(Resources::String(kAddText)));
     add_->Create();
-    connect(add_.get(), &GdiUIControlImpl::Command, this, [this](int, int code) {
+    connect(add_, &GdiUIControlImpl::Command, this, [this](int, int code) {
         if (code == kButtonClicked) {
             Invite();
         }
     });
-    setTabOrder(email_, add_.get());
+    setTabOrder(email_, add_);
 
     list_->Create(this, {0, kTopBand, width(), std::max(kTopBand, height() - 2 * kTopBand)},
                   MyLumivaleFriendList::ControlId);
@@ -75,7 +74,7 @@ MyLumivaleSharePanel::~MyLumivaleSharePanel() = default;
 void MyLumivaleSharePanel::Layout() {
     const QRect c = rect();
     PlaceChild(list_, c.width(), std::max(0, c.height() - 2 * kTopBand), true, 0, kTopBand);
-    PlaceChild(add_.get(), 0, 0, true, 216, 12);
+    PlaceChild(add_, 0, 0, true, 216, 12);
     PlaceChild(email_, 200, 22, true, 8, 12);
     strip_->setGeometry(0, c.height() - MyLumivaleErrorPanel::Height, c.width(),
                         MyLumivaleErrorPanel::Height);

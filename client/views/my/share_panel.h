@@ -37,7 +37,7 @@ public:
     void OnDialogCommand(int id) override;
 
     QLineEdit* Email() const { return email_; }
-    GdiUIEmphasizedButton* Add() const { return add_.get(); }
+    GdiUIEmphasizedButton* Add() const { return add_; }
     MyLumivaleFriendList* List() const { return list_; }
     MyLumivaleErrorPanel* Strip() const { return strip_; }
 
@@ -69,7 +69,7 @@ private:
     bool TakeSentAddress(const std::wstring& name);
 
     QLineEdit* email_;
-    std::shared_ptr<GdiUIEmphasizedButton> add_;
+    GdiUIEmphasizedButton* add_ = nullptr;
     MyLumivaleFriendList* list_;
     MyLumivaleErrorPanel* strip_;
     // The address of the invitation sent from the box and not yet answered; empty when none.
