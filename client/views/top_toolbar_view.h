@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "client/component_view.h"
+#include "logic/account/jobs/view_ids.h"
 
 class QLabel;
 
@@ -21,7 +22,7 @@ class UIButton;
 class TopToolbarView : public ComponentView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1016;
+    static constexpr int ViewId = Logic::ViewId::TopToolbar;
     enum Command : int {
         MyLumivale = 187,
         Settings = 111,
