@@ -41,11 +41,7 @@ int MyLumivaleSectionOf(int viewId) {
 
 bool MyLumivaleMenu::InitList() {
     SetImageStrip(LoadImageResource(MenuStrip));
-    SetStyledSelection(true);
-    HideHeader();
-    SetSingleSelection(true);
-    SetCellSelection(false);
-    DisableHorizontalScroll();
+    UseSingleRowLook();
     ListColours& colours = Colours();
     colours.background = QColor(255, 255, 255);
     colours.selectedText = colours.text = QColor(0, 0, 0);
