@@ -5,22 +5,19 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "host/canvas_surface.h"
 #include "client/model.h"
 #include "client/user_idle.h"
 #include "core/log/logger.h"
 #include "engine/graphics/scene_manager.h"
+#include "host/canvas_surface.h"
 #include "logic/account/context/user_context.h"
-#include "logic/store/guest_account.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/slideshow/slide_manager.h"
+#include "logic/store/guest_account.h"
 
 namespace Client {
 namespace {
 
-constexpr int CanvasViewId = 1000;
-constexpr int LoginViewId = 1001;
-constexpr int RegisterViewId = 1011;
 constexpr int IdleTimerMs = 3000;
 constexpr unsigned IdleSeconds = 2;
 constexpr wchar_t JoinText[] = L"Join Lumivale (it's free) to share favorite photos with friends.";
@@ -31,7 +28,7 @@ using Engine::Graphics::Render::SceneManager;
 
 CanvasView::CanvasView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller,
                        QWidget* parent)
-    : CompositeView(std::move(model), CanvasViewId, std::move(controller)),
+    : CompositeView(std::move(model), Logic::ViewId::Canvas, std::move(controller)),
       surface_(new CanvasSurface(this)) {
     setParent(parent);
     setFocusPolicy(Qt::StrongFocus);
@@ -79,11 +76,16 @@ void CanvasView::SetOverlay(Overlay slot, ComponentView* view) {
 
 ComponentView* CanvasView::GetViewById(int id) const {
     static const std::map<int, Overlay> ids = {
-        {1001, Overlay::Login},         {1011, Overlay::Register},
-        {1012, Overlay::ResetPassword}, {1017, Overlay::Invite},
-        {1018, Overlay::MyLumivale},    {1021, Overlay::MyLumivale},
-        {1022, Overlay::MyLumivale},    {1025, Overlay::MyLumivale},
-        {1026, Overlay::MyLumivale},    {1027, Overlay::GuestLoginFail},
+        {Logic::ViewId::Login, Overlay::Login},
+        {Logic::ViewId::Register, Overlay::Register},
+        {Logic::ViewId::ResetPassword, Overlay::ResetPassword},
+        {Logic::ViewId::Invite, Overlay::Invite},
+        {Logic::ViewId::MyLumivale, Overlay::MyLumivale},
+        {Logic::ViewId::Share, Overlay::MyLumivale},
+        {Logic::ViewId::MyPhotos, Overlay::MyLumivale},
+        {Logic::ViewId::Settings, Overlay::MyLumivale},
+        {Logic::ViewId::Galleries, Overlay::MyLumivale},
+        {Logic::ViewId::GuestLoginFail, Overlay::GuestLoginFail},
     };
     const auto slot = ids.find(id);
     if (slot == ids.end()) {
@@ -94,7 +96,7 @@ ComponentView* CanvasView::GetViewById(int id) const {
 }
 
 int CanvasView::TopViewId() const {
-    return stack_.empty() ? 0 : stack_.back()->GetViewId();
+    return stack_.empty() ? Logic::ViewId::None : stack_.back()->GetViewId();
 }
 
 void CanvasView::resizeEvent(QResizeEvent* event) {
@@ -145,7 +147,7 @@ void CanvasView::OpenView(int id) {
         }
         return;
     }
-    if (!stack_.empty() && id != RegisterViewId) {
+    if (!stack_.empty() && id != Logic::ViewId::Register) {
         HideView(stack_.back());
     }
     stack_.push_back(view);
@@ -179,7 +181,7 @@ void CanvasView::CloseAllViews() {
         return;
     }
     if (stack_.empty()) {
-        controller->NotifyWindowClosed(0);
+        controller->NotifyWindowClosed(Logic::ViewId::None);
         return;
     }
     // Each request closes the top view at once; one that does not (the dispatcher is closed)
@@ -316,7 +318,7 @@ void CanvasView::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     if (event.GetLogin() == Logic::GetGuestLogin()) {
         CloseAllViews();
         controller->OpenGuestLoginFailWindow();
-    } else if (TopViewId() != LoginViewId) {
+    } else if (TopViewId() != Logic::ViewId::Login) {
         CloseAllViews();
         controller->OpenLoginWindow();
     }

@@ -1,6 +1,9 @@
 // The main frame's reactions to application events, each on the interface thread.
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
 #include "client/model.h"
@@ -8,8 +11,9 @@
 #include "client/views/photo_filter_view.h"
 #include "client/window_state.h"
 #include "logic/account/context/record_stream_auto_filter.h"
-#include "logic/events/events.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/view_ids.h"
+#include "logic/events/events.h"
 #include "logic/model/record_stream_filter.h"
 #include "logic/model/record_stream_type.h"
 
@@ -18,7 +22,10 @@ namespace {
 
 // The My Lumivale container, under each of its ids, and the media-limit view.
 bool IsPanelView(int id) {
-    return id == 1018 || id == 1021 || id == 1022 || id == 1025 || id == 1026 || id == 1028;
+    constexpr int panels[] = {Logic::ViewId::MyLumivale, Logic::ViewId::Share,
+                              Logic::ViewId::MyPhotos,   Logic::ViewId::Settings,
+                              Logic::ViewId::Galleries,  Logic::ViewId::MediaLimit};
+    return std::ranges::find(panels, id) != std::end(panels);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "client/views/photo_filter_view.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr int NavigationHeight = 48;
 constexpr int FilterHeight = 20;
 constexpr int SlideStepPixels = 2;
-constexpr int MyLumivaleViewId = 1018;
 
 }  // namespace
 
@@ -52,7 +52,7 @@ void MainFrame::LayoutPanels() {
     const int toolbarBottom = toolbarTop + h;
     const int filterBottom = toolbarBottom + (filterBar_ != nullptr ? FilterHeight : 0);
     int navigationTop = c.bottom() + 1 - (navigation_ != nullptr ? NavigationHeight : 0);
-    if (canvas_->TopViewId() == MyLumivaleViewId) {
+    if (canvas_->TopViewId() == Logic::ViewId::MyLumivale) {
         navigationTop = c.bottom() + 1;
     }
     navigationTop += bottomSlide_;

@@ -2,9 +2,9 @@
 
 #include "core/log/logger.h"
 #include "logic/account/context/user_context.h"
-#include "logic/events/events.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/events/events.h"
 #include "logic/model/base_record_stream.h"
 #include "logic/store/notify_event_cache.h"
 
@@ -130,24 +130,14 @@ bool ProviderModel::NavigatePause() {
 }
 
 // Raising operations: each fires its event on the caller's thread.
-#define PROVIDER_RAISE(slot, params, event, ...) \
-    void ProviderModel::slot params {            \
-        Fire(Logic::Event::event(__VA_ARGS__));  \
+#define LUMIVALE_RAISING_SLOT(slot, params, event, ...) \
+    void ProviderModel::slot params {                   \
+        Fire(Logic::Event::event(__VA_ARGS__));         \
     }
-PROVIDER_RAISE(OpenWindow, (int view_id), WindowAboutOpened, view_id)
-PROVIDER_RAISE(CloseWindow, (int view_id), WindowAboutClosed, view_id)
-PROVIDER_RAISE(WindowOpened, (int view_id), WindowOpened, view_id)
-PROVIDER_RAISE(WindowClosed, (int view_id), WindowClosed, view_id)
-PROVIDER_RAISE(CloseAllWindows, (), WindowCloseAll)
-PROVIDER_RAISE(Startup, (), ApplicationStartup)
-PROVIDER_RAISE(Exit, (), ApplicationExit)
-PROVIDER_RAISE(Close, (), ApplicationClose)
-PROVIDER_RAISE(RestoreWindow, (), ApplicationRestoreWindow)
-PROVIDER_RAISE(ToggleWindowMode, (), ApplicationToggleWindowMode)
-PROVIDER_RAISE(ScreenSaverStarted, (), ScreenSaverStarted)
-PROVIDER_RAISE(ScreenSaverStopped, (), ScreenSaverStopped)
-PROVIDER_RAISE(RenderPaused, (), ApplicationRenderStateChanged, true)
-PROVIDER_RAISE(RenderResumed, (), ApplicationRenderStateChanged, false)
-#undef PROVIDER_RAISE
+#include "logic/account/context/provider_raising_slots.inc"
+// The programs' own two, beyond the provider interface.
+LUMIVALE_RAISING_SLOT(RenderPaused, (), ApplicationRenderStateChanged, true)
+LUMIVALE_RAISING_SLOT(RenderResumed, (), ApplicationRenderStateChanged, false)
+#undef LUMIVALE_RAISING_SLOT
 
 }  // namespace Client

@@ -83,6 +83,14 @@ void GdiUIListCore::SetCellSelection(bool on) {
     viewport()->update();
 }
 
+void GdiUIListCore::UseSingleRowLook() {
+    SetStyledSelection(true);
+    HideHeader();
+    SetSingleSelection(true);
+    SetCellSelection(false);
+    DisableHorizontalScroll();
+}
+
 void GdiUIListCore::SetExtraRowHeight(int pixels) {
     extraRowHeight_ = pixels;
     CreateFonts();

@@ -110,6 +110,9 @@ public:
     void SetStyledSelection(bool on);
     void SetSingleSelection(bool on);
     void SetCellSelection(bool on);
+    // The single-choice look of the My Lumivale lists: a styled selection of one whole row, no
+    // header, no horizontal scrolling.
+    void UseSingleRowLook();
     void SetExtraRowHeight(int pixels);
     void SetFontEnlargement(int pixels);
     void SetBoldText(bool on);

@@ -6,13 +6,14 @@
 // thread; handlers called elsewhere re-post themselves; an expired model or controller makes
 // Retry do nothing.
 #include "client/views/overlay_view.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
 class GuestLoginFailView : public OverlayView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1027;
+    static constexpr int ViewId = Logic::ViewId::GuestLoginFail;
     static constexpr int RetryButton = 1;
 
     GuestLoginFailView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);

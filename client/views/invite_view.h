@@ -8,13 +8,14 @@
 // controller makes commands do nothing.
 #include "client/views/invitation_request.h"
 #include "client/views/overlay_view.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
 class InviteView : public OverlayView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1017;
+    static constexpr int ViewId = Logic::ViewId::Invite;
     enum Control : int { CloseButton = 2, EmailBox = 122, InviteButton = 130 };
 
     InviteView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);

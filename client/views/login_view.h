@@ -7,13 +7,14 @@
 // Interface thread; handlers called elsewhere re-post themselves; an expired model or controller
 // makes commands do nothing.
 #include "client/views/overlay_view.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
 class LoginView : public OverlayView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1001;
+    static constexpr int ViewId = Logic::ViewId::Login;
     enum Control : int {
         SignInButton = 1,
         CloseButton = 2,

@@ -14,6 +14,7 @@
 
 #include "client/component_view.h"
 #include "client/controls/small_controls.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
@@ -22,7 +23,7 @@ class GdiUIButtonBaseImpl;
 class NavigationPanelView : public ComponentView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1005;
+    static constexpr int ViewId = Logic::ViewId::NavigationPanel;
     enum Command : int {
         Previous = 115,
         Next = 116,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/component_view.h"
+#include "logic/account/jobs/view_ids.h"
 
 class QLabel;
 
@@ -15,7 +16,7 @@ namespace Client {
 class PhotoFilterView : public ComponentView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1037;
+    static constexpr int ViewId = Logic::ViewId::PhotoFilter;
     static constexpr int LabelId = 194;
     static constexpr int LinkId = 195;
 

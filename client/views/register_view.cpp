@@ -5,13 +5,13 @@
 #include <QPainter>
 
 #include "client/canvas_view.h"
-#include "host/startup.h"
 #include "client/controls/drawing.h"
 #include "client/model.h"
-#include "logic/store/app_registry.h"
-#include "logic/store/config_file.h"
+#include "host/startup.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
 #include "logic/store/user.h"
 
 namespace Client {
@@ -20,7 +20,6 @@ namespace {
 constexpr int Background = 146;
 constexpr int ValidMark = 151;
 constexpr int InvalidMark = 150;
-constexpr int LoginViewId = 1001;
 constexpr int MarkX = 328;
 constexpr int EmailY = 242;
 constexpr int PasswordY = 292;
@@ -116,7 +115,8 @@ void RegisterView::Command(int id) {
         // Opened with nothing beneath it (the toolbar's "Join Now"), the view leads on to the
         // sign-in view.
         auto* canvas = qobject_cast<CanvasView*>(parentWidget());
-        if (id == ExistingUserButton && canvas != nullptr && canvas->TopViewId() != LoginViewId) {
+        if (id == ExistingUserButton && canvas != nullptr &&
+            canvas->TopViewId() != Logic::ViewId::Login) {
             controller->OpenLoginWindow();
         }
     }

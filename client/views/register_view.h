@@ -9,13 +9,14 @@
 #include <QTimer>
 
 #include "client/views/overlay_view.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
 class RegisterView : public OverlayView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1011;
+    static constexpr int ViewId = Logic::ViewId::Register;
     static constexpr int DebounceMs = 500;
     // The shortest password, in characters (code points).
     static constexpr int MinPasswordLength = 6;

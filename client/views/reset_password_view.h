@@ -6,13 +6,14 @@
 // thread; handlers called elsewhere re-post themselves; an expired model or controller makes
 // commands do nothing.
 #include "client/views/overlay_view.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
 class ResetPasswordView : public OverlayView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1012;
+    static constexpr int ViewId = Logic::ViewId::ResetPassword;
     enum Control : int { SubmitButton = 1, CancelButton = 2, EmailBox = 122 };
 
     ResetPasswordView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);

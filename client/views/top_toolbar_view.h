@@ -11,6 +11,7 @@
 
 #include "client/component_view.h"
 #include "client/controls/small_controls.h"
+#include "logic/account/jobs/view_ids.h"
 
 class QLabel;
 
@@ -22,7 +23,7 @@ class UIButton;
 class TopToolbarView : public ComponentView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1016;
+    static constexpr int ViewId = Logic::ViewId::TopToolbar;
     enum Command : int {
         MyLumivale = 187,
         Settings = 111,

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <thread>
 
-#include "host/game_loop.h"
 #include "client/controls/button_kinds.h"
 #include "client/main_frame.h"
 #include "client/resources_text.h"
@@ -25,15 +24,20 @@
 #include "client/views/top_toolbar_view.h"
 #include "client/window_state.h"
 #include "core/text.h"
+#include "host/game_loop.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/view_ids.h"
 #include "logic/events/events.h"
-#include "logic/store/guest_account.h"
 #include "logic/model/friend.h"
 #include "logic/model/gallery.h"
 #include "logic/slideshow/slideshow_context.h"
+#include "logic/store/guest_account.h"
 #include "overlay_fixture.h"
 
 namespace {
+
+namespace Command = Client::MyLumivaleCommand;
+namespace ViewId = Logic::ViewId;
 
 using lumivale::test::OverlayTest;
 using lumivale::test::PumpUntil;
@@ -95,12 +99,12 @@ TEST_F(ContainerTest, EachOpeningIdShowsItsSectionAndRowAlsoWhileOnTop) {
         QWidget* section;
     };
     const Case cases[] = {
-        {1018, 1009, 0, container_->PhotosPanel()},
-        {1021, 1014, 1, container_->SharePanel()},
-        {1025, 1013, 3, container_->SettingsPanel()},
-        {1022, 1009, 0, container_->PhotosPanel()},  // after Settings
-        {1026, 1015, 2, container_->GalleriesPanel()},
-        {1018, 1009, 0, container_->PhotosPanel()},
+        {ViewId::MyLumivale, Command::MyPhotos, 0, container_->PhotosPanel()},
+        {ViewId::Share, Command::Friends, 1, container_->SharePanel()},
+        {ViewId::Settings, Command::Settings, 3, container_->SettingsPanel()},
+        {ViewId::MyPhotos, Command::MyPhotos, 0, container_->PhotosPanel()},  // after Settings
+        {ViewId::Galleries, Command::Galleries, 2, container_->GalleriesPanel()},
+        {ViewId::MyLumivale, Command::MyPhotos, 0, container_->PhotosPanel()},
     };
     // The first opens the container; the others reach it on top.
     for (const Case& c : cases) {
@@ -108,7 +112,7 @@ TEST_F(ContainerTest, EachOpeningIdShowsItsSectionAndRowAlsoWhileOnTop) {
         ASSERT_TRUE(Shows(c.command, c.row, c.section)) << "opening id " << c.id;
         EXPECT_EQ(VisibleSections(), 1) << c.id;
         EXPECT_EQ(canvas_->OpenCount(), 1u);
-        EXPECT_EQ(canvas_->TopViewId(), 1018);
+        EXPECT_EQ(canvas_->TopViewId(), ViewId::MyLumivale);
     }
     // With no account context every counter reads 0.
     EXPECT_EQ(RowText(0), QStringLiteral("My Photos (0)"));
@@ -119,16 +123,16 @@ TEST_F(ContainerTest, EachOpeningIdShowsItsSectionAndRowAlsoWhileOnTop) {
     Client::Rect cell;
     ASSERT_TRUE(Menu()->GetCellRect(3, 0, cell));
     QTest::mouseClick(Menu()->viewport(), Qt::LeftButton, {}, cell.ToQRect().center());
-    ASSERT_TRUE(Shows(1013, 3, container_->SettingsPanel()));
+    ASSERT_TRUE(Shows(Command::Settings, 3, container_->SettingsPanel()));
 }
 
 TEST_F(ContainerTest, ControllerOpenersSwitchTheContainerOnTop) {
     controller_->OpenMyPhotosWindow();
-    ASSERT_TRUE(Shows(1009, 0, container_->PhotosPanel()));
+    ASSERT_TRUE(Shows(Command::MyPhotos, 0, container_->PhotosPanel()));
     controller_->OpenShareWindow();
-    ASSERT_TRUE(Shows(1014, 1, container_->SharePanel()));
+    ASSERT_TRUE(Shows(Command::Friends, 1, container_->SharePanel()));
     controller_->OpenSettingsWindow();
-    ASSERT_TRUE(Shows(1013, 3, container_->SettingsPanel()));
+    ASSERT_TRUE(Shows(Command::Settings, 3, container_->SettingsPanel()));
     // Closing under a section's id closes the container.
     controller_->CloseShareWindow();
     EXPECT_EQ(canvas_->OpenCount(), 0u);
@@ -136,8 +140,8 @@ TEST_F(ContainerTest, ControllerOpenersSwitchTheContainerOnTop) {
 }
 
 TEST_F(ContainerTest, LeftPanelTakesThirtyPercentUpTo200) {
-    model_->OpenWindow(1018);
-    ASSERT_TRUE(Shows(1009, 0, container_->PhotosPanel()));
+    model_->OpenWindow(ViewId::MyLumivale);
+    ASSERT_TRUE(Shows(Command::MyPhotos, 0, container_->PhotosPanel()));
     const std::pair<int, int> widths[] = {{600, 180}, {666, 199}, {667, 200}, {1000, 200}};
     for (const auto& [canvas, left] : widths) {
         canvas_->resize(canvas, 600);
@@ -150,8 +154,8 @@ TEST_F(ContainerTest, LeftPanelTakesThirtyPercentUpTo200) {
 
 TEST_F(ContainerTest, CountersFollowEventsFromTheWorkerThreadOnTheInterfaceThread) {
     auto context = SignIn(L"ann@example.org");
-    model_->OpenWindow(1021);
-    ASSERT_TRUE(Shows(1014, 1, container_->SharePanel()));
+    model_->OpenWindow(ViewId::Share);
+    ASSERT_TRUE(Shows(Command::Friends, 1, container_->SharePanel()));
     EXPECT_EQ(RowText(1), QStringLiteral("Friends (0)"));
     // Each worker step changes the cache as the job does, then raises the job's event.
     struct Step {
@@ -195,8 +199,8 @@ TEST_F(ContainerTest, CountersFollowEventsFromTheWorkerThreadOnTheInterfaceThrea
 }
 
 TEST_F(ContainerTest, EscapeInTheMenuClosesButNotInsideASection) {
-    model_->OpenWindow(1021);
-    ASSERT_TRUE(Shows(1014, 1, container_->SharePanel()));
+    model_->OpenWindow(ViewId::Share);
+    ASSERT_TRUE(Shows(Command::Friends, 1, container_->SharePanel()));
     // A box inside the sharing section keeps its Escape.
     auto* box = new QLineEdit(container_->SharePanel());
     box->show();
@@ -212,8 +216,8 @@ TEST_F(ContainerTest, EscapeInTheMenuClosesButNotInsideASection) {
 }
 
 TEST_F(ContainerTest, SlideshowClosesEverythingAndStarts) {
-    model_->OpenWindow(1018);
-    model_->OpenWindow(1011);  // the registration view over it
+    model_->OpenWindow(ViewId::MyLumivale);
+    model_->OpenWindow(ViewId::Register);  // the registration view over it
     ASSERT_EQ(canvas_->OpenCount(), 2u);
     controller_->Clear();
     auto* button = container_->LeftPanel()->SlideshowButton();
@@ -225,19 +229,19 @@ TEST_F(ContainerTest, SlideshowClosesEverythingAndStarts) {
 
 TEST_F(ContainerTest, AGuestIsOfferedRegistrationOncePerOpening) {
     SignIn(Logic::GetGuestLogin());
-    model_->OpenWindow(1021);
-    ASSERT_TRUE(Shows(1014, 1, container_->SharePanel()));
-    ASSERT_TRUE(PumpUntil([&] { return canvas_->TopViewId() == 1011; }));
+    model_->OpenWindow(ViewId::Share);
+    ASSERT_TRUE(Shows(Command::Friends, 1, container_->SharePanel()));
+    ASSERT_TRUE(PumpUntil([&] { return canvas_->TopViewId() == ViewId::Register; }));
     EXPECT_TRUE(container_->isVisible()) << "the registration view opens over the container";
-    model_->CloseWindow(1011);
+    model_->CloseWindow(ViewId::Register);
     // Choosing Friends again in the same opening offers nothing more.
-    container_->Command(1009);
-    container_->Command(1014);
-    EXPECT_EQ(canvas_->TopViewId(), 1018);
+    container_->Command(Command::MyPhotos);
+    container_->Command(Command::Friends);
+    EXPECT_EQ(canvas_->TopViewId(), ViewId::MyLumivale);
     // The next opening offers it again.
-    model_->CloseWindow(1018);
-    model_->OpenWindow(1021);
-    ASSERT_TRUE(PumpUntil([&] { return canvas_->TopViewId() == 1011; }));
+    model_->CloseWindow(ViewId::MyLumivale);
+    model_->OpenWindow(ViewId::Share);
+    ASSERT_TRUE(PumpUntil([&] { return canvas_->TopViewId() == ViewId::Register; }));
 }
 
 // The main window's openers: the toolbar's "My Lumivale" and "Settings" and the tray's
@@ -261,17 +265,17 @@ TEST(ContainerWiringTest, ToolbarAndTrayOpenTheirSections) {
     ASSERT_NE(container, nullptr);
     auto shows = [&](int command, QWidget* section) {
         return PumpUntil([&] {
-            return canvas->TopViewId() == 1018 && container->isVisible() &&
+            return canvas->TopViewId() == ViewId::MyLumivale && container->isVisible() &&
                    container->CurrentSection() == command && section->isVisible();
         });
     };
     toolbar->OnCommand(Client::TopToolbarView::MyLumivale, Client::kButtonClicked);
-    ASSERT_TRUE(shows(1009, container->PhotosPanel()));
+    ASSERT_TRUE(shows(Command::MyPhotos, container->PhotosPanel()));
     frame->GetTray()->Command(Client::Resources::AddRemoveFriends);
-    ASSERT_TRUE(shows(1014, container->SharePanel()));
+    ASSERT_TRUE(shows(Command::Friends, container->SharePanel()));
     EXPECT_GE(navigation->y(), frame->height()) << "no bar over the container";
     toolbar->OnCommand(Client::TopToolbarView::Settings, Client::kButtonClicked);
-    ASSERT_TRUE(shows(1013, container->SettingsPanel()));
+    ASSERT_TRUE(shows(Command::Settings, container->SettingsPanel()));
     EXPECT_EQ(canvas->OpenCount(), 1u);
     frame->GetController()->CloseSettingsWindow();
     EXPECT_EQ(canvas->OpenCount(), 0u);

@@ -19,14 +19,13 @@
 #include "client/views/my/gallery_list.h"
 #include "client_fixture.h"
 #include "core/text.h"
-#include "interop/endpoints.h"
-#include "logic/store/app_registry.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/gallery.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
 #include "logic/store/registry_names.h"
 #include "logic/store/user.h"
 #include "tests/support/log_capture.h"
@@ -78,11 +77,10 @@ struct Seeded {
     std::vector<std::string> subscribed;
 };
 
-class GalleriesTest : public lumivale::test::ServiceTest {
+class GalleriesTest : public lumivale::test::ServiceEndpointsTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
-        Interop::ResetEndpoints();  // this test's service, also after another test's
+        ServiceEndpointsTest::SetUp();
         lumivale::test::EnsureApplication();
         Logic::AppRegistry::instance()->CreateKey(Logic::Registry::ProgramKey);
         const std::vector<std::pair<std::string, std::string>> galleries = {
@@ -109,8 +107,7 @@ protected:
         model->Unsubscribe(panel.get());
         panel.reset();
         model->ResetUserContext();
-        ServiceTest::TearDown();
-        Interop::ResetEndpoints();
+        ServiceEndpointsTest::TearDown();
     }
 
     // An account subscribed to the given galleries, signed in through the controller.

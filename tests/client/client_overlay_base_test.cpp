@@ -12,6 +12,7 @@
 #include "client/model.h"
 #include "client/views/overlay_view.h"
 #include "client_fixture.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using lumivale::test::EnsureApplication;
 class Panel : public Client::OverlayView {
 public:
     explicit Panel(std::weak_ptr<Client::Model> model)
-        : OverlayView(std::move(model), 1017, {}, 182) {
+        : OverlayView(std::move(model), Logic::ViewId::Invite, {}, 182) {
         first = MakeBox(8, false);
         second = MakeBox(8, true);
         ok = MakeButton(1, 127);
@@ -53,7 +54,7 @@ TEST(OverlayKeys, TheTopOverlayTakesTheDialogKeys) {
     canvas.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
     ASSERT_TRUE(lumivale::test::PumpUntil([&] { return canvas.isActiveWindow(); }));
-    model->OpenWindow(1017);
+    model->OpenWindow(Logic::ViewId::Invite);
     ASSERT_TRUE(panel->isVisible());
     ASSERT_TRUE(panel->first->hasFocus());
     const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
@@ -71,7 +72,7 @@ TEST(OverlayKeys, TheTopOverlayTakesTheDialogKeys) {
     press(Qt::Key_Enter);
     press(Qt::Key_Escape);
     EXPECT_EQ(panel->commands, (std::vector<int>{1, 2})) << "Enter obeys the disabled button";
-    model->CloseWindow(1017);
+    model->CloseWindow(Logic::ViewId::Invite);
     press(Qt::Key_Escape);
     EXPECT_EQ(panel->commands.size(), 2u) << "no overlay open: no dialog keys";
 }

@@ -12,9 +12,12 @@
 #include "client_fixture.h"
 #include "core/exceptions.h"
 #include "engine/graphics/scene_manager.h"
+#include "logic/account/jobs/view_ids.h"
 #include "logic/events/events.h"
 
 namespace {
+
+namespace ViewId = Logic::ViewId;
 
 using lumivale::test::EnsureApplication;
 using lumivale::test::PumpUntil;
@@ -94,7 +97,7 @@ TEST(Composite, ForwardsInChildOrderAndEachChildRepostsItself) {
     EnsureApplication();
     auto model = std::make_shared<Client::Model>();
     std::vector<std::pair<int, int>> log;
-    Client::CompositeView composite(model, 1000, {});
+    Client::CompositeView composite(model, ViewId::Canvas, {});
     Probe a(model, 1, &log), b(model, 2, &log), c(model, 3, &log);
     composite.AddChild(&a);
     composite.AddChild(&b);
@@ -139,9 +142,9 @@ protected:
         canvas_ = std::make_unique<Client::CanvasView>(model_, controller_);
         canvas_->resize(800, 600);
         model_->Subscribe(&closed_);
-        login_ = Add(Client::Overlay::Login, 1001);
-        guest_ = Add(Client::Overlay::GuestLoginFail, 1027);
-        register_ = Add(Client::Overlay::Register, 1011);
+        login_ = Add(Client::Overlay::Login, ViewId::Login);
+        guest_ = Add(Client::Overlay::GuestLoginFail, ViewId::GuestLoginFail);
+        register_ = Add(Client::Overlay::Register, ViewId::Register);
         canvas_->show();
     }
     void TearDown() override { model_->Unsubscribe(&closed_); }
@@ -173,54 +176,55 @@ protected:
 };
 
 TEST_F(CanvasTest, RegistrationOpensOverTheGuestViewAndClosesBackToIt) {
-    model_->OpenWindow(1027);
-    model_->OpenWindow(1011);
+    model_->OpenWindow(ViewId::GuestLoginFail);
+    model_->OpenWindow(ViewId::Register);
     EXPECT_EQ(canvas_->OpenCount(), 2u);
     EXPECT_TRUE(guest_->isVisible()) << "the view under the registration view stays";
     EXPECT_TRUE(register_->isVisible());
     EXPECT_EQ(Client::ViewManager::instance()->GetOpenCount(), 2);
-    model_->CloseWindow(1027);  // not the top: nothing happens
+    model_->CloseWindow(ViewId::GuestLoginFail);  // not the top: nothing happens
     EXPECT_EQ(canvas_->OpenCount(), 2u);
-    model_->CloseWindow(1011);
-    EXPECT_EQ(canvas_->TopViewId(), 1027);
+    model_->CloseWindow(ViewId::Register);
+    EXPECT_EQ(canvas_->TopViewId(), ViewId::GuestLoginFail);
     EXPECT_FALSE(register_->isVisible());
     EXPECT_TRUE(guest_->isVisible());
     // Any other view hides the one below it.
-    model_->OpenWindow(1001);
+    model_->OpenWindow(ViewId::Login);
     EXPECT_FALSE(guest_->isVisible());
-    EXPECT_EQ(closed_.opened, (std::vector<int>{1027, 1011, 1001}));
-    EXPECT_EQ(closed_.closed, (std::vector<int>{1011}));
+    EXPECT_EQ(closed_.opened,
+              (std::vector<int>{ViewId::GuestLoginFail, ViewId::Register, ViewId::Login}));
+    EXPECT_EQ(closed_.closed, (std::vector<int>{ViewId::Register}));
     // Ids of no view (and an empty slot) open nothing.
-    model_->OpenWindow(1026);
-    model_->OpenWindow(1017);
+    model_->OpenWindow(ViewId::Galleries);
+    model_->OpenWindow(ViewId::Invite);
     EXPECT_EQ(canvas_->OpenCount(), 2u);
 }
 
 TEST_F(CanvasTest, CloseAllAnswersZeroWhenEmptyAndStopsWhenClosesAreNotDelivered) {
     model_->CloseAllWindows();
     EXPECT_EQ(closed_.closed, (std::vector<int>{0}));
-    model_->OpenWindow(1027);
-    model_->OpenWindow(1011);
+    model_->OpenWindow(ViewId::GuestLoginFail);
+    model_->OpenWindow(ViewId::Register);
     model_->CloseAllWindows();
     EXPECT_EQ(canvas_->OpenCount(), 0u);
-    EXPECT_EQ(closed_.closed, (std::vector<int>{0, 1011, 1027}));
+    EXPECT_EQ(closed_.closed, (std::vector<int>{0, ViewId::Register, ViewId::GuestLoginFail}));
 
-    model_->OpenWindow(1001);
-    model_->OpenWindow(1011);
+    model_->OpenWindow(ViewId::Login);
+    model_->OpenWindow(ViewId::Register);
     model_->CloseDispatcher();  // as at exit: close requests reach nobody
     canvas_->CloseAllViews();   // must return
     EXPECT_EQ(canvas_->OpenCount(), 2u);
 }
 
 TEST_F(CanvasTest, SignInClosesEverythingAndStartsTheSlideshow) {
-    model_->OpenWindow(1001);
+    model_->OpenWindow(ViewId::Login);
     model_->Fire(Logic::Event::AccountLogInSucceeded(L"someone@example.org"));
     EXPECT_EQ(canvas_->OpenCount(), 0u);
     EXPECT_EQ(controller_->Count(L"NavigateStart"), 1);
     // A failed named sign-in while the sign-in view is on top leaves it.
-    model_->OpenWindow(1001);
+    model_->OpenWindow(ViewId::Login);
     model_->Fire(Logic::Event::AccountLogInFailed(L"someone@example.org", L"no"));
-    EXPECT_EQ(canvas_->TopViewId(), 1001);
+    EXPECT_EQ(canvas_->TopViewId(), ViewId::Login);
     EXPECT_EQ(canvas_->OpenCount(), 1u);
 }
 
@@ -234,7 +238,7 @@ TEST_F(CanvasTest, LeavesTheDispatcherAndTheFrameListenersWhenDestroyed) {
     auto* raw = static_cast<Engine::Graphics::Render::IFrameListener*>(canvas_.get());
     canvas_.reset();
     EXPECT_FALSE(Engine::Graphics::Render::SceneManager::instance()->RemoveFrameListener(raw));
-    model_->OpenWindow(1001);  // reaches no destroyed view (AddressSanitizer would tell)
+    model_->OpenWindow(ViewId::Login);  // reaches no destroyed view (AddressSanitizer would tell)
     model_->Fire(Logic::Event::AccountLogInSucceeded(L"someone@example.org"));
     EXPECT_EQ(controller_->Count(L"NavigateStart"), 0);
 }

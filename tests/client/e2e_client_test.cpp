@@ -12,8 +12,6 @@
 #include <functional>
 
 #include "client/canvas_view.h"
-#include "host/canvas_surface.h"
-#include "host/game_loop.h"
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/user_idle.h"
@@ -23,25 +21,27 @@
 #include "engine/graphics/picture.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
-#include "logic/store/app_registry.h"
-#include "logic/store/config_file.h"
+#include "host/canvas_surface.h"
+#include "host/game_loop.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
-#include "logic/events/event_observer.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/io_req_scheduler.h"
-#include "logic/store/registry_names.h"
+#include "logic/events/event_observer.h"
 #include "logic/slideshow/scene_fade.h"
 #include "logic/slideshow/scene_single.h"
 #include "logic/slideshow/slide.h"
 #include "logic/slideshow/slideshow_context.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
+#include "logic/store/registry_names.h"
 #include "logic/store/user.h"
-#include "tests/client/demo_account.h"
+#include "tests/support/demo_account.h"
+#include "tests/support/lit_pixels.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
-#include "tools/service/demo.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
 
@@ -49,33 +49,7 @@ namespace {
 
 using Engine::Graphics::Render::FrameImage;
 using Engine::Graphics::Render::RenderCenter;
-
-// Counts the pixels of the frame that are clearly not black.
-int LitPixels(const FrameImage& frame) {
-    int lit = 0;
-    for (int y = 0; y < frame.Height; y += 8) {
-        for (int x = 0; x < frame.Width; x += 8) {
-            const std::uint32_t p = frame.At(x, y);
-            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 60) {
-                ++lit;
-            }
-        }
-    }
-    return lit;
-}
-
-// Whether a clearly lit pixel lies within 20 pixels of the frame's centre.
-bool LitCentre(const FrameImage& frame) {
-    for (int y = frame.Height / 2 - 20; y <= frame.Height / 2 + 20; y += 4) {
-        for (int x = frame.Width / 2 - 20; x <= frame.Width / 2 + 20; x += 4) {
-            const std::uint32_t p = frame.At(x, y);
-            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 60) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
+using lumivale::test::LitNearCentre;
 
 // Whether the account's scene has a photo of the account in its texture (not the welcome
 // picture it inherited, nor the fallback picture).
@@ -128,9 +102,7 @@ int KeepPhotosOfAnEarlierSession() {
 TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
     lumivale::test::EnsureApplication();
     lumivale::test::Service service;
-    service.export_environment();
-    lumivale::service::seed_demo(service.store());
-    ASSERT_FALSE(lumivale::test::RememberDemoAccount().empty());
+    ASSERT_FALSE(lumivale::test::ServeDemoAsRecent(service).empty());
     ASSERT_GT(KeepPhotosOfAnEarlierSession(), 0);
     service.set_refusing(true);
 
@@ -162,7 +134,7 @@ TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
         // Before any photo: the welcome picture and the busy sign, never a black window.
         FrameImage image;
         EXPECT_TRUE(runUntil([&] {
-            return RenderCenter::instance()->CopyToImage(image) && LitCentre(image);
+            return RenderCenter::instance()->CopyToImage(image) && LitNearCentre(image, 20);
         })) << "a lit first picture";
         EXPECT_FALSE(ShowsAPhoto(*frame.GetModel()));
         const auto* navigation = frame.findChild<Client::NavigationPanelView*>();
@@ -172,7 +144,7 @@ TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
 
         EXPECT_TRUE(runUntil([&] {
             return ShowsAPhoto(*frame.GetModel()) && RenderCenter::instance()->CopyToImage(image) &&
-                   LitCentre(image);
+                   LitNearCentre(image, 20);
         })) << "a kept photo on screen";
         EXPECT_TRUE(navigation->IsOffline());
         EXPECT_FALSE(watch.SignedIn);
@@ -192,10 +164,7 @@ TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
 TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
     lumivale::test::EnsureApplication();
     lumivale::test::Service service;
-    service.export_environment();
-    lumivale::service::seed_demo(service.store());
-
-    const std::wstring demo = lumivale::test::RememberDemoAccount();
+    const std::wstring demo = lumivale::test::ServeDemoAsRecent(service);
     ASSERT_FALSE(demo.empty());
     auto registry = Logic::AppRegistry::instance();
 
@@ -220,7 +189,7 @@ TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
         while ((lit < 50 || !photo) && timer.elapsed() < 90000) {
             ASSERT_TRUE(loop.RunOnce());
             if (RenderCenter::instance()->CopyToImage(image)) {
-                lit = LitPixels(image);
+                lit = lumivale::test::LitPixels(image);
                 photo = ShowsAPhoto(*frame.GetModel());
             }
         }

@@ -6,9 +6,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "host/image_services_setup.h"
 #include "client/views/my/photo_title_invite_view.h"
-#include "interop/endpoints.h"
+#include "host/image_services_setup.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/account/jobs/upload_manager.h"
 #include "photo_list_fixture.h"
@@ -20,13 +19,12 @@ using lumivale::test::Near;
 using lumivale::test::PumpUntil;
 using lumivale::test::TilePixel;
 
-class PhotoListService : public lumivale::test::ServiceTest {
+class PhotoListService : public lumivale::test::ServiceEndpointsTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        ServiceEndpointsTest::SetUp();
         lumivale::test::EnsureApplication();
         Client::InstallImageServices();
-        Interop::ResetEndpoints();
         Logic::upload_manager::instance()->Clear();
         account = service.add_account("alice@example.org", "secret");
         folder = lumivale::test::TestHome() / "e2e-photos";
@@ -44,8 +42,7 @@ protected:
         list.reset();
         Logic::ShutdownJobThreads();
         model->ResetUserContext();
-        ServiceTest::TearDown();
-        Interop::ResetEndpoints();
+        ServiceEndpointsTest::TearDown();
     }
 
     // The service's "rotation" of the photo of a row ("" when it has none).

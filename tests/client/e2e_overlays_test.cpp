@@ -10,7 +10,6 @@
 #include <cstdlib>
 
 #include "client/canvas_view.h"
-#include "host/game_loop.h"
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/user_idle.h"
@@ -22,15 +21,16 @@
 #include "client/views/top_toolbar_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
-#include "logic/store/app_registry.h"
+#include "host/game_loop.h"
 #include "logic/account/context/user_context.h"
-#include "logic/store/guest_account.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/guest_account.h"
+#include "tests/support/demo_account.h"
 #include "tests/support/service_fixture.h"
 #include "tools/service/credentials.h"
-#include "tools/service/demo.h"
 
 namespace {
 
@@ -103,8 +103,7 @@ QString Message(Client::OverlayView* view) {
 TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
     lumivale::test::EnsureApplication();
     lumivale::test::Service service;
-    service.export_environment();
-    lumivale::service::seed_demo(service.store());
+    lumivale::test::ServeDemo(service);
     Road road;
     const std::wstring guest = Logic::GetGuestLogin();
     ASSERT_TRUE(road.RunUntil([&] {
@@ -216,8 +215,7 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
 TEST(OverlaysEndToEnd, AFailedGuestSignInIsRetried) {
     lumivale::test::EnsureApplication();
     lumivale::test::Service service;
-    service.export_environment();
-    lumivale::service::seed_demo(service.store());
+    lumivale::test::ServeDemo(service);
     service.set_refusing(true);
     Road road;
     ASSERT_TRUE(road.RunUntil([&] { return road.Top() == Client::GuestLoginFailView::ViewId; }));

@@ -16,8 +16,6 @@
 #include <utility>
 
 #include "client/canvas_view.h"
-#include "host/game_loop.h"
-#include "host/image_services_setup.h"
 #include "client/component_view.h"
 #include "client/controls/button_base.h"
 #include "client/main_frame.h"
@@ -31,17 +29,19 @@
 #include "core/text.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
-#include "logic/store/app_folders.h"
+#include "host/game_loop.h"
+#include "host/image_services_setup.h"
 #include "logic/account/context/user_context.h"
-#include "logic/store/desktop_wallpaper.h"
-#include "logic/events/events.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
+#include "logic/account/jobs/view_ids.h"
+#include "logic/events/events.h"
 #include "logic/slideshow/slideshow_context.h"
+#include "logic/store/app_folders.h"
+#include "logic/store/desktop_wallpaper.h"
 #include "logic/store/wallpaper_controller.h"
-#include "tests/client/demo_account.h"
+#include "tests/support/demo_account.h"
 #include "tests/support/service_fixture.h"
-#include "tools/service/demo.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
 
@@ -90,9 +90,7 @@ class SignedInClient : public ::testing::Test {
 protected:
     void SetUp() override {
         lumivale::test::EnsureApplication();
-        service.export_environment();
-        lumivale::service::seed_demo(service.store());
-        ASSERT_FALSE(lumivale::test::RememberDemoAccount().empty());
+        ASSERT_FALSE(lumivale::test::ServeDemoAsRecent(service).empty());
         Logic::InstallSlideshow();
         Client::InputActivity::Install();
         Client::InstallImageServices();
@@ -239,15 +237,18 @@ void SignedInClient::SpaceAfterNext() {
 void SignedInClient::OpeningViews() {
     auto model = frame->GetModel();
     auto next = [this] { return navigation->Button(NavigationPanelView::Next)->isEnabled(); };
-    // An id of no view changes nothing.
-    model->OpenWindow(1028);
+    // An id the canvas holds no view for (the media-limit view is the photo list's) changes
+    // nothing.
+    model->OpenWindow(Logic::ViewId::MediaLimit);
     EXPECT_FALSE(Paused());
     EXPECT_TRUE(next());
     // My Lumivale under each of its ids ("My Lumivale", "Settings", the tray's "Add or Remove
     // Friends/Photos", the galleries) and any other view pause while they are open.
-    frame->GetCanvas()->SetOverlay(Client::Overlay::Login,
-                                   new Client::ComponentView(model, 1001, frame->GetController()));
-    for (const int id : {1018, 1025, 1021, 1022, 1026, 1001}) {
+    frame->GetCanvas()->SetOverlay(
+        Client::Overlay::Login,
+        new Client::ComponentView(model, Logic::ViewId::Login, frame->GetController()));
+    for (const int id : {Logic::ViewId::MyLumivale, Logic::ViewId::Settings, Logic::ViewId::Share,
+                         Logic::ViewId::MyPhotos, Logic::ViewId::Galleries, Logic::ViewId::Login}) {
         model->OpenWindow(id);
         EXPECT_TRUE(Paused()) << id;
         EXPECT_FALSE(next()) << id;

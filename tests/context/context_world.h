@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "core/text.h"
-#include "interop/endpoints.h"
-#include "logic/store/cache_database.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/context/user_context_slot.h"
+#include "logic/store/cache_database.h"
 #include "tests/logic/config_test_home.h"
 #include "tests/support/recording_provider.h"
 #include "tests/support/service_fixture.h"
@@ -146,17 +145,7 @@ inline std::vector<std::string> StoredRecords(const std::wstring& path) {
 }
 
 // A service per test, and the protocol's endpoints made again for it.
-class ContextTest : public lumivale::test::ServiceTest {
-protected:
-    void SetUp() override {
-        ServiceTest::SetUp();
-        Interop::ResetEndpoints();
-    }
-    void TearDown() override {
-        Interop::ResetEndpoints();
-        ServiceTest::TearDown();
-    }
-};
+class ContextTest : public lumivale::test::ServiceEndpointsTest {};
 
 // A recording provider that keeps its context as the programs do: in the slot, which keeps an
 // equal account's context, activates, saves and subscribes.

@@ -10,11 +10,10 @@ namespace {
 using lumivale::test::RecordingProvider;
 namespace Ev = Logic::Event;
 
-class EventJobsTest : public lumivale::test::ServiceTest {
+class EventJobsTest : public lumivale::test::ServiceEndpointsTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
-        Interop::ResetEndpoints();
+        ServiceEndpointsTest::SetUp();
         alice = service.add_account("alice@example.org", "secret");
         bob = service.add_account("bob@example.org", "secret");
         service.store().connect(alice.uid, bob.uid);
@@ -22,8 +21,7 @@ protected:
     }
     void TearDown() override {
         provider->ResetUserContext();
-        ServiceTest::TearDown();
-        Interop::ResetEndpoints();
+        ServiceEndpointsTest::TearDown();
     }
 
     // The calls that reach the notification cache (the context's own views are left out).

@@ -19,11 +19,10 @@ namespace fs = std::filesystem;
 using lumivale::test::RecordingProvider;
 namespace Ev = Logic::Event;
 
-class PhotoJobsTest : public lumivale::test::ServiceTest {
+class PhotoJobsTest : public lumivale::test::ServiceEndpointsTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
-        Interop::ResetEndpoints();
+        ServiceEndpointsTest::SetUp();
         alice = service.add_account("alice@example.org", "secret");
         guid = service.add_photo(alice.uid, "Old title");
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
@@ -36,8 +35,7 @@ protected:
     }
     void TearDown() override {
         provider->ResetUserContext();
-        ServiceTest::TearDown();
-        Interop::ResetEndpoints();
+        ServiceEndpointsTest::TearDown();
     }
 
     std::shared_ptr<Logic::Record> Find(const std::wstring& wanted) const {

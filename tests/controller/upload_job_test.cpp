@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "logic/store/cache_database.h"
+#include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/user_context.h"
-#include "logic/store/guest_account.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/event_jobs.h"
 #include "logic/account/jobs/io_req_manager.h"
@@ -17,10 +16,11 @@
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/store/cache_database.h"
+#include "logic/store/guest_account.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/service_fixture.h"
-#include "engine/graphics/image_services/image_scaler.h"
 
 namespace {
 
@@ -39,11 +39,10 @@ std::size_t UploadFolders() {
     return lumivale::test::TempFolders("lumivale-upload-");
 }
 
-class UploadJobTest : public lumivale::test::ServiceTest {
+class UploadJobTest : public lumivale::test::ServiceEndpointsTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
-        Interop::ResetEndpoints();
+        ServiceEndpointsTest::SetUp();
         lumivale::imaging::InstallImageScaler();
         alice = service.add_account("alice@example.org", "secret", "free", 5);
         photo = lumivale::test::PrivateHome() / "Wide Beach.JPG";
@@ -52,8 +51,7 @@ protected:
     void TearDown() override {
         provider->ResetUserContext();
         Logic::SetImageScaler({});
-        ServiceTest::TearDown();
-        Interop::ResetEndpoints();
+        ServiceEndpointsTest::TearDown();
     }
 
     // Queues an upload of the photo and waits for its outcome event.

@@ -23,17 +23,8 @@ using Interop::MediaMimeType;
 using Interop::Ticket;
 using Interop::TicketType;
 
-class RoundTrip : public ServiceTest {
+class RoundTrip : public ServiceEndpointsTest {
 protected:
-    void SetUp() override {
-        ServiceTest::SetUp();
-        Interop::ResetEndpoints();
-    }
-    void TearDown() override {
-        Interop::ResetEndpoints();
-        ServiceTest::TearDown();
-    }
-
     std::wstring write_file(const std::string& name, const std::string& bytes) const {
         const std::filesystem::path path = service.temp_dir() / name;
         std::ofstream(path, std::ios::binary) << bytes;

@@ -20,17 +20,12 @@
 
 namespace lumivale::test {
 
-class ProtocolTest : public ServiceTest {
+class ProtocolTest : public ServiceEndpointsTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
-        Interop::ResetEndpoints();
+        ServiceEndpointsTest::SetUp();
         alice = service.add_account("alice@example.org", "secret");
         token = core::utf8_to_wide(alice.token);
-    }
-    void TearDown() override {
-        Interop::ResetEndpoints();
-        ServiceTest::TearDown();
     }
 
     // The one recorded request to an operation.

@@ -8,10 +8,10 @@
 #include <QScreen>
 #include <QTest>
 
-#include "host/canvas_surface.h"
-#include "host/game_loop.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"
+#include "host/canvas_surface.h"
+#include "host/game_loop.h"
 #include "logic/account/context/slideshow_state.h"
 #include "logic/account/context/user_context.h"
 #include "logic/slideshow/slideshow_context.h"
@@ -19,9 +19,9 @@
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"
 #include "tests/client/client_fixture.h"
-#include "tests/client/demo_account.h"
+#include "tests/support/demo_account.h"
+#include "tests/support/lit_pixels.h"
 #include "tests/support/service_fixture.h"
-#include "tools/service/demo.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
 
@@ -30,20 +30,10 @@ namespace {
 using Engine::Graphics::Render::FrameImage;
 using Engine::Graphics::Render::RenderCenter;
 
-bool CentreLit(const FrameImage& frame) {
-    if (frame.Width == 0 || frame.Height == 0) {
-        return false;
-    }
-    const std::uint32_t p = frame.At(frame.Width / 2, frame.Height / 2);
-    return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 60;
-}
-
 TEST(SaverEndToEnd, SignsInTheRecentAccountAndPlaysItsSlideshow) {
     lumivale::test::EnsureApplication();
     lumivale::test::Service service;
-    service.export_environment();
-    lumivale::service::seed_demo(service.store());
-    const std::wstring demo = lumivale::test::RememberDemoAccount();
+    const std::wstring demo = lumivale::test::ServeDemoAsRecent(service);
     ASSERT_FALSE(demo.empty());
 
     Saver::SetSaverMode(Saver::Mode::Saver);
@@ -66,7 +56,8 @@ TEST(SaverEndToEnd, SignsInTheRecentAccountAndPlaysItsSlideshow) {
         while (!playing && timer.elapsed() < 60000) {
             ASSERT_TRUE(loop.RunOnce());
             playing = window.GetModel()->IsScenePlaying() &&
-                      RenderCenter::instance()->CopyToImage(image) && CentreLit(image);
+                      RenderCenter::instance()->CopyToImage(image) &&
+                      lumivale::test::LitNearCentre(image, 0);
         }
         EXPECT_TRUE(playing) << "the slideshow plays and the centre is not black";
         ASSERT_FALSE(window.GetModel()->IsContextEmpty());

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "tests/client/client_fixture.h"
-#include "tests/client/demo_account.h"
 #include "tests/client/program_run.h"
+#include "tests/support/demo_account.h"
 #include "tests/support/service_fixture.h"
-#include "tools/service/demo.h"
 
 namespace {
 
@@ -34,9 +33,7 @@ struct Program {
 TEST(StopDuringStartup, EveryStopEndsTheProgram) {
     lumivale::test::EnsureApplication();
     lumivale::test::Service service;
-    service.export_environment();
-    lumivale::service::seed_demo(service.store());
-    ASSERT_FALSE(lumivale::test::RememberDemoAccount().empty());
+    ASSERT_FALSE(lumivale::test::ServeDemoAsRecent(service).empty());
     // Each reply a little late: the sign-in's steps stay open longer.
     service.set_latency(std::chrono::milliseconds(100));
 

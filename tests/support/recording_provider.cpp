@@ -326,18 +326,7 @@ void RecordingProvider::ReloadCurrentItem() {
         Note(L## #slot);                                \
         Fire(Logic::Event::event(__VA_ARGS__));         \
     }
-LUMIVALE_RAISING_SLOT(OpenWindow, (int view_id), WindowAboutOpened, view_id)
-LUMIVALE_RAISING_SLOT(CloseWindow, (int view_id), WindowAboutClosed, view_id)
-LUMIVALE_RAISING_SLOT(WindowOpened, (int view_id), WindowOpened, view_id)
-LUMIVALE_RAISING_SLOT(WindowClosed, (int view_id), WindowClosed, view_id)
-LUMIVALE_RAISING_SLOT(CloseAllWindows, (), WindowCloseAll)
-LUMIVALE_RAISING_SLOT(Startup, (), ApplicationStartup)
-LUMIVALE_RAISING_SLOT(Exit, (), ApplicationExit)
-LUMIVALE_RAISING_SLOT(Close, (), ApplicationClose)
-LUMIVALE_RAISING_SLOT(RestoreWindow, (), ApplicationRestoreWindow)
-LUMIVALE_RAISING_SLOT(ToggleWindowMode, (), ApplicationToggleWindowMode)
-LUMIVALE_RAISING_SLOT(ScreenSaverStarted, (), ScreenSaverStarted)
-LUMIVALE_RAISING_SLOT(ScreenSaverStopped, (), ScreenSaverStopped)
+#include "logic/account/context/provider_raising_slots.inc"
 #undef LUMIVALE_RAISING_SLOT
 
 }  // namespace lumivale::test

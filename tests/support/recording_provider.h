@@ -103,18 +103,9 @@ public:
     bool NavigateStop() override;
     bool NavigatePause() override;
     void ReloadCurrentItem() override;
-    void OpenWindow(int view_id) override;
-    void CloseWindow(int view_id) override;
-    void WindowOpened(int view_id) override;
-    void WindowClosed(int view_id) override;
-    void CloseAllWindows() override;
-    void Startup() override;
-    void Exit() override;
-    void Close() override;
-    void RestoreWindow() override;
-    void ToggleWindowMode() override;
-    void ScreenSaverStarted() override;
-    void ScreenSaverStopped() override;
+#define LUMIVALE_RAISING_SLOT(slot, params, event, ...) void slot params override;
+#include "logic/account/context/provider_raising_slots.inc"
+#undef LUMIVALE_RAISING_SLOT
 
 private:
     class Recorder;

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "interop/endpoints.h"
 #include "tools/service/faults.h"
 #include "tools/service/sample_jpeg.h"
 #include "tools/service/service.h"
@@ -144,6 +145,20 @@ protected:
     void SetUp() override { service.export_environment(); }
     void TearDown() override { Service::clear_environment(); }
     Service service;
+};
+
+// A ServiceTest whose protocol endpoints are made again for its service: the cached endpoints
+// are dropped before and after each test, so no test reaches another test's service.
+class ServiceEndpointsTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        Interop::ResetEndpoints();
+    }
+    void TearDown() override {
+        Interop::ResetEndpoints();
+        ServiceTest::TearDown();
+    }
 };
 
 }  // namespace lumivale::test

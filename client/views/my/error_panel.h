@@ -13,6 +13,7 @@
 #include "client/component_view.h"
 #include "client/controls/button_kinds.h"
 #include "client/controls/small_controls.h"
+#include "logic/account/jobs/view_ids.h"
 
 class QLabel;
 
@@ -21,7 +22,7 @@ namespace Client {
 class MyLumivaleErrorPanel : public ComponentView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1023;
+    static constexpr int ViewId = Logic::ViewId::ErrorPanel;
     static constexpr int Height = 48;
 
     MyLumivaleErrorPanel(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);

@@ -10,6 +10,7 @@
 
 #include "client/component_view.h"
 #include "client/views/my/section_background.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
@@ -20,7 +21,7 @@ struct GdiUIListNotify;
 class MyLumivaleGalleriesPanel : public CompositeView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1026;
+    static constexpr int ViewId = Logic::ViewId::Galleries;
     static constexpr int HeaderHeight = kSectionBandBottom;
 
     MyLumivaleGalleriesPanel(std::weak_ptr<Model> model,

@@ -72,11 +72,7 @@ MyLumivaleGalleryList::~MyLumivaleGalleryList() {
 }
 
 bool MyLumivaleGalleryList::InitList() {
-    SetStyledSelection(true);
-    HideHeader();
-    SetSingleSelection(true);
-    SetCellSelection(false);
-    DisableHorizontalScroll();
+    UseSingleRowLook();
     ListColours& colours = Colours();
     colours.text = colours.selectedText = Qt::black;
     colours.background = Qt::white;

@@ -9,6 +9,7 @@
 
 #include "client/component_view.h"
 #include "client/views/my/menu.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
@@ -17,7 +18,7 @@ class GdiUIFlatButtonImpl;
 class MyLumivaleLeftPanel : public ComponentView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1019;
+    static constexpr int ViewId = Logic::ViewId::LeftPanel;
 
     MyLumivaleLeftPanel(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
     ~MyLumivaleLeftPanel() override;

@@ -9,13 +9,14 @@
 #include <functional>
 
 #include "client/views/my/list_overlay.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
 class MediaLimitView : public ListOverlay {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1028;
+    static constexpr int ViewId = Logic::ViewId::MediaLimit;
     enum Control : int { CloseButton = 1, UpgradeLink = 166 };
     enum Posts : int { Dismiss = 200 };
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "client/controls/drawing.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 namespace {
@@ -28,9 +29,11 @@ std::span<const MyLumivaleSection> MyLumivaleSections() {
 
 int MyLumivaleSectionOf(int viewId) {
     static const std::map<int, int> sections = {
-        {1018, MyLumivaleCommand::MyPhotos},  {1021, MyLumivaleCommand::Friends},
-        {1022, MyLumivaleCommand::MyPhotos},  {1025, MyLumivaleCommand::Settings},
-        {1026, MyLumivaleCommand::Galleries},
+        {Logic::ViewId::MyLumivale, MyLumivaleCommand::MyPhotos},
+        {Logic::ViewId::Share, MyLumivaleCommand::Friends},
+        {Logic::ViewId::MyPhotos, MyLumivaleCommand::MyPhotos},
+        {Logic::ViewId::Settings, MyLumivaleCommand::Settings},
+        {Logic::ViewId::Galleries, MyLumivaleCommand::Galleries},
     };
     const auto found = sections.find(viewId);
     return found == sections.end() ? 0 : found->second;
@@ -38,11 +41,7 @@ int MyLumivaleSectionOf(int viewId) {
 
 bool MyLumivaleMenu::InitList() {
     SetImageStrip(LoadImageResource(MenuStrip));
-    SetStyledSelection(true);
-    HideHeader();
-    SetSingleSelection(true);
-    SetCellSelection(false);
-    DisableHorizontalScroll();
+    UseSingleRowLook();
     ListColours& colours = Colours();
     colours.background = QColor(255, 255, 255);
     colours.selectedText = colours.text = QColor(0, 0, 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/component_view.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
@@ -22,7 +23,7 @@ class MyLumivaleGalleriesPanel;
 class MyLumivaleView : public CompositeView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1018;
+    static constexpr int ViewId = Logic::ViewId::MyLumivale;
     // The band under the toolbar, the container's own background.
     static constexpr int Top = 48;
 

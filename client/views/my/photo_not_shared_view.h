@@ -5,13 +5,14 @@
 #include <QString>
 
 #include "client/views/my/list_overlay.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
 class PhotoNotSharedView : public ListOverlay {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1003;
+    static constexpr int ViewId = Logic::ViewId::PhotoNotShared;
 
     PhotoNotSharedView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
 

@@ -12,13 +12,14 @@
 #include "client/views/invitation_request.h"
 #include "client/views/my/list_overlay.h"
 #include "client/views/my/photo_title.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
 class PhotoTitleInviteView : public ListOverlay {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1004;
+    static constexpr int ViewId = Logic::ViewId::PhotoTitleInvite;
     enum Control : int {
         FinishedButton = 1,
         CancelButton = 2,

@@ -10,6 +10,7 @@
 
 #include "client/component_view.h"
 #include "client/controls/small_controls.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
@@ -19,7 +20,7 @@ class UIControlImpl;
 class MyLumivaleMyPhotosActionBar : public ComponentView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1007;
+    static constexpr int ViewId = Logic::ViewId::MyPhotosActionBar;
     // Control ids of the buttons.
     enum Button : int { AddPhotos = 136, Delete = 167, RotateLeft = 168, RotateRight = 169 };
 

@@ -12,6 +12,7 @@
 
 #include "client/component_view.h"
 #include "client/views/my/photo_title.h"
+#include "logic/account/jobs/view_ids.h"
 
 class QLineEdit;
 
@@ -22,7 +23,7 @@ class GdiUIAnimateImpl;
 class MyLumivaleMyPhotosDescription : public ComponentView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1010;
+    static constexpr int ViewId = Logic::ViewId::MyPhotosDescription;
     static constexpr int EditId = 175;
     static constexpr int MaxTitle = kPhotoTitleLimit;
     static constexpr int TitleDue = 1034;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/component_view.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
@@ -27,9 +28,9 @@ std::wstring FileNameOf(const std::wstring& path);
 class MyLumivaleMyPhotosPanel : public CompositeView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1022;
+    static constexpr int ViewId = Logic::ViewId::MyPhotos;
     static constexpr int ListId = 137;
-    static constexpr int StripId = 1023;
+    static constexpr int StripId = Logic::ViewId::ErrorPanel;
 
     MyLumivaleMyPhotosPanel(std::weak_ptr<Model> model,
                             std::weak_ptr<Logic::Controller> controller);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/component_view.h"
+#include "logic/account/jobs/view_ids.h"
 
 class QLabel;
 
@@ -25,7 +26,7 @@ std::wstring QuotaText(const std::wstring& type, int limit, int uploaded, bool g
 class MyLumivaleProfileBar : public ComponentView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1024;
+    static constexpr int ViewId = Logic::ViewId::ProfileBar;
     static constexpr int LinkId = 192;
 
     MyLumivaleProfileBar(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);

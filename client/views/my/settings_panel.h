@@ -12,6 +12,7 @@
 
 #include "client/component_view.h"
 #include "client/controls/button_kinds.h"
+#include "logic/account/jobs/view_ids.h"
 
 class QComboBox;
 class QLabel;
@@ -26,7 +27,7 @@ struct SettingsCheck;
 class MyLumivaleSettingsPanel : public CompositeView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1025;
+    static constexpr int ViewId = Logic::ViewId::Settings;
     // The shortest new password, in characters (code points), as for a registration.
     static constexpr int MinPasswordLength = 6;
     enum Control : int {

@@ -11,6 +11,7 @@
 
 #include "client/component_view.h"
 #include "client/controls/button_kinds.h"
+#include "logic/account/jobs/view_ids.h"
 
 class QLineEdit;
 
@@ -23,7 +24,7 @@ class MyLumivaleFriendList;
 class MyLumivaleSharePanel : public CompositeView {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1021;
+    static constexpr int ViewId = Logic::ViewId::Share;
     enum Control : int { EmailBox = 122, AddButton = 130 };
 
     MyLumivaleSharePanel(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);

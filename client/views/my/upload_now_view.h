@@ -6,13 +6,14 @@
 #include <QString>
 
 #include "client/views/my/list_overlay.h"
+#include "logic/account/jobs/view_ids.h"
 
 namespace Client {
 
 class UploadNowView : public ListOverlay {
     Q_OBJECT
 public:
-    static constexpr int ViewId = 1002;
+    static constexpr int ViewId = Logic::ViewId::UploadNow;
     enum Control : int { UploadButton = 1, CloseButton = 2 };
     enum Posts : int { SelectAll = 134, UploadSelected = 199, Dismiss = 201 };
 

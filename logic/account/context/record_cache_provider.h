@@ -81,20 +81,10 @@ public:
     // Makes the current scene load the playlist's current item again.
     virtual void ReloadCurrentItem() = 0;
 
-    // Window and application events, each raised at once.
-    virtual void OpenWindow(int view_id) = 0;
-    virtual void CloseWindow(int view_id) = 0;
-    virtual void WindowOpened(int view_id) = 0;
-    virtual void WindowClosed(int view_id) = 0;
-    virtual void CloseAllWindows() = 0;
-    virtual void Startup() = 0;
-    virtual void Exit() = 0;
-    // Raises ApplicationClose; it hides the dispatcher's Close, reached as CloseDispatcher.
-    virtual void Close() = 0;
-    virtual void RestoreWindow() = 0;
-    virtual void ToggleWindowMode() = 0;
-    virtual void ScreenSaverStarted() = 0;
-    virtual void ScreenSaverStopped() = 0;
+    // Window and application events, each raised at once (provider_raising_slots.inc).
+#define LUMIVALE_RAISING_SLOT(slot, params, event, ...) virtual void slot params = 0;
+#include "logic/account/context/provider_raising_slots.inc"
+#undef LUMIVALE_RAISING_SLOT
 };
 
 }  // namespace Logic

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "logic/account/jobs/view_ids.h"
 #include "logic/model/notify_event.h"
 
 namespace Logic {
