@@ -15,6 +15,7 @@
 
 namespace Client {
 
+// Wraps one control (shared) with the id a bar finds it by.
 class UIControl {
 public:
     explicit UIControl(std::shared_ptr<UIControlImpl> control);
@@ -42,6 +43,7 @@ private:
     std::shared_ptr<UIControlImpl> control_;
 };
 
+// A UIControl that holds a button.
 class UIButton : public UIControl {
 public:
     using UIControl::UIControl;
@@ -51,6 +53,7 @@ public:
 std::shared_ptr<UIButton> MakeUIButton(std::shared_ptr<UIControlImpl> control);
 std::shared_ptr<UIControl> MakeUIControl(std::shared_ptr<UIControlImpl> control);
 
+// A row of wrapped controls: adding, finding and sizing them.
 class IUIContainer {
 public:
     virtual ~IUIContainer() = default;
@@ -66,6 +69,7 @@ public:
     virtual std::pair<int, int> GetPreferredSize() const = 0;
 };
 
+// Lays its wrapped controls out as one row inside its area; re-entry safe.
 class UIContainer : public UIControl, public IUIContainer {
 public:
     enum HorizontalAlign { kCentre = 0, kLeft = 1, kRight = 2 };
