@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/event_observer_window.h"
 #include "core/singleton.h"
+#include "host/event_observer_window.h"
 
 namespace Logic {
 class Controller;
@@ -31,6 +31,7 @@ class Model;
 constexpr int kCommandOk = 1;
 constexpr int kCommandCancel = 2;
 
+// A view: a child widget that observes events; holds the model and controller weakly.
 class ComponentView : public QWidget, public EventObserverWindow<ComponentView> {
     Q_OBJECT
 public:
@@ -81,6 +82,7 @@ private:
     QPointer<QWidget> focus_;
 };
 
+// A view that forwards every event to its children in order; owns none of them.
 class CompositeView : public ComponentView {
     Q_OBJECT
 public:

@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "host/game_loop.h"
 #include "client/simple_view.h"
+#include "host/game_loop.h"
 
 namespace Client {
 
@@ -36,6 +36,7 @@ const wchar_t* ResumeRefusal(const ResumeConditions& conditions);
 // true when both arrived in this step (an offset arrives only in a step that would pass its limit).
 bool SlideStep(int& top, int& bottom, int toolbarHeight);
 
+// The top-level window; owns the model, controller, tray, canvas and bars. Interface thread.
 class MainFrame : public QWidget, public SimpleView, public IGameHandler {
     Q_OBJECT
 public:

@@ -54,6 +54,7 @@ private:
     AnimationTimer timer_;
 };
 
+// The update offer and its download progress; holds the model and controller weakly.
 class NotifyUpdateWindow : public CNotifyWindow {
     Q_OBJECT
 public:
@@ -87,6 +88,7 @@ private:
     QLabel* progress_;
 };
 
+// The about pop-up: version, notice, account type and site link.
 class NotifyAboutWindow : public CNotifyWindow {
     Q_OBJECT
 public:
@@ -105,6 +107,7 @@ private:
     QLabel* site_;
 };
 
+// The message pop-up: one text, shown as given.
 class NotifyReportWindow : public CNotifyWindow {
     Q_OBJECT
 public:

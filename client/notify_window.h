@@ -16,6 +16,7 @@ struct Box {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 enum class PanelEdge { Left, Top, Right, Bottom };
+// Where a pop-up's slide starts and ends, in screen coordinates.
 struct SlidePath {
     int StartX = 0, StartY = 0, EndX = 0, EndY = 0;
 };
@@ -32,6 +33,7 @@ int SlideDelta(int start, int end);
 // The alpha of fade tick `counter` of `steps` (255 down to 0).
 int FadeAlpha(int counter, int steps);
 
+// The pop-ups' base: slides in, waits, fades out on its own timers. Interface thread.
 class CNotifyWindow : public QWidget {
     Q_OBJECT
 public:

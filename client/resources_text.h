@@ -22,12 +22,14 @@ enum TrayCommand : int {
     Exit = 32785,
 };
 
+// One row of a menu resource: its command (0 for a separator), text and disabled flag.
 struct MenuItem {
     int Command;  // 0: a separator
     const wchar_t* Text;
     bool Disabled;  // disabled in the resource itself
 };
 
+// One key of an accelerator table and the command it sends.
 struct Accelerator {
     int Key;        // a Qt::Key
     int Modifiers;  // Qt::KeyboardModifiers

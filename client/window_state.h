@@ -22,6 +22,7 @@ inline constexpr std::uint32_t ShowMinimized = 2;
 inline constexpr std::uint32_t ShowMaximized = 3;
 inline constexpr std::uint32_t ShowRestore = 9;
 
+// The 44-byte stored placement: flags, show command, positions, restored rectangle.
 struct WindowPlacement {
     static constexpr std::size_t Size = 44;
     std::uint32_t Length = Size;
@@ -37,6 +38,7 @@ struct WindowPlacement {
     bool operator==(const WindowPlacement&) const = default;
 };
 
+// What is remembered of the main window: placement and the two flags.
 struct WindowState {
     WindowPlacement Placement{0};
     bool HideWhenMinimized = false;

@@ -9,6 +9,7 @@
 
 namespace core {
 
+// The base of every reported failure: an immutable UTF-8 text.
 class core_exception : public std::exception {
 public:
     explicit core_exception(std::string message) : message_(std::move(message)) {}
@@ -45,6 +46,7 @@ private:
 
 namespace graphics {
 
+// A failure of the graphics layer (drawing, images, the renderer).
 class graphics_exception : public core_exception {
 public:
     using core_exception::core_exception;
@@ -65,21 +67,25 @@ private:
 
 }  // namespace graphics
 
+// An operation the object or build does not offer.
 class not_supported_exception : public core_exception {
 public:
     using core_exception::core_exception;
 };
 
+// An operation the object's present state does not allow.
 class invalid_operation_exception : public core_exception {
 public:
     using core_exception::core_exception;
 };
 
+// An argument the callee refuses.
 class argument_exception : public core_exception {
 public:
     using core_exception::core_exception;
 };
 
+// A failure of the network layer; http_exception is its kind.
 class network_exception : public core_exception {
 public:
     using core_exception::core_exception;
@@ -96,11 +102,13 @@ private:
     std::int32_t status_;
 };
 
+// A document that cannot be read as the expected XML.
 class xml_exception : public core_exception {
 public:
     using core_exception::core_exception;
 };
 
+// A failure reported by the XML parser itself.
 class expat_exception : public xml_exception {
 public:
     using xml_exception::xml_exception;

@@ -10,6 +10,7 @@
 
 namespace core {
 
+// Scope guard held around component work; nothing to set up here, so it does nothing.
 class com_context {
 public:
     com_context() = default;
@@ -17,6 +18,7 @@ public:
     com_context& operator=(const com_context&) = delete;
 };
 
+// Scope guard held around image work; nothing to set up here, so it does nothing.
 class gdiplus_guard {
 public:
     gdiplus_guard() = default;
@@ -51,6 +53,7 @@ std::wstring get_system_folder();
 // $TMPDIR (or /tmp), always ending in "/".
 std::wstring get_temp_directory();
 
+// A 128-bit identifier in its four fields, as create_guid makes it.
 struct guid {
     std::uint32_t data1 = 0;
     std::uint16_t data2 = 0;

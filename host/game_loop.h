@@ -13,6 +13,7 @@ class RenderCenter;
 
 namespace Client {
 
+// The frame driver: tells whether rendering is paused and draws one frame.
 class IGameHandler {
 public:
     virtual ~IGameHandler() = default;
@@ -20,6 +21,7 @@ public:
     virtual void Tick() = 0;
 };
 
+// The user-interface thread's event and frame loop; that thread only.
 class CGameLoop {
 public:
     // The line logged when Run ends (each program has its own).

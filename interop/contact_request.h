@@ -9,6 +9,7 @@ namespace Interop {
 
 class ContactResponse;
 
+// The base of the contact operations: a token and the contacts it works on.
 class ContactRequest : public ItemRequest<Contact, ContactResponse> {
 public:
     using ItemRequest::ItemRequest;
@@ -20,6 +21,7 @@ public:
     }
 };
 
+// The contacts a contact operation gives back; invoking it refuses.
 class ContactResponse : public ContactRequest {
 public:
     explicit ContactResponse(Collection items) : ContactRequest(std::wstring(), std::move(items)) {}

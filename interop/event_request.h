@@ -9,6 +9,7 @@ namespace Interop {
 
 class EventResponse;
 
+// The base of the event operations: a token and the events it works on.
 class EventRequest : public ItemRequest<Event, EventResponse> {
 public:
     using ItemRequest::ItemRequest;
@@ -19,6 +20,7 @@ public:
     }
 };
 
+// The events an event operation gives back; invoking it refuses.
 class EventResponse : public EventRequest {
 public:
     explicit EventResponse(Collection items) : EventRequest(std::wstring(), std::move(items)) {}

@@ -10,6 +10,7 @@ namespace Interop {
 
 class MediaResponse;
 
+// The base of the media operations: a token and the media it works on.
 class MediaRequest : public ItemRequest<Media, MediaResponse> {
 public:
     using ItemRequest::ItemRequest;
@@ -25,6 +26,7 @@ public:
     void AddMedia(std::shared_ptr<Media> media) { Add(std::move(media)); }
 };
 
+// The media a media operation gives back, and the reply's own error.
 class MediaResponse : public MediaRequest {
 public:
     explicit MediaResponse(Collection items) : MediaRequest(std::wstring(), std::move(items)) {}

@@ -21,6 +21,7 @@
 
 namespace Interop {
 
+// What a reply reader knows: its item, the item's children, strictness, root.
 struct ReplyRules {
     std::wstring item;                   // the item element's name
     std::vector<std::wstring> children;  // the child elements the reader knows inside an item
@@ -29,6 +30,7 @@ struct ReplyRules {
     bool stray_child_fails = false;      // a known child outside every item fails, even leniently
 };
 
+// Sorts a reply's elements and calls the reader's hooks; one reply, one thread.
 class ReplyHandler : public core::xml_content_handler {
 public:
     explicit ReplyHandler(ReplyRules rules) : rules_(std::move(rules)) {}

@@ -26,6 +26,7 @@ constexpr int kStyleWhite = 1;
 constexpr int kStyleTransparent = 2;
 constexpr int kStyleDoubleBuffered = 4;
 
+// The state every window-backed control shares: strip, colours, fade. Interface thread.
 class GdiUIControlImpl : public QWidget, public UIControlImpl {
     Q_OBJECT
 public:
@@ -70,6 +71,7 @@ protected:
     QBasicTimer fadeTimer_;
 };
 
+// The image button: paints the state strip, fades, sends Command. Interface thread.
 class GdiUIButtonBaseImpl : public GdiUIControlImpl {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 
 namespace Client {
 
+// A bare text caption in font 9 (bold) or 4, in its normal and hot colours.
 class GdiUITextButtonImpl : public GdiUIButtonBaseImpl {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
     QColor hotTextColor{255, 194, 14};
 };
 
+// The flat button 117: an icon strip and a caption in font 10.
 class GdiUIFlatButtonImpl : public GdiUIButtonBaseImpl {
     Q_OBJECT
 public:
@@ -65,6 +67,7 @@ private:
     int pieces_[3];
 };
 
+// A pill button of the three pictures given as template arguments.
 template <int Left, int Middle, int Right>
 class GdiUIButtonImpl : public GdiUIPillButtonBase {
 public:
@@ -73,6 +76,7 @@ public:
 };
 using GdiUIPillButton = GdiUIButtonImpl<179, 180, 181>;
 
+// The colours and margins of the emphasized (blue) button.
 struct emphasized_button_traits {
     static constexpr QRgb outline = 0xFF696969;
     static constexpr QRgb disabledFill = 0xFFF0F0F0;
@@ -85,9 +89,11 @@ struct emphasized_button_traits {
     static constexpr int marginY = 2;
 };
 
+// A rounded, filled button drawn from a Look, with a caption in font 9.
 class GdiUIEmphasizedButtonBase : public GdiUIButtonBaseImpl {
     Q_OBJECT
 public:
+    // The outline, fills, gradients and margins that draw the button.
     struct Look {
         QRgb outline, fill[2], gradient[2][2];
         int marginX, marginY;
@@ -102,6 +108,7 @@ public:
     Look look;
 };
 
+// An emphasized button whose Look comes from a traits class.
 template <class Traits>
 class basic_gdi_button_impl : public GdiUIEmphasizedButtonBase {
 public:
@@ -116,6 +123,7 @@ public:
 };
 using GdiUIEmphasizedButton = basic_gdi_button_impl<emphasized_button_traits>;
 
+// A check box picture and caption over the parent's pixels; a click flips `checked`.
 class GdiUICheckBoxImpl : public GdiUIButtonBaseImpl {
     Q_OBJECT
 public:

@@ -17,6 +17,7 @@
 
 namespace Client {
 
+// Wraps one control (shared) with the id a bar finds it by.
 class UIControl {
 public:
     explicit UIControl(UIControlImpl* control);
@@ -44,6 +45,7 @@ private:
     UIControlImpl* control_;
 };
 
+// A UIControl that holds a button.
 class UIButton : public UIControl {
 public:
     using UIControl::UIControl;
@@ -53,6 +55,7 @@ public:
 std::shared_ptr<UIButton> MakeUIButton(UIControlImpl* control);
 std::shared_ptr<UIControl> MakeUIControl(UIControlImpl* control);
 
+// A row of wrapped controls: adding, finding and sizing them.
 class IUIContainer {
 public:
     virtual ~IUIContainer() = default;
@@ -68,6 +71,7 @@ public:
     virtual std::pair<int, int> GetPreferredSize() const = 0;
 };
 
+// Lays its wrapped controls out as one row inside its area; re-entry safe.
 class UIContainer : public UIControl, public IUIContainer {
 public:
     enum HorizontalAlign { kCentre = 0, kLeft = 1, kRight = 2 };

@@ -23,6 +23,7 @@ struct FontRecord {
     bool underline = false;
 };
 
+// The four desktop fonts the table is made from.
 struct SystemFonts {
     FontRecord caption;
     FontRecord message;
@@ -38,6 +39,7 @@ std::array<FontRecord, 10> MakeFontRecords(const SystemFonts& system);
 SystemFonts CurrentSystemFonts();
 QFont MakeFont(const FontRecord& record);
 
+// The ten fonts, made once per process; interface thread, never changed.
 class font_manager : public core::singleton<font_manager> {
 public:
     // Takes effect for a manager created afterwards.

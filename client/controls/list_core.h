@@ -17,6 +17,7 @@
 
 namespace Client {
 
+// One column of the list: title, width, default cell kind, flags and id.
 struct GdiUIListItem {
     QString title;
     int width = 0;
@@ -25,6 +26,7 @@ struct GdiUIListItem {
     int id = 0;
 };
 
+// What the list tells its parent: the code and the row and column it happened on.
 struct GdiUIListNotify {
     QWidget* window = nullptr;
     int controlId = 0;
@@ -67,6 +69,7 @@ constexpr int kDisabled = 8;
 constexpr int kKeyShift = 0x4;
 constexpr int kKeyControl = 0x8;
 
+// The colours the list paints with; the owner may change them before showing it.
 struct ListColours {
     QColor background, headerBackground, headerLight, headerShadow, headerText, plainSelection,
         selectedText, text;
@@ -79,18 +82,21 @@ struct ListColours {
     QColor hotLink{0, 0, 200};
 };
 
+// Where a point fell on the header: the column, and whether on a divider.
 struct HeaderHit {
     bool found = false;
     int column = -1;
     int flags = 0;  // 1 on a divider, 2 this column's, 4 the last of the zero-width ones after it
 };
 
+// Where a point fell among the rows: the row and column, or not found.
 struct CellHit {
     bool found = false;
     int row = -1;
     int column = -1;
 };
 
+// The owner-drawn list; asks its owner's hooks for all row data. Interface thread.
 class GdiUIListCore : public QAbstractScrollArea {
     Q_OBJECT
 public:

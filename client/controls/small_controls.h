@@ -15,6 +15,7 @@
 
 namespace Client {
 
+// The faint separator picture between two bar buttons.
 class GdiUIButtonSeparatorImpl : public QWidget, public UIControlImpl {
 public:
     explicit GdiUIButtonSeparatorImpl(QWidget* parent);
@@ -39,6 +40,7 @@ private:
     QImage picture_;
 };
 
+// A looping frame animation from one picture strip, ticking while shown.
 class GdiUIAnimateImpl : public QWidget {
 public:
     GdiUIAnimateImpl();
@@ -72,6 +74,7 @@ private:
     AnimationTimer timer_;
 };
 
+// Stands for a window the view owns so a container can lay out inside it.
 class GdiUIContainerImpl : public UIControlImpl {
 public:
     explicit GdiUIContainerImpl(QWidget* window) : window_(window) {}

@@ -13,11 +13,13 @@ struct sqlite3_stmt;
 
 namespace core::db {
 
+// The base of the database layer's failures.
 class database_error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+// A failed SQLite call: SQLite's message and result code.
 class sqlite3_error : public database_error {
 public:
     sqlite3_error(const std::string& message, int code) : database_error(message), code_(code) {}
@@ -27,6 +29,7 @@ private:
     int code_;
 };
 
+// Owns one SQLite connection; one thread at a time.
 class database {
 public:
     static constexpr int busy_timeout_ms = 10000;
@@ -49,6 +52,7 @@ private:
     sqlite3* connection_ = nullptr;
 };
 
+// Owns one prepared statement of a connection; binds parameters, reads columns.
 class statement {
 public:
     statement(const char* sql, database& db);
@@ -83,6 +87,7 @@ private:
     std::string tail_;
 };
 
+// Steps a statement's rows; borrows the statement.
 class query {
 public:
     explicit query(statement& stmt);
@@ -97,6 +102,7 @@ private:
     int result_;
 };
 
+// Begins a transaction; at its end commits when marked committed, else rolls back.
 class transaction {
 public:
     explicit transaction(database& db, bool exclusive = false);

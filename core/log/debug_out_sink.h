@@ -6,6 +6,7 @@
 
 namespace core::log {
 
+// The device that writes wide text to standard error as UTF-8; stateless.
 template <class Char>
 class basic_debug_out_sink {
 public:

@@ -6,6 +6,7 @@
 
 namespace core::log {
 
+// One message to log: its severity (1 to 4) and wide text.
 struct log_record {
     int severity;
     std::wstring message;
@@ -13,6 +14,7 @@ struct log_record {
 
 std::wstring severity_name(int severity);
 
+// Makes one piece of a log line from a record; immutable, cloned into lists.
 template <class Char>
 class basic_formatter {
 public:
@@ -21,6 +23,7 @@ public:
     virtual std::basic_string<Char> format(const log_record& record) const = 0;
 };
 
+// A fixed text.
 template <class Char>
 class basic_text_formatter : public basic_formatter<Char> {
 public:
@@ -32,6 +35,7 @@ private:
     std::basic_string<Char> text_;
 };
 
+// The record's severity name.
 template <class Char>
 class basic_severity_formatter : public basic_formatter<Char> {
 public:
@@ -41,6 +45,7 @@ public:
     }
 };
 
+// The record's message.
 template <class Char>
 class basic_message_formatter : public basic_formatter<Char> {
 public:
@@ -50,11 +55,13 @@ public:
     }
 };
 
+// The line end the newline formatter writes.
 template <class Char>
 struct basic_newline_formatter_traits {
     static constexpr const wchar_t* newline = L"\r\n";
 };
 
+// The line end, "\r\n".
 template <class Char>
 class basic_newline_formatter : public basic_formatter<Char> {
 public:

@@ -28,6 +28,7 @@ struct sink_record {
     int level;
 };
 
+// The process's logger: writes each line to its sinks under one mutex; never throws.
 template <class Char>
 class basic_logger {
 public:

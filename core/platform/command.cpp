@@ -58,6 +58,46 @@ bool read_until_closed(int fd, std::chrono::steady_clock::time_point deadline,
     }
 }
 
+// Starts the program in a process group of its own, standard input from /dev/null and both
+// outputs into output_fd; the child's pid, or 0 when it could not be started.
+pid_t spawn_in_own_group(std::vector<char*>& argv, int output_fd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, output_fd, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : 0;
+}
+
+// Reaps the child by the deadline once its output closed; a child still running then, or one
+// whose output never closed, has its group killed and is reaped. False when it was killed.
+bool wait_for_exit(pid_t pid, bool closed, std::chrono::steady_clock::time_point deadline,
+                   int& status) {
+    pid_t waited = 0;
+    if (closed) {
+        // The output closed; the program may still be ending (or have left a child holding none).
+        while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            ::usleep(1000);
+        }
+    }
+    if (waited != pid) {
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool find_program(const std::string& name) {
@@ -102,21 +142,9 @@ command_result run_command(const std::vector<std::string>& arguments,
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         return result;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawn_in_own_group(argv, pipe_fds[1]);
     ::close(pipe_fds[1]);
-    if (error != 0) {
+    if (pid == 0) {
         ::close(pipe_fds[0]);
         return result;
     }
@@ -126,19 +154,8 @@ command_result run_command(const std::vector<std::string>& arguments,
     ::close(pipe_fds[0]);
 
     int status = 0;
-    pid_t waited = 0;
-    if (closed) {
-        // The output closed; the program may still be ending (or have left a child holding none).
-        while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() < deadline) {
-            ::usleep(1000);
-        }
-    }
-    if (waited != pid) {
+    if (!wait_for_exit(pid, closed, deadline, status)) {
         result.timed_out = true;
-        ::kill(-pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
         return result;
     }
     if (WIFEXITED(status)) {

@@ -13,6 +13,7 @@ struct XML_ParserStruct;
 
 namespace core {
 
+// Receives one parse's document, element and text events; each hook does nothing here.
 template <class Char>
 class basic_xml_content_handler {
 public:
@@ -30,6 +31,7 @@ public:
 using xml_content_handler = basic_xml_content_handler<wchar_t>;
 using xml_attributes = xml_content_handler::attributes;
 
+// The parser's per-parse state between Expat and the handler: names kept, text gathered.
 template <class Char>
 struct expat_content_handler_impl {
     using attributes = typename basic_xml_content_handler<Char>::attributes;
@@ -66,6 +68,7 @@ struct expat_content_handler_impl {
     std::vector<const std::basic_string<Char>*> open_names;
 };
 
+// Owns one Expat parser; one parse at a time on one thread; malformed XML throws.
 class expat_parser {
 public:
     expat_parser();

@@ -8,17 +8,20 @@
 
 namespace Engine::Graphics::Render {
 
+// The source of the 32-bit millisecond tick count; any thread.
 class IClock {
 public:
     virtual ~IClock() = default;
     virtual std::uint32_t TickCount() const = 0;
 };
 
+// Ticks from the monotonic clock.
 class SystemClock : public IClock {
 public:
     std::uint32_t TickCount() const override;
 };
 
+// Ticks set by hand (tests); atomic, any thread.
 class ManualClock : public IClock {
 public:
     explicit ManualClock(std::uint32_t start = 0) : now_(start) {}

@@ -9,6 +9,7 @@
 
 namespace Engine::Graphics::Render {
 
+// A picture's position and size in its view, in pixels.
 struct Placement {
     float X = 0.0f;
     float Y = 0.0f;
@@ -58,12 +59,14 @@ KenBurnsPlan PlanKenBurns(const Placement& base, float targetWidth, float target
 Placement KenBurnsAt(const Placement& start, float stepX, float stepY, float stepWidth,
                      float stepHeight, float frames, float progress);
 
+// Something placed in the view that is laid out again when the view changes.
 class Layout {
 public:
     virtual ~Layout() = default;
     virtual void Update() {}
 };
 
+// A picture's scaling, centring and pan and zoom; its rendering thread only.
 class PictureLayout : public Layout {
 public:
     PictureLayout(float imageWidth, float imageHeight, float targetWidth, float targetHeight,

@@ -8,6 +8,7 @@
 
 namespace Engine::Graphics::Render {
 
+// Drawn once per frame on the rendering thread; named by its registration key.
 class IRenderable {
 public:
     virtual ~IRenderable() = default;
@@ -24,6 +25,7 @@ public:
     virtual int GetAlpha() const = 0;
 };
 
+// Hears each frame's beginning and end on the rendering thread.
 class IFrameListener {
 public:
     virtual ~IFrameListener() = default;

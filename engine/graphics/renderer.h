@@ -20,6 +20,7 @@ class IRenderable;
 class Picture;
 class TextLabel;
 
+// A rectangle in view pixels by its four edges.
 struct Rect {
     int left = 0;
     int top = 0;
@@ -41,6 +42,7 @@ struct FrameImage {
 // Receives the text of a failure that stops the renderer for good (called once).
 using FailureHandler = std::function<void(const std::wstring& text)>;
 
+// The renderer of one window: frames, read-back and the slideshow's pictures.
 class IRenderer {
 public:
     virtual ~IRenderer() = default;

@@ -11,6 +11,7 @@
 
 namespace Engine::Net {
 
+// The cancel flag and the sockets of the transfers under it; thread-safe, never reset.
 class CancelFlag {
 public:
     // Sets the flag and shuts down the open sockets of the transfers under it.

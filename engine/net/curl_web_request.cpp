@@ -156,12 +156,18 @@ void BuildHeaders(const std::map<std::wstring, std::wstring>& headers, HeaderLis
     }
 }
 
-// State of one exchange, shared with libcurl's callbacks, which must not throw.
-struct Transfer {
+}  // namespace
+
+// State of one exchange that libcurl holds on to while it runs: its header list, its error text and
+// what its callbacks share (the callbacks must not throw).
+struct CurlWebRequestImpl::Transfer {
     CURL* easy = nullptr;
     IReplySink* sink = nullptr;
     const std::vector<char>* upload = nullptr;
     std::size_t upload_position = 0;
+    HeaderList header_list;
+    char detail[CURL_ERROR_SIZE] = {};
+    CURLcode result = CURLE_OK;
     bool started = false;
     // Between a reply's status line and the empty line that ends its header block.
     bool in_headers = true;
@@ -177,7 +183,7 @@ struct Transfer {
     bool idle_timed_out = false;
 
     // The flag of the sending thread, if it carries one.
-    const CancelFlag* cancel = nullptr;
+    CancelFlag* cancel = nullptr;
     bool cancelled = false;
 
     // Called before the first body byte: refuses error statuses, then opens the sink.
@@ -195,6 +201,10 @@ struct Transfer {
         return true;
     }
 };
+
+namespace {
+
+using Transfer = CurlWebRequestImpl::Transfer;
 
 // Follows the header blocks: libcurl hands over whole lines, the empty one ends a block.
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -371,7 +381,7 @@ CurlWebRequestImpl::~CurlWebRequestImpl() = default;
 
 void CurlWebRequestImpl::Send(IReplySink& sink) {
     const std::string url = BuildUrl(*uri);
-    std::shared_ptr<CancelFlag> cancel = CancelFlag::Current();
+    const std::shared_ptr<CancelFlag> cancel = CancelFlag::Current();
     if (cancel && cancel->IsCancelled()) {
         ThrowCancelled();
     }
@@ -380,21 +390,33 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     }
     handle_.reset();
     const HandleLease lease(cancel, handle_);
-    CURL* easy = lease.get().easy;
-    if (easy == nullptr) {
+    if (lease.get().easy == nullptr) {
         ThrowOutOfMemory();
     }
 
-    HeaderList header_list;
-    BuildHeaders(headers, header_list);
-
     Transfer transfer;
-    transfer.easy = easy;
+    transfer.easy = lease.get().easy;
     transfer.sink = &sink;
     transfer.upload = &body;
     transfer.cancel = cancel.get();
-    char detail[CURL_ERROR_SIZE] = {};
+    SetHeaders(transfer);
+    SetTarget(transfer, url);
+    WatchTransfer(transfer);
+    SetReplyCallbacks(transfer);
+    SetMethodAndBody(transfer);
 
+    transfer.result = curl_easy_perform(transfer.easy);
+    ThrowIfFailed(transfer);
+    FinishReply(transfer);
+}
+
+void CurlWebRequestImpl::SetHeaders(Transfer& transfer) const {
+    BuildHeaders(headers, transfer.header_list);
+    curl_easy_setopt(transfer.easy, CURLOPT_HTTPHEADER, transfer.header_list.list);
+}
+
+void CurlWebRequestImpl::SetTarget(Transfer& transfer, const std::string& url) const {
+    CURL* easy = transfer.easy;
     const bool secure = uri->GetSchemeValue() == UriScheme::Https;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -409,6 +431,10 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     if (!ca_file.empty()) {
         curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file.c_str());
     }
+}
+
+void CurlWebRequestImpl::WatchTransfer(Transfer& transfer) const {
+    CURL* easy = transfer.easy;
     if (timeout > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
         transfer.idle_limit = std::chrono::milliseconds(timeout);
@@ -416,19 +442,25 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-    if (cancel) {
+    if (transfer.cancel != nullptr) {
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, cancel.get());
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, transfer.cancel);
         curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &OnCloseSocket);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, cancel.get());
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, transfer.cancel);
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list.list);
+}
+
+void CurlWebRequestImpl::SetReplyCallbacks(Transfer& transfer) {
+    CURL* easy = transfer.easy;
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.detail);
+}
 
+void CurlWebRequestImpl::SetMethodAndBody(Transfer& transfer) const {
+    CURL* easy = transfer.easy;
     switch (method) {
         case HttpMethod::Get:
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -454,9 +486,12 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, GetMethodText(method).c_str());
             break;
     }
+}
 
-    const CURLcode result = curl_easy_perform(easy);
-    if (transfer.cancelled || (result != CURLE_OK && cancel && cancel->IsCancelled())) {
+void CurlWebRequestImpl::ThrowIfFailed(const Transfer& transfer) {
+    const CURLcode result = transfer.result;
+    if (transfer.cancelled ||
+        (result != CURLE_OK && transfer.cancel != nullptr && transfer.cancel->IsCancelled())) {
         ThrowCancelled();
     }
     if (transfer.failure) {
@@ -470,17 +505,21 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     }
     if (result != CURLE_OK) {
         long redirects = 0;
-        curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-        ThrowCurlFailure({result, redirects > 0, detail, transfer.in_headers && !transfer.started});
+        curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        ThrowCurlFailure(
+            {result, redirects > 0, transfer.detail, transfer.in_headers && !transfer.started});
     }
+}
+
+void CurlWebRequestImpl::FinishReply(Transfer& transfer) {
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400) {
         ThrowStatus(status);
     }
     if (!transfer.started) {
         // No body arrived at all.
-        sink.Begin(0);
+        transfer.sink->Begin(0);
     }
 }
 

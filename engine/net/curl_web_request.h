@@ -5,6 +5,7 @@
 // certificates and host names are always verified; redirects are followed over http and https
 // only (https never to http). Failures are thrown as described in engine/net/http_web_request.h.
 #include <memory>
+#include <string>
 
 #include "engine/net/http_web_request.h"
 
@@ -16,9 +17,26 @@ public:
     ~CurlWebRequestImpl() override;
     void Send(IReplySink& sink) override;
 
+    // Defined beside Send: the easy handle a thread keeps between its exchanges, and the state
+    // of one exchange that libcurl's callbacks share.
     struct Handle;
+    struct Transfer;
 
 private:
+    // The steps of Send, in order; each sets its part of the transfer's handle.
+    void SetHeaders(Transfer& transfer) const;
+    // The URL, the protocols and redirects allowed, TLS verification and the extra CA file.
+    void SetTarget(Transfer& transfer, const std::string& url) const;
+    // The connect time-out, the idle watch and the cancel flag's hold on the sockets.
+    void WatchTransfer(Transfer& transfer) const;
+    static void SetReplyCallbacks(Transfer& transfer);
+    void SetMethodAndBody(Transfer& transfer) const;
+    // After the exchange: a cancel, a sink's failure, an error status or a transport failure
+    // is thrown as the client's exception.
+    static void ThrowIfFailed(const Transfer& transfer);
+    // Refuses a final error status and opens the sink for a reply without a body.
+    static void FinishReply(Transfer& transfer);
+
     std::unique_ptr<Handle> handle_;
 };
 

@@ -4,7 +4,8 @@
 // core::http_exception with the status; transport failures throw it with status 0 (a scheme the
 // client cannot speak throws core::not_supported_exception). TLS peers and host names are always
 // verified. One request object belongs to one thread; any number of requests may run at once. A
-// thread that carries a cancel flag (engine/net/cancel_flag.h) has its requests aborted when it is set.
+// thread that carries a cancel flag (engine/net/cancel_flag.h) has its requests aborted when it is
+// set.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -76,6 +77,7 @@ public:
     std::shared_ptr<const std::vector<char>> body;
 };
 
+// The body of one successful exchange; shares the request's reply buffer.
 class HttpWebResponse {
 public:
     explicit HttpWebResponse(std::shared_ptr<const std::vector<char>> body);
@@ -90,6 +92,7 @@ private:
     std::shared_ptr<HttpWebResponseImpl> impl_;
 };
 
+// A request to configure and send; one thread at a time, failures thrown.
 class HttpWebRequest {
 public:
     // Parses the URL (the core::http_exception texts of Uri) and makes a request for it.

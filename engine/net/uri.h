@@ -11,6 +11,7 @@ namespace Engine::Net {
 
 enum class UriScheme : std::int32_t { None = 0, Http = 1, Https = 2, Ftp = 3 };
 
+// The parsed parts of a URL, shared by the copies of a Uri.
 class UriImpl {
 public:
     virtual ~UriImpl() = default;
@@ -26,6 +27,7 @@ public:
     std::wstring fragment;  // with its leading "#"
 };
 
+// A URL parsed once on construction; immutable, any thread.
 class Uri {
 public:
     explicit Uri(const std::wstring& text);

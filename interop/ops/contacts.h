@@ -17,11 +17,13 @@ public:
     using ContactResponse::ContactResponse;
 };
 
+// The result of adding contacts; shares the caller's contacts.
 class AddContactsResponse : public ContactResponse {
 public:
     using ContactResponse::ContactResponse;
 };
 
+// The result of removing contacts; shares the caller's contacts.
 class RemoveContactsResponse : public ContactResponse {
 public:
     using ContactResponse::ContactResponse;

@@ -7,6 +7,7 @@
 
 namespace Interop {
 
+// Gets the account's new events; one Invoke, on the caller's thread.
 class GetNewEventsRequest : public EventRequest {
 public:
     explicit GetNewEventsRequest(std::wstring token) : EventRequest(std::move(token), {}) {}
@@ -15,6 +16,7 @@ protected:
     std::shared_ptr<EventResponse> DoInvoke() override;
 };
 
+// Gets all of the account's events; one Invoke, on the caller's thread.
 class GetAllEventsRequest : public EventRequest {
 public:
     explicit GetAllEventsRequest(std::wstring token) : EventRequest(std::move(token), {}) {}
@@ -23,6 +25,7 @@ protected:
     std::shared_ptr<EventResponse> DoInvoke() override;
 };
 
+// Deletes the given events by eid; each gets its status and error.
 class DeleteEventsRequest : public EventRequest {
 public:
     DeleteEventsRequest(std::wstring token, Collection events)

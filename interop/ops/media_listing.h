@@ -11,6 +11,7 @@
 
 namespace Interop {
 
+// Lists all media of an owner and keeps the reply in the cache folder.
 class GetUserMediaRequest : public MediaRequest {
 public:
     GetUserMediaRequest(std::shared_ptr<Contact> owner, std::wstring token,
@@ -27,6 +28,7 @@ private:
     std::shared_ptr<Contact> owner_;
 };
 
+// Lists the account's media not yet shown; saves nothing.
 class GetUnshownUserMediaRequest : public MediaRequest {
 public:
     GetUnshownUserMediaRequest(std::wstring token, std::wstring uid)

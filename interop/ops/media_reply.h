@@ -42,6 +42,7 @@ enum class MediaChildren {
     Description,   // `description`; the text is the description
 };
 
+// One media reply's rules: matching, attributes read, children, errors.
 struct MediaReplyShape {
     MediaMatch match;
     unsigned reads;
@@ -61,6 +62,7 @@ extern const MediaReplyShape PutMedia;
 extern const MediaReplyShape CommitMedia;
 }  // namespace MediaReplies
 
+// Reads one media reply by its shape into the result; parsing thread only.
 class MediaReplyHandler : public ReplyHandler {
 public:
     // The result holds the given media (a copy of the request's vector, or none for listings).

@@ -8,6 +8,7 @@
 
 namespace Interop {
 
+// Announces new media; each gets its guid and one upload ticket per kind.
 class PutMediaRequest : public MediaRequest {
 public:
     explicit PutMediaRequest(std::wstring token) : MediaRequest(std::move(token), {}) {}
@@ -16,6 +17,7 @@ protected:
     std::shared_ptr<MediaResponse> DoInvoke() override;
 };
 
+// Sends each ticket's local file to its RemoteURL by PUT.
 class UploadMediaRequest : public MediaRequest {
 public:
     explicit UploadMediaRequest(Collection media)
@@ -25,6 +27,7 @@ protected:
     std::shared_ptr<MediaResponse> DoInvoke() override;
 };
 
+// Tells the service the files are in; fails unless every media succeeded.
 class CommitMediaRequest : public MediaRequest {
 public:
     CommitMediaRequest(const MediaRequest& other, std::wstring token)

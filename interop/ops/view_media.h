@@ -8,6 +8,7 @@
 
 namespace Interop {
 
+// Gets view tickets for the account's media into the caller's media.
 class ViewMediaRequest : public MediaRequest {
 public:
     ViewMediaRequest(std::wstring token, Collection media)
@@ -17,6 +18,7 @@ protected:
     std::shared_ptr<MediaResponse> DoInvoke() override;
 };
 
+// Gets view tickets for a gallery's media into the caller's media.
 class ViewGalleryMediaRequest : public MediaRequest {
 public:
     ViewGalleryMediaRequest(std::wstring token, Collection media)
@@ -36,6 +38,7 @@ protected:
     std::shared_ptr<MediaResponse> DoInvoke() override;
 };
 
+// Fetches each ticket's RemoteURL into its LocalURL.
 class DownloadMediaRequest : public MediaRequest {
 public:
     explicit DownloadMediaRequest(Collection media)

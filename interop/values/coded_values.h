@@ -24,6 +24,7 @@ private:
     std::wstring text_;
 };
 
+// The kind of a media, "photo" or "video"; Parse refuses other texts.
 class MediaMimeType : public CodedValue {
 public:
     static const MediaMimeType& Photo();
@@ -36,6 +37,7 @@ private:
     using CodedValue::CodedValue;
 };
 
+// The result of an operation on one item, "success" or "failure".
 class Status : public CodedValue {
 public:
     static const Status& Success();
@@ -48,6 +50,7 @@ private:
     using CodedValue::CodedValue;
 };
 
+// The state of a contact; an unknown text parses as "unknown".
 class ContactStatus : public CodedValue {
 public:
     static const ContactStatus& Unknown();
@@ -63,6 +66,7 @@ private:
     using CodedValue::CodedValue;
 };
 
+// The code of a service error; an unknown text parses as "undefined".
 class MessageErrorCode : public CodedValue {
 public:
     static const MessageErrorCode& Undefined();

@@ -40,6 +40,7 @@ private:
     std::wstring local_url_;
 };
 
+// One media item: its ids, attributes, status and error; owns its tickets.
 class Media {
 public:
     using Attributes = std::map<std::wstring, std::wstring>;

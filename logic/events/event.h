@@ -13,6 +13,7 @@ class IEventObserver;
 
 namespace Logic::Event {
 
+// An application event: id, text and background flag; a value, one thread at a time.
 class EventBase {
 public:
     virtual ~EventBase();

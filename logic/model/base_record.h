@@ -33,6 +33,7 @@ public:
     bool UploadPending = false;
 };
 
+// A record over shared data: copies are one record; no data answers as empty.
 class BaseRecord : public Record {
 public:
     explicit BaseRecord(std::shared_ptr<RecordImpl> data) : Data(std::move(data)) {}
@@ -72,12 +73,14 @@ protected:
     std::shared_ptr<RecordImpl> Data;
 };
 
+// A photo record with its own new data; makes photo streams.
 class PhotoRecord : public BaseRecord {
 public:
     PhotoRecord() : BaseRecord(std::make_shared<RecordImpl>()) {}
     std::shared_ptr<RecordStream> CreateStream(const RecordStreamType& type) override;
 };
 
+// The record every lookup returns when a record is missing.
 class EmptyRecord : public BaseRecord {
 public:
     EmptyRecord() : BaseRecord(nullptr) {}

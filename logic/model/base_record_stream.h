@@ -12,6 +12,7 @@
 
 namespace Logic {
 
+// A local stream: its type, its record (weakly), a unique id and its file.
 class BaseRecordStream : public RecordStream {
 public:
     explicit BaseRecordStream(const RecordStreamType& type);
@@ -36,16 +37,19 @@ private:
     int Id;
 };
 
+// A stream of a photo record.
 class PhotoRecordStream : public BaseRecordStream {
 public:
     explicit PhotoRecordStream(const RecordStreamType& type) : BaseRecordStream(type) {}
 };
 
+// The stream every lookup returns when a stream is missing.
 class EmptyRecordStream : public BaseRecordStream {
 public:
     EmptyRecordStream() : BaseRecordStream(RecordStreamType::Empty) {}
 };
 
+// Forwards every call to the inner stream it shares.
 class RecordStreamProxy : public RecordStream {
 public:
     explicit RecordStreamProxy(std::shared_ptr<RecordStream> inner) : Inner(std::move(inner)) {}

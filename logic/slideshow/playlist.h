@@ -26,6 +26,7 @@ public:
     virtual std::wstring GetOwnerUid() const = 0;
 };
 
+// One account's playlist: owns the model and swaps its view under a mutex.
 class Playlist {
 public:
     // seed: the random view's generator seed; the current time when not given.

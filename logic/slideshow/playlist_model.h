@@ -15,6 +15,7 @@ class Record;
 class RecordStream;
 class RecordStreamFilter;
 
+// Hears the model's changes, called under the model's mutex.
 class IPlaylistModelObserver {
 public:
     virtual void OnItemAdding(const std::shared_ptr<RecordStream>& stream, int index) = 0;
@@ -28,6 +29,7 @@ protected:
     ~IPlaylistModelObserver() = default;
 };
 
+// The filtered streams and the filters replaced; one recursive mutex for all.
 class PlaylistModel {
 public:
     explicit PlaylistModel(const Playlist* owner) : Owner(owner) {}

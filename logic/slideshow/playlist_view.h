@@ -12,6 +12,7 @@
 
 namespace Logic {
 
+// An order of play over a model it holds weakly; works under the model's mutex.
 class PlaylistView : public IPlaylistModelObserver {
 public:
     PlaylistView(int playlistOrder, int photoFrequency, const std::shared_ptr<PlaylistModel>& model)

@@ -22,6 +22,7 @@ namespace Logic {
 class IRecordCacheProvider;
 class RecordStream;
 
+// A scene the render window shows: playback commands and the file answers.
 class IScene : public Engine::Graphics::Render::IRenderable {
 public:
     virtual int GetType() const = 0;
@@ -68,6 +69,7 @@ public:
     void Flush(const std::weak_ptr<IRecordCacheProvider>& provider, bool rendering);
 
 private:
+    // A navigation event to raise: its outcome and direction.
     struct Navigation {
         bool Succeeded;
         int Direction;
@@ -76,6 +78,7 @@ private:
     std::vector<Navigation> Events;
 };
 
+// The base of the scenes: provider, type and pending requests, under its mutex.
 class Scene : public IScene {
 public:
     std::wstring GetName() const override { return L"Scene"; }

@@ -43,6 +43,7 @@ protected:
     unsigned ImageId;
 };
 
+// A message over a picture (type 3), centred.
 class SceneMessage : public StillScene {
 public:
     SceneMessage(std::weak_ptr<IRecordCacheProvider> provider, std::wstring text, unsigned imageId)
@@ -58,6 +59,7 @@ private:
     std::shared_ptr<Engine::Graphics::Render::TextLabel> ImageLabel;
 };
 
+// The welcome picture (type 5), centred.
 class SceneWelcome : public StillScene {
 public:
     SceneWelcome(std::weak_ptr<IRecordCacheProvider> provider, unsigned imageId)

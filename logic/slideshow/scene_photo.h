@@ -21,6 +21,7 @@ struct SlideImages {
     unsigned Fallback = 193;
 };
 
+// The photo scenes' common half: slides' pictures, failures, answers.
 class PhotoScene : public Scene {
 public:
     void Inherit(const std::shared_ptr<Engine::Graphics::Render::IRenderable>& old) override;

@@ -32,6 +32,7 @@ private:
     std::wstring name_;
 };
 
+// Both programs' settings in the settings store; its texts under a mutex, any thread.
 class AppRegistry : public core::singleton<AppRegistry> {
 public:
     static constexpr std::size_t WindowPlacementSize = 44;

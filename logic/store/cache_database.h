@@ -119,6 +119,13 @@ private:
 
     // owners caches the owners' row ids (-1: not stored) for one transaction.
     void SaveRecord(const Record& record, std::map<std::wstring, int>& owners);
+    // The steps of SaveRecord. `added`: the record's row was made in this call. InsertRecordRow
+    // gives the new row's id, or -1 (nothing written) when the owner is not stored.
+    int InsertRecordRow(const Record& record, const std::string& guid,
+                        std::map<std::wstring, int>& owners);
+    void SaveRecordStreams(const Record& record, int recordId, bool added);
+    void SaveRecordAttributes(const Record& record, int recordId, bool added);
+    void SaveUploadJob(const Record& record, int recordId, bool added);
     bool LoadRecordRows(const char* sql, bool pending, std::vector<std::shared_ptr<Record>>& out);
     std::shared_ptr<Record> LoadRecord(int recordId, const std::string& owner,
                                        const std::string& guid, const std::string& description,

@@ -1,11 +1,11 @@
 // Photo records and pending uploads of the cache database.
 #include <algorithm>
 
+#include "logic/model/base_record.h"
+#include "logic/model/record_stream.h"
 #include "logic/store/cache_database.h"
 #include "logic/store/cache_database_impl.h"
 #include "logic/store/cache_database_sql.h"
-#include "logic/model/base_record.h"
-#include "logic/model/record_stream.h"
 
 namespace Logic {
 
@@ -23,28 +23,42 @@ bool CacheDB::SaveRecords(const std::vector<std::shared_ptr<Record>>& records) {
 
 void CacheDB::SaveRecord(const Record& record, std::map<std::wstring, int>& owners) {
     const std::string guid = core::wide_to_utf8(record.GetGuid());
-    const std::string description = core::wide_to_utf8(record.GetDescription());
     int recordId = QueryId(CacheSql::GetRecordId, guid);
     // Row ids are never reused (AUTOINCREMENT), so nothing can refer to a row made just now:
     // its streams, attributes and upload job are written without looking for earlier ones.
     const bool added = recordId == -1;
     if (added) {
-        const int mimeTypeId = GetRecordMimeTypeId(record.GetType().GetText());
-        auto owner = owners.find(record.GetOwner());
-        if (owner == owners.end()) {
-            owner = owners
-                        .emplace(record.GetOwner(), QueryId(CacheSql::GetUserId,
-                                                            core::wide_to_utf8(record.GetOwner())))
-                        .first;
-        }
-        if (owner->second == -1) {
+        recordId = InsertRecordRow(record, guid, owners);
+        if (recordId == -1) {
             return;  // only the account's own and its friends' records are kept
         }
-        recordId = Insert(CacheSql::InsertRecord, mimeTypeId, owner->second, guid, description);
     } else {
-        Execute(CacheSql::UpdateRecordDescription, description, recordId);
+        Execute(CacheSql::UpdateRecordDescription, core::wide_to_utf8(record.GetDescription()),
+                recordId);
     }
+    SaveRecordStreams(record, recordId, added);
+    SaveRecordAttributes(record, recordId, added);
+    SaveUploadJob(record, recordId, added);
+}
 
+int CacheDB::InsertRecordRow(const Record& record, const std::string& guid,
+                             std::map<std::wstring, int>& owners) {
+    const int mimeTypeId = GetRecordMimeTypeId(record.GetType().GetText());
+    auto owner = owners.find(record.GetOwner());
+    if (owner == owners.end()) {
+        owner = owners
+                    .emplace(record.GetOwner(),
+                             QueryId(CacheSql::GetUserId, core::wide_to_utf8(record.GetOwner())))
+                    .first;
+    }
+    if (owner->second == -1) {
+        return -1;
+    }
+    return Insert(CacheSql::InsertRecord, mimeTypeId, owner->second, guid,
+                  core::wide_to_utf8(record.GetDescription()));
+}
+
+void CacheDB::SaveRecordStreams(const Record& record, int recordId, bool added) {
     // One row per kind of file, also when a record holds two streams of one kind.
     std::vector<int> written;
     for (unsigned index = 0; index < record.GetStreamCount(); ++index) {
@@ -61,7 +75,9 @@ void CacheDB::SaveRecord(const Record& record, std::map<std::wstring, int>& owne
             written.push_back(typeId);
         }
     }
+}
 
+void CacheDB::SaveRecordAttributes(const Record& record, int recordId, bool added) {
     std::wstring name;
     std::wstring value;
     for (unsigned index = 0; index < record.GetAttributeCount(); ++index) {
@@ -80,7 +96,9 @@ void CacheDB::SaveRecord(const Record& record, std::map<std::wstring, int>& owne
             Execute(CacheSql::UpdateRecordAttribute, value8, recordId, nameId);
         }
     }
+}
 
+void CacheDB::SaveUploadJob(const Record& record, int recordId, bool added) {
     const bool hasJob = !added && QueryId(CacheSql::GetUploadJobId, recordId) != -1;
     if (!hasJob && record.IsUploadPending()) {
         Execute(CacheSql::InsertUploadJob, recordId);

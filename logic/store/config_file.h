@@ -17,6 +17,7 @@
 
 namespace Logic {
 
+// One account's settings record and its file; one thread at a time.
 class ConfigSection {
 public:
     explicit ConfigSection(std::shared_ptr<Logic::User> user);

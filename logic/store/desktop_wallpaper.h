@@ -24,6 +24,7 @@ struct DesktopSession {
 
 enum class WallpaperStatus { Applied, Failed, NotSupported };
 
+// The outcome of setting the wallpaper: status, the way taken, the user text.
 struct WallpaperResult {
     WallpaperStatus Status = WallpaperStatus::NotSupported;
     std::wstring Backend;  // the way taken ("gnome", "kde", ...); empty when none applied

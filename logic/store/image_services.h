@@ -10,6 +10,7 @@
 
 namespace Logic {
 
+// Scales and saves picture files for the logic; failures thrown.
 class IImageScaler {
 public:
     virtual ~IImageScaler() = default;
@@ -19,6 +20,7 @@ public:
     virtual void ResizeAndSave(const std::wstring& source, const std::wstring& target, int width,
                                int height, bool enlarge) = 0;
 
+    // One copy to write: its path and the box it must fit in.
     struct Target {
         std::wstring Path;
         int Width = 0;
@@ -33,11 +35,13 @@ public:
     }
 };
 
+// A screen's size in pixels.
 struct ScreenSize {
     int Width = 0;
     int Height = 0;
 };
 
+// Tells the primary screen's size.
 class IScreenInfo {
 public:
     virtual ~IScreenInfo() = default;

@@ -20,6 +20,7 @@ namespace Logic {
 
 class FriendCache;
 
+// The name, root and folder path a cache stands for.
 class BasicCache {
 public:
     // Path is Root joined with Name in the "/" form, or empty when either is empty.
@@ -36,6 +37,7 @@ protected:
     std::wstring Path;
 };
 
+// Shares the records by owner; one recursive mutex guards the map.
 class RecordCache : public BasicCache {
 public:
     using RecordList = std::vector<std::shared_ptr<Record>>;
@@ -73,6 +75,7 @@ protected:
     OwnerMap Records;
 };
 
+// The account's records kept in its storage folder; deletes orphaned files.
 class RecordLocalCache : public RecordCache {
 public:
     // name is the account's uid (made safe to stand as one folder name), root its media folder.

@@ -32,6 +32,7 @@ enum class RegistryValueType : std::uint32_t {
     Dword = 4,         // unsigned 32-bit number
 };
 
+// One typed value of the settings store.
 struct RegistryValue {
     RegistryValueType Type = RegistryValueType::String;
     std::wstring Text;                // String and ExpandString
@@ -48,6 +49,7 @@ struct RegistryValue {
     bool operator==(const RegistryValue& other) const = default;
 };
 
+// The settings store's file, read and changed under flocks; any thread.
 class RegistryStore {
 public:
     explicit RegistryStore(std::filesystem::path file);

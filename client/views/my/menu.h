@@ -24,6 +24,7 @@ constexpr int Galleries = 1015;
 // What a row counts after its text.
 enum class MyLumivaleCounter { None, Photos, Friends, Galleries };
 
+// One row of the section table: its command, text and counter.
 struct MyLumivaleSection {
     int command;                // sent to the container when the row is selected
     const wchar_t* text;        // the plain text; a counter adds " (n)"
@@ -35,11 +36,13 @@ std::span<const MyLumivaleSection> MyLumivaleSections();
 // The section command an opening of the view id selects; 0 for ids of no section.
 int MyLumivaleSectionOf(int viewId);
 
+// A row the menu lists: the command it sends and the text shown.
 struct MyLumivaleMenuRow {
     int Command = 0;
     std::wstring Text;
 };
 
+// The section list (control 188); owns its rows only. Interface thread.
 class MyLumivaleMenu : public GdiUIListImpl<MyLumivaleMenu> {
 public:
     static constexpr int ControlId = 188;

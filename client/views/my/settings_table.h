@@ -12,11 +12,13 @@ class UserContext;
 
 namespace Client {
 
+// One item of a settings list: its text and the stored value it stands for.
 struct SettingsItem {
     const wchar_t* Text;
     int Value;
 };
 
+// One settings list: its items and where its value is read and stored.
 struct SettingsList {
     int Id;
     const wchar_t* Label;
@@ -38,6 +40,7 @@ struct SettingsList {
 
 enum class CheckKind { AutoStart, Saver, Fit };
 
+// One settings check box: its texts and the setting it switches.
 struct SettingsCheck {
     int Id;
     int TextId;

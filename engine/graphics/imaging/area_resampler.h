@@ -31,6 +31,7 @@ private:
     std::size_t filled_ = 0;
 };
 
+// Scales rows streamed in by area averaging and hands out finished lines; one thread.
 class AreaResampler {
 public:
     // The sink gets to.height lines of to.width pixels; it must outlive the resampler's use.

@@ -22,6 +22,7 @@ struct ResizeTarget {
     std::uint32_t flags = 0;
 };
 
+// Scales and saves image files; stateless, any thread, failures thrown.
 class ImageProcessor : public core::singleton<ImageProcessor> {
 public:
     // Status numbers of the failures reported here; GetStatusText gives the text of any number.

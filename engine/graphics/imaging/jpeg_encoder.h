@@ -12,7 +12,9 @@
 
 namespace Engine::Graphics::Imaging {
 
+// An encoded JPEG file in memory, freed with the C library; empty after a failure.
 struct EncodedJpeg {
+    // Frees the encoder's output buffer.
     struct Free {
         void operator()(unsigned char* bytes) const { std::free(bytes); }
     };
@@ -20,6 +22,7 @@ struct EncodedJpeg {
     std::size_t size = 0;
 };
 
+// Encodes lines as they come into a JPEG in memory; one thread, never throws.
 class JpegEncoder final : public LineSink {
 public:
     JpegEncoder(ImageSize size, int quality, double dpi_x, double dpi_y);

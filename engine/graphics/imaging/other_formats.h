@@ -27,6 +27,7 @@ public:
     virtual bool Decode(ImageSize stored_size, bool shrink, Bitmap& shown) = 0;
 };
 
+// The formats beyond JPEG, registered once by the Qt half; immutable, any thread.
 class OtherFormats {
 public:
     virtual ~OtherFormats() = default;

@@ -29,6 +29,7 @@ class QOpenGLContext;
 
 namespace Engine::Graphics::Render {
 
+// A GL texture, its size and the context generation it belongs to.
 struct GLTexture {
     GLuint Id = 0;
     int Width = 0;
@@ -41,6 +42,7 @@ enum class Blend {
     Over,  // labels: drawn over with their alpha
 };
 
+// The GL state the renderer's parts share; GL calls on the rendering thread only.
 class RenderDevice {
 public:
     RenderDevice(std::shared_ptr<IClock> clock, int loaderThreads);

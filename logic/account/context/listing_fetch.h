@@ -40,6 +40,7 @@ private:
     ListingFuture Listing;
 };
 
+// Reads listings ahead on its own threads; joins them all when it goes.
 class ListingPrefetch {
 public:
     using Fetch = std::function<MediaList(const std::wstring& key)>;

@@ -21,6 +21,7 @@ class IRecordCacheProvider;
 // True for a non-empty regular file at the path (never a folder or an empty leftover).
 bool IsFetchedFile(const std::wstring& path);
 
+// A local stream that downloads its missing file; one fetch per path at a time.
 class RecordStreamAmazonS3Proxy : public RecordStreamProxy {
 public:
     RecordStreamAmazonS3Proxy(std::weak_ptr<IRecordCacheProvider> provider,

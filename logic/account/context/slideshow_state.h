@@ -29,6 +29,7 @@ struct SceneImages {
 inline constexpr SceneImages ClientSceneImages{164, 174, 0, 193};
 inline constexpr SceneImages SaverSceneImages{164, 136, 137, 139};
 
+// The account context's slideshow holder: scene and playlist; guards its own state.
 class ISlideshowState {
 public:
     ISlideshowState() = default;

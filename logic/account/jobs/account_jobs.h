@@ -10,6 +10,7 @@
 
 namespace Logic {
 
+// Registers a new account with the login and password; reports by its events.
 class AccountRegisterIOReq : public IONetReq {
 public:
     AccountRegisterIOReq(const std::wstring& login, const std::wstring& password,
@@ -24,6 +25,7 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
+// Asks whether an account of that name exists; reports by its events.
 class AccountIsExistsIOReq : public IONetReq {
 public:
     AccountIsExistsIOReq(const std::wstring& account,
@@ -38,6 +40,7 @@ protected:
     void LogError(const std::wstring& text) override;
 };
 
+// Asks the service to reset the account's password; reports by its events.
 class AccountPasswordResetIOReq : public IONetReq {
 public:
     AccountPasswordResetIOReq(const std::wstring& account,
@@ -59,6 +62,7 @@ protected:
     std::wstring Account;
 };
 
+// Sets a new password for the signed-in account; reports by its events.
 class AccountPasswordRenewIOReq : public AccountCmdReq {
 public:
     AccountPasswordRenewIOReq(const std::wstring& password,
@@ -71,6 +75,7 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
+// Reads the signed-in account's profile; reports by its events.
 class AccountGetProfileIOReq : public AccountCmdReq {
 public:
     explicit AccountGetProfileIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
@@ -98,6 +103,7 @@ private:
     const JobSettings& Settings;
 };
 
+// Announces the sign-out to the application (its event); runs once.
 class AccountLogoutIOReq : public SingleRunReq {
 public:
     explicit AccountLogoutIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
@@ -106,6 +112,7 @@ protected:
     bool Run(IRecordCacheProvider& provider) override;
 };
 
+// Removes the cached files no record owns; runs once.
 class RecordRemoveExpiredIOReq : public SingleRunReq {
 public:
     explicit RecordRemoveExpiredIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);

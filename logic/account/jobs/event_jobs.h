@@ -24,16 +24,19 @@ protected:
     bool IsNew() const;
 };
 
+// Fetches the notifications not yet delivered and refreshes their senders' photos.
 class EventGetNewIOReq : public EventFetchIOReq {
 public:
     explicit EventGetNewIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
 };
 
+// Fetches all of the account's notifications.
 class EventGetAllIOReq : public EventFetchIOReq {
 public:
     explicit EventGetAllIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
 };
 
+// Deletes one notification on the service, then from the account's cache.
 class EventDeleteIOReq : public IONetCmdReq {
 public:
     EventDeleteIOReq(const std::shared_ptr<IRecordCacheProvider>& provider, std::wstring eid);

@@ -21,6 +21,7 @@ inline constexpr wchar_t JoinServiceText[] =
 inline constexpr wchar_t ServiceTroubleShortText[] =
     L"Problems are afoot at Lumivale. We'll be back shortly.";
 
+// Reads the whole contact list into the friend cache and the cache database.
 class FriendRefreshIOReq : public IONetCmdReq {
 public:
     explicit FriendRefreshIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
@@ -30,6 +31,7 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
+// Shares with one address, inviting it when no account has it.
 class FriendAddIOReq : public IONetCmdReq {
 public:
     FriendAddIOReq(const std::wstring& email,
@@ -45,6 +47,7 @@ protected:
     void LogError(const std::wstring& text) override;
 };
 
+// Stops sharing with one friend and drops it from the account context.
 class FriendRemoveIOReq : public IONetCmdReq {
 public:
     FriendRemoveIOReq(const std::wstring& uid,

@@ -16,6 +16,7 @@ namespace Logic {
 
 class Gallery;
 
+// Reads every gallery offered, each with its icon record.
 class GalleryRefreshAllIOReq : public IONetCmdReq {
 public:
     explicit GalleryRefreshAllIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
@@ -25,6 +26,7 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
+// Reads the subscribed galleries and refreshes their photos, lists read ahead.
 class GalleryRefreshMyIOReq : public IONetCmdReq {
 public:
     explicit GalleryRefreshMyIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
@@ -37,6 +39,7 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
+// Reads one gallery's photo list into the account context.
 class GalleryRecordRefreshIOReq : public ListingRefreshReq {
 public:
     GalleryRecordRefreshIOReq(const std::wstring& glid,
@@ -71,12 +74,14 @@ private:
     bool Subscribe;
 };
 
+// Subscribes to one gallery and brings its photos in.
 class GallerySubscribeIOReq : public GallerySubscriptionReq {
 public:
     GallerySubscribeIOReq(const std::wstring& glid,
                           const std::shared_ptr<IRecordCacheProvider>& provider);
 };
 
+// Unsubscribes from one gallery and takes its photos out.
 class GalleryUnsubscribeIOReq : public GallerySubscriptionReq {
 public:
     GalleryUnsubscribeIOReq(const std::wstring& glid,

@@ -20,6 +20,7 @@ namespace Logic {
 class IRecordCacheProvider;
 class UserContext;
 
+// A job that talks to the service, with its retry rule; one thread at a time.
 class IONetReq : public IOWorkReq {
 public:
     IONetReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind);
@@ -77,6 +78,7 @@ private:
     bool Unreachable = false;
 };
 
+// A service job for the signed-in account; does nothing once that context goes.
 class IONetCmdReq : public IONetReq {
 public:
     // Copies the current context's token and binds that context; both stay empty without one.

@@ -9,6 +9,7 @@
 
 namespace Logic {
 
+// A piece of background work run by Execute on one thread; never throws.
 class IOReq {
 public:
     IOReq() = default;
@@ -45,6 +46,7 @@ protected:
     bool Attempt() noexcept;
 };
 
+// A job that knows whether the user asked for it.
 class IOWorkReq : public IOReq {
 public:
     // Set by whoever builds a job that the user did not ask for (periodic and silent jobs).

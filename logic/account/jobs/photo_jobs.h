@@ -34,6 +34,7 @@ protected:
     void LogError(const std::wstring& text) override;
 };
 
+// Deletes one photo: on the service, then here (here only while its upload waits).
 class RecordRemoveIOReq : public RecordIOReq {
 public:
     // Throws core::invalid_operation_exception when the stream has no parent record.
@@ -51,6 +52,7 @@ protected:
     void LogError(const std::wstring& text) override;
 };
 
+// Sends one photo's attributes (its rotation among them).
 class RecordUpdateAttributesIOReq : public RecordIOReq {
 public:
     RecordUpdateAttributesIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
@@ -61,6 +63,7 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
+// Sends one photo's title.
 class RecordDescriptionUpdateIOReq : public RecordIOReq {
 public:
     RecordDescriptionUpdateIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
@@ -71,6 +74,7 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
+// Fetches one photo's title.
 class RecordDescriptionGetIOReq : public RecordIOReq {
 public:
     RecordDescriptionGetIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
@@ -81,6 +85,7 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
+// Fetches one account's photos not seen yet as one numbered batch.
 class RecordGetUnshownIOReq : public IONetCmdReq {
 public:
     RecordGetUnshownIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,

@@ -14,6 +14,7 @@ namespace Logic {
 
 class RecordStream;
 
+// Makes one photo file available on disk, downloading it when needed.
 class RecordStreamGetIOReq : public IONetCmdReq {
 public:
     RecordStreamGetIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
@@ -39,6 +40,7 @@ protected:
     PrefetchedListing Prefetched;
 };
 
+// Reads one account's photo list into the account context.
 class RecordRefreshIOReq : public ListingRefreshReq {
 public:
     RecordRefreshIOReq(const std::wstring& uid,
@@ -52,6 +54,7 @@ protected:
     void LogError(const std::wstring& text) override;
 };
 
+// Asks whether the service is reachable; reports only the connection state.
 class IsAliveIOReq : public IONetReq {
 public:
     explicit IsAliveIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);

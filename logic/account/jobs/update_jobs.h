@@ -16,6 +16,7 @@ namespace Logic {
 // The manifest record and package of the program.
 inline constexpr wchar_t UpdatePackageName[] = L"Lumivale.exe";
 
+// Reads the manifest and tells whether it offers a newer program.
 class UpdateCheckIOReq : public IONetReq {
 public:
     explicit UpdateCheckIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
@@ -29,6 +30,7 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
+// Fetches an offered package and its signature and checks them.
 class UpdateDownloadIOReq : public IONetReq {
 public:
     UpdateDownloadIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
@@ -42,6 +44,7 @@ protected:
     void LogError(const std::wstring& text) override;
 };
 
+// Checks the downloaded package again and starts it; runs once.
 class UpdateInstallIOReq : public IOReq {
 public:
     UpdateInstallIOReq(const std::shared_ptr<IRecordCacheProvider>& provider, std::wstring install);
