@@ -10,7 +10,9 @@ jobs=$(nproc)
 
 asan=${LUMIVALE_TEST_BUILD:-build-asan}
 scripts/build.sh "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_ASAN=ON -DLUMIVALE_WERROR=ON
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# intercept_tls_get_addr=0: tests/support/test_main.cpp says why; the programs the tests start
+# take it from here.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 300

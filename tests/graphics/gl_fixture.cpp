@@ -6,12 +6,6 @@
 #include <filesystem>
 #include <string>
 
-// The address sanitizer's record of dynamically loaded libraries' thread-local storage goes stale
-// when the GL driver's libraries come and go, and the leak check at exit then reads a bogus range.
-extern "C" const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
-}
-
 // The font configuration library keeps its one-time caches until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";

@@ -1,8 +1,6 @@
 // The main of every test program: runs the cases, then, in a build with LeakSanitizer, checks for
 // leaks right there, while the program's threads (the renderer's, the toolkit's pools, the job
-// threads) are idle and none is being started or ended. Left to the check at exit, it would run
-// beside the static destructors that end those threads, and the sanitizer's own tracer can fault
-// on a thread that is halfway out.
+// threads) are idle, rather than at exit beside the static destructors that end them.
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -15,6 +13,15 @@
 
 #ifdef LUMIVALE_LEAK_CHECK
 #include <sanitizer/lsan_interface.h>
+
+// The sanitizer runtime of GCC 12 (and up to 13, LLVM 16) takes a dynamic TLS block that happens
+// to sit at a certain page offset for an old glibc's block header and reads a made-up address
+// range from it; the leak check's tracer then faults now and again, after every case passed. The
+// blocks the dynamic linker allocates are scanned as roots anyway, so the interceptor is left off.
+// scripts/test.sh sets the same for the programs the tests start.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
 #endif
 
 int main(int argc, char** argv) {
