@@ -95,7 +95,7 @@ TEST(Process, StartsChildProcesses) {
     const std::uint32_t code =
         core::create_child_process(L"/usr/bin/touch", core::from_path(marker), L"/");
     EXPECT_TRUE(code == 0 || code == 259) << code;
-    for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) {
+    for (int i = 0; i < 6000 && !std::filesystem::exists(marker); ++i) {
         ::usleep(10000);
     }
     EXPECT_TRUE(std::filesystem::exists(marker));

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/render_until_loaded.h"
+
 // The font configuration library keeps its one-time caches until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
@@ -86,11 +88,7 @@ FrameImage GLTest::Frame() {
 }
 
 void GLTest::Load(const Picture& picture) {
-    ASSERT_TRUE(picture.WaitDecoded(30000));
-    for (int i = 0; i < 100 && !picture.IsLoaded(); ++i) {
-        renderer->Render();
-    }
-    ASSERT_TRUE(picture.IsLoaded());
+    ASSERT_TRUE(lumivale::test::RenderUntilLoaded(picture, [this] { renderer->Render(); }));
 }
 
 std::shared_ptr<Picture> GLTest::Show(const QImage& image, const std::string& name, bool fill,

@@ -7,6 +7,7 @@
 
 #include "engine/graphics/qt/window_target.h"
 #include "gl_fixture.h"
+#include "tests/support/render_until_loaded.h"
 
 namespace Engine::Graphics::Render::testing {
 namespace {
@@ -31,10 +32,7 @@ TEST_F(WindowTest, PresentsToTheWindowAndRebuildsAfterItIsRecreated) {
     const auto picture = windowRenderer.CreatePicture(
         Save(Solid(ViewWidth, ViewHeight, 0xFF3060C0), "window.png"), 0, true);
     scenes->AddRenderable(picture);
-    ASSERT_TRUE(picture->WaitDecoded(30000));
-    for (int i = 0; i < 20 && !picture->IsLoaded(); ++i) {
-        windowRenderer.Render();
-    }
+    ASSERT_TRUE(lumivale::test::RenderUntilLoaded(*picture, [&] { windowRenderer.Render(); }));
     windowRenderer.Render();
     EXPECT_EQ(Shown(window, 20, 20), 0xFF3060C0u);
 
@@ -42,10 +40,7 @@ TEST_F(WindowTest, PresentsToTheWindowAndRebuildsAfterItIsRecreated) {
     EXPECT_FALSE(picture->IsLoaded());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (int i = 0; i < 20 && !picture->IsLoaded(); ++i) {
-        windowRenderer.Render();
-    }
-    ASSERT_TRUE(picture->IsLoaded());
+    ASSERT_TRUE(lumivale::test::RenderUntilLoaded(*picture, [&] { windowRenderer.Render(); }));
     windowRenderer.Render();
     EXPECT_EQ(Shown(window, 100, 100), 0xFF3060C0u);
 }

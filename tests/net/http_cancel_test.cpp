@@ -44,11 +44,7 @@ protected:
 TEST_F(HttpCancel, AStalledRequestEndsWhenItsFlagIsSet) {
     service.fail(FaultKind::stall, "/slow");
     auto outcome = SendOnThread("/lumivale/slow");
-    // Bounded wait until the service holds the request.
-    for (int i = 0; i < 2000 && service.requests_to("/slow").empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(service.requests_to("/slow").empty());
+    ASSERT_TRUE(service.wait_for_stalls());
     flag_->Cancel();
     EXPECT_EQ(outcome.get(), "The request was cancelled./0");
     service.release_stalls();

@@ -20,6 +20,7 @@
 #include "logic/slideshow/slide.h"
 #include "logic/slideshow/slide_manager.h"
 #include "tests/slideshow/scene_fixture.h"
+#include "tests/support/render_until_loaded.h"
 
 // The font configuration library keeps its one-time caches until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
@@ -149,9 +150,7 @@ TEST_F(GLSlideTest, CaptionsNeedAViewOf200Pixels) {
         const auto slide = WhiteSlide(width);
         EXPECT_EQ(slide->ShowsCaptions(), captions) << width;
         Render::FrameImage frame;
-        for (int i = 0; i < 50 && !slide->GetPicture()->IsLoaded(); ++i) {
-            frame = Frame();
-        }
+        EXPECT_TRUE(lumivale::test::RenderUntilLoaded(*slide->GetPicture(), [&] { Frame(); }));
         frame = Frame();
         // The description bar darkens the white photo across the bottom (rows height-57 ..
         // height-5).
@@ -178,10 +177,7 @@ TEST_F(GLSlideTest, APanAndZoomFollowsAResizeOfTheView) {
     auto showPicture = [&] {
         const auto picture = slide->GetPicture();
         EXPECT_NE(picture, nullptr);
-        EXPECT_TRUE(picture && picture->WaitDecoded(30000));
-        for (int i = 0; i < 50 && picture && !picture->IsLoaded(); ++i) {
-            Frame();
-        }
+        EXPECT_TRUE(picture && lumivale::test::RenderUntilLoaded(*picture, [&] { Frame(); }));
         return picture;
     };
     showPicture();
