@@ -23,6 +23,19 @@ std::wstring FromEnvironment(const char* name, const wchar_t* fallback) {
     return core::utf8_to_wide(std::string(value));
 }
 
+std::int32_t CallTimeoutFromEnvironment() {
+    const char* value = std::getenv("LUMIVALE_CALL_TIMEOUT_MS");
+    if (value == nullptr || *value == '\0') {
+        return NetworkServer::DefaultCallTimeoutMs;
+    }
+    char* end = nullptr;
+    const long ms = std::strtol(value, &end, 10);
+    if (*end != '\0' || ms < 1 || ms > 600000) {
+        return NetworkServer::DefaultCallTimeoutMs;
+    }
+    return static_cast<std::int32_t>(ms);
+}
+
 struct Slots {
     std::mutex lock;
     std::array<std::shared_ptr<Server>, 3> servers;
@@ -37,13 +50,15 @@ std::shared_ptr<Server> MakeEndpoint(EndpointKind kind) {
     const TransportSettings settings = LoadTransportSettings();
     switch (kind) {
         case EndpointKind::Service:
-            return std::make_shared<NetworkServer>(settings.ServiceUrl, settings.CaFile);
+            return std::make_shared<NetworkServer>(settings.ServiceUrl, settings.CaFile,
+                                                   settings.CallTimeoutMs);
         case EndpointKind::Download:
-            return std::make_shared<NetworkServer>(settings.DownloadUrl, settings.CaFile);
+            return std::make_shared<NetworkServer>(settings.DownloadUrl, settings.CaFile,
+                                                   settings.CallTimeoutMs);
         case EndpointKind::Transfer:
             break;
     }
-    return std::make_shared<NetworkServer>(std::wstring(), settings.CaFile);
+    return std::make_shared<NetworkServer>(std::wstring(), settings.CaFile, settings.CallTimeoutMs);
 }
 
 }  // namespace
@@ -53,6 +68,7 @@ TransportSettings LoadTransportSettings() {
     settings.ServiceUrl = FromEnvironment("LUMIVALE_SERVICE_URL", kDefaultServiceUrl);
     settings.DownloadUrl = FromEnvironment("LUMIVALE_DOWNLOAD_URL", kDefaultDownloadUrl);
     settings.CaFile = FromEnvironment("LUMIVALE_CA_FILE", L"");
+    settings.CallTimeoutMs = CallTimeoutFromEnvironment();
     return settings;
 }
 

@@ -4,6 +4,7 @@
 // absolute storage URLs the service grants). Each is made on first use from the transport
 // settings and then shared; any thread may ask for them (a mutex guards the slots). The settings
 // come from one function so that a persistent store can feed them later.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,13 +13,15 @@
 namespace Interop {
 
 struct TransportSettings {
-    std::wstring ServiceUrl;   // base of the service endpoint
-    std::wstring DownloadUrl;  // base of the download endpoint
-    std::wstring CaFile;       // CA certificate file trusted in addition to the system's
+    std::wstring ServiceUrl;         // base of the service endpoint
+    std::wstring DownloadUrl;        // base of the download endpoint
+    std::wstring CaFile;             // CA certificate file trusted in addition to the system's
+    std::int32_t CallTimeoutMs = 0;  // each call's time-out (see NetworkServer)
 };
 
 // The built-in values, each replaced by its environment variable when that is set and not empty:
-// LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL, LUMIVALE_CA_FILE.
+// LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL, LUMIVALE_CA_FILE, and LUMIVALE_CALL_TIMEOUT_MS
+// (whole milliseconds from 1 to 600000; any other value leaves the built-in time-out).
 TransportSettings LoadTransportSettings();
 
 enum class EndpointKind { Service, Download, Transfer };

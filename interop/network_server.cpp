@@ -20,7 +20,6 @@ namespace Interop {
 namespace {
 
 constexpr const wchar_t* kUserAgent = L"Lumivale Client Application";
-constexpr std::int32_t kCallTimeout = 3000;
 constexpr std::uint64_t kMaxUploadSize = 2147483648ULL;
 
 [[noreturn]] void ThrowFileError(const std::wstring& text) {
@@ -179,8 +178,11 @@ std::vector<char> ReadWholeFile(const std::wstring& local_path) {
 
 }  // namespace
 
-NetworkServer::NetworkServer(std::wstring base_url, std::wstring ca_file)
-    : Server(std::move(base_url)), ca_file_(std::move(ca_file)) {}
+NetworkServer::NetworkServer(std::wstring base_url, std::wstring ca_file,
+                             std::int32_t call_timeout_ms)
+    : Server(std::move(base_url)),
+      ca_file_(std::move(ca_file)),
+      call_timeout_ms_(call_timeout_ms > 0 ? call_timeout_ms : DefaultCallTimeoutMs) {}
 
 std::wstring NetworkServer::DoPost(const std::wstring& path, const std::vector<char>& body,
                                    const ServerHeaders& headers) {
@@ -188,7 +190,7 @@ std::wstring NetworkServer::DoPost(const std::wstring& path, const std::vector<c
     request->SetMethod(Engine::Net::HttpMethod::Post);
     request->SetBody(body);
     AddHeaders(*request, headers);
-    request->SetTimeout(kCallTimeout);
+    request->SetTimeout(call_timeout_ms_);
     return ReplyText(*request);
 }
 
@@ -196,7 +198,7 @@ std::wstring NetworkServer::DoGet(const std::wstring& path, const ServerHeaders&
     auto request = MakeRequest(MakeUrl(path), ca_file_);
     request->SetMethod(Engine::Net::HttpMethod::Get);
     AddHeaders(*request, headers);
-    request->SetTimeout(kCallTimeout);
+    request->SetTimeout(call_timeout_ms_);
     return ReplyText(*request);
 }
 
@@ -206,7 +208,7 @@ void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local
         auto request = MakeRequest(MakeUrl(url), ca_file_);
         request->SetMethod(Engine::Net::HttpMethod::Get);
         AddHeaders(*request, headers);
-        request->SetTimeout(kCallTimeout);
+        request->SetTimeout(call_timeout_ms_);
         TemporaryFileSink sink(local_path);
         request->GetResponse(sink);
         sink.Commit();

@@ -1,9 +1,11 @@
 #pragma once
 // The transport over the HTTP client: every call builds its own request with the user agent
 // "Lumivale Client Application" and sends it on the calling thread; the object holds only its
-// base URL and the extra CA file it trusts, so it is safe to share between threads. Downloads
-// stream into a temporary file beside the target that is renamed into place only after the whole
-// body arrived; a failed download leaves an existing file untouched and no partial file.
+// base URL, the extra CA file it trusts and its call time-out, so it is safe to share between
+// threads. Downloads stream into a temporary file beside the target that is renamed into place
+// only after the whole body arrived; a failed download leaves an existing file untouched and no
+// partial file.
+#include <cstdint>
 #include <string>
 
 #include "interop/server.h"
@@ -12,8 +14,12 @@ namespace Interop {
 
 class NetworkServer : public Server {
 public:
+    // A call fails when its connection cannot be made, or no byte moves, within this time.
+    static constexpr std::int32_t DefaultCallTimeoutMs = 3000;
+
     // ca_file: a CA certificate file trusted in addition to the system's (empty for none).
-    explicit NetworkServer(std::wstring base_url, std::wstring ca_file = {});
+    explicit NetworkServer(std::wstring base_url, std::wstring ca_file = {},
+                           std::int32_t call_timeout_ms = DefaultCallTimeoutMs);
 
 protected:
     std::wstring DoPost(const std::wstring& path, const std::vector<char>& body,
@@ -26,6 +32,7 @@ protected:
 
 private:
     std::wstring ca_file_;
+    std::int32_t call_timeout_ms_;
 };
 
 }  // namespace Interop

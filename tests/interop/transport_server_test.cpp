@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/exceptions.h"
@@ -280,7 +283,22 @@ TEST_F(Transport, EndpointsFollowTheSettings) {
     EXPECT_EQ(defaults.ServiceUrl.rfind(L"https://", 0), 0U);
     EXPECT_EQ(defaults.DownloadUrl.rfind(L"https://", 0), 0U);
     EXPECT_EQ(defaults.CaFile, L"");
+    EXPECT_EQ(defaults.CallTimeoutMs, NetworkServer::DefaultCallTimeoutMs);
     EXPECT_EQ(Interop::ServiceEndpoint()->GetBaseUrl(), defaults.ServiceUrl);
+    // The call time-out takes whole milliseconds up to ten minutes, and nothing else.
+    for (const auto& [text, ms] :
+         std::vector<std::pair<const char*, std::int32_t>>{{"10000", 10000},
+                                                           {"1", 1},
+                                                           {"600000", 600000},
+                                                           {"0", 3000},
+                                                           {"-5", 3000},
+                                                           {"600001", 3000},
+                                                           {"12s", 3000},
+                                                           {"", 3000}}) {
+        ::setenv("LUMIVALE_CALL_TIMEOUT_MS", text, 1);
+        EXPECT_EQ(Interop::LoadTransportSettings().CallTimeoutMs, ms) << text;
+    }
+    ::unsetenv("LUMIVALE_CALL_TIMEOUT_MS");
 
     auto replacement = std::make_shared<NetworkServer>(L"https://replaced.invalid/base");
     Interop::SetEndpoint(Interop::EndpointKind::Service, replacement);

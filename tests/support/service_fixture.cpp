@@ -65,12 +65,16 @@ void Service::export_environment() const {
     ::setenv("LUMIVALE_SERVICE_URL", service_url().c_str(), 1);
     ::setenv("LUMIVALE_DOWNLOAD_URL", download_url().c_str(), 1);
     ::setenv("LUMIVALE_CA_FILE", ca_file().c_str(), 1);
+    // A loaded machine (sanitizers, parallel tests) can hold a reply back for seconds: the tests'
+    // endpoints wait longer than the built-in time-out before a call counts as failed.
+    ::setenv("LUMIVALE_CALL_TIMEOUT_MS", "10000", 1);
 }
 
 void Service::clear_environment() {
     ::unsetenv("LUMIVALE_SERVICE_URL");
     ::unsetenv("LUMIVALE_DOWNLOAD_URL");
     ::unsetenv("LUMIVALE_CA_FILE");
+    ::unsetenv("LUMIVALE_CALL_TIMEOUT_MS");
 }
 
 std::vector<RecordedRequest> Service::requests() const {

@@ -4,7 +4,8 @@
 //   lumivale::test::Service service;           // starts HTTPS (+ plain-HTTP download) on free
 //                                               // ports of 127.0.0.1, certificates in a temp dir
 //   service.export_environment();              // LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL,
-//                                               // LUMIVALE_CA_FILE for the net layer
+//                                               // LUMIVALE_CA_FILE for the net layer, and a
+//                                               // call time-out of 10 s (LUMIVALE_CALL_TIMEOUT_MS)
 //   auto alice = service.add_account("alice@example.org", "secret");
 //   alice.authorization();                     // "Basic <token>" as the client must send it
 //   std::string guid = service.add_photo(alice.uid, "Beach");
