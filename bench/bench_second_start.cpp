@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/instance_channel.h"
-#include "host/instance_guard.h"
+#include "host/instance/instance_guard.h"
 
 namespace {
 
