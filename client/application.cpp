@@ -16,10 +16,10 @@
 #include "core/command_line.h"
 #include "core/log/logger.h"
 #include "core/text.h"
-#include "core/version.h"
 #include "host/game_loop.h"
 #include "host/guarded_application.h"
 #include "host/image_services_setup.h"
+#include "host/instance/client_log.h"
 #include "host/instance/instance_guard.h"
 #include "host/instance_channel.h"
 #include "host/stop_signals.h"
@@ -42,14 +42,7 @@ void term_func() {
 
 int RunApplication(int argc, char** argv) {
     std::set_terminate(term_func);
-    auto& logger = *core::log::logger::instance();
-    logger.formatters = core::log::program_line_format(L"client [");
-    logger.auto_flush = true;
-    const core::command_line options(argc, argv);
-    if (options.has(L"debug")) {
-        core::log::attach_debug_output();
-        core::log_program_version();
-    }
+    const core::command_line options = StartClientLog(argc, argv);
 
     // A second client only asks the running one to show itself: it needs the lock and the
     // socket, not the display, so it ends before the graphical application is made.

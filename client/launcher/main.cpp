@@ -14,10 +14,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/command_line.h"
-#include "core/log/logger.h"
 #include "core/process.h"
-#include "core/version.h"
+#include "host/instance/client_log.h"
 #include "host/instance/instance_guard.h"
 #include "host/instance/instance_message.h"
 
@@ -25,14 +23,7 @@ namespace {
 
 // A second start: the client's own start-up lines, then "show" to the running client.
 int ShowRunningClient(int argc, char** argv, const std::string& name) {
-    auto& logger = *core::log::logger::instance();
-    logger.formatters = core::log::program_line_format(L"client [");
-    logger.auto_flush = true;
-    const core::command_line options(argc, argv);
-    if (options.has(L"debug")) {
-        core::log::attach_debug_output();
-        core::log_program_version();
-    }
+    Client::StartClientLog(argc, argv);
     Client::SendInstanceMessage(Client::InstanceGuard::SocketPath(name), Client::ShowMessage);
     return -1;
 }
