@@ -1,9 +1,11 @@
 // A second start of the client beside its floor, as whole processes. This program plays the
 // running client: it holds the client's lock and listens on its socket. Each round starts
-// `Lumivale -debug` through QProcess and times it until the process has ended and its "show"
-// has arrived, then starts /bin/true through the same QProcess code and times it until it has
-// ended and this program's own "show" has made the same trip over the socket. The rounds
-// alternate; the medians, spreads and the ratio of each pair are printed.
+// `Lumivale -debug` (the start-up program users start) through QProcess and times it until the
+// process has ended and its "show" has arrived; then the client program `lumivale-client -debug`
+// started directly the same way (what a second start cost before the start-up program: every
+// library of the client loaded); then /bin/true through the same QProcess code, timed until it
+// has ended and this program's own "show" has made the same trip over the socket. The rounds
+// alternate; the medians, spreads and the ratios of each round are printed.
 //   bench_second_start [ROUNDS]   (default 9)
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,8 +17,8 @@
 #include <functional>
 #include <vector>
 
+#include "host/instance/instance_guard.h"
 #include "host/instance_channel.h"
-#include "host/instance_guard.h"
 
 namespace {
 
@@ -77,30 +79,41 @@ int main(int argc, char** argv) {
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         return ended && shown ? ms : -1.0;
     };
-    std::vector<double> client;
+    const QStringList debug{QStringLiteral("-debug")};
+    const QString programs[] = {QStringLiteral(LUMIVALE_CLIENT_BIN),
+                                QStringLiteral(LUMIVALE_CLIENT_PROGRAM_BIN)};
+    std::vector<double> times[2];
     std::vector<double> floor;
-    std::vector<double> ratio;
-    start(QStringLiteral(LUMIVALE_CLIENT_BIN), {QStringLiteral("-debug")}, false);  // warm-up
+    std::vector<double> ratios[2];
+    for (const QString& program : programs) {
+        start(program, debug, false);  // warm-up
+    }
     start(QStringLiteral("/bin/true"), {}, true);
     for (int i = 0; i < rounds; ++i) {
-        const double a =
-            start(QStringLiteral(LUMIVALE_CLIENT_BIN), {QStringLiteral("-debug")}, false);
+        double ms[2];
+        for (int p = 0; p < 2; ++p) {
+            ms[p] = start(programs[p], debug, false);
+        }
         const double b = start(QStringLiteral("/bin/true"), {}, true);
-        if (a < 0 || b < 0) {
+        if (ms[0] < 0 || ms[1] < 0 || b < 0) {
             std::fprintf(stderr, "round %d: a start did not end or its message did not arrive\n",
                          i);
             return 1;
         }
-        client.push_back(a);
+        for (int p = 0; p < 2; ++p) {
+            times[p].push_back(ms[p]);
+            ratios[p].push_back(ms[p] / b);
+        }
         floor.push_back(b);
-        ratio.push_back(a / b);
     }
-    std::printf("%-44s %9s %9s %9s\n", "", "min", "median", "max");
+    std::printf("%-48s %9s %9s %9s\n", "", "min", "median", "max");
     const auto row = [](const char* name, const Spread& s, const char* unit) {
-        std::printf("%-44s %9.2f %9.2f %9.2f %s\n", name, s.min, s.median, s.max, unit);
+        std::printf("%-48s %9.2f %9.2f %9.2f %s\n", name, s.min, s.median, s.max, unit);
     };
-    row("second start, Lumivale -debug", Of(client), "ms");
+    row("second start, Lumivale -debug", Of(times[0]), "ms");
+    row("second start, lumivale-client -debug (before)", Of(times[1]), "ms");
     row("/bin/true + socket round trip", Of(floor), "ms");
-    row("ratio (pair by pair)", Of(ratio), "x");
+    row("ratio Lumivale / floor (round by round)", Of(ratios[0]), "x");
+    row("ratio lumivale-client / floor", Of(ratios[1]), "x");
     return 0;
 }

@@ -7,12 +7,6 @@
 #include <exception>
 
 #include "client/canvas_view.h"
-#include "host/game_loop.h"
-#include "host/guarded_application.h"
-#include "host/image_services_setup.h"
-#include "host/instance_channel.h"
-#include "host/instance_guard.h"
-#include "host/stop_signals.h"
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/pictures.h"
@@ -21,31 +15,23 @@
 #include "client/window_state.h"
 #include "core/command_line.h"
 #include "core/log/logger.h"
-#include "core/process.h"
 #include "core/text.h"
-#include "core/version.h"
-#include "logic/store/app_registry.h"
+#include "host/game_loop.h"
+#include "host/guarded_application.h"
+#include "host/image_services_setup.h"
+#include "host/instance/client_log.h"
+#include "host/instance/instance_guard.h"
+#include "host/instance_channel.h"
+#include "host/stop_signals.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
+#include "logic/store/app_registry.h"
 
 namespace Client {
 namespace {
 
 constexpr int ProgramIconId = 107;
-
-void LogVersion() {
-    try {
-        core::module_handle self;
-        core::get_module_handle(self);
-        const auto version = core::get_module_version_info(self);
-        core::log::write(
-            4, L"Application Version: '" +
-                   core::utf8_to_wide(core::format_version(version.product_version())) + L"'");
-    } catch (const std::exception& e) {
-        core::log::write(1, L"Application Version: " + core::utf8_to_wide(e.what()));
-    }
-}
 
 }  // namespace
 
@@ -56,14 +42,7 @@ void term_func() {
 
 int RunApplication(int argc, char** argv) {
     std::set_terminate(term_func);
-    auto& logger = *core::log::logger::instance();
-    logger.formatters = core::log::program_line_format(L"client [");
-    logger.auto_flush = true;
-    const core::command_line options(argc, argv);
-    if (options.has(L"debug")) {
-        core::log::attach_debug_output();
-        LogVersion();
-    }
+    const core::command_line options = StartClientLog(argc, argv);
 
     // A second client only asks the running one to show itself: it needs the lock and the
     // socket, not the display, so it ends before the graphical application is made.

@@ -1,8 +1,12 @@
-// The client program Lumivale: the slideshow of the signed-in account in a window or full
-// screen, with its icon in the desktop's notification area.
+// The client program: the slideshow of the signed-in account in a window or full screen, with its
+// icon in the desktop's notification area. Users start it as Lumivale, the start-up program that
+// executes it (client/launcher/).
 #include "client/application.h"
+#include "core/process.h"
 
 int main(int argc, char** argv) {
+    // The start-up program's path is the program's path for start at log-in and the screensaver.
+    core::adopt_program_path();
     return Client::RunApplication(argc, argv);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Process and environment services: two scope guards that callers hold around work with
 // components and images (they have nothing to set up, so they do nothing), the program's own
-// module, the special folders (XDG), the temporary folder, GUIDs, starting a child process and
-// %VAR% expansion. Stateless and safe from any thread; failures throw core exceptions with fixed
+// module and the path the user starts it by, the special folders (XDG), the temporary folder,
+// GUIDs, starting a child process and %VAR% expansion. Safe from any thread (the one state, the
+// adopted program path, is written once at start-up); failures throw core exceptions with fixed
 // texts.
 #include <array>
 #include <cstdint>
@@ -37,6 +38,18 @@ struct module_handle {
 void get_module_handle(module_handle& handle);
 std::string get_module_file_name(const module_handle& handle);
 std::wstring get_module_file_name_w(const module_handle& handle);
+
+// The environment variable in which a start-up program that executes this one names itself.
+inline constexpr char program_path_variable[] = "LUMIVALE_PROGRAM";
+// When program_path_variable is set: takes the start-up program's path from it if it names an
+// executable file by an absolute path (else the running executable is the program again), and
+// removes the variable so that the programs this one starts do not inherit it. Called at the
+// start of main, before other threads start.
+void adopt_program_path();
+// The path by which the user starts this program, which start at log-in and the screensaver's
+// registration store: the adopted start-up program's, else the running executable's (throws as
+// get_module_file_name does).
+std::wstring get_program_file_name_w();
 
 // Folder identifiers, as the callers name them.
 constexpr int CSIDL_LOCAL_APPDATA = 0x001C;

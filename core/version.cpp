@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
+#include "core/log/logger.h"
 #include "core/text.h"
 
 namespace core {
@@ -154,6 +155,16 @@ template class file_version_info<wchar_t>;
 
 file_version_info<char> get_module_version_info(const module_handle& module) {
     return file_version_info<char>(module);
+}
+
+void log_program_version() noexcept {
+    try {
+        const auto version = get_module_version_info(module_handle{});
+        log::write(4, L"Application Version: '" +
+                          utf8_to_wide(format_version(version.product_version())) + L"'");
+    } catch (const std::exception& e) {
+        log::write(1, L"Application Version: " + utf8_to_wide(e.what()));
+    }
 }
 
 }  // namespace core

@@ -45,6 +45,10 @@ private:
 
 file_version_info<char> get_module_version_info(const module_handle& module);
 
+// Logs the running program's product version ("Application Version: '1.0.0.1'") at severity 4;
+// when its record cannot be read, the reason at severity 1. Never throws.
+void log_program_version() noexcept;
+
 // The raw record of a file: the bytes of its version section, or an empty text when it has none.
 std::string read_version_section(const std::string& path);
 

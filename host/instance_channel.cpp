@@ -1,5 +1,6 @@
 #include "host/instance_channel.h"
 
+#include <QFile>
 #include <QLocalSocket>
 #include <memory>
 
@@ -31,18 +32,8 @@ bool InstanceChannel::Listen(const QString& path) {
 }
 
 bool InstanceChannel::Send(const QString& path, const QString& message, int timeoutMs) {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs)) {
-        return false;
-    }
-    socket.write((message + QLatin1Char('\n')).toUtf8());
-    const bool written = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(timeoutMs);
-    }
-    return written;
+    return SendInstanceMessage(QFile::encodeName(path).toStdString(), message.toStdString(),
+                               timeoutMs);
 }
 
 void InstanceChannel::OnConnection() {

@@ -11,14 +11,9 @@
 #include <QString>
 #include <functional>
 
-namespace Client {
+#include "host/instance/instance_message.h"
 
-// The messages of the channel.
-inline constexpr char ShowMessage[] = "show";
-inline constexpr char RunScreenSaverMessage[] = "MSG_Lumivale_Run_ScreenSaver";
-inline constexpr char TermScreenSaverMessage[] = "MSG_Lumivale_Term_ScreenSaver";
-// The client's instance name: its lock file and socket are named after it.
-inline constexpr char ClientInstanceName[] = "Lumivale";
+namespace Client {
 
 class InstanceChannel : public QObject {
     Q_OBJECT
@@ -30,8 +25,8 @@ public:
 
     // Starts listening at the socket path (a left-over socket file is removed first).
     bool Listen(const QString& path);
-    // Sends one message to the process listening at the path; false when nobody listens or the
-    // message cannot be written within the time-out.
+    // Sends one message to the process listening at the path (SendInstanceMessage); false when
+    // nobody listens or the message cannot be written within the time-out.
     static bool Send(const QString& path, const QString& message, int timeoutMs = 1000);
 
 private:

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "host/instance_channel.h"
-#include "host/instance_guard.h"
+#include "host/instance/instance_guard.h"
 #include "core/log/logger.h"
 
 namespace Saver {

@@ -15,7 +15,7 @@
 #include "host/game_loop.h"
 #include "host/guarded_application.h"
 #include "host/image_services_setup.h"
-#include "host/instance_guard.h"
+#include "host/instance/instance_guard.h"
 #include "host/stop_signals.h"
 #include "core/command_line.h"
 #include "core/format.h"

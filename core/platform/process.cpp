@@ -124,29 +124,6 @@ bool needs_opener(const std::string& file) {
 
 }  // namespace
 
-void get_module_handle(module_handle& handle) {
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    handle.path = error ? std::string() : path.string();
-}
-
-std::string get_module_file_name(const module_handle& handle) {
-    if (handle.path.empty()) {
-        module_handle self;
-        get_module_handle(self);
-        if (self.path.empty()) {
-            throw win32_exception("Cannot retreive the process module filename.",
-                                  static_cast<std::uint32_t>(errno));
-        }
-        return self.path;
-    }
-    return handle.path;
-}
-
-std::wstring get_module_file_name_w(const module_handle& handle) {
-    return utf8_to_wide(get_module_file_name(handle));
-}
-
 std::wstring get_special_folder_path(int csidl) {
     const bool create = (csidl & CSIDL_FLAG_CREATE) != 0;
     std::filesystem::path folder;

@@ -18,8 +18,7 @@ namespace Logic {
 std::wstring AppRegistry::GetSaverFilePath() {
     std::filesystem::path beside;
     try {
-        beside = core::to_path(core::get_module_file_name_w(core::module_handle{})).parent_path() /
-                 "saver";
+        beside = core::to_path(core::get_program_file_name_w()).parent_path() / "saver";
     } catch (const core::core_exception& e) {
         core::log::write(1, L"GetSaverFilePath: " + core::utf8_to_wide(e.what()));
     }
@@ -51,7 +50,7 @@ bool AppRegistry::SetAutoStart(bool on) {
     }
     std::wstring program;
     try {
-        program = core::get_module_file_name_w(core::module_handle{});
+        program = core::get_program_file_name_w();
     } catch (const core::core_exception& e) {
         core::log::write(1, L"SetAutoStart: " + core::utf8_to_wide(e.what()));
         return false;

@@ -1,6 +1,7 @@
 // One client per user: the lock file, its channel (also over the socket a killed client left), a
-// stale lock, a killed holder, and a second client process that shows the first one's window and
-// ends with -1.
+// stale lock, a killed holder, a second start (through the start-up program and through the client
+// program itself) that shows the first one's window and ends with -1, and the start-up program
+// becoming the client when none runs, or saying that the client program is missing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -15,9 +16,10 @@
 #include <fstream>
 #include <thread>
 
-#include "host/instance_channel.h"
-#include "host/instance_guard.h"
 #include "client_fixture.h"
+#include "host/instance/instance_guard.h"
+#include "host/instance_channel.h"
+#include "program_run.h"
 
 namespace {
 
@@ -127,14 +129,48 @@ TEST(InstanceChannelTest, SecondClientShowsTheFirstAndEndsWithMinusOne) {
     InstanceChannel channel([&](const QString& message) { received << message; });
     ASSERT_TRUE(channel.Listen(QString::fromStdString(InstanceGuard::SocketPath("Lumivale"))));
 
-    QProcess second;
-    second.start(QStringLiteral(LUMIVALE_CLIENT_BIN), {});
-    ASSERT_TRUE(lumivale::test::PumpUntil(
-        [&] { return second.state() == QProcess::NotRunning || second.waitForFinished(10); }));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(static_cast<signed char>(second.exitCode()), -1);
-    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !received.isEmpty(); }));
-    EXPECT_EQ(received, QStringList{QStringLiteral("show")});
+    // The start-up program's own second start, and the client program's (a start that lost the
+    // lock to another in between).
+    for (const char* program : {LUMIVALE_CLIENT_BIN, LUMIVALE_CLIENT_PROGRAM_BIN}) {
+        SCOPED_TRACE(program);
+        received.clear();
+        QProcess second;
+        second.start(QString::fromUtf8(program), {});
+        ASSERT_TRUE(lumivale::test::PumpUntil(
+            [&] { return second.state() == QProcess::NotRunning || second.waitForFinished(10); }));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(static_cast<signed char>(second.exitCode()), -1);
+        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received, QStringList{QStringLiteral("show")});
+    }
+}
+
+TEST(StartUpProgramTest, WithoutARunningClientItBecomesTheClientInItsOwnProcess) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::ProgramRun run(QStringLiteral(LUMIVALE_CLIENT_BIN), {});
+    // Logged once the client holds its lock and shows its window: a loaded machine may take long.
+    ASSERT_TRUE(run.WaitForLine(QStringLiteral("RenderCenter, AssignWindow [END]"), 240000))
+        << run.Log().toStdString();
+    std::error_code error;
+    const std::string process = "/proc/" + std::to_string(run.ProcessId()) + "/exe";
+    EXPECT_EQ(std::filesystem::read_symlink(process, error),
+              std::filesystem::path(LUMIVALE_CLIENT_PROGRAM_BIN));
+    EXPECT_TRUE(InstanceGuard::Acquire("Lumivale").IsBusy());
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0) << run.Log().toStdString();
+}
+
+TEST(StartUpProgramTest, SaysSoWhenTheClientProgramIsMissing) {
+    const std::filesystem::path alone = lumivale::test::TestHome() / "alone";
+    std::filesystem::create_directories(alone);
+    std::filesystem::copy_file(LUMIVALE_CLIENT_BIN, alone / "Lumivale",
+                               std::filesystem::copy_options::overwrite_existing);
+    QProcess start;
+    start.start(QString::fromStdString((alone / "Lumivale").string()), {});
+    ASSERT_TRUE(start.waitForFinished(60000));
+    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start.exitCode(), 127);
+    EXPECT_TRUE(start.readAllStandardError().contains("the client program is missing"));
 }
 
 }  // namespace

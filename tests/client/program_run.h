@@ -93,6 +93,7 @@ public:
                    : static_cast<signed char>(process_.exitCode());
     }
     void Signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+    qint64 ProcessId() const { return process_.processId(); }
 
 private:
     QProcess process_;

@@ -52,6 +52,27 @@ TEST_F(HomeFixture, PicturesDefaultToHomePictures) {
               core::from_path(root_ / "Pictures"));
 }
 
+TEST(Process, TheProgramIsTheStartUpProgramThatNamesItself) {
+    const std::wstring own = core::get_module_file_name_w(core::module_handle{});
+    EXPECT_EQ(core::get_program_file_name_w(), own);
+    // A valid name first; each one after it that is not a program gives the own file back.
+    const struct {
+        const char* value;
+        std::wstring program;
+    } cases[] = {
+        {"/bin/sh", L"/bin/sh"}, {"bin/sh", own},      {"/no/such/Lumivale", own},
+        {"/bin/sh", L"/bin/sh"}, {"/etc/passwd", own}, {"/bin/sh", L"/bin/sh"},
+        {"/tmp", own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ::setenv(core::program_path_variable, c.value, 1);
+        core::adopt_program_path();
+        EXPECT_EQ(core::get_program_file_name_w(), c.program);
+        EXPECT_EQ(std::getenv(core::program_path_variable), nullptr);
+    }
+}
+
 TEST(Process, TemporaryFolderEndsInSeparator) {
     ::setenv("TMPDIR", "/var/tmp", 1);
     EXPECT_EQ(core::get_temp_directory(), L"/var/tmp/");

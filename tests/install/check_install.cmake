@@ -1,6 +1,7 @@
 # cmake -DBUILD=<build tree> -DWORK=<scratch folder> -P check_install.cmake
 # Installs the build twice (a prefix with a blank, as a user's home may have; DESTDIR with /usr, as
-# a package is made) and checks the installed files, the desktop entries' keys and the icons' sizes;
+# a package is made) and checks the installed files (the client program beside the programs'
+# folder, in libexec/lumivale/), the desktop entries' keys and the icons' sizes;
 # then runs the installed `saver -install` in a fresh home and checks that ~/.xscreensaver lists the
 # installed screensaver.
 cmake_minimum_required(VERSION 3.25)
@@ -40,8 +41,10 @@ foreach(case user package)
       --prefix "${prefix}")
   endif()
 
-  # Exactly these files: no test, bench or development tool.
-  set(expected bin/Lumivale bin/saver share/applications/lumivale.desktop
+  # Exactly these files: no test, bench or development tool. Lumivale is the start-up program that
+  # executes the client program from libexec/lumivale/.
+  set(expected bin/Lumivale bin/saver libexec/lumivale/lumivale-client
+    share/applications/lumivale.desktop
     share/applications/screensavers/lumivale-saver.desktop)
   foreach(size ${sizes})
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/lumivale.png)
@@ -52,8 +55,8 @@ foreach(case user package)
   if(NOT installed STREQUAL expected)
     message(FATAL_ERROR "${case}: installed\n  ${installed}\nexpected\n  ${expected}")
   endif()
-  foreach(program Lumivale saver)
-    file(READ "${root}/bin/${program}" magic LIMIT 4 HEX)
+  foreach(program bin/Lumivale bin/saver libexec/lumivale/lumivale-client)
+    file(READ "${root}/${program}" magic LIMIT 4 HEX)
     if(NOT magic STREQUAL "7f454c46")
       message(FATAL_ERROR "${case}: ${program} is no program")
     endif()

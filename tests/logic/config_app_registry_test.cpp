@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -193,6 +194,16 @@ TEST_F(AppRegistryTest, AutostartWritesTheRunValueAndTheDesktopEntry) {
     EXPECT_FALSE(registry.IsAutoStart());
     EXPECT_FALSE(Text(Registry::RunKey, Registry::AutoStartValue).has_value());
     EXPECT_FALSE(std::filesystem::exists(entry));
+
+    // Started through a start-up program, the client stores the start-up program.
+    ::setenv(core::program_path_variable, "/bin/sh", 1);
+    core::adopt_program_path();
+    ASSERT_TRUE(registry.SetAutoStart(true));
+    EXPECT_EQ(Text(Registry::RunKey, Registry::AutoStartValue), L"/bin/sh -tray");
+    EXPECT_TRUE(registry.SetAutoStart(false));
+    ::setenv(core::program_path_variable, "", 1);
+    core::adopt_program_path();
+    EXPECT_EQ(core::get_program_file_name_w(), program);
     // Nothing left to delete.
     EXPECT_FALSE(registry.SetAutoStart(false));
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "host/instance_channel.h"
-#include "host/instance_guard.h"
+#include "host/instance/instance_guard.h"
 #include "tests/client/client_fixture.h"
 #include "tests/client/program_run.h"
 #include "tests/support/service_fixture.h"

@@ -27,6 +27,9 @@ public:
     void Release();
 
     bool IsHeld() const { return held_; }
+    // True when the lock file opened but another process holds its lock (a running instance);
+    // false when held here or when the file could not be opened or locked for another reason.
+    bool IsBusy() const { return busy_; }
     // The held lock file's descriptor (-1 when not held), for a signal handler that gives the
     // lock back at once: flock(fd, LOCK_UN) is safe there, and Release later still closes it.
     int HeldDescriptor() const { return held_ ? fd_ : -1; }
@@ -41,6 +44,7 @@ public:
 private:
     int fd_ = -1;
     bool held_ = false;
+    bool busy_ = false;
 };
 
 }  // namespace Client

@@ -1,4 +1,4 @@
-#include "host/instance_guard.h"
+#include "host/instance/instance_guard.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,13 +16,16 @@
 namespace Client {
 
 InstanceGuard::InstanceGuard(InstanceGuard&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), held_(std::exchange(other.held_, false)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      held_(std::exchange(other.held_, false)),
+      busy_(std::exchange(other.busy_, false)) {}
 
 InstanceGuard& InstanceGuard::operator=(InstanceGuard&& other) noexcept {
     if (this != &other) {
         Release();
         fd_ = std::exchange(other.fd_, -1);
         held_ = std::exchange(other.held_, false);
+        busy_ = std::exchange(other.busy_, false);
     }
     return *this;
 }
@@ -75,7 +78,8 @@ InstanceGuard InstanceGuard::Acquire(const std::string& name, std::chrono::milli
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         guard.held_ = ::flock(guard.fd_, LOCK_EX | LOCK_NB) == 0;
-        if (guard.held_ || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        guard.busy_ = !guard.held_ && errno == EWOULDBLOCK;
+        if (!guard.busy_ || std::chrono::steady_clock::now() >= deadline) {
             return guard;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -91,6 +95,7 @@ void InstanceGuard::Release() {
     }
     fd_ = -1;
     held_ = false;
+    busy_ = false;
 }
 
 }  // namespace Client
