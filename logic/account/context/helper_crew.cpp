@@ -4,6 +4,22 @@
 
 namespace Logic {
 
+namespace {
+
+// Runs the function, if any, and destroys it; what it throws is dropped, so that nothing leaves
+// the helper thread (a task reports its own failures).
+void RunOnce(std::function<void()>& function) noexcept {
+    try {
+        if (function) {
+            function();
+        }
+    } catch (...) {
+    }
+    function = nullptr;
+}
+
+}  // namespace
+
 HelperCrew& HelperCrew::OfThisThread() {
     thread_local HelperCrew crew;
     return crew;
@@ -64,24 +80,12 @@ void HelperCrew::Serve(Helper& helper) {
         helper.task = nullptr;
         helper.ended = nullptr;
         guard.unlock();
-        try {
-            task();
-        } catch (...) {
-            // A task reports its own failures; nothing leaves the helper thread.
-        }
-        task = nullptr;
+        RunOnce(task);
         guard.lock();
         helper.busy = false;
-        if (ended) {
-            guard.unlock();
-            try {
-                ended();
-            } catch (...) {
-                // As for the task.
-            }
-            ended = nullptr;
-            guard.lock();
-        }
+        guard.unlock();
+        RunOnce(ended);
+        guard.lock();
     }
 }
 
