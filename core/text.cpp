@@ -100,6 +100,22 @@ void utf8_to_wide(const char* begin, const char* end, std::wstring& out) {
     }
 }
 
+bool is_utf8(const char* begin, const char* end) {
+    if (begin == nullptr || begin >= end) {
+        return true;
+    }
+    const auto* first = reinterpret_cast<const unsigned char*>(begin);
+    const auto* last = reinterpret_cast<const unsigned char*>(end);
+    while (first < last) {
+        if (*first < 0x80U) {
+            ++first;
+        } else if (decode_one(first, last) == invalid) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool append_utf8(const char* begin, const char* end, std::wstring& out) {
     if (begin == nullptr || begin >= end) {
         return true;

@@ -13,6 +13,9 @@ std::wstring utf8_to_wide(const std::string& text);
 std::wstring utf8_to_wide(const char* begin, const char* end);
 void utf8_to_wide(const char* begin, const char* end, std::wstring& out);
 
+// Whether the bytes are valid UTF-8 by the decoder's rules (an empty text is).
+bool is_utf8(const char* begin, const char* end);
+
 // Appends the decoded text to out; invalid input appends nothing and returns false.
 bool append_utf8(const char* begin, const char* end, std::wstring& out);
 

@@ -1,7 +1,10 @@
 #include "interop/cached_reply.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "core/log/logger.h"
 #include "core/text.h"
@@ -14,6 +17,30 @@ namespace {
 void log_failure(const std::wstring& warning, const std::exception& e) {
     core::log::write(2, warning);
     core::log::write(4, core::utf8_to_wide(std::string(e.what())));
+}
+
+// Writes the bytes to the file, replacing what it held; false when it cannot be opened. A write
+// that fails midway leaves the file as far as it got.
+bool WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    ::close(fd);
+    return true;
 }
 
 }  // namespace
@@ -34,10 +61,15 @@ std::wstring SafeFileName(const std::wstring& name) {
 }
 
 void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
-                     const std::wstring& reply, const std::wstring& path_failure,
+                     const std::string& reply, const std::wstring& path_failure,
                      const std::wstring& save_failure) {
     try {
         const std::filesystem::path dir = core::to_path(folder);
+        const std::filesystem::path file = dir / core::to_path(SafeFileName(file_name));
+        // The folder is usually there already: the file is written without looking first.
+        if (!reply.empty() && WriteWhole(file, reply)) {
+            return;
+        }
         bool exists = false;
         try {
             if (!std::filesystem::exists(dir)) {
@@ -51,13 +83,7 @@ void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
         if (!exists || reply.empty()) {
             return;
         }
-        const std::string bytes = core::wide_to_utf8(reply);
-        std::ofstream out(dir / core::to_path(SafeFileName(file_name)),
-                          std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        WriteWhole(file, reply);
     } catch (const std::exception& e) {
         log_failure(save_failure, e);
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The cached-reply rule of the listings: after a reply has been parsed, its text is written as
-// UTF-8 to a file inside the caller's cache folder (created with its parents when missing). The
+// The cached-reply rule of the listings: after a reply has been parsed, its UTF-8 bytes are
+// written to a file inside the caller's cache folder (created with its parents when missing). The
 // save never fails its caller: folder errors and other failures are logged at severity 2 with
 // the caller's text exactly (the system's reason follows at severity 4) and ignored, and a file
 // that cannot be opened is skipped. Runs on the caller's thread, no locks.
@@ -13,7 +13,7 @@ namespace Interop {
 std::wstring SafeFileName(const std::wstring& name);
 
 void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
-                     const std::wstring& reply, const std::wstring& path_failure,
+                     const std::string& reply, const std::wstring& path_failure,
                      const std::wstring& save_failure);
 
 }  // namespace Interop

@@ -21,14 +21,14 @@ HeaderMap MakeHeaders(const Operation& operation, const std::wstring& token) {
     return headers;
 }
 
-std::wstring Send(const Operation& operation, const std::wstring& token,
-                  const std::wstring& document) {
+std::string Send(const Operation& operation, const std::wstring& token,
+                 const std::wstring& document) {
     const HeaderMap headers = MakeHeaders(operation, token);
     const std::shared_ptr<Server> server = ServiceEndpoint();
     if (operation.method == Method::Get) {
-        return server->Get(operation.path, headers);
+        return server->GetUtf8(operation.path, headers);
     }
-    return server->Post(operation.path, core::wide_to_utf8_bytes(document), headers);
+    return server->PostUtf8(operation.path, core::wide_to_utf8_bytes(document), headers);
 }
 
 void FetchFile(const std::wstring& url, const std::wstring& local_path) {
@@ -39,10 +39,10 @@ void StoreFile(const std::wstring& url, const std::wstring& local_path) {
     TransferEndpoint()->PutFile(url, local_path, HeaderMap());
 }
 
-void ParseReply(const std::wstring& reply, core::xml_content_handler& handler) {
+void ParseReply(const std::string& reply, core::xml_content_handler& handler) {
     try {
         core::expat_parser parser;
-        parser.parse(core::wide_to_utf8(reply), &handler);
+        parser.parse(reply, &handler);
     } catch (const core::core_exception&) {
         throw;
     } catch (const std::bad_alloc&) {

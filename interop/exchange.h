@@ -25,12 +25,13 @@ using HeaderMap = std::map<std::wstring, std::wstring>;
 // The header map of an operation: "Authorization" -> "Basic " + token when authorized, else empty.
 HeaderMap MakeHeaders(const Operation& operation, const std::wstring& token);
 
-// Sends the document (ignored for GET) and returns the reply text.
-std::wstring Send(const Operation& operation, const std::wstring& token,
-                  const std::wstring& document);
+// Sends the document (ignored for GET) and returns the reply's UTF-8 bytes (empty when the reply
+// is not UTF-8).
+std::string Send(const Operation& operation, const std::wstring& token,
+                 const std::wstring& document);
 
-// Parses the whole reply text with the handler.
-void ParseReply(const std::wstring& reply, core::xml_content_handler& handler);
+// Parses the whole reply (UTF-8) with the handler.
+void ParseReply(const std::string& reply, core::xml_content_handler& handler);
 
 // Fetches an absolute URL into a local file, and sends a local file to an absolute URL, through
 // the transfer endpoint (no caller headers).

@@ -45,10 +45,12 @@ void AddHeaders(Engine::Net::HttpWebRequest& request, const ServerHeaders& heade
     }
 }
 
-std::wstring ReplyText(Engine::Net::HttpWebRequest& request) {
+// The reply's bytes, or nothing when they are not UTF-8.
+std::string ReplyBytes(Engine::Net::HttpWebRequest& request) {
     const auto response = request.GetResponse();
     const char* begin = response->GetBody();
-    return core::utf8_to_wide(begin, begin + response->GetLength());
+    const char* end = begin + response->GetLength();
+    return core::is_utf8(begin, end) ? std::string(begin, end) : std::string();
 }
 
 // Receives a download into a new file beside the target; Commit moves it into place. A sink that
@@ -186,20 +188,29 @@ NetworkServer::NetworkServer(std::wstring base_url, std::wstring ca_file,
 
 std::wstring NetworkServer::DoPost(const std::wstring& path, const std::vector<char>& body,
                                    const ServerHeaders& headers) {
+    return core::utf8_to_wide(DoPostUtf8(path, body, headers));
+}
+
+std::wstring NetworkServer::DoGet(const std::wstring& path, const ServerHeaders& headers) {
+    return core::utf8_to_wide(DoGetUtf8(path, headers));
+}
+
+std::string NetworkServer::DoPostUtf8(const std::wstring& path, const std::vector<char>& body,
+                                      const ServerHeaders& headers) {
     auto request = MakeRequest(MakeUrl(path), ca_file_);
     request->SetMethod(Engine::Net::HttpMethod::Post);
     request->SetBody(body);
     AddHeaders(*request, headers);
     request->SetTimeout(call_timeout_ms_);
-    return ReplyText(*request);
+    return ReplyBytes(*request);
 }
 
-std::wstring NetworkServer::DoGet(const std::wstring& path, const ServerHeaders& headers) {
+std::string NetworkServer::DoGetUtf8(const std::wstring& path, const ServerHeaders& headers) {
     auto request = MakeRequest(MakeUrl(path), ca_file_);
     request->SetMethod(Engine::Net::HttpMethod::Get);
     AddHeaders(*request, headers);
     request->SetTimeout(call_timeout_ms_);
-    return ReplyText(*request);
+    return ReplyBytes(*request);
 }
 
 void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local_path,

@@ -29,6 +29,9 @@ protected:
     void DoGetFile(const std::wstring& url, const std::wstring& local_path,
                    const ServerHeaders& headers) override;
     std::wstring DoGet(const std::wstring& path, const ServerHeaders& headers) override;
+    std::string DoPostUtf8(const std::wstring& path, const std::vector<char>& body,
+                           const ServerHeaders& headers) override;
+    std::string DoGetUtf8(const std::wstring& path, const ServerHeaders& headers) override;
 
 private:
     std::wstring ca_file_;

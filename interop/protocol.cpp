@@ -23,7 +23,15 @@ std::wstring RootStart(const std::wstring& root) {
 }
 
 std::wstring Attr(const std::wstring& name, const std::wstring& value) {
-    return L" " + name + L"=\"" + XmlEscape(value) + L"\"";
+    std::wstring attribute;
+    AppendAttr(attribute, name, value);
+    return attribute;
+}
+
+void AppendAttr(std::wstring& document, const std::wstring& name, const std::wstring& value) {
+    document.append(L" ").append(name).append(L"=\"");
+    core::xml_escape_append(document, value, core::xml_escape_set::all, core::xml_invalid::drop);
+    document.append(L"\"");
 }
 
 const std::wstring& RequireAttribute(const core::xml_attributes& attrs, const std::wstring& element,

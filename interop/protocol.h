@@ -29,6 +29,8 @@ std::wstring RootStart(const std::wstring& root);
 
 // ` name="escaped value"`.
 std::wstring Attr(const std::wstring& name, const std::wstring& value);
+// Appends Attr(name, value) to the document.
+void AppendAttr(std::wstring& document, const std::wstring& name, const std::wstring& value);
 
 // Equality of two names, compared in place: the reply readers test every element and attribute
 // name against a few constants, and most differ in length or in their first character.

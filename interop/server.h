@@ -42,6 +42,15 @@ public:
     std::wstring Get(const std::wstring& path, const ServerHeaders& headers) {
         return DoGet(path, headers);
     }
+    // Post and Get with the reply as its UTF-8 bytes (empty when they are not UTF-8), for
+    // readers that parse and keep the bytes as they came.
+    std::string PostUtf8(const std::wstring& path, const std::vector<char>& body,
+                         const ServerHeaders& headers) {
+        return DoPostUtf8(path, body, headers);
+    }
+    std::string GetUtf8(const std::wstring& path, const ServerHeaders& headers) {
+        return DoGetUtf8(path, headers);
+    }
 
 protected:
     virtual std::wstring DoPost(const std::wstring& path, const std::vector<char>& body,
@@ -51,6 +60,11 @@ protected:
     virtual void DoGetFile(const std::wstring& url, const std::wstring& local_path,
                            const ServerHeaders& headers) = 0;
     virtual std::wstring DoGet(const std::wstring& path, const ServerHeaders& headers) = 0;
+    // By default the text of DoPost and DoGet, encoded; a transport that receives bytes hands
+    // them over as they are.
+    virtual std::string DoPostUtf8(const std::wstring& path, const std::vector<char>& body,
+                                   const ServerHeaders& headers);
+    virtual std::string DoGetUtf8(const std::wstring& path, const ServerHeaders& headers);
 
 private:
     std::wstring base_url_;

@@ -31,6 +31,12 @@ constexpr reference references[] = {
 std::wstring xml_escape(std::wstring_view text, xml_escape_set set, xml_invalid invalid) {
     std::wstring out;
     out.reserve(text.size());
+    xml_escape_append(out, text, set, invalid);
+    return out;
+}
+
+void xml_escape_append(std::wstring& out, std::wstring_view text, xml_escape_set set,
+                       xml_invalid invalid) {
     for (const wchar_t c : text) {
         if (!is_xml_char(c)) {
             if (invalid == xml_invalid::refuse) {
@@ -51,7 +57,6 @@ std::wstring xml_escape(std::wstring_view text, xml_escape_set set, xml_invalid 
             out += c;
         }
     }
-    return out;
 }
 
 }  // namespace core

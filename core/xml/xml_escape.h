@@ -25,5 +25,9 @@ bool is_xml_char(wchar_t c);
 
 std::wstring xml_escape(std::wstring_view text, xml_escape_set set = xml_escape_set::all,
                         xml_invalid invalid = xml_invalid::refuse);
+// Appends the escaped text to out (on a refusal, out keeps what came before the character).
+void xml_escape_append(std::wstring& out, std::wstring_view text,
+                       xml_escape_set set = xml_escape_set::all,
+                       xml_invalid invalid = xml_invalid::refuse);
 
 }  // namespace core

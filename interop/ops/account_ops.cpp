@@ -110,7 +110,7 @@ private:
 // Sends the row's document and reads the reply; true when the reply element was there.
 bool exchange(const AccountOperation& row, const std::wstring& token, const std::wstring& doc,
               Reader read, ErrorSink errors = {}) {
-    const std::wstring reply = Send(row.operation, token, doc);
+    const std::string reply = Send(row.operation, token, doc);
     AccountReplyHandler handler(row, std::move(read), std::move(errors));
     ParseReply(reply, handler);
     return handler.Seen();

@@ -96,7 +96,7 @@ std::shared_ptr<ContactResponse> change_contacts(const ContactOperation& row,
         doc += L"  <lv:contact" + Attr(L"uid", contact->GetUid()) + L"/>";
     }
     doc += std::wstring(L"</lv:") + row.request_root + L">";
-    const std::wstring reply = Send(row.operation, request.GetToken(), doc);
+    const std::string reply = Send(row.operation, request.GetToken(), doc);
     ContactReplyHandler handler(row, std::move(result));
     ParseReply(reply, handler);
     for (const auto& contact : request.GetContacts()) {
@@ -130,7 +130,7 @@ bool is_metadata_folder(const std::wstring& folder) {
 }  // namespace
 
 std::shared_ptr<ContactResponse> GetContactsRequest::DoInvoke() {
-    const std::wstring reply = Send(kList.operation, GetToken(), std::wstring());
+    const std::string reply = Send(kList.operation, GetToken(), std::wstring());
     ContactReplyHandler handler(kList, std::make_shared<GetContactsResponse>(Collection()));
     ParseReply(reply, handler);
     if (is_metadata_folder(cache_folder_)) {

@@ -114,7 +114,7 @@ private:
 
 std::shared_ptr<EventResponse> list_events(const Operation& operation, const EventReplyShape& shape,
                                            const std::wstring& token) {
-    const std::wstring reply = Send(operation, token, std::wstring());
+    const std::string reply = Send(operation, token, std::wstring());
     EventReplyHandler handler(shape, {});
     ParseReply(reply, handler);
     return handler.GetResult();
@@ -136,7 +136,7 @@ std::shared_ptr<EventResponse> DeleteEventsRequest::DoInvoke() {
         doc += L"  <lv:event" + Attr(L"eid", event->GetEid()) + L" />";
     }
     doc += L"</lv:delete-events-request>";
-    const std::wstring reply = Send(Operations::DeleteEvents, GetToken(), doc);
+    const std::string reply = Send(Operations::DeleteEvents, GetToken(), doc);
     EventReplyHandler handler(kDeleteEvents, Items());
     ParseReply(reply, handler);
     return handler.GetResult();

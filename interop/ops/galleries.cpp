@@ -136,7 +136,7 @@ GalleryCollection GalleryRequest::Invoke() {
                 throw core::argument_exception("The request holds an empty gallery entry.");
             }
         }
-        const std::wstring reply =
+        const std::string reply =
             Send(operation_.operation, token_, document_of(operation_, galleries_));
         GalleryReplyHandler handler(operation_);
         ParseReply(reply, handler);

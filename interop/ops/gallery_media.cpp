@@ -24,14 +24,14 @@ std::shared_ptr<MediaResponse> GetGalleryMediaRequest::DoInvoke() {
     }
     const std::wstring doc = std::wstring(kXmlProlog) + L"\r\n" + RootStart(L"get-media-request") +
                              Attr(L"glid", gallery_->GetGlid()) + L" ></lv:get-media-request>";
-    const std::wstring reply = Send(Operations::GetGalleryMedia, GetToken(), doc);
+    const std::string reply = Send(Operations::GetGalleryMedia, GetToken(), doc);
     MediaReplyHandler handler(kGalleryMedia, {});
     ParseReply(reply, handler);
     return handler.GetResult();
 }
 
 std::shared_ptr<MediaResponse> GetGalleryMediaDescriptionRequest::DoInvoke() {
-    const std::wstring reply =
+    const std::string reply =
         Send(Operations::GetGalleryMediaDescription, GetToken(), DescriptionDocument(Items()));
     MediaReplyHandler handler(MediaReplies::Description, Items());
     ParseReply(reply, handler);

@@ -57,7 +57,7 @@ void ManifestHandler::start_element(const std::wstring& name, const core::xml_at
 }
 
 std::shared_ptr<Manifest> GetManifestRequest::Invoke() {
-    const std::wstring reply = DownloadEndpoint()->Get(L"/manifest.xml", HeaderMap());
+    const std::string reply = DownloadEndpoint()->GetUtf8(L"/manifest.xml", HeaderMap());
     ManifestHandler handler;
     ParseReply(reply, handler);
     const std::shared_ptr<Manifest> manifest = handler.GetResult();

@@ -89,7 +89,7 @@ std::shared_ptr<MediaResponse> run_change(const MediaChange& change, const std::
         doc += change.item(*item);
     }
     doc += std::wstring(L"</lv:") + change.root + L">";
-    const std::wstring reply = Send(change.operation, token, doc);
+    const std::string reply = Send(change.operation, token, doc);
     ChangeReplyHandler handler(change.reply, media);
     ParseReply(reply, handler);
     for (const auto& item : media) {

@@ -11,13 +11,15 @@ std::wstring DescriptionDocument(const MediaRequest::Collection& media) {
     std::wstring doc = std::wstring(kXmlProlog) + RootStart(L"get-description-request") + L">";
     doc.reserve(doc.size() + media.size() * 96 + 32);
     for (const auto& item : media) {
-        doc.append(L"  <lv:media").append(Attr(L"guid", item->GetGuid())).append(L" />");
+        doc.append(L"  <lv:media");
+        AppendAttr(doc, L"guid", item->GetGuid());
+        doc.append(L" />");
     }
     return doc.append(L"</lv:get-description-request>");
 }
 
 std::shared_ptr<MediaResponse> GetDescriptionRequest::DoInvoke() {
-    const std::wstring reply =
+    const std::string reply =
         Send(Operations::GetDescription, GetToken(), DescriptionDocument(Items()));
     MediaReplyHandler handler(MediaReplies::Description, Items());
     ParseReply(reply, handler);

@@ -17,7 +17,7 @@ std::shared_ptr<MediaResponse> GetUserMediaRequest::DoInvoke() {
     const std::wstring doc = std::wstring(kXmlProlog) + L"\r\n" +
                              RootStart(L"get-user-media-request") + Attr(L"uid", uid) +
                              L" >\r\n</lv:get-user-media-request>\r\n";
-    const std::wstring reply = Send(Operations::GetUserMedia, GetToken(), doc);
+    const std::string reply = Send(Operations::GetUserMedia, GetToken(), doc);
     MediaReplyHandler handler(MediaReplies::UserMedia, {});
     ParseReply(reply, handler);
     SaveCachedReply(
@@ -31,7 +31,7 @@ std::shared_ptr<MediaResponse> GetUnshownUserMediaRequest::DoInvoke() {
     const std::wstring doc = std::wstring(kXmlProlog) + L"\r\n" +
                              RootStart(L"get-unshown-user-media-request") + Attr(L"uid", uid_) +
                              L" />\r\n";
-    const std::wstring reply = Send(Operations::GetUnshownUserMedia, GetToken(), doc);
+    const std::string reply = Send(Operations::GetUnshownUserMedia, GetToken(), doc);
     MediaReplyHandler handler(MediaReplies::UserMedia, {});
     ParseReply(reply, handler);
     return handler.GetResult();

@@ -19,7 +19,7 @@ std::shared_ptr<MediaResponse> PutMediaRequest::DoInvoke() {
                L" />\r\n";
     }
     doc += L"</lv:put-media-request>\r\n";
-    const std::wstring reply = Send(Operations::PutMedia, GetToken(), doc);
+    const std::string reply = Send(Operations::PutMedia, GetToken(), doc);
     MediaReplyHandler handler(MediaReplies::PutMedia, Items());
     ParseReply(reply, handler);
     return handler.GetResult();
@@ -47,7 +47,7 @@ std::shared_ptr<MediaResponse> CommitMediaRequest::DoInvoke() {
                L"    </lv:meta-data>" + L"  </lv:media>";
     }
     doc += L"</lv:commit-media-request>";
-    const std::wstring reply = Send(Operations::CommitMedia, GetToken(), doc);
+    const std::string reply = Send(Operations::CommitMedia, GetToken(), doc);
     // Only what this reply says counts: a media it does not name must not keep an old success.
     for (const auto& media : Items()) {
         media->SetStatus(std::wstring());

@@ -12,7 +12,7 @@ namespace Interop {
 namespace {
 
 std::shared_ptr<MediaResponse> view(const Operation& operation, const MediaRequest& request) {
-    const std::wstring reply =
+    const std::string reply =
         Send(operation, request.GetToken(), ViewMediaDocument(request.Items()));
     MediaReplyHandler handler(MediaReplies::ViewMedia, request.Items());
     ParseReply(reply, handler);

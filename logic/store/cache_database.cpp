@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "logic/model/path_rules.h"
 #include "logic/store/cache_database_impl.h"
 #include "logic/store/cache_database_schema.h"
 #include "logic/store/cache_database_sql.h"
 #include "logic/store/config_file.h"
-#include "logic/model/path_rules.h"
 #include "logic/store/private_file.h"
 
 namespace Logic {
@@ -161,14 +161,25 @@ bool CacheDB::CommitBatch() {
     try {
         CacheTransaction transaction(*Database, nullptr);
         transaction.Commit();
-        // The pages the batch brought into the cache go back to the heap.
-        Database->execute("PRAGMA shrink_memory;");
         return true;
     } catch (const std::exception& error) {
         AttributeNameIds.clear();
         LogFailure(core::utf8_to_wide(error.what()));
     }
     return false;
+}
+
+void CacheDB::ReleaseMemory() noexcept {
+    try {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (Ready && Database) {
+            Database->execute("PRAGMA shrink_memory;");
+        }
+    } catch (const std::exception& error) {
+        LogFailure(core::utf8_to_wide(error.what()));
+    } catch (...) {
+        LogFailure(L"The cache database could not release its memory.");
+    }
 }
 
 CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder,

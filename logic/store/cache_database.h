@@ -72,6 +72,9 @@ public:
     // SQLite had ended the batch, and then nothing of the batch is kept.
     bool BeginBatch();
     bool CommitBatch();
+    // Returns the pages held in the connection's cache to the heap (after a batch, which fills
+    // it); failures are logged.
+    void ReleaseMemory() noexcept;
 
     std::wstring GetDatabasePath() const;
     // False while the file is not checked (held by another program past the wait) or could not be

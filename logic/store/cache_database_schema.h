@@ -8,9 +8,10 @@ namespace Logic::CacheSchema {
 
 inline constexpr int Version = 3;
 
-// Connection settings, executed one by one after every open. The page cache may grow to 16 MiB,
-// so that the records of one sign-in are written in one transaction without spilling pages to
-// the file before it commits (a batch gives them back when it has committed).
+// Connection settings, executed one by one after every open. The page cache may grow to 64 MiB,
+// so that the records of one sign-in, up to some 40,000 photos, are written in one transaction
+// without spilling pages to the file before it commits (the sign-in gives them back once its
+// outcome is told).
 inline constexpr std::array<const char*, 7> Pragmas = {
     "PRAGMA page_size=4096;",
     "PRAGMA encoding = 'UTF-8';",
@@ -18,7 +19,7 @@ inline constexpr std::array<const char*, 7> Pragmas = {
     "PRAGMA synchronous = 'NORMAL';",
     "PRAGMA temp_store = 'MEMORY';",
     "PRAGMA journal_mode = 'TRUNCATE';",
-    "PRAGMA cache_size = -16384;",
+    "PRAGMA cache_size = -65536;",
 };
 
 // Tables and indexes, in creation order.

@@ -120,7 +120,7 @@ std::shared_ptr<Interop::MediaResponse> read(const Interop::MediaReplyShape& sha
                                              MediaRequest::Collection media,
                                              const std::wstring& reply) {
     MediaReplyHandler handler(shape, std::move(media));
-    Interop::ParseReply(reply, handler);
+    Interop::ParseReply(core::wide_to_utf8(reply), handler);
     return handler.GetResult();
 }
 
@@ -270,8 +270,8 @@ TEST_F(CachedReply, SafeNamesStayInTheirFolder) {
 
 TEST_F(CachedReply, WritesUnderTheFolderAndReplaces) {
     const std::wstring folder = core::from_path(root_ / "a" / "metadata");
-    Interop::SaveCachedReply(folder, L"photos-../u.xml", L"<r>\u00e9</r>", L"p", L"s");
-    Interop::SaveCachedReply(folder, L"photos-../u.xml", L"<r>2</r>", L"p", L"s");
+    Interop::SaveCachedReply(folder, L"photos-../u.xml", "<r>\xc3\xa9</r>", L"p", L"s");
+    Interop::SaveCachedReply(folder, L"photos-../u.xml", "<r>2</r>", L"p", L"s");
     std::ifstream in(root_ / "a" / "metadata" / "photos-.__u.xml", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -282,7 +282,7 @@ TEST_F(CachedReply, WritesUnderTheFolderAndReplaces) {
     std::filesystem::create_directories(root_);
     std::ofstream(root_ / "file") << "x";
     EXPECT_NO_THROW(Interop::SaveCachedReply(core::from_path(root_ / "file" / "sub"), L"n.xml",
-                                             L"<r/>", L"p", L"s"));
+                                             "<r/>", L"p", L"s"));
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/exceptions.h"
+#include "engine/net/cancel_flag.h"
 #include "interop/ops/gallery_media.h"
 #include "interop/ops/media_description.h"
 #include "interop/ops/media_listing.h"
 #include "interop/values/contact.h"
 #include "interop/values/gallery.h"
-#include "engine/net/cancel_flag.h"
 
 namespace Logic {
 
@@ -56,33 +56,32 @@ MediaList PrefetchedListing::Take(const std::function<MediaList()>& read) {
 }
 
 ListingPrefetch::ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, std::size_t threads)
-    : Keys(std::move(keys)), Read(std::move(fetch)), Promises(Keys.size()) {
+    : Keys(std::move(keys)),
+      Read(std::move(fetch)),
+      Promises(Keys.size()),
+      Readers(HelperCrew::OfThisThread()) {
     Futures.reserve(Keys.size());
     for (auto& promise : Promises) {
         Futures.push_back(promise.get_future().share());
     }
     const std::size_t count = std::min(threads, Keys.size());
     const auto flag = Engine::Net::CancelFlag::Current();
-    try {
-        for (std::size_t index = 0; index < count; ++index) {
-            Workers.emplace_back([this, flag] {
-                Engine::Net::CancelScope scope(flag);
-                Work();
-            });
-        }
-    } catch (const std::system_error&) {
-        // Fewer workers than asked for; the caller's own thread reads what none takes.
-        if (Workers.empty()) {
-            Work();
-        }
+    std::size_t started = 0;
+    while (started < count && Readers.Start([this, flag] {
+        const Engine::Net::CancelScope scope(flag);
+        Work();
+    })) {
+        ++started;
+    }
+    if (started == 0) {
+        // No helper at all: the caller's own thread reads them.
+        Work();
     }
 }
 
 ListingPrefetch::~ListingPrefetch() {
     Stopping = true;
-    for (auto& worker : Workers) {
-        worker.join();
-    }
+    Readers.Wait();
 }
 
 void ListingPrefetch::Work() {

@@ -4,18 +4,20 @@
 // threads of its own while the caller works through them in order. A prefetched listing is handed
 // to the job that would have read it, which takes it in place of its first exchange: the job's
 // outcome, events and stored data are what reading it then would give, failures included (a
-// prefetch failure is rethrown in that job's first attempt). The workers carry the caller's
-// request cancel flag; the destructor stops what has not started and joins every worker.
+// prefetch failure is rethrown in that job's first attempt). The reads run on the calling thread's
+// helper crew (logic/account/context/helper_crew.h), whose threads and connections stay for the
+// next read-ahead, and carry the caller's request cancel flag; the destructor stops what has not
+// started and waits for what has.
 #include <atomic>
 #include <cstddef>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "interop/media_request.h"
+#include "logic/account/context/helper_crew.h"
 
 namespace Logic {
 
@@ -40,12 +42,13 @@ private:
     ListingFuture Listing;
 };
 
-// Reads listings ahead on its own threads; joins them all when it goes.
+// Reads listings ahead on the caller's helper crew; waits for its reads when it goes.
 class ListingPrefetch {
 public:
     using Fetch = std::function<MediaList(const std::wstring& key)>;
 
-    // Starts reading the listings of the keys, in order, at most `threads` at once.
+    // Starts reading the listings of the keys, in order, at most `threads` at once; when no
+    // helper can be had, the calling thread reads them all here.
     ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, std::size_t threads);
     ~ListingPrefetch();
     ListingPrefetch(const ListingPrefetch&) = delete;
@@ -63,7 +66,7 @@ private:
     std::vector<ListingFuture> Futures;
     std::atomic<std::size_t> Next{0};
     std::atomic<bool> Stopping{false};
-    std::vector<std::thread> Workers;
+    TaskGroup Readers;
 };
 
 }  // namespace Logic

@@ -1,24 +1,22 @@
 #include "logic/account/context/record_writer.h"
 
-#include <system_error>
-
 namespace Logic {
 
 RecordWriter::RecordWriter(std::shared_ptr<CacheDB> database) : Database(std::move(database)) {}
 
 RecordWriter::~RecordWriter() {
-    if (Thread.joinable()) {
+    if (Task) {
         Finish();
     }
 }
 
 bool RecordWriter::Start() {
-    if (!Database || Thread.joinable() || !Database->BeginBatch()) {
+    if (!Database || Task || !Database->BeginBatch()) {
         return false;
     }
-    try {
-        Thread = std::thread([this] { Work(); });
-    } catch (const std::system_error&) {
+    Task.emplace(HelperCrew::OfThisThread());
+    if (!Task->Start([this] { Work(); })) {
+        Task.reset();
         Database->CommitBatch();
         return false;
     }
@@ -34,7 +32,7 @@ void RecordWriter::Add(const RecordList& records) {
 }
 
 bool RecordWriter::Finish() {
-    if (!Thread.joinable()) {
+    if (!Task) {
         return false;
     }
     {
@@ -42,7 +40,7 @@ bool RecordWriter::Finish() {
         Done = true;
     }
     Changed.notify_one();
-    Thread.join();
+    Task.reset();
     const bool committed = Database->CommitBatch();
     std::lock_guard<std::mutex> guard(Lock);
     return Saved && committed;

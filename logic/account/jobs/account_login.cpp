@@ -47,6 +47,24 @@ private:
     UserContext& Context;
 };
 
+// The pages the sign-in's batch brought into the cache database's memory go back to the heap when
+// the sign-in is over, after its outcome is told, so that the release does not hold it up.
+class ReleasesCacheMemory {
+public:
+    explicit ReleasesCacheMemory(std::shared_ptr<CacheDB> database)
+        : Database(std::move(database)) {}
+    ~ReleasesCacheMemory() {
+        if (Database) {
+            Database->ReleaseMemory();
+        }
+    }
+    ReleasesCacheMemory(const ReleasesCacheMemory&) = delete;
+    ReleasesCacheMemory& operator=(const ReleasesCacheMemory&) = delete;
+
+private:
+    std::shared_ptr<CacheDB> Database;
+};
+
 void CreateStorageFolder(const std::wstring& folder) {
     try {
         std::filesystem::create_directories(core::to_path(folder));
@@ -82,6 +100,7 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
         if (!context || context->GetUid() != Uid) {
             throw core::invalid_operation_exception("The account context was not adopted.");
         }
+        const ReleasesCacheMemory release(context->GetCacheDatabase());
         if (context == LoginContext) {
             Adopted = context;
         }
