@@ -7,9 +7,11 @@
 // same time (so both see the same machine); own_mb is the client's share (its resident memory
 // minus the floor's); goal <= 40 MB. Slides: the slideshow on a clock running 100 times faster,
 // own memory after 20 slides and after LUMIVALE_BENCH_SLIDES (default 200); goal: flat (growth
-// <= 2 MB). Hidden: the window hidden in the notification area (rendering paused) for
-// LUMIVALE_BENCH_IDLE_SECONDS (default 60): wake-ups of the interface thread per second (its
-// context switches) and processor time; goals <= 2 a second and <= 0.1 % of one core. Figures
+// <= 2 MB). Hidden: the window hidden in the notification area (rendering paused), from one
+// second after it hides for LUMIVALE_BENCH_IDLE_SECONDS (default 60): wake-ups of the interface
+// thread per second (its context switches), its processor time and the process's; goals <= 2 a
+// second and <= 0.1 % of one core. A thread of the bench takes these figures at both ends of the
+// window and wakes the client's loop only afterwards; its own processor time is left out. Figures
 // without_software_gl leave out the software OpenGL of the virtual server (libLLVM, swrast),
 // which a hardware driver does not load. The summary at the end gives the median and the range
 // of the repetitions.
@@ -17,6 +19,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
@@ -26,6 +29,8 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,11 +41,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/canvas_view.h"
-#include "host/canvas_surface.h"
-#include "host/game_loop.h"
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/user_idle.h"
@@ -49,13 +53,15 @@
 #include "engine/graphics/clock.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
-#include "logic/store/app_registry.h"
-#include "logic/store/config_file.h"
+#include "host/canvas_surface.h"
+#include "host/game_loop.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/model/record_stream.h"
-#include "logic/store/registry_names.h"
 #include "logic/slideshow/slideshow_context.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
+#include "logic/store/registry_names.h"
 #include "logic/store/user.h"
 
 namespace {
@@ -109,11 +115,17 @@ double SoftwareGlMegabytes() {
     return static_cast<double>(kb) / 1024.0;
 }
 
-double ProcessorSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
+double Seconds(const rusage& usage) {
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor seconds of the process (all its threads, ended ones included) and of the calling
+// thread.
+double ProcessorSeconds(int who = RUSAGE_SELF) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return Seconds(usage);
 }
 
 // Context switches of the interface thread (the process's first thread) so far: each sleep that
@@ -130,22 +142,37 @@ long long InterfaceThreadSwitches() {
     return switches;
 }
 
-// Processor seconds of the interface thread so far.
+// Processor seconds of the interface thread so far, to the nanosecond (the scheduler's run time;
+// the clock ticks of /proc/.../stat are 10 ms).
 double InterfaceThreadSeconds() {
-    std::ifstream stat("/proc/self/task/" + std::to_string(::getpid()) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command name (which ends with the last ')'): utime and stime are the
-    // 12th and 13th of them.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i) {
-        if (i >= 12) {
-            ticks += std::stod(field);
-        }
-    }
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::ifstream schedstat("/proc/self/task/" + std::to_string(::getpid()) + "/schedstat");
+    double nanoseconds = 0;
+    schedstat >> nanoseconds;
+    return nanoseconds / 1e9;
 }
+
+// The figures of an idle window, read by a thread of the bench so that neither the interface
+// thread nor the client's timers are woken to take them; that thread's own processor time is
+// left out of the process's.
+struct IdleSample {
+    double cpu = 0;
+    double interfaceCpu = 0;
+    long long switches = 0;
+    double wall = 0;
+
+    static IdleSample Now() {
+        IdleSample sample;
+        sample.wall = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count()) /
+                      1e6;
+        const double own = ProcessorSeconds(RUSAGE_THREAD);
+        sample.interfaceCpu = InterfaceThreadSeconds();
+        sample.switches = InterfaceThreadSwitches();
+        sample.cpu = ProcessorSeconds() - own;
+        return sample;
+    }
+};
 
 // Medians and ranges of the repetitions, printed at the end.
 std::map<std::string, std::vector<double>> figures;
@@ -433,21 +460,38 @@ void BM_HiddenPaused(benchmark::State& state) {
         client.Show();
         client.Run(1000);
         client.frame->close();  // hides into the notification area and pauses rendering
-        client.Run(1000);
         const long long frames = client.Frames();
-        const double cpu = ProcessorSeconds();
-        const double interfaceCpu = InterfaceThreadSeconds();
-        const long long switches = InterfaceThreadSwitches();
-        QElapsedTimer timer;
-        timer.start();
-        client.Run(seconds * 1000);
-        const double wall = static_cast<double>(timer.elapsed()) / 1000.0;
+        // The client runs its own loop; a thread of the bench lets it settle for a second, then
+        // takes the figures at the start and at the end of the window and only then wakes the
+        // loop, so the bench adds no wake-up to the window.
+        IdleSample start;
+        IdleSample end;
+        std::atomic<bool> done{false};
+        std::atomic<bool> left{false};
+        std::thread sampler([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            start = IdleSample::Now();
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            end = IdleSample::Now();
+            done = true;
+            // Until the loop has seen it (a wake-up may land just before its wait).
+            while (!left) {
+                QAbstractEventDispatcher::instance(client.frame->thread())->wakeUp();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        while (!done) {
+            client.loop.RunOnce();
+        }
+        left = true;
+        sampler.join();
+        const double wall = end.wall - start.wall;
         state.SetIterationTime(wall);
-        Record(state, "cpu_percent_of_core", (ProcessorSeconds() - cpu) / wall * 100.0);
+        Record(state, "cpu_percent_of_core", (end.cpu - start.cpu) / wall * 100.0);
         Record(state, "interface_cpu_percent_of_core",
-               (InterfaceThreadSeconds() - interfaceCpu) / wall * 100.0);
+               (end.interfaceCpu - start.interfaceCpu) / wall * 100.0);
         Record(state, "interface_wakeups_per_s",
-               static_cast<double>(InterfaceThreadSwitches() - switches) / wall);
+               static_cast<double>(end.switches - start.switches) / wall);
         Record(state, "frames", static_cast<double>(client.Frames() - frames));
         Record(state, "hidden_rss_mb", ResidentMegabytes());
     }

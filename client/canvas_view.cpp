@@ -40,6 +40,12 @@ CanvasView::CanvasView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controll
     SceneManager::instance()->AddFrameListener(this);
     idleTimer_.setInterval(IdleTimerMs);
     connect(&idleTimer_, &QTimer::timeout, this, &CanvasView::OnIdleTimer);
+    // The idle check runs only while the bars are shown: it has nothing to do once they are gone.
+    connect(this, &CanvasView::ShowPanels, this, [this] {
+        if (!idleTimer_.isActive()) {
+            idleTimer_.start();
+        }
+    });
     idleTimer_.start();
     QApplication::instance()->installEventFilter(this);
 }
@@ -268,15 +274,24 @@ void CanvasView::OnUserActivity() {
 
 void CanvasView::OnIdleTimer() {
     auto model = LockModel();
-    if (!model || !stack_.empty()) {
+    if (!model) {
+        return;
+    }
+    // With the bars gone there is nothing to check until they come back (ShowPanels).
+    if (!model->PanelsShown) {
+        idleTimer_.stop();
+        return;
+    }
+    if (!stack_.empty()) {
         return;
     }
     auto context = model->GetUserContext();
     if (!context || !context->IsPlaying()) {
         return;
     }
-    if (model->PanelsShown && IsUserIdle(IdleSeconds)) {
+    if (IsUserIdle(IdleSeconds)) {
         model->PanelsShown = false;
+        idleTimer_.stop();
         emit HidePanels();
     }
 }

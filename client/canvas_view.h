@@ -4,11 +4,12 @@
 // events; each completed open or close is answered with WindowOpened or WindowClosed, and the My
 // Lumivale container asked for again while on top answers WindowOpened again (it switches to
 // the section asked for). It slides the bars away after two idle seconds while a slideshow plays
-// and brings them back on a mouse move, turns a double click into the windowed/full-screen switch
-// and Space, Left and Right into slideshow commands. While an overlay is open, key presses
-// anywhere in the canvas's window go first to the top overlay's dialog keys. Interface thread;
-// events from other threads re-post themselves. Overlay slots stay empty until their views exist;
-// it leaves the dispatcher and the scene manager's listeners when destroyed.
+// (its idle check runs only while the bars are shown) and brings them back on a mouse move,
+// turns a double click into the windowed/full-screen switch and Space, Left and Right into
+// slideshow commands. While an overlay is open, key presses anywhere in the canvas's window go
+// first to the top overlay's dialog keys. Interface thread; events from other threads re-post
+// themselves. Overlay slots stay empty until their views exist; it leaves the dispatcher and the
+// scene manager's listeners when destroyed.
 #include <QTimer>
 #include <deque>
 #include <map>
@@ -37,6 +38,7 @@ public:
 
     CanvasSurface* Surface() const { return surface_; }
     std::size_t OpenCount() const { return stack_.size(); }
+    bool IsIdleCheckRunning() const { return idleTimer_.isActive(); }
     // The top open overlay's id, or 0.
     int TopViewId() const;
 

@@ -98,7 +98,7 @@ CNotifyWindow::CNotifyWindow()
         setMask(mask);
     }
     animation_.setInterval(TimerPeriod);
-    display_.setInterval(DisplayTime);
+    display_.setSingleShot(true);
     connect(&animation_, &QTimer::timeout, this, &CNotifyWindow::AnimationTick);
     connect(&display_, &QTimer::timeout, this, &CNotifyWindow::DisplayTimeOver);
 }
@@ -133,7 +133,7 @@ void CNotifyWindow::AnimationTick() {
             animation_.stop();
             animating_ = false;
             mode_ = 0;
-            display_.start();
+            StartDisplay(DisplayTime);
         }
         move(current_);
     } else if (mode_ == 2) {
@@ -150,6 +150,15 @@ void CNotifyWindow::AnimationTick() {
 
 void CNotifyWindow::DisplayTimeOver() {
     if (IsUserIdle(DisplayTime / 1000)) {
+        // It stays while the user is away. The display time is checked again on its 10 s beat
+        // once the user is back: the timer waits for the next input instead of ticking.
+        display_.stop();
+        away_.start();
+        InputActivity::OnNextInput(this, [this] {
+            if (away_.isValid()) {
+                StartDisplay(DisplayTime - static_cast<int>(away_.elapsed() % DisplayTime));
+            }
+        });
         return;
     }
     display_.stop();
@@ -171,8 +180,13 @@ void CNotifyWindow::paintEvent(QPaintEvent* /*event*/) {
     painter.drawPixmap(0, 0, background_);
 }
 
+void CNotifyWindow::StartDisplay(int ms) {
+    away_.invalidate();
+    display_.start(ms);
+}
+
 void CNotifyWindow::mouseMoveEvent(QMouseEvent* event) {
-    display_.start();
+    StartDisplay(DisplayTime);
     QWidget::mouseMoveEvent(event);
 }
 

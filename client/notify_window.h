@@ -2,9 +2,11 @@
 // The base of the four notification pop-ups: a frameless tool window that never takes the focus,
 // shaped by the alpha of its background picture (157), that slides out of the desktop's panel
 // edge next to the notification area in eleven 50 ms steps, stays for the display time (10 s,
-// longer while the user is away or the mouse moves over it), then fades out in eleven steps. The
-// slide and fade arithmetic are free functions. Interface thread only; a missing background
+// longer while the user is away or the mouse moves over it; while the user is away its timer
+// waits for the next input), then fades out in eleven steps. The slide and fade arithmetic are
+// free functions. Interface thread only; a missing background
 // leaves the window unshaped at its default size.
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -53,6 +55,8 @@ public:
     // One tick of the animation timer / the display timer (public for tests).
     void AnimationTick();
     void DisplayTimeOver();
+    // The display timer runs (not while it waits for the user's return).
+    bool IsDisplayTimerActive() const { return display_.isActive(); }
 
 protected:
     // Whether a click hides the pop-up and whether the display time may fade it.
@@ -68,6 +72,8 @@ protected:
 
 private:
     void StartFade();
+    // Starts the display timer; the wait for the user's return, if any, ends.
+    void StartDisplay(int ms);
 
     QPixmap background_;
     SlidePath path_;
@@ -78,6 +84,7 @@ private:
     int mode_ = 0;
     QTimer animation_;
     QTimer display_;
+    QElapsedTimer away_;  // since the display time found the user away; invalid otherwise
 };
 
 }  // namespace Client

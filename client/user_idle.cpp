@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "engine/graphics/render_center.h"
 
@@ -11,6 +14,13 @@ namespace {
 
 std::atomic<std::uint32_t> g_lastInput{0};
 std::atomic<bool> g_installed{false};
+
+using Waiter = std::pair<QPointer<QObject>, std::function<void()>>;
+
+std::vector<Waiter>& Waiters() {
+    static std::vector<Waiter> waiters;
+    return waiters;
+}
 
 std::uint32_t Now() {
     return Engine::Graphics::Render::RenderCenter::instance()->TickCount();
@@ -29,6 +39,20 @@ void InputActivity::Install() {
 
 void InputActivity::Touch() {
     g_lastInput = Now();
+    if (Waiters().empty()) {
+        return;
+    }
+    // A call may ask to wait again: it waits for the next input, not this one.
+    std::vector<Waiter> waiting = std::exchange(Waiters(), {});
+    for (auto& [receiver, call] : waiting) {
+        if (receiver) {
+            call();
+        }
+    }
+}
+
+void InputActivity::OnNextInput(QObject* receiver, std::function<void()> call) {
+    Waiters().emplace_back(receiver, std::move(call));
 }
 
 std::uint32_t InputActivity::LastInputTick() {

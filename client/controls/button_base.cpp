@@ -146,11 +146,11 @@ void GdiUIButtonBaseImpl::StepFade(std::uint32_t now) {
             state_ = s;
             fadeLevel_ = std::min(255, 2 * (255 - fadeLevel_));
             lastFade_ = now;
-            fadeTimer_.start(kFadeStepMs, this);
+            fadeTimer_.Start(kFadeStepMs);
         } else {
             previousState_ = state_ = s;
             fadeLevel_ = 255;
-            fadeTimer_.stop();
+            fadeTimer_.Stop();
         }
     }
     if (fadeLevel_ < 255) {
@@ -161,7 +161,7 @@ void GdiUIButtonBaseImpl::StepFade(std::uint32_t now) {
     }
     if (fadeLevel_ >= 255) {
         fadeLevel_ = 255;
-        fadeTimer_.stop();
+        fadeTimer_.Stop();
     }
 }
 
@@ -292,12 +292,6 @@ void GdiUIButtonBaseImpl::moveEvent(QMoveEvent*) {
 
 void GdiUIButtonBaseImpl::resizeEvent(QResizeEvent*) {
     parentBrush_ = QPixmap();
-}
-
-void GdiUIButtonBaseImpl::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == fadeTimer_.timerId()) {
-        update();
-    }
 }
 
 }  // namespace Client

@@ -2,11 +2,10 @@
 // The window-backed controls' common state and the owner-drawn image button. A button paints a
 // strip of four state images (disabled, normal, hot, pressed) over its background (a colour, or
 // the parent's pixels with style flag 2), cross-fades between states on timer ticks counted by
-// an injectable clock, and tells its parent what happened through Command (id, code): code 2 on
-// every left press, 0 (clicked) on a release over the pressed button and on Enter or Space. The
-// click hook OnClick runs once per completed click, just before code 0. Owned by its parent
-// widget; user-interface thread only.
-#include <QBasicTimer>
+// an injectable clock (the timer ticks only while the button is shown), and tells its parent
+// what happened through Command (id, code): code 2 on every left press, 0 (clicked) on a release
+// over the pressed button and on Enter or Space. The click hook OnClick runs once per completed
+// click, just before code 0. Owned by its parent widget; user-interface thread only.
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "client/controls/animation_timer.h"
 #include "client/controls/control.h"
 
 namespace Client {
@@ -68,7 +68,6 @@ protected:
     unsigned fadeDivisor_ = 13;
     int fadeLevel_ = 255;
     std::uint32_t lastFade_ = 0;
-    QBasicTimer fadeTimer_;
 };
 
 // The image button: paints the state strip, fades, sends Command. Interface thread.
@@ -96,7 +95,9 @@ public:
     int CurrentState() const { return state_; }
     int PreviousState() const { return previousState_; }
     int FadeLevel() const { return fadeLevel_; }
-    bool IsFading() const { return fadeTimer_.isActive(); }
+    // The fade is on; it ticks only while the button is shown.
+    bool IsFading() const { return fadeTimer_.IsRunning(); }
+    bool IsFadeTicking() const { return fadeTimer_.IsTicking(); }
 
 protected:
     // Paints the control onto the painter over its client rectangle.
@@ -117,7 +118,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     int NewState() const;
@@ -125,6 +125,8 @@ private:
 
     int id_;
     int imageId_;
+    // Repaints while a fade runs; the paint steps the fade and stops it at its end.
+    AnimationTimer fadeTimer_{this, [this] { update(); }};
 };
 
 }  // namespace Client

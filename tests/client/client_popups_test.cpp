@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <algorithm>
 
 #include "client/model.h"
@@ -18,10 +19,14 @@
 #include "client/update_context.h"
 #include "client/user_idle.h"
 #include "client_fixture.h"
+#include "engine/graphics/clock.h"
+#include "engine/graphics/render_center.h"
 #include "logic/events/events.h"
 
 namespace {
 
+using Engine::Graphics::Render::ManualClock;
+using Engine::Graphics::Render::RenderCenter;
 using lumivale::test::EnsureApplication;
 using lumivale::test::RecordingController;
 namespace R = Client::Resources;
@@ -83,6 +88,32 @@ TEST_F(PopupTest, SlidesInElevenTicksLandsExactlyThenFades) {
     }
     EXPECT_FALSE(popup.isVisible());
     EXPECT_DOUBLE_EQ(popup.windowOpacity(), 1.0);
+}
+
+// While the user is away the pop-up stays, and its display timer does not tick: it waits for
+// the next input, then runs to the next 10 s beat, where the pop-up fades.
+TEST_F(PopupTest, WhileTheUserIsAwayTheDisplayTimerWaitsForInput) {
+    auto clock = std::make_shared<ManualClock>(1000);
+    RenderCenter::instance()->SetClock(clock);
+    Client::InputActivity::Install();
+    Client::InputActivity::Touch();
+    Client::NotifyReportWindow popup(L"Hello");
+    popup.SlideIn();
+    for (int tick = 0; tick < 11; ++tick) {
+        popup.AnimationTick();
+    }
+    EXPECT_TRUE(popup.IsDisplayTimerActive());
+    clock->Advance(Client::CNotifyWindow::DisplayTime);
+    popup.DisplayTimeOver();
+    EXPECT_EQ(popup.GetMode(), 0);
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_FALSE(popup.IsDisplayTimerActive());
+    QWidget elsewhere;
+    QTest::keyClick(&elsewhere, Qt::Key_A);
+    EXPECT_TRUE(popup.IsDisplayTimerActive());
+    popup.DisplayTimeOver();
+    EXPECT_EQ(popup.GetMode(), 2);
+    RenderCenter::instance()->SetClock(std::make_shared<Engine::Graphics::Render::SystemClock>());
 }
 
 TEST_F(PopupTest, NotificationTexts) {

@@ -9,6 +9,7 @@
 #include "client/canvas_view.h"
 #include "client/component_view.h"
 #include "client/model.h"
+#include "client/user_idle.h"
 #include "client_fixture.h"
 #include "core/exceptions.h"
 #include "engine/graphics/scene_manager.h"
@@ -226,6 +227,22 @@ TEST_F(CanvasTest, SignInClosesEverythingAndStartsTheSlideshow) {
     model_->Fire(Logic::Event::AccountLogInFailed(L"someone@example.org", L"no"));
     EXPECT_EQ(canvas_->TopViewId(), ViewId::Login);
     EXPECT_EQ(canvas_->OpenCount(), 1u);
+}
+
+// The idle check that slides the bars away runs only while they are shown: once they are gone
+// it stops, and bringing them back on user activity starts it again.
+TEST_F(CanvasTest, TheIdleCheckRunsOnlyWhileTheBarsAreShown) {
+    ASSERT_TRUE(model_->PanelsShown);
+    EXPECT_TRUE(canvas_->IsIdleCheckRunning());
+    canvas_->OnIdleTimer();  // no slideshow plays: the bars stay, and so does the check
+    EXPECT_TRUE(canvas_->IsIdleCheckRunning());
+    model_->PanelsShown = false;
+    canvas_->OnIdleTimer();
+    EXPECT_FALSE(canvas_->IsIdleCheckRunning());
+    Client::InputActivity::Touch();
+    canvas_->OnUserActivity();
+    EXPECT_TRUE(model_->PanelsShown);
+    EXPECT_TRUE(canvas_->IsIdleCheckRunning());
 }
 
 TEST_F(CanvasTest, KeysNeedAnAccountContext) {

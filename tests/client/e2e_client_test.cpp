@@ -216,6 +216,9 @@ TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
             EXPECT_EQ(navigation->y(), frame.height() - (shown ? navigation->height() : 0));
             EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(&frame).isEmpty());
         }
+        // With the bars gone the canvas's idle check stops at its next tick.
+        EXPECT_TRUE(
+            lumivale::test::PumpUntil([&] { return !frame.GetCanvas()->IsIdleCheckRunning(); }));
 
         // A second start's "show" brings the hidden window back.
         frame.hide();

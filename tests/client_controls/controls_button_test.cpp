@@ -103,6 +103,25 @@ TEST_F(ButtonTest, HoverFadesInAndLeavingReversesFromTwiceTheRest) {
     EXPECT_EQ(button->FadeLevel(), 255);
 }
 
+// Nobody sees a hidden button fade: its timer stops with the window and runs again when the
+// window is shown, where the ticks' repaints finish the fade.
+TEST_F(ButtonTest, AFadeTicksOnlyWhileItsWindowIsShown) {
+    QEnterEvent enter(QPointF(10, 10), QPointF(60, 50), QPointF(60, 50));
+    QApplication::sendEvent(button, &enter);
+    (void)Centre();
+    ASSERT_TRUE(button->IsFading());
+    EXPECT_TRUE(button->IsFadeTicking());
+    host->hide();
+    EXPECT_TRUE(button->IsFading());
+    EXPECT_FALSE(button->IsFadeTicking());
+    host->show();
+    EXPECT_TRUE(button->IsFadeTicking());
+    now += 400;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !button->IsFading(); }));
+    EXPECT_FALSE(button->IsFadeTicking());
+    EXPECT_EQ(button->FadeLevel(), 255);
+}
+
 TEST_F(ButtonTest, PressingAndReleasingNeverFade) {
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(Centre(), kFrameColours[3]);
