@@ -39,10 +39,19 @@ std::shared_ptr<Engine::Net::HttpWebRequest> MakeRequest(const std::wstring& url
     return request;
 }
 
-void AddHeaders(Engine::Net::HttpWebRequest& request, const ServerHeaders& headers) {
+// A protocol call or download: the request with its method, headers and the call time-out.
+std::shared_ptr<Engine::Net::HttpWebRequest> MakeCall(const std::wstring& url,
+                                                      const std::wstring& ca_file,
+                                                      Engine::Net::HttpMethod method,
+                                                      const ServerHeaders& headers,
+                                                      std::int32_t timeout_ms) {
+    auto request = MakeRequest(url, ca_file);
+    request->SetMethod(method);
     for (const auto& [name, value] : headers) {
-        request.AddHeader(name, value);
+        request->AddHeader(name, value);
     }
+    request->SetTimeout(timeout_ms);
+    return request;
 }
 
 // The reply's bytes, or nothing when they are not UTF-8.
@@ -197,29 +206,23 @@ std::wstring NetworkServer::DoGet(const std::wstring& path, const ServerHeaders&
 
 std::string NetworkServer::DoPostUtf8(const std::wstring& path, const std::vector<char>& body,
                                       const ServerHeaders& headers) {
-    auto request = MakeRequest(MakeUrl(path), ca_file_);
-    request->SetMethod(Engine::Net::HttpMethod::Post);
+    auto request =
+        MakeCall(MakeUrl(path), ca_file_, Engine::Net::HttpMethod::Post, headers, call_timeout_ms_);
     request->SetBody(body);
-    AddHeaders(*request, headers);
-    request->SetTimeout(call_timeout_ms_);
     return ReplyBytes(*request);
 }
 
 std::string NetworkServer::DoGetUtf8(const std::wstring& path, const ServerHeaders& headers) {
-    auto request = MakeRequest(MakeUrl(path), ca_file_);
-    request->SetMethod(Engine::Net::HttpMethod::Get);
-    AddHeaders(*request, headers);
-    request->SetTimeout(call_timeout_ms_);
+    auto request =
+        MakeCall(MakeUrl(path), ca_file_, Engine::Net::HttpMethod::Get, headers, call_timeout_ms_);
     return ReplyBytes(*request);
 }
 
 void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local_path,
                               const ServerHeaders& headers) {
     try {
-        auto request = MakeRequest(MakeUrl(url), ca_file_);
-        request->SetMethod(Engine::Net::HttpMethod::Get);
-        AddHeaders(*request, headers);
-        request->SetTimeout(call_timeout_ms_);
+        auto request = MakeCall(MakeUrl(url), ca_file_, Engine::Net::HttpMethod::Get, headers,
+                                call_timeout_ms_);
         TemporaryFileSink sink(local_path);
         request->GetResponse(sink);
         sink.Commit();
