@@ -1,7 +1,6 @@
 #include "client/application.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QSurfaceFormat>
 #include <QSystemTrayIcon>
 #include <exception>
@@ -21,6 +20,7 @@
 #include "host/image_services_setup.h"
 #include "host/instance/client_log.h"
 #include "host/instance/instance_guard.h"
+#include "host/instance/instance_message.h"
 #include "host/instance_channel.h"
 #include "host/stop_signals.h"
 #include "logic/account/jobs/controller.h"
@@ -51,8 +51,7 @@ int RunApplication(int argc, char** argv) {
     InstanceGuard guard = InstanceGuard::Acquire(name);
     const std::string socket_path = InstanceGuard::SocketPath(name);
     if (!guard.IsHeld()) {
-        QCoreApplication messenger(argc, argv);
-        InstanceChannel::Send(QString::fromStdString(socket_path), QLatin1String(ShowMessage));
+        SendInstanceMessage(socket_path, ShowMessage);
         return -1;
     }
 
