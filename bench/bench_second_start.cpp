@@ -4,9 +4,14 @@
 // process has ended and its "show" has arrived; then the client program `lumivale-client -debug`
 // started directly the same way (what a second start cost before the start-up program: every
 // library of the client loaded); then /bin/true through the same QProcess code, timed until it
-// has ended and this program's own "show" has made the same trip over the socket. The rounds
-// alternate; the medians, spreads and the ratios of each round are printed.
+// has ended and a "show" written by this program with bare socket calls (no project code) has
+// made the same trip over the socket. The rounds alternate; the medians, spreads and the ratios
+// of each round are printed.
 //   bench_second_start [ROUNDS]   (default 9)
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -14,7 +19,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "host/instance/instance_guard.h"
@@ -35,6 +42,22 @@ bool WaitFor(const std::function<bool()>& condition) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     return true;
+}
+
+// The floor's message: one connection to the socket, "show" and a line end, closed.
+void SendShow(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+        static const char line[] = "show\n";
+        [[maybe_unused]] const ssize_t sent = ::write(fd, line, sizeof(line) - 1);
+    }
+    ::close(fd);
 }
 
 struct Spread {
@@ -73,7 +96,7 @@ int main(int argc, char** argv) {
         process.start(program, args);
         const bool ended = WaitFor([&] { return process.state() == QProcess::NotRunning; });
         if (send) {
-            InstanceChannel::Send(socket, QLatin1String(Client::ShowMessage));
+            SendShow(socket.toStdString());
         }
         const bool shown = WaitFor([&] { return received > before; });
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
