@@ -5,10 +5,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <limits>
 #include <mutex>
+#include <utility>
 
 #include "core/format.h"
 #include "core/log/logger.h"
+#include "engine/graphics/imaging/image_source.h"
+#include "engine/graphics/qt/plane_image.h"
 #include "engine/graphics/qt/texture_image.h"
 
 namespace Engine::Graphics::Render {
@@ -19,10 +24,11 @@ namespace {
 struct PictureLoad {
     enum class Status { Pending, Ready, Failed };
 
-    void Finish(QImage image) {
+    void Finish(QImage image, TextureFormat format) {
         {
             std::lock_guard<std::mutex> guard(Lock);
             Image = std::move(image);
+            Format = format;
             State = Image.isNull() ? Status::Failed : Status::Ready;
         }
         Done.notify_all();
@@ -32,6 +38,7 @@ struct PictureLoad {
     std::condition_variable Done;
     Status State = Status::Pending;
     QImage Image;
+    TextureFormat Format = TextureFormat::Rgba;
     std::atomic<bool> Cancelled{false};
 };
 
@@ -39,10 +46,48 @@ QSize Clamped(QSize size, int limit) {
     return {std::min(size.width(), limit), std::min(size.height(), limit)};
 }
 
+// Gives the decoder's rows to the planes.
+class PlaneSink final : public Imaging::LineSink {
+public:
+    explicit PlaneSink(PlaneWriter& writer) : writer_(writer) {}
+    void Line(const std::uint8_t* rgb) override { writer_.Row(rgb); }
+
+private:
+    PlaneWriter& writer_;
+};
+
+// An upright JPEG shrunk to the drawn size streams from its file into its planes, never held
+// whole. Null when the file cannot stream so; the reader below then decides.
+QImage StreamPlanes(const std::wstring& path, QSize size) {
+    try {
+        Imaging::ImageSource source(path, std::numeric_limits<std::uint64_t>::max());
+        const Imaging::ImageSize shown{static_cast<std::uint32_t>(size.width()),
+                                       static_cast<std::uint32_t>(size.height())};
+        if (!source.CanStream(shown)) {
+            return {};
+        }
+        PlaneWriter writer(size);
+        PlaneSink sink(writer);
+        source.Stream(shown, sink);
+        return writer.Finish();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // Decodes straight to the drawn size where the format allows it (JPEG decodes at 1/2 to 1/8),
-// scales the rest smoothly, then turns the image. A null image when the file cannot be decoded.
-QImage DecodePicture(const QString& path, int turns, QSize drawn) {
-    QImageReader reader(path);
+// scales the rest smoothly, turns the image and makes its planes (RGBA where the plane image
+// would pass the texture limit). A null image when the file cannot be decoded.
+std::pair<QImage, TextureFormat> DecodePicture(const std::wstring& path, int turns, QSize drawn,
+                                               int limit) {
+    const bool planes = PlaneImageSize(drawn).height() <= limit;
+    if (planes && turns == 0) {
+        QImage streamed = StreamPlanes(path, drawn);
+        if (!streamed.isNull()) {
+            return {std::move(streamed), TextureFormat::Planes};
+        }
+    }
+    QImageReader reader(QString::fromStdWString(path));
     reader.setAutoTransform(false);
     const QSize scaled = turns % 2 != 0 ? drawn.transposed() : drawn;
     if (reader.size() != scaled) {
@@ -50,7 +95,7 @@ QImage DecodePicture(const QString& path, int turns, QSize drawn) {
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        return {};
+        return {QImage(), TextureFormat::Rgba};
     }
     if (image.size() != scaled) {
         image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -58,9 +103,15 @@ QImage DecodePicture(const QString& path, int turns, QSize drawn) {
     if (turns != 0) {
         image = image.transformed(QTransform().rotate(90.0 * turns));
     }
+    if (planes) {
+        QImage converted = ToPlanes(image);
+        if (!converted.isNull()) {
+            return {std::move(converted), TextureFormat::Planes};
+        }
+    }
     // Converted in place where Qt can (from the reader's 32-bit format it can).
     image.convertTo(QImage::Format_RGBX8888);
-    return image;
+    return {std::move(image), TextureFormat::Rgba};
 }
 
 }  // namespace
@@ -75,6 +126,7 @@ struct Picture::State {
     int Alpha = 255;
     int Turns = 0;
     QSize Target;  // the decoded size: the drawn size within the texture limit
+    int Limit = TextureImage::MaxSide;
     std::shared_ptr<PictureLoad> Load;
     TextureImage Texture;
 
@@ -85,12 +137,13 @@ struct Picture::State {
         }
         Load = std::make_shared<PictureLoad>();
         Device->Loader().Post(
-            [load = Load, file = QString::fromStdWString(Name), turns = Turns, target = Target] {
+            [load = Load, file = Name, turns = Turns, target = Target, limit = Limit] {
                 if (load->Cancelled.load(std::memory_order_acquire)) {
-                    load->Finish(QImage());
+                    load->Finish(QImage(), TextureFormat::Rgba);
                     return;
                 }
-                load->Finish(DecodePicture(file, turns, target));
+                auto [image, format] = DecodePicture(file, turns, target, limit);
+                load->Finish(std::move(image), format);
             });
     }
 
@@ -116,7 +169,7 @@ struct Picture::State {
                     StartLoad();
                     return false;
                 }
-                Texture.SetImage(std::move(Load->Image));
+                Texture.SetImage(std::move(Load->Image), Load->Format);
                 Load->Image = QImage();
                 return true;
         }
@@ -155,6 +208,7 @@ Picture::Picture(std::shared_ptr<RenderDevice> device, std::wstring path, int ro
                           ? std::min(s.Device->MaxTextureSize(), TextureImage::MaxSide)
                           : TextureImage::MaxSide;
     s.Turns = turns;
+    s.Limit = limit;
     s.Target = Clamped(drawn, limit);
     s.StartLoad();
     s.Empty = false;

@@ -23,13 +23,15 @@ std::shared_ptr<Engine::Graphics::Render::Bitmap> LoadBitmapResource(unsigned id
     if (!entry) {
         return nullptr;
     }
-    // Bitmaps are immutable: each resource is decoded once and shared.
+    // Bitmaps are immutable: a resource in use is shared; one no scene shows any more (the
+    // welcome picture while photos play) is let go.
     static std::mutex lock;
-    static std::map<const ResourceEntry*, std::shared_ptr<Engine::Graphics::Render::Bitmap>> made;
+    static std::map<const ResourceEntry*, std::weak_ptr<Engine::Graphics::Render::Bitmap>> made;
     std::lock_guard<std::mutex> guard(lock);
-    auto& bitmap = made[entry];
+    auto bitmap = made[entry].lock();
     if (!bitmap) {
         bitmap = Engine::Graphics::Render::Bitmap::FromData(entry->Bytes, entry->Size);
+        made[entry] = bitmap;
     }
     return bitmap && !bitmap->IsNull() ? bitmap : nullptr;
 }

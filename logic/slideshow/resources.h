@@ -25,8 +25,8 @@ struct ResourceEntry {
 std::span<const ResourceEntry> ResourceEntries();
 // The entry of that id (only the low 16 bits count) and type; null when there is none.
 const ResourceEntry* FindResource(unsigned id, std::wstring_view type);
-// The resource decoded as a bitmap (decoded once, then shared: bitmaps are immutable); empty when
-// there is no such resource or it does not decode.
+// The resource decoded as a bitmap, shared while anybody holds it (bitmaps are immutable) and
+// decoded again once nobody does; empty when there is no such resource or it does not decode.
 std::shared_ptr<Engine::Graphics::Render::Bitmap> LoadBitmapResource(unsigned id,
                                                                      const std::wstring& type);
 

@@ -8,14 +8,16 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "engine/graphics/clock.h"
 #include "engine/graphics/gl_renderer.h"
-#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/scene_manager.h"
 
 namespace Engine::Graphics::Render::testing {
@@ -35,6 +37,13 @@ inline int Blue(std::uint32_t argb) {
 inline int Alpha(std::uint32_t argb) {
     return static_cast<int>(argb >> 24);
 }
+// The largest difference of two colours over their four channels.
+inline int ColourDistance(std::uint32_t a, std::uint32_t b) {
+    return std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)),
+                     std::abs(Blue(a) - Blue(b)), std::abs(Alpha(a) - Alpha(b))});
+}
+// Photos are held as luma and chroma: a colour comes back within this many levels.
+constexpr int PictureLevels = 2;
 
 class GLTest : public ::testing::Test {
 protected:

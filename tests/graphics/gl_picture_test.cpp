@@ -53,10 +53,37 @@ TEST_F(PictureTest, ACrossFadeIsATrueDissolve) {
         const std::uint32_t pixel = Frame().At(80, 60);
         const auto mix = [a](int o, int i) { return (a * o + (255 - a) * i) / 255.0; };
         SCOPED_TRACE(a);
-        EXPECT_NEAR(Red(pixel), mix(200, 20), 1.0);
-        EXPECT_NEAR(Green(pixel), mix(40, 180), 1.0);
-        EXPECT_NEAR(Blue(pixel), mix(100, 60), 1.0);
+        EXPECT_NEAR(Red(pixel), mix(200, 20), PictureLevels);
+        EXPECT_NEAR(Green(pixel), mix(40, 180), PictureLevels);
+        EXPECT_NEAR(Blue(pixel), mix(100, 60), PictureLevels);
         EXPECT_EQ(Alpha(pixel), 255);
+    }
+}
+
+TEST_F(PictureTest, AShrunkPhotoKeepsItsQuartersInPlace) {
+    // A JPEG twice the view's size: it is shrunk while it streams in.
+    QImage image = Solid(2 * ViewWidth, 2 * ViewHeight, 0xFFFFFFFF);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, ViewWidth, ViewHeight, QColor(220, 30, 30));
+    painter.fillRect(ViewWidth, 0, ViewWidth, ViewHeight, QColor(30, 200, 60));
+    painter.fillRect(0, ViewHeight, ViewWidth, ViewHeight, QColor(40, 60, 230));
+    painter.end();
+    const auto picture = renderer->CreatePicture(Save(image, "quarters.jpg", "JPG"), 0, true);
+    scenes->AddRenderable(picture);
+    Load(*picture);
+    ASSERT_TRUE(picture->IsLoaded());
+    const FrameImage frame = Frame();
+    const struct {
+        int x, y;
+        std::uint32_t colour;
+    } quarters[] = {{ViewWidth / 4, ViewHeight / 4, 0xFFDC1E1E},
+                    {3 * ViewWidth / 4, ViewHeight / 4, 0xFF1EC83C},
+                    {ViewWidth / 4, 3 * ViewHeight / 4, 0xFF283CE6},
+                    {3 * ViewWidth / 4, 3 * ViewHeight / 4, 0xFFFFFFFF}};
+    for (const auto& q : quarters) {
+        // Within the JPEG's own loss as well.
+        EXPECT_LE(ColourDistance(frame.At(q.x, q.y), q.colour), 3 * PictureLevels)
+            << q.x << "," << q.y;
     }
 }
 
@@ -153,14 +180,14 @@ TEST_F(PictureTest, PicturesAreDecodedAgainFromTheirFileAfterTheContextIsLost) {
     const auto picture = renderer->CreatePicture(path, 0, true);
     scenes->AddRenderable(picture);
     Load(*picture);
-    EXPECT_EQ(Frame().At(10, 10), 0xFF2080F0u);
+    EXPECT_LE(ColourDistance(Frame().At(10, 10), 0xFF2080F0u), PictureLevels);
     // No copy of the pixels is kept once the texture is made: what comes back after the loss is
     // the file as it is now.
     Save(Solid(ViewWidth, ViewHeight, 0xFF30C040), "kept.png");
     target->LoseContext();
     EXPECT_FALSE(picture->IsLoaded());
     Load(*picture);
-    EXPECT_EQ(Frame().At(10, 10), 0xFF30C040u);
+    EXPECT_LE(ColourDistance(Frame().At(10, 10), 0xFF30C040u), PictureLevels);
     EXPECT_FALSE(picture->IsEmpty());
 }
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/graphics/bitmap.h"
-#include "engine/graphics/render_center.h"
 #include "engine/graphics/qt/text_drawing.h"
+#include "engine/graphics/render_center.h"
 #include "engine/graphics/text_label.h"
 #include "gl_fixture.h"
 

@@ -34,7 +34,7 @@ TEST_F(WindowTest, PresentsToTheWindowAndRebuildsAfterItIsRecreated) {
     scenes->AddRenderable(picture);
     ASSERT_TRUE(lumivale::test::RenderUntilLoaded(*picture, [&] { windowRenderer.Render(); }));
     windowRenderer.Render();
-    EXPECT_EQ(Shown(window, 20, 20), 0xFF3060C0u);
+    EXPECT_LE(ColourDistance(Shown(window, 20, 20), 0xFF3060C0u), PictureLevels);
 
     window.destroy();  // the native window goes, and the context with it
     EXPECT_FALSE(picture->IsLoaded());
@@ -42,7 +42,7 @@ TEST_F(WindowTest, PresentsToTheWindowAndRebuildsAfterItIsRecreated) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(lumivale::test::RenderUntilLoaded(*picture, [&] { windowRenderer.Render(); }));
     windowRenderer.Render();
-    EXPECT_EQ(Shown(window, 100, 100), 0xFF3060C0u);
+    EXPECT_LE(ColourDistance(Shown(window, 100, 100), 0xFF3060C0u), PictureLevels);
 }
 
 }  // namespace

@@ -4,35 +4,13 @@
 
 #include <QOpenGLContext>
 
+#include "engine/graphics/qt/plane_image.h"
+
 #include <algorithm>
 
 namespace Engine::Graphics::Render {
 
 namespace {
-
-// The one program: a textured rectangle placed in view pixels (no half-pixel offset), its colour
-// the texture's (premultiplied) colour times a uniform alpha.
-const char* const kVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 corner;
-uniform vec4 rect;
-uniform vec2 view;
-out vec2 uv;
-void main() {
-    vec2 p = rect.xy + corner * rect.zw;
-    gl_Position = vec4(p.x * 2.0 / view.x - 1.0, 1.0 - p.y * 2.0 / view.y, 0.0, 1.0);
-    uv = corner;
-}
-)";
-
-const char* const kFragmentShader = R"(#version 330 core
-in vec2 uv;
-uniform sampler2D image;
-uniform float alpha;
-out vec4 color;
-void main() {
-    color = texture(image, uv) * alpha;
-}
-)";
 
 // One free texture is kept, until a texture of another size is made: the picture that follows a
 // slide of the same size takes it. More would hold a whole picture's memory each for nothing.
@@ -47,19 +25,6 @@ void MapLargeBlocks() {
         return true;
     }();
     static_cast<void>(done);
-}
-
-GLuint Compile(QOpenGLExtraFunctions* gl, GLenum type, const char* source) {
-    const GLuint shader = gl->glCreateShader(type);
-    gl->glShaderSource(shader, 1, &source, nullptr);
-    gl->glCompileShader(shader);
-    GLint ok = 0;
-    gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == 0) {
-        gl->glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
 }
 
 }  // namespace
@@ -80,32 +45,17 @@ bool RenderDevice::Initialize(QOpenGLContext* context, unsigned& errorCode) {
         return false;
     }
     gl_ = context->extraFunctions();
-    const GLuint vertex = Compile(gl_, GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fragment = Compile(gl_, GL_FRAGMENT_SHADER, kFragmentShader);
-    GLint linked = 0;
-    if (vertex != 0 && fragment != 0) {
-        program_ = gl_->glCreateProgram();
-        gl_->glAttachShader(program_, vertex);
-        gl_->glAttachShader(program_, fragment);
-        gl_->glLinkProgram(program_);
-        gl_->glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    }
-    gl_->glDeleteShader(vertex);
-    gl_->glDeleteShader(fragment);
-    if (linked == 0) {
-        errorCode = gl_->glGetError();
-        if (program_ != 0) {
-            gl_->glDeleteProgram(program_);
-            program_ = 0;
+    for (TextureFormat kind : {TextureFormat::Rgba, TextureFormat::Planes}) {
+        if (!programs_[static_cast<int>(kind)].Build(gl_, kind)) {
+            errorCode = gl_->glGetError();
+            for (DrawProgram& program : programs_) {
+                program.Delete(gl_);
+            }
+            gl_ = nullptr;
+            return false;
         }
-        gl_ = nullptr;
-        return false;
     }
-    rectLocation_ = gl_->glGetUniformLocation(program_, "rect");
-    viewLocation_ = gl_->glGetUniformLocation(program_, "view");
-    alphaLocation_ = gl_->glGetUniformLocation(program_, "alpha");
-    gl_->glUseProgram(program_);
-    gl_->glUniform1i(gl_->glGetUniformLocation(program_, "image"), 0);
+    bound_ = TextureFormat::Planes;
 
     static const GLfloat corners[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
     gl_->glGenVertexArrays(1, &vertexArray_);
@@ -133,7 +83,8 @@ void RenderDevice::ContextLost() {
         released_.clear();
     }
     pool_.clear();
-    program_ = vertexArray_ = vertexBuffer_ = 0;
+    programs_[0] = programs_[1] = DrawProgram();
+    vertexArray_ = vertexBuffer_ = 0;
     gl_ = nullptr;
     context_ = nullptr;
     // Textures of the lost context now belong to an older generation.
@@ -147,7 +98,9 @@ void RenderDevice::DeleteAll() {
     }
     gl_->glDeleteBuffers(1, &vertexBuffer_);
     gl_->glDeleteVertexArrays(1, &vertexArray_);
-    gl_->glDeleteProgram(program_);
+    for (DrawProgram& program : programs_) {
+        program.Delete(gl_);
+    }
 }
 
 void RenderDevice::DrainReleased() {
@@ -161,7 +114,7 @@ void RenderDevice::DrainReleased() {
             continue;
         }
         if (pool_.size() < kPoolSize) {
-            pool_.emplace(std::make_pair(texture.Width, texture.Height), texture);
+            pool_.emplace(std::make_tuple(texture.Format, texture.Width, texture.Height), texture);
         } else {
             gl_->glDeleteTextures(1, &texture.Id);
         }
@@ -186,10 +139,13 @@ void RenderDevice::BeginFrame(unsigned framebuffer, int width, int height, const
     gl_->glEnable(GL_BLEND);
     gl_->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     blend_ = Blend::Over;
-    gl_->glUseProgram(program_);
+    for (const DrawProgram& program : programs_) {
+        program.Use(gl_);
+        program.SetView(gl_, static_cast<GLfloat>(width), static_cast<GLfloat>(height));
+    }
+    bound_ = TextureFormat::Planes;
     gl_->glBindVertexArray(vertexArray_);
     gl_->glActiveTexture(GL_TEXTURE0);
-    gl_->glUniform2f(viewLocation_, static_cast<GLfloat>(width), static_cast<GLfloat>(height));
 }
 
 void RenderDevice::EndFrame() {
@@ -197,9 +153,9 @@ void RenderDevice::EndFrame() {
     gl_->glDisable(GL_SCISSOR_TEST);
 }
 
-GLTexture RenderDevice::AcquireTexture(int width, int height, bool smooth) {
+GLTexture RenderDevice::AcquireTexture(int width, int height, bool smooth, TextureFormat format) {
     GLTexture texture;
-    const auto pooled = pool_.find(std::make_pair(width, height));
+    const auto pooled = pool_.find(std::make_tuple(format, width, height));
     if (pooled != pool_.end()) {
         texture = pooled->second;
         pool_.erase(pooled);
@@ -213,13 +169,15 @@ GLTexture RenderDevice::AcquireTexture(int width, int height, bool smooth) {
         gl_->glGenTextures(1, &texture.Id);
         texture.Width = width;
         texture.Height = height;
+        texture.Format = format;
         texture.Generation = Generation();
         gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                          nullptr);
+        const bool planes = format == TextureFormat::Planes;
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, planes ? GL_R8 : GL_RGBA8, width, height, 0,
+                          planes ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
     const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
     gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -239,12 +197,16 @@ int RenderDevice::UploadRows(const GLTexture& texture, const QImage& image, int 
     if (rows <= 0) {
         return 0;
     }
+    const bool planes = texture.Format == TextureFormat::Planes;
+    const int pixelBytes = planes ? 1 : 4;
     gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
-    gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowBytes / 4));
-    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, image.width(), rows, GL_RGBA,
-                         GL_UNSIGNED_BYTE, image.constScanLine(firstRow));
+    gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, pixelBytes);
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowBytes) / pixelBytes);
+    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, image.width(), rows,
+                         planes ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE,
+                         image.constScanLine(firstRow));
     gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return rows;
 }
 
@@ -271,9 +233,19 @@ void RenderDevice::Draw(const GLTexture& texture, const Placement& where, int al
         gl_->glBlendFunc(GL_ONE, blend == Blend::Add ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
         blend_ = blend;
     }
+    const DrawProgram& program = programs_[static_cast<int>(texture.Format)];
+    if (texture.Format != bound_) {
+        program.Use(gl_);
+        bound_ = texture.Format;
+    }
+    if (texture.Format == TextureFormat::Planes) {
+        const QSize picture = PlanePictureSize(QSize(texture.Width, texture.Height));
+        program.SetPicture(gl_, static_cast<GLfloat>(picture.width()),
+                           static_cast<GLfloat>(picture.height()));
+    }
     gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
-    gl_->glUniform4f(rectLocation_, where.X, where.Y, where.Width, where.Height);
-    gl_->glUniform1f(alphaLocation_, static_cast<GLfloat>(std::clamp(alpha, 0, 255)) / 255.0f);
+    program.SetRect(gl_, where.X, where.Y, where.Width, where.Height);
+    program.SetAlpha(gl_, static_cast<GLfloat>(std::clamp(alpha, 0, 255)) / 255.0f);
     gl_->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The GL state that the renderer, its pictures and its labels share (private to the engine): the
-// program, the quad, the textures and their reuse pool, the deletion queue, the loader threads,
+// programs, the quad, the textures and their reuse pool, the deletion queue, the loader threads,
 // the view size and the clock. GL calls happen only on the rendering thread while a frame is
 // drawn or the context is being lost; ReleaseTexture may be called on any thread and only queues.
 // Every context gets a new generation number: a texture of an older generation died with its
@@ -17,23 +17,27 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "engine/graphics/clock.h"
 #include "engine/graphics/layout.h"
 #include "engine/graphics/load_queue.h"
+#include "engine/graphics/qt/draw_program.h"
 #include "engine/graphics/renderer.h"
 
 class QOpenGLContext;
 
 namespace Engine::Graphics::Render {
 
-// A GL texture, its size and the context generation it belongs to.
+// A GL texture, its size (of its image: a plane image for planes), its format and the context
+// generation it belongs to.
 struct GLTexture {
     GLuint Id = 0;
     int Width = 0;
     int Height = 0;
+    TextureFormat Format = TextureFormat::Rgba;
     std::uint64_t Generation = 0;
 };
 
@@ -64,10 +68,10 @@ public:
     void BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor);
     void EndFrame();
 
-    // Rendering thread: a texture of that size (reused from the pool when one is free).
-    GLTexture AcquireTexture(int width, int height, bool smooth);
-    // Rendering thread: uploads rows of image (four bytes a pixel in RGBA order) from firstRow
-    // within this frame's budget; returns the number of rows uploaded.
+    // Rendering thread: a texture of that size and format (reused from the pool when one is free).
+    GLTexture AcquireTexture(int width, int height, bool smooth, TextureFormat format);
+    // Rendering thread: uploads rows of image (four bytes a pixel in RGBA order, or one byte a
+    // sample for planes) from firstRow within this frame's budget; returns the rows uploaded.
     int UploadRows(const GLTexture& texture, const QImage& image, int firstRow);
     // Any thread: the texture goes back to the pool (or is deleted) at the next frame.
     void ReleaseTexture(const GLTexture& texture);
@@ -98,21 +102,19 @@ private:
     QPointer<QOpenGLContext> context_;
     QOpenGLExtraFunctions* gl_ = nullptr;
     std::atomic<std::uint64_t> generation_{0};
-    GLuint program_ = 0;
+    DrawProgram programs_[2];  // by TextureFormat
+    TextureFormat bound_ = TextureFormat::Rgba;
     GLuint vertexArray_ = 0;
     GLuint vertexBuffer_ = 0;
-    GLint rectLocation_ = -1;
-    GLint viewLocation_ = -1;
-    GLint alphaLocation_ = -1;
     std::atomic<int> maxTextureSize_{0};  // read by the factories on any thread
     Blend blend_ = Blend::Over;
-    // A 1920 x 1280 picture goes up in three frames.
+    // A 1920 x 1280 picture goes up in one or two frames.
     std::size_t uploadBudget_ = std::size_t{4} << 20;
     std::size_t uploadLeft_ = 0;
 
     std::mutex releasedLock_;
     std::vector<GLTexture> released_;
-    std::multimap<std::pair<int, int>, GLTexture> pool_;
+    std::multimap<std::tuple<TextureFormat, int, int>, GLTexture> pool_;
 
     std::atomic<int> viewWidth_{0};
     std::atomic<int> viewHeight_{0};

@@ -4,8 +4,9 @@
 
 namespace Engine::Graphics::Render {
 
-void TextureImage::SetImage(QImage image) {
+void TextureImage::SetImage(QImage image, TextureFormat format) {
     image_ = std::move(image);
+    format_ = format;
     uploadedRows_ = 0;
     complete_ = false;
 }
@@ -14,18 +15,19 @@ bool TextureImage::Prepare(RenderDevice& device, bool smooth) {
     if (image_.isNull()) {
         return IsUploaded(device);
     }
+    // Plane images are made within the limit by their owner.
     const int limit = std::min(MaxSide, std::max(device.MaxTextureSize(), 1));
-    if (image_.width() > limit || image_.height() > limit) {
+    if (format_ == TextureFormat::Rgba && (image_.width() > limit || image_.height() > limit)) {
         image_ = image_.scaled(std::min(image_.width(), limit), std::min(image_.height(), limit),
                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (!device.IsCurrent(texture_) || texture_.Width != image_.width() ||
-        texture_.Height != image_.height()) {
+        texture_.Height != image_.height() || texture_.Format != format_) {
         // A texture of a lost context died with it; one of another size goes back to the pool.
         if (device.IsCurrent(texture_)) {
             device.ReleaseTexture(texture_);
         }
-        texture_ = device.AcquireTexture(image_.width(), image_.height(), smooth);
+        texture_ = device.AcquireTexture(image_.width(), image_.height(), smooth, format_);
         uploadedRows_ = 0;
     }
     uploadedRows_ += device.UploadRows(texture_, image_, uploadedRows_);

@@ -16,8 +16,9 @@ public:
     // Images wider or taller than this are scaled down for their texture.
     static constexpr int MaxSide = 8192;
 
-    // The image to upload next; a texture made from an earlier image is uploaded again.
-    void SetImage(QImage image);
+    // The image to upload next (a plane image for Planes); a texture made from an earlier image is
+    // uploaded again.
+    void SetImage(QImage image, TextureFormat format = TextureFormat::Rgba);
     bool HasImage() const { return !image_.isNull(); }
     // True when there is neither a live texture nor an image to make one from.
     bool NeedsImage(const RenderDevice& device) const {
@@ -31,6 +32,7 @@ public:
 
 private:
     QImage image_;
+    TextureFormat format_ = TextureFormat::Rgba;
     GLTexture texture_;
     int uploadedRows_ = 0;
     bool complete_ = false;
