@@ -125,7 +125,7 @@ struct Picture::State {
     std::shared_ptr<PictureLayout> Layout;
     int Alpha = 255;
     int Turns = 0;
-    QSize Target;  // the decoded size: the drawn size within the texture limit
+    QSize Target;  // the decoded size: the drawn size, at most the picture's own, within the limit
     int Limit = TextureImage::MaxSide;
     std::shared_ptr<PictureLoad> Load;
     TextureImage Texture;
@@ -209,7 +209,8 @@ Picture::Picture(std::shared_ptr<RenderDevice> device, std::wstring path, int ro
                           : TextureImage::MaxSide;
     s.Turns = turns;
     s.Limit = limit;
-    s.Target = Clamped(drawn, limit);
+    // A picture drawn larger than it is stays at its own size: the texture's filtering enlarges it.
+    s.Target = Clamped(drawn.boundedTo(size), limit);
     s.StartLoad();
     s.Empty = false;
     s.Visible = true;

@@ -2,8 +2,9 @@
 // One photo file drawn as a textured rectangle, fitted or filled to the view by its layout and
 // optionally panning and zooming. The file's header is read when the picture is made (so the
 // layout exists at once); decoding, rotation and resampling to the drawn size run on the
-// renderer's loader threads; the texture is uploaded while a frame is drawn, the decoded image
-// is let go once it is in the texture, and the file is decoded again after the GL context was
+// renderer's loader threads, into luma and half-size chroma planes (an upright JPEG streams
+// into them, never held whole); the texture is uploaded while a frame is drawn, the planes are
+// let go once they are in the texture, and the file is decoded again after the GL context was
 // lost. Render, the alpha and the layout belong to the rendering thread; the picture may be
 // released on any thread (its texture then goes through the renderer's deletion queue). A file that
 // cannot be read leaves the picture empty.

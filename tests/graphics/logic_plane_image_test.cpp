@@ -21,8 +21,8 @@ QRgb ColourAt(const QImage& planes, int x, int y) {
     const int cx = std::min(x / 2, chromaWidth - 1);
     const uchar* chroma = planes.constScanLine(picture.height() + y / 2);
     const double luma = planes.constScanLine(y)[x];
-    const double cb = chroma[cx] - 128.0;
-    const double cr = chroma[chromaWidth + cx] - 128.0;
+    const double cb = chroma[2 * cx] - 128.0;
+    const double cr = chroma[2 * cx + 1] - 128.0;
     const auto level = [](double v) {
         return std::clamp(static_cast<int>(std::lround(v)), 0, 255);
     };

@@ -28,24 +28,19 @@ void main() {
 }
 )";
 
-// The colour of a picture held as planes: luma at the picture's size, chroma at half of it below.
-// Each plane is sampled within its own texels, so that filtering never reaches its neighbour.
+// The colour of a picture held as planes: luma in the first texture, Cb and Cr at half its size in
+// the second. Out-of-range colours are clamped by the framebuffer.
 const char* const kPlanesShader = R"(#version 330 core
 in vec2 uv;
 uniform sampler2D image;
-uniform vec2 picture;
+uniform sampler2D chroma;
 uniform float alpha;
 out vec4 color;
 void main() {
-    vec2 size = vec2(textureSize(image, 0));
-    vec2 chroma = vec2(floor(picture.x / 2.0), size.y - picture.y);
-    vec2 l = clamp(uv * picture, vec2(0.5), picture - 0.5);
-    vec2 c = clamp(uv * picture / 2.0, vec2(0.5), chroma - 0.5) + vec2(0.0, picture.y);
-    float y = texture(image, l / size).r;
-    float cb = texture(image, c / size).r - 128.0 / 255.0;
-    float cr = texture(image, (c + vec2(chroma.x, 0.0)) / size).r - 128.0 / 255.0;
-    vec3 rgb = vec3(y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb);
-    color = vec4(clamp(rgb, 0.0, 1.0), 1.0) * alpha;
+    float y = texture(image, uv).r;
+    vec2 c = texture(chroma, uv).rg - 128.0 / 255.0;
+    vec3 rgb = vec3(y + 1.402 * c.y, y - 0.344136 * c.x - 0.714136 * c.y, y + 1.772 * c.x);
+    color = vec4(rgb, 1.0) * alpha;
 }
 )";
 
@@ -85,9 +80,11 @@ bool DrawProgram::Build(QOpenGLExtraFunctions* gl, TextureFormat format) {
     rect_ = gl->glGetUniformLocation(id_, "rect");
     view_ = gl->glGetUniformLocation(id_, "view");
     alpha_ = gl->glGetUniformLocation(id_, "alpha");
-    picture_ = gl->glGetUniformLocation(id_, "picture");
     gl->glUseProgram(id_);
     gl->glUniform1i(gl->glGetUniformLocation(id_, "image"), 0);
+    if (format == TextureFormat::Planes) {
+        gl->glUniform1i(gl->glGetUniformLocation(id_, "chroma"), 1);
+    }
     return true;
 }
 
@@ -109,10 +106,6 @@ void DrawProgram::SetRect(QOpenGLExtraFunctions* gl, float x, float y, float wid
 
 void DrawProgram::SetAlpha(QOpenGLExtraFunctions* gl, float alpha) const {
     gl->glUniform1f(alpha_, alpha);
-}
-
-void DrawProgram::SetPicture(QOpenGLExtraFunctions* gl, float width, float height) const {
-    gl->glUniform2f(picture_, width, height);
 }
 
 }  // namespace Engine::Graphics::Render

@@ -10,7 +10,7 @@ namespace Engine::Graphics::Render {
 
 enum class TextureFormat {
     Rgba,    // four bytes a pixel, premultiplied
-    Planes,  // one byte a sample: luma, then the two chroma planes below it
+    Planes,  // luma, one byte a pixel; Cb and Cr at half the size in a second texture
 };
 
 class DrawProgram {
@@ -18,18 +18,16 @@ public:
     bool Build(QOpenGLExtraFunctions* gl, TextureFormat format);
     void Delete(QOpenGLExtraFunctions* gl);
     void Use(QOpenGLExtraFunctions* gl) const { gl->glUseProgram(id_); }
-    // The uniforms; Use first. Picture is the luma size of a plane texture.
+    // The uniforms; Use first.
     void SetView(QOpenGLExtraFunctions* gl, float width, float height) const;
     void SetRect(QOpenGLExtraFunctions* gl, float x, float y, float width, float height) const;
     void SetAlpha(QOpenGLExtraFunctions* gl, float alpha) const;
-    void SetPicture(QOpenGLExtraFunctions* gl, float width, float height) const;
 
 private:
     GLuint id_ = 0;
     GLint rect_ = -1;
     GLint view_ = -1;
     GLint alpha_ = -1;
-    GLint picture_ = -1;
 };
 
 }  // namespace Engine::Graphics::Render

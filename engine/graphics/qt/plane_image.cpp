@@ -59,8 +59,7 @@ void PlaneWriter::Row(const std::uint8_t* rgb) {
 
 void PlaneWriter::ChromaRow(const std::uint8_t* second) {
     const int chromaWidth = width_ / 2;
-    std::uint8_t* cb = planes_.scanLine(height_ + rows_ / 2);
-    std::uint8_t* cr = cb + chromaWidth;
+    std::uint8_t* out = planes_.scanLine(height_ + rows_ / 2);
     for (int i = 0; i < chromaWidth; ++i) {
         // Each sample is the mean colour of its block; the last one takes an odd last column too.
         const int x0 = 2 * i;
@@ -80,8 +79,8 @@ void PlaneWriter::ChromaRow(const std::uint8_t* second) {
                 ++n;
             }
         }
-        cb[i] = CentredMean(u, n);
-        cr[i] = CentredMean(v, n);
+        out[2 * i] = CentredMean(u, n);
+        out[2 * i + 1] = CentredMean(v, n);
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // A photo on its way to its texture as planes of 8-bit samples, full-range YCbCr as a JPEG file
-// holds it: the luma rows at the picture's size, then the two chroma planes at half its width and
-// half its height, side by side below them. The texture then takes 1.5 bytes a pixel instead of
-// 4. The chroma sample of the last column of an odd width also covers that column. Any thread;
-// a picture less than two pixels wide has no plane form (a null image).
+// holds it: the luma rows at the picture's size, then the chroma rows at half its width and half
+// its height below them, Cb and Cr side by side in each sample. Its textures then take 1.5 bytes
+// a pixel instead of 4. The chroma sample of the last column of an odd width also covers that
+// column. Any thread; a picture less than two pixels wide has no plane form (a null image).
 #include <QImage>
 #include <QSize>
 

@@ -94,7 +94,7 @@ void RenderDevice::ContextLost() {
 void RenderDevice::DeleteAll() {
     DrainReleased();
     for (auto& entry : pool_) {
-        gl_->glDeleteTextures(1, &entry.second.Id);
+        DeleteTexture(entry.second);
     }
     gl_->glDeleteBuffers(1, &vertexBuffer_);
     gl_->glDeleteVertexArrays(1, &vertexArray_);
@@ -116,9 +116,32 @@ void RenderDevice::DrainReleased() {
         if (pool_.size() < kPoolSize) {
             pool_.emplace(std::make_tuple(texture.Format, texture.Width, texture.Height), texture);
         } else {
-            gl_->glDeleteTextures(1, &texture.Id);
+            DeleteTexture(texture);
         }
     }
+}
+
+void RenderDevice::DeleteTexture(const GLTexture& texture) {
+    gl_->glDeleteTextures(1, &texture.Id);
+    if (texture.Chroma != 0) {
+        gl_->glDeleteTextures(1, &texture.Chroma);
+    }
+}
+
+GLuint RenderDevice::MakeTexture(GLint internalFormat, GLenum format, int width, int height,
+                                 bool smooth) {
+    GLuint id = 0;
+    gl_->glGenTextures(1, &id);
+    gl_->glBindTexture(GL_TEXTURE_2D, id);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl_->glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
+                      nullptr);
+    return id;
 }
 
 void RenderDevice::BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor) {
@@ -154,35 +177,48 @@ void RenderDevice::EndFrame() {
 }
 
 GLTexture RenderDevice::AcquireTexture(int width, int height, bool smooth, TextureFormat format) {
-    GLTexture texture;
     const auto pooled = pool_.find(std::make_tuple(format, width, height));
     if (pooled != pool_.end()) {
-        texture = pooled->second;
+        const GLTexture texture = pooled->second;
         pool_.erase(pooled);
-        gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
-    } else {
-        // A free texture of another size would wait for a picture like it in vain: it goes.
-        for (auto& entry : pool_) {
-            gl_->glDeleteTextures(1, &entry.second.Id);
+        const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+        for (const GLuint id : {texture.Id, texture.Chroma}) {
+            if (id != 0) {
+                gl_->glBindTexture(GL_TEXTURE_2D, id);
+                gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            }
         }
-        pool_.clear();
-        gl_->glGenTextures(1, &texture.Id);
-        texture.Width = width;
-        texture.Height = height;
-        texture.Format = format;
-        texture.Generation = Generation();
-        gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
-        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        const bool planes = format == TextureFormat::Planes;
-        gl_->glTexImage2D(GL_TEXTURE_2D, 0, planes ? GL_R8 : GL_RGBA8, width, height, 0,
-                          planes ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        return texture;
     }
-    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    // A free texture of another size would wait for a picture like it in vain: it goes.
+    for (auto& entry : pool_) {
+        DeleteTexture(entry.second);
+    }
+    pool_.clear();
+    GLTexture texture;
+    texture.Width = width;
+    texture.Height = height;
+    texture.Format = format;
+    texture.Generation = Generation();
+    if (format == TextureFormat::Planes) {
+        const QSize luma = PlanePictureSize(QSize(width, height));
+        texture.Id = MakeTexture(GL_R8, GL_RED, luma.width(), luma.height(), smooth);
+        texture.Chroma =
+            MakeTexture(GL_RG8, GL_RG, luma.width() / 2, height - luma.height(), smooth);
+    } else {
+        texture.Id = MakeTexture(GL_RGBA8, GL_RGBA, width, height, smooth);
+    }
     return texture;
+}
+
+void RenderDevice::UploadPart(GLuint id, GLenum format, const QImage& image, int firstRow,
+                              int targetRow, int width, int rows, int pixelBytes) {
+    gl_->glBindTexture(GL_TEXTURE_2D, id);
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image.bytesPerLine()) / pixelBytes);
+    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, targetRow, width, rows, format, GL_UNSIGNED_BYTE,
+                         image.constScanLine(firstRow));
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 int RenderDevice::UploadRows(const GLTexture& texture, const QImage& image, int firstRow) {
@@ -197,15 +233,22 @@ int RenderDevice::UploadRows(const GLTexture& texture, const QImage& image, int 
     if (rows <= 0) {
         return 0;
     }
-    const bool planes = texture.Format == TextureFormat::Planes;
-    const int pixelBytes = planes ? 1 : 4;
-    gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
-    gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, pixelBytes);
-    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowBytes) / pixelBytes);
-    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, image.width(), rows,
-                         planes ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE,
-                         image.constScanLine(firstRow));
-    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (texture.Format == TextureFormat::Planes) {
+        // The luma rows, then the chroma rows (two bytes a sample) into the second texture.
+        const int lumaHeight = PlanePictureSize(image.size()).height();
+        const int lumaRows = std::clamp(lumaHeight - firstRow, 0, rows);
+        gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (lumaRows > 0) {
+            UploadPart(texture.Id, GL_RED, image, firstRow, firstRow, image.width(), lumaRows, 1);
+        }
+        if (rows > lumaRows) {
+            const int first = firstRow + lumaRows;
+            UploadPart(texture.Chroma, GL_RG, image, first, first - lumaHeight, image.width() / 2,
+                       rows - lumaRows, 2);
+        }
+    } else {
+        UploadPart(texture.Id, GL_RGBA, image, firstRow, firstRow, image.width(), rows, 4);
+    }
     gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return rows;
 }
@@ -238,10 +281,10 @@ void RenderDevice::Draw(const GLTexture& texture, const Placement& where, int al
         program.Use(gl_);
         bound_ = texture.Format;
     }
-    if (texture.Format == TextureFormat::Planes) {
-        const QSize picture = PlanePictureSize(QSize(texture.Width, texture.Height));
-        program.SetPicture(gl_, static_cast<GLfloat>(picture.width()),
-                           static_cast<GLfloat>(picture.height()));
+    if (texture.Chroma != 0) {
+        gl_->glActiveTexture(GL_TEXTURE1);
+        gl_->glBindTexture(GL_TEXTURE_2D, texture.Chroma);
+        gl_->glActiveTexture(GL_TEXTURE0);
     }
     gl_->glBindTexture(GL_TEXTURE_2D, texture.Id);
     program.SetRect(gl_, where.X, where.Y, where.Width, where.Height);

@@ -32,9 +32,10 @@ class QOpenGLContext;
 namespace Engine::Graphics::Render {
 
 // A GL texture, its size (of its image: a plane image for planes), its format and the context
-// generation it belongs to.
+// generation it belongs to. Planes have two: the luma plane's and the chroma plane's.
 struct GLTexture {
     GLuint Id = 0;
+    GLuint Chroma = 0;
     int Width = 0;
     int Height = 0;
     TextureFormat Format = TextureFormat::Rgba;
@@ -97,6 +98,11 @@ public:
 private:
     void DrainReleased();
     void DeleteAll();
+    void DeleteTexture(const GLTexture& texture);
+    GLuint MakeTexture(GLint internalFormat, GLenum format, int width, int height, bool smooth);
+    // Rows of image from firstRow into the texture from targetRow, width pixels of pixelBytes.
+    void UploadPart(GLuint id, GLenum format, const QImage& image, int firstRow, int targetRow,
+                    int width, int rows, int pixelBytes);
 
     std::shared_ptr<IClock> clock_;
     QPointer<QOpenGLContext> context_;
