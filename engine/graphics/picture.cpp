@@ -76,12 +76,10 @@ QImage StreamPlanes(const std::wstring& path, QSize size) {
 }
 
 // Decodes straight to the drawn size where the format allows it (JPEG decodes at 1/2 to 1/8),
-// scales the rest smoothly, turns the image and makes its planes (RGBA where the plane image
-// would pass the texture limit). A null image when the file cannot be decoded.
-std::pair<QImage, TextureFormat> DecodePicture(const std::wstring& path, int turns, QSize drawn,
-                                               int limit) {
-    const bool planes = PlaneImageSize(drawn).height() <= limit;
-    if (planes && turns == 0) {
+// scales the rest smoothly, turns the image and makes its planes (RGBA for a picture too narrow
+// to have them). A null image when the file cannot be decoded.
+std::pair<QImage, TextureFormat> DecodePicture(const std::wstring& path, int turns, QSize drawn) {
+    if (turns == 0) {
         QImage streamed = StreamPlanes(path, drawn);
         if (!streamed.isNull()) {
             return {std::move(streamed), TextureFormat::Planes};
@@ -103,11 +101,9 @@ std::pair<QImage, TextureFormat> DecodePicture(const std::wstring& path, int tur
     if (turns != 0) {
         image = image.transformed(QTransform().rotate(90.0 * turns));
     }
-    if (planes) {
-        QImage converted = ToPlanes(image);
-        if (!converted.isNull()) {
-            return {std::move(converted), TextureFormat::Planes};
-        }
+    QImage planes = ToPlanes(image);
+    if (!planes.isNull()) {
+        return {std::move(planes), TextureFormat::Planes};
     }
     // Converted in place where Qt can (from the reader's 32-bit format it can).
     image.convertTo(QImage::Format_RGBX8888);
@@ -126,7 +122,6 @@ struct Picture::State {
     int Alpha = 255;
     int Turns = 0;
     QSize Target;  // the decoded size: the drawn size, at most the picture's own, within the limit
-    int Limit = TextureImage::MaxSide;
     std::shared_ptr<PictureLoad> Load;
     TextureImage Texture;
 
@@ -136,15 +131,14 @@ struct Picture::State {
             Load->Cancelled.store(true, std::memory_order_release);
         }
         Load = std::make_shared<PictureLoad>();
-        Device->Loader().Post(
-            [load = Load, file = Name, turns = Turns, target = Target, limit = Limit] {
-                if (load->Cancelled.load(std::memory_order_acquire)) {
-                    load->Finish(QImage(), TextureFormat::Rgba);
-                    return;
-                }
-                auto [image, format] = DecodePicture(file, turns, target, limit);
-                load->Finish(std::move(image), format);
-            });
+        Device->Loader().Post([load = Load, file = Name, turns = Turns, target = Target] {
+            if (load->Cancelled.load(std::memory_order_acquire)) {
+                load->Finish(QImage(), TextureFormat::Rgba);
+                return;
+            }
+            auto [image, format] = DecodePicture(file, turns, target);
+            load->Finish(std::move(image), format);
+        });
     }
 
     // Takes the decoded image once it is there; false while there is nothing to upload.
@@ -208,7 +202,6 @@ Picture::Picture(std::shared_ptr<RenderDevice> device, std::wstring path, int ro
                           ? std::min(s.Device->MaxTextureSize(), TextureImage::MaxSide)
                           : TextureImage::MaxSide;
     s.Turns = turns;
-    s.Limit = limit;
     // A picture drawn larger than it is stays at its own size: the texture's filtering enlarges it.
     s.Target = Clamped(drawn.boundedTo(size), limit);
     s.StartLoad();
