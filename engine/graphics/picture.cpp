@@ -75,11 +75,13 @@ QImage StreamPlanes(const std::wstring& path, QSize size) {
     }
 }
 
-// Decodes straight to the drawn size where the format allows it (JPEG decodes at 1/2 to 1/8),
+// Streams an upright JPEG when asked (stream); decodes anything else, and a JPEG that will not
+// stream, straight to the drawn size where the format allows it (JPEG decodes at 1/2 to 1/8),
 // scales the rest smoothly, turns the image and makes its planes (RGBA for a picture too narrow
 // to have them). A null image when the file cannot be decoded.
-std::pair<QImage, TextureFormat> DecodePicture(const std::wstring& path, int turns, QSize drawn) {
-    if (turns == 0) {
+std::pair<QImage, TextureFormat> DecodePicture(const std::wstring& path, bool stream, int turns,
+                                               QSize drawn) {
+    if (stream) {
         QImage streamed = StreamPlanes(path, drawn);
         if (!streamed.isNull()) {
             return {std::move(streamed), TextureFormat::Planes};
@@ -122,6 +124,7 @@ struct Picture::State {
     int Alpha = 255;
     int Turns = 0;
     QSize Target;  // the decoded size: the drawn size, at most the picture's own, within the limit
+    bool Jpeg = false;  // the file's header names a JPEG, which may stream into its planes
     std::shared_ptr<PictureLoad> Load;
     TextureImage Texture;
 
@@ -131,12 +134,13 @@ struct Picture::State {
             Load->Cancelled.store(true, std::memory_order_release);
         }
         Load = std::make_shared<PictureLoad>();
-        Device->Loader().Post([load = Load, file = Name, turns = Turns, target = Target] {
+        Device->Loader().Post([load = Load, file = Name, stream = Jpeg && Turns == 0, turns = Turns,
+                               target = Target] {
             if (load->Cancelled.load(std::memory_order_acquire)) {
                 load->Finish(QImage(), TextureFormat::Rgba);
                 return;
             }
-            auto [image, format] = DecodePicture(file, turns, target);
+            auto [image, format] = DecodePicture(file, stream, turns, target);
             load->Finish(std::move(image), format);
         });
     }
@@ -181,7 +185,9 @@ Picture::Picture(std::shared_ptr<RenderDevice> device, std::wstring path, int ro
     }
     core::log::write(4, core::format(L"Picture::GetBitmapFromFile [Rotation: '%d']", rotation));
     const int turns = RotationQuarterTurns(rotation);
-    QSize size = QImageReader(QString::fromStdWString(s.Name)).size();
+    QImageReader header(QString::fromStdWString(s.Name));
+    QSize size = header.size();
+    s.Jpeg = header.format() == "jpeg";
     if (!size.isValid() || size.isEmpty()) {
         core::log::write(2, core::format(L"Picture: cannot read the picture (%s).", s.Name));
         s.Unreadable = true;

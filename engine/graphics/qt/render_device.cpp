@@ -128,6 +128,12 @@ void RenderDevice::DeleteTexture(const GLTexture& texture) {
     }
 }
 
+void RenderDevice::SetFilter(bool smooth) {
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
 GLuint RenderDevice::MakeTexture(GLint internalFormat, GLenum format, int width, int height,
                                  bool smooth) {
     GLuint id = 0;
@@ -136,9 +142,7 @@ GLuint RenderDevice::MakeTexture(GLint internalFormat, GLenum format, int width,
     gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    SetFilter(smooth);
     gl_->glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
                       nullptr);
     return id;
@@ -181,12 +185,10 @@ GLTexture RenderDevice::AcquireTexture(int width, int height, bool smooth, Textu
     if (pooled != pool_.end()) {
         const GLTexture texture = pooled->second;
         pool_.erase(pooled);
-        const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-        for (const GLuint id : {texture.Id, texture.Chroma}) {
+        for (const GLuint id : {texture.Chroma, texture.Id}) {
             if (id != 0) {
                 gl_->glBindTexture(GL_TEXTURE_2D, id);
-                gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-                gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+                SetFilter(smooth);
             }
         }
         return texture;

@@ -99,6 +99,8 @@ private:
     void DrainReleased();
     void DeleteAll();
     void DeleteTexture(const GLTexture& texture);
+    // The bound texture's filter: linear when smooth, else nearest.
+    void SetFilter(bool smooth);
     GLuint MakeTexture(GLint internalFormat, GLenum format, int width, int height, bool smooth);
     // Rows of image from firstRow into the texture from targetRow, width pixels of pixelBytes.
     void UploadPart(GLuint id, GLenum format, const QImage& image, int firstRow, int targetRow,
