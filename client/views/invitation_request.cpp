@@ -4,13 +4,15 @@
 #include <QString>
 
 #include "client/model.h"
+#include "core/format.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/model/friend.h"
 
 namespace Client {
 namespace {
 
-// The status of a friend invited by e-mail who has no account yet.
+// The status of an accepted friend, and of a friend invited by e-mail who has no account yet.
+constexpr int AuthorizedStatus = 1;
 constexpr int InvitedStatus = 3;
 
 }  // namespace
@@ -46,6 +48,10 @@ bool InvitationRequest::TakeAnswer(const std::wstring& name, const std::shared_p
 }
 
 std::wstring InvitationRequest::SentText(const Logic::Friend& invited) {
+    if (invited.Status == AuthorizedStatus) {
+        // The friend had asked first: sharing starts at once.
+        return core::format(L"You are now sharing photos with %s.", invited.Name);
+    }
     return invited.Status == InvitedStatus
                ? L"Email Invitation sent."
                : L"Invite to share photos has been sent. Awaiting approval.";

@@ -34,7 +34,8 @@ public:
     void Send(const std::shared_ptr<Model>& model, Logic::Controller& controller);
     // True, the wait over and the button updated, when the answer names the address sent.
     bool TakeAnswer(const std::wstring& name, const std::shared_ptr<Model>& model);
-    // "Email Invitation sent." for an address without an account, otherwise the request text.
+    // "Email Invitation sent." for an address without an account, the started sharing for a
+    // friend who had asked first, otherwise the request text.
     static std::wstring SentText(const Logic::Friend& invited);
 
 private:

@@ -1,8 +1,10 @@
 // The Friends section against the local service, with the real controller and its job thread:
 // a refreshed list, the viewing check box stored in the account and the playlist rebuilt for
-// every shown owner, "start sharing" with someone who added the user, and "remove".
+// every shown owner, "start sharing" with someone who added the user, "remove", and status texts
+// that say what happened.
 #include "interop/endpoints.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/friend_jobs.h"
 #include "share_panel_fixture.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
@@ -30,6 +32,19 @@ protected:
         return service_.store().contact_status(owner, other);
     }
 
+    // The account signed in (its context made on the job thread, as a sign-in makes it), with
+    // its friend list read.
+    std::shared_ptr<Logic::UserContext> SignInAndRefresh(const lumivale::test::TestAccount& me,
+                                                         int friends) {
+        // The job writes into a holder of its own, never into this thread's stack.
+        auto made = std::make_shared<std::shared_ptr<Logic::UserContext>>();
+        RunOnJobThread(
+            [this, made, uid = me.uid, password = me.password] { *made = SignIn(uid, password); });
+        controller_->FriendRefresh();
+        EXPECT_TRUE(PumpUntil([&] { return List().GetItemCount() == friends; }));
+        return *made;
+    }
+
     lumivale::test::Service service_;
 };
 
@@ -39,16 +54,9 @@ TEST_F(ShareServiceTest, ViewingStartSharingAndRemoveReachTheAccountAndTheServic
     const auto cyd = service_.add_account("cyd@example.org", "secret");
     service_.store().add_contact(bea.uid, me.uid);  // bea added me: not in my list
     service_.store().connect(me.uid, cyd.uid);
-    // The account's context is made on the job thread, as a sign-in makes it.
-    // The job writes into a holder of its own, never into this thread's stack.
-    auto made = std::make_shared<std::shared_ptr<Logic::UserContext>>();
-    RunOnJobThread(
-        [this, made, uid = me.uid, password = me.password] { *made = SignIn(uid, password); });
-    const std::shared_ptr<Logic::UserContext> context = *made;
+    const std::shared_ptr<Logic::UserContext> context = SignInAndRefresh(me, 2);
+    ASSERT_EQ(List().GetItemCount(), 2);
     const std::wstring b = L"bea@example.org", c = L"cyd@example.org";
-
-    controller_->FriendRefresh();
-    ASSERT_TRUE(PumpUntil([&] { return List().GetItemCount() == 2; }));
     EXPECT_EQ(Row(b), 0);
     EXPECT_EQ(Cell(b, MyLumivaleFriendList::Actions), QStringLiteral("start sharing"));
     EXPECT_EQ(Cell(c, MyLumivaleFriendList::Viewing), QStringLiteral("true"));
@@ -77,6 +85,38 @@ TEST_F(ShareServiceTest, ViewingStartSharingAndRemoveReachTheAccountAndTheServic
     EXPECT_EQ(service_.requests_to("/removecontacts").size(), 1u);
     EXPECT_EQ(StatusText(), QStringLiteral("Friend has been removed."));
     EXPECT_EQ(List().GetItemCount(), 1);
+}
+
+// The user's own address (in any letter case) is named as such and never sent; a later action
+// does not leave that text standing; "start sharing" with a friend who asked first says that
+// sharing has started.
+TEST_F(ShareServiceTest, TheStatusSaysWhatHappened) {
+    const auto me = service_.add_account("teller@example.org", "secret");
+    const auto bea = service_.add_account("bea@example.org", "secret");
+    const auto cyd = service_.add_account("cyd@example.org", "secret");
+    service_.store().add_contact(bea.uid, me.uid);
+    service_.store().connect(me.uid, cyd.uid);
+    const auto context = SignInAndRefresh(me, 2);
+    ASSERT_TRUE(context);
+    const std::wstring b = L"bea@example.org", c = L"cyd@example.org";
+    ASSERT_TRUE(PumpUntil([&] { return model_->IsConnected(); }));
+
+    service_.clear_requests();
+    panel_->Email()->setFocus();
+    QTest::keyClicks(panel_->Email(), QStringLiteral("Teller@Example.org"));
+    QTest::keyClick(panel_->Email(), Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return !StatusText().isEmpty(); }));
+    EXPECT_EQ(StatusText().toStdWString(), Logic::OwnAddressText);
+    EXPECT_TRUE(service_.requests_to("/addcontacts").empty());
+
+    ClickCell(c, MyLumivaleFriendList::Viewing);
+    EXPECT_EQ(Cell(c, MyLumivaleFriendList::Viewing), QStringLiteral("false"));
+    EXPECT_EQ(StatusText(), QString()) << "the viewing change replaced the old text";
+
+    ClickCell(b, MyLumivaleFriendList::Actions);
+    ASSERT_TRUE(PumpUntil([&] { return !StatusText().isEmpty(); }));
+    EXPECT_EQ(StatusText(), QStringLiteral("You are now sharing photos with bea@example.org."));
+    EXPECT_EQ(Cell(b, MyLumivaleFriendList::Actions), QStringLiteral("remove"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "client/controls/fonts.h"
 #include "client/model.h"
 #include "client/resources_text.h"
+#include "client/views/invitation_request.h"
 #include "client/views/my/error_panel.h"
 #include "client/views/my/friend_list.h"
 #include "client/views/my/section_background.h"
@@ -20,7 +21,6 @@ namespace Client {
 namespace {
 
 constexpr int kAddText = 119;
-constexpr int kInvitedStatus = 3;
 constexpr int kTopBand = 48;
 const std::wstring kServiceTrouble = L"We have experienced a problem that should be fixed shortly.";
 
@@ -195,6 +195,7 @@ void MyLumivaleSharePanel::OnViewingToggled(int row) {
         return;
     }
     model->SetPlaylistFilter(OwnerFilter(std::wstring(), model));
+    SetStatusText({});  // an older action's text is no longer about this
 }
 
 void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendRefreshSucceeded& event) {
@@ -217,9 +218,7 @@ void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendAddSucceeded& event
     if (!list_->UpdateFriend(added)) {
         list_->AddFriend(added);
     }
-    SetStatusText(added.Status == kInvitedStatus
-                      ? L"Email Invitation sent."
-                      : L"Invite to share photos has been sent. Awaiting approval.");
+    SetStatusText(InvitationRequest::SentText(added));
     if (TakeSentAddress(added.Name)) {
         email_->clear();
     }

@@ -31,7 +31,16 @@ Interop::ContactRequest::Collection OneContact(const std::wstring& uid) {
     return {std::make_shared<Interop::Contact>(uid, Interop::ContactStatus::Unknown())};
 }
 
+wchar_t AsciiLower(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
 }  // namespace
+
+bool SameAddress(const std::wstring& a, const std::wstring& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](wchar_t x, wchar_t y) { return AsciiLower(x) == AsciiLower(y); });
+}
 
 Friend FriendFromContact(const Interop::Contact& contact) {
     static const std::pair<const Interop::ContactStatus* (*)(), int> statuses[] = {
@@ -88,6 +97,9 @@ FriendAddIOReq::FriendAddIOReq(const std::wstring& email,
     : IONetCmdReq(provider, JobKind::FriendAdd), Email(email) {}
 
 bool FriendAddIOReq::DoWork(IRecordCacheProvider& provider) {
+    if (SameAddress(Email, Context()->GetUid())) {
+        return GiveUpWith(provider, OwnAddressText);
+    }
     Interop::AddContactsRequest request(Token, OneContact(Email));
     const auto contact = AnsweredContact(request.Invoke(), Email);
     if (!Succeeded(*contact)) {
@@ -117,10 +129,10 @@ bool FriendAddIOReq::DoWork(IRecordCacheProvider& provider) {
 void FriendAddIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) {
     std::wstring message = ServiceTroubleShortText;
     const std::wstring code = Interop::MessageErrorCode::Parse(text).ToString();
-    if (text == JoinServiceText) {
-        message = JoinServiceText;
+    if (text == JoinServiceText || text == OwnAddressText) {
+        message = text;
     } else if (code == Interop::MessageErrorCode::ContactAlreadyExists().ToString()) {
-        message = L"You are already sharing with that user.";
+        message = AlreadySharingText;
     } else if (code == Interop::MessageErrorCode::InvalidDataFormat().ToString()) {
         message = L"Please enter a valid email address.";
     }

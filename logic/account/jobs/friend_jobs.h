@@ -20,6 +20,12 @@ inline constexpr wchar_t JoinServiceText[] =
     L"Join Lumivale (it's free) to share favorite photos with friends.";
 inline constexpr wchar_t ServiceTroubleShortText[] =
     L"Problems are afoot at Lumivale. We'll be back shortly.";
+inline constexpr wchar_t AlreadySharingText[] = L"You are already sharing with that user.";
+inline constexpr wchar_t OwnAddressText[] =
+    L"This is your own email address. Please enter a friend's address.";
+
+// The two texts name the same address, letter case aside (ASCII letters).
+bool SameAddress(const std::wstring& a, const std::wstring& b);
 
 // Reads the whole contact list into the friend cache and the cache database.
 class FriendRefreshIOReq : public IONetCmdReq {
@@ -31,7 +37,8 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
-// Shares with one address, inviting it when no account has it.
+// Shares with one address, inviting it when no account has it. The account's own address is
+// refused before anything is sent.
 class FriendAddIOReq : public IONetCmdReq {
 public:
     FriendAddIOReq(const std::wstring& email,
