@@ -98,6 +98,7 @@ public:
     void OnEvent(const Logic::Event::EventGetAllSucceeded& event) override;
     void OnEvent(const Logic::Event::EventDeleteSucceeded& event) override;
     void OnEvent(const Logic::Event::FriendAddSucceeded& event) override;
+    void OnEvent(const Logic::Event::FriendAddFailed& event) override;
     void OnEvent(const Logic::Event::UpdateDownloadFailed& event) override;
     void OnEvent(const Logic::Event::UpdateInstallFailed& event) override;
 

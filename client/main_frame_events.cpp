@@ -208,6 +208,11 @@ void MainFrame::OnEvent(const Logic::Event::FriendAddSucceeded& event) {
     tray_->OnFriendAddSucceeded(event.GetFriend().GetName());
 }
 
+void MainFrame::OnEvent(const Logic::Event::FriendAddFailed& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->OnFriendAddFailed(event.GetFriend().GetName(), event.GetMessage());
+}
+
 void MainFrame::OnEvent(const Logic::Event::UpdateDownloadFailed& event) {
     CLIENT_ON_UI_THREAD(event)
     tray_->OnUpdateFailed();

@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "client/controls/button_base.h"
+#include "client/model.h"
 #include "client/notify_popups.h"
-#include "client/pictures.h"
 #include "core/format.h"
 #include "core/log/logger.h"
+#include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/friend_jobs.h"
 
 namespace Client {
 namespace {
 
-constexpr int CloseButtonId = 175;
+constexpr int CloseControlId = 141;
+constexpr int CloseStripId = 175;
+constexpr int CloseStyle = 7;
+constexpr int AuthorizedStatus = 1;
 
 bool ReadCount(const std::wstring& text, int& count) {
     if (text.empty() || text.size() > 9 ||
@@ -55,6 +61,21 @@ std::wstring NotificationText(const Logic::NotifyEvent& event) {
     return {};
 }
 
+std::vector<Logic::NotifyEvent> ShowableNotifications(
+    const std::vector<Logic::NotifyEvent>& events) {
+    std::vector<Logic::NotifyEvent> shown;
+    for (const auto& event : events) {
+        if (NotificationText(event).empty()) {
+            core::log::write(3, core::format(L"NotifyEventsWindow, no text for the notification "
+                                             L"'%s' of type '%s' from '%s': not shown.",
+                                             event.GetEid(), event.GetType(), event.GetOwner()));
+        } else {
+            shown.push_back(event);
+        }
+    }
+    return shown;
+}
+
 NotifyEventsWindow::NotifyEventsWindow(std::weak_ptr<Model> model,
                                        std::weak_ptr<Logic::Controller> controller)
     : model_(std::move(model)), controller_(std::move(controller)) {
@@ -66,19 +87,22 @@ NotifyEventsWindow::NotifyEventsWindow(std::weak_ptr<Model> model,
         link->setAlignment(Qt::AlignCenter);
         link->hide();
     }
-    close_ = new QToolButton(this);
-    const QPixmap strip = LoadPicture(CloseButtonId);
-    if (!strip.isNull()) {
-        close_->setIcon(QIcon(strip.copy(16, 0, 16, 16)));
-    }
-    close_->setFixedSize(16, 16);
-    close_->setAutoRaise(true);
-    close_->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-    connect(close_, &QToolButton::clicked, this, &NotifyEventsWindow::OnClose);
+    close_ = new GdiUIButtonBaseImpl(this, CloseControlId, CloseStyle, CloseStripId, {});
+    close_->TakeNoFocus();
+    close_->Create();
+    connect(close_, &GdiUIControlImpl::Command, this, [this](int, int code) {
+        if (code == kButtonClicked) {
+            OnClose();
+        }
+    });
     connect(deny_, &QLabel::linkActivated, this, &NotifyEventsWindow::OnClose);
     connect(accept_, &QLabel::linkActivated, this, &NotifyEventsWindow::OnAccept);
     connect(photos_, &QLabel::linkActivated, this, &NotifyEventsWindow::OnViewNewPhotos);
     LayoutControls();
+}
+
+bool NotifyEventsWindow::CloseShown() const {
+    return !close_->isHidden();
 }
 
 std::size_t NotifyEventsWindow::Count() const {
@@ -165,25 +189,60 @@ void NotifyEventsWindow::OnAccept() {
         return;
     }
     const Logic::NotifyEvent event = events_[current_];
+    if (IsSharingWith(event.GetOwner())) {
+        DeleteAndRemove(event);  // nothing left to do
+        return;
+    }
     if (std::find(accepted_.begin(), accepted_.end(), event) == accepted_.end()) {
         accepted_.push_back(event);
     }
     controller->FriendAdd(event.GetOwner());
 }
 
-void NotifyEventsWindow::OnFriendAdded(const std::wstring& owner) {
+std::vector<Logic::NotifyEvent> NotifyEventsWindow::TakeAccepted(const std::wstring& owner) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const std::wstring who = Lower(owner);
-    std::vector<Logic::NotifyEvent> done;
+    std::vector<Logic::NotifyEvent> taken;
     for (auto it = accepted_.begin(); it != accepted_.end();) {
         if (Lower(it->GetOwner()) == who) {
-            done.push_back(*it);
+            taken.push_back(*it);
             it = accepted_.erase(it);
         } else {
             ++it;
         }
     }
-    for (const auto& event : done) {
+    return taken;
+}
+
+bool NotifyEventsWindow::IsSharingWith(const std::wstring& owner) const {
+    const auto model = model_.lock();
+    const auto context = model && !model->IsContextEmpty() ? model->GetUserContext() : nullptr;
+    const auto friends = context ? context->GetFriends() : nullptr;
+    if (!friends) {
+        return false;
+    }
+    std::vector<Logic::Friend> copy;
+    friends->CopyTo(copy);
+    const std::wstring who = Lower(owner);
+    return std::any_of(copy.begin(), copy.end(), [&](const Logic::Friend& value) {
+        return value.Status == AuthorizedStatus && Lower(value.Name) == who;
+    });
+}
+
+void NotifyEventsWindow::OnFriendAdded(const std::wstring& owner) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (const auto& event : TakeAccepted(owner)) {
+        DeleteAndRemove(event);
+    }
+}
+
+void NotifyEventsWindow::OnFriendAddFailed(const std::wstring& owner, const std::wstring& message) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const auto taken = TakeAccepted(owner);
+    if (message != Logic::AlreadySharingText && !IsSharingWith(owner)) {
+        return;  // the request stays to be answered again
+    }
+    for (const auto& event : taken) {
         DeleteAndRemove(event);
     }
 }
@@ -204,7 +263,7 @@ void NotifyEventsWindow::LayoutControls() {
     PlaceChild(accept_, 100, 20, showAnswer_, 20, 84);
     PlaceChild(deny_, 100, 20, showAnswer_, 124, 84);
     PlaceChild(photos_, 220, 20, showPhotos_, 13, 84);
-    PlaceChild(close_, 0, 0, !showAnswer_, 224, 4);
+    PlaceChild(close_, 0, 0, true, 224, 4);
 }
 
 void NotifyEventsWindow::resizeEvent(QResizeEvent* event) {

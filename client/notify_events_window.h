@@ -1,12 +1,13 @@
 #pragma once
 // The notifications pop-up: one notification of the service at a time, in list order, with the
 // actions its type allows (accept or deny a request to share, view a friend's new photos,
-// dismiss). It never fades and a click on it does nothing; it leaves when its last notification
-// is dealt with, on the close button of an empty list, or at sign-out. Accepting deletes the
-// request only after the friend add has succeeded for that person, so a failed add loses
-// nothing. Interface thread; the list is also guarded by a recursive lock.
+// dismiss). It never fades and a click on it does nothing; its close button, always shown,
+// dismisses the notification on display (an empty list: closes the pop-up); it leaves when its
+// last notification is dealt with or at sign-out. Accepting deletes the request once the two
+// share: at once when the friend is already an accepted one, else after the friend add has
+// succeeded or answered that they already share; another failure keeps the request. Interface
+// thread; the list is also guarded by a recursive lock.
 #include <QLabel>
-#include <QToolButton>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,10 +21,14 @@ class Controller;
 
 namespace Client {
 
+class GdiUIButtonBaseImpl;
 class Model;
 
 // The text of a notification ("%s has shared %d new photos." ...); empty for an unknown type.
 std::wstring NotificationText(const Logic::NotifyEvent& event);
+// The notifications that have a text, in order; the others are logged and left out.
+std::vector<Logic::NotifyEvent> ShowableNotifications(
+    const std::vector<Logic::NotifyEvent>& events);
 
 class NotifyEventsWindow : public CNotifyWindow {
     Q_OBJECT
@@ -40,12 +45,16 @@ public:
     void OnViewNewPhotos();
     // The friend add of an accepted request succeeded: the request is deleted now.
     void OnFriendAdded(const std::wstring& owner);
+    // The friend add of an accepted request failed: done when they already share, otherwise
+    // the request stays to be answered again.
+    void OnFriendAddFailed(const std::wstring& owner, const std::wstring& message);
 
     std::size_t Count() const;
     QString MessageText() const { return message_->text(); }
     bool AnswerShown() const { return showAnswer_; }
     bool PhotosShown() const { return showPhotos_; }
-    bool CloseShown() const { return !close_->isHidden(); }
+    bool CloseShown() const;
+    GdiUIButtonBaseImpl* CloseButton() const { return close_; }
 
 protected:
     bool HidesOnClick() const override { return false; }
@@ -55,6 +64,10 @@ protected:
 
 private:
     void DeleteAndRemove(const Logic::NotifyEvent& event);
+    // The accepted requests of that owner, taken out of the waiting list.
+    std::vector<Logic::NotifyEvent> TakeAccepted(const std::wstring& owner);
+    // The owner is an accepted friend of the signed-in account.
+    bool IsSharingWith(const std::wstring& owner) const;
 
     std::weak_ptr<Model> model_;
     std::weak_ptr<Logic::Controller> controller_;
@@ -62,7 +75,7 @@ private:
     QLabel* accept_;
     QLabel* deny_;
     QLabel* photos_;
-    QToolButton* close_;
+    GdiUIButtonBaseImpl* close_;
     bool showAnswer_ = false;
     bool showPhotos_ = false;
     std::vector<Logic::NotifyEvent> events_;

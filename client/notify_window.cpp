@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 #include "client/pictures.h"
 #include "client/user_idle.h"
@@ -61,6 +62,36 @@ SlidePath PlaceNearPanel(PanelEdge edge, const Box& r, int w, int h) {
     }
 }
 
+SlidePath KeepClear(const SlidePath& path, int w, int h, const Box& area, const Box& screen) {
+    const auto overlap = [](const Box& a, const Box& b) {
+        return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+    };
+    const Box swept{std::min(path.StartX, path.EndX), std::min(path.StartY, path.EndY),
+                    std::max(path.StartX, path.EndX) + w, std::max(path.StartY, path.EndY) + h};
+    if (area.Left >= area.Right || area.Top >= area.Bottom || !overlap(swept, area)) {
+        return path;
+    }
+    const QPoint shifts[] = {{area.Left - swept.Right, 0},
+                             {area.Right - swept.Left, 0},
+                             {0, area.Top - swept.Bottom},
+                             {0, area.Bottom - swept.Top}};
+    const QPoint* best = nullptr;
+    for (const QPoint& shift : shifts) {
+        const int x = path.EndX + shift.x();
+        const int y = path.EndY + shift.y();
+        const bool onScreen =
+            x >= screen.Left && y >= screen.Top && x + w <= screen.Right && y + h <= screen.Bottom;
+        if (onScreen && (!best || shift.manhattanLength() < best->manhattanLength())) {
+            best = &shift;
+        }
+    }
+    if (!best) {
+        return path;
+    }
+    return {path.StartX + best->x(), path.StartY + best->y(), path.EndX + best->x(),
+            path.EndY + best->y()};
+}
+
 int SlideDelta(int start, int end) {
     return (end - start) * CNotifyWindow::TimerPeriod / CNotifyWindow::SlideTime;
 }
@@ -114,6 +145,12 @@ void CNotifyWindow::SlideIn() {
     const Box work = screen ? ToBox(screen->availableGeometry()) : screenBox;
     const PanelEdge edge = EdgeFromWorkArea(screenBox, work);
     path_ = PlaceNearPanel(edge, PanelRect(screenBox, work, edge), width(), height());
+    if (keepClear_) {
+        const QRect area = keepClear_();
+        if (area.isValid()) {
+            path_ = KeepClear(path_, width(), height(), ToBox(area), screenBox);
+        }
+    }
     current_ = QPoint(path_.StartX, path_.StartY);
     setWindowOpacity(1.0);
     move(current_);

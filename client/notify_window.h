@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 namespace Client {
 
@@ -30,6 +31,10 @@ PanelEdge EdgeFromWorkArea(const Box& screen, const Box& work);
 Box PanelRect(const Box& screen, const Box& work, PanelEdge edge);
 // Start and end of the slide for a pop-up of w x h beside the panel.
 SlidePath PlaceNearPanel(PanelEdge edge, const Box& panel, int w, int h);
+// The slide shifted, when it would pass over the area, by the shortest move (across or along the
+// slide) that keeps the whole slide clear of it with its end on the screen; unchanged otherwise
+// (an empty area, or no such move).
+SlidePath KeepClear(const SlidePath& path, int w, int h, const Box& area, const Box& screen);
 // The step per tick: (end - start) * 50 / 500, rounded toward zero.
 int SlideDelta(int start, int end);
 // The alpha of fade tick `counter` of `steps` (255 down to 0).
@@ -47,6 +52,9 @@ public:
     CNotifyWindow();
     ~CNotifyWindow() override;
 
+    // Where on the screen a pop-up must not go (the tray icon); asked at every slide-in, an
+    // empty rectangle when unknown.
+    void KeepClearOf(std::function<QRect()> area) { keepClear_ = std::move(area); }
     // Starts showing the pop-up; ignored while an animation runs.
     void SlideIn();
     bool IsAnimating() const { return animating_; }
@@ -84,6 +92,7 @@ private:
     int mode_ = 0;
     QTimer animation_;
     QTimer display_;
+    std::function<QRect()> keepClear_;
     QElapsedTimer away_;  // since the display time found the user away; invalid otherwise
 };
 

@@ -1,11 +1,11 @@
 #include "client/tray.h"
 
-#include "host/startup.h"
 #include "client/model.h"
 #include "client/notify_events_window.h"
 #include "client/notify_popups.h"
 #include "client/pictures.h"
 #include "client/resources_text.h"
+#include "host/startup.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/model/user_profile.h"
@@ -289,6 +289,7 @@ void LumivaleTaskbar::ShowUpdateWindow(const std::wstring& package, bool require
             return;
         }
         update_ = std::make_unique<NotifyUpdateWindow>(model_, controller_);
+        KeepClearOfIcon(*update_);
     }
     update_->SetPackage(package, required);
     if (!update_->IsAnimating() && !update_->isVisible()) {
@@ -299,6 +300,7 @@ void LumivaleTaskbar::ShowUpdateWindow(const std::wstring& package, bool require
 void LumivaleTaskbar::ShowMessageWindow(const std::wstring& text) {
     if (!message_) {
         message_ = std::make_unique<NotifyReportWindow>();
+        KeepClearOfIcon(*message_);
     }
     message_->SetText(text);
     if (!message_->IsAnimating() && !message_->isVisible()) {
@@ -307,13 +309,18 @@ void LumivaleTaskbar::ShowMessageWindow(const std::wstring& text) {
 }
 
 void LumivaleTaskbar::ShowEventsWindow(const std::vector<Logic::NotifyEvent>& events) {
+    const std::vector<Logic::NotifyEvent> shown = ShowableNotifications(events);
+    if (shown.empty() && !events.empty()) {
+        return;  // nothing the pop-up can say
+    }
     if (!events_) {
         if (!controller_.lock() || !model_.lock()) {
             return;
         }
         events_ = std::make_unique<NotifyEventsWindow>(model_, controller_);
+        KeepClearOfIcon(*events_);
     }
-    events_->SetEvents(events);
+    events_->SetEvents(shown);
     if (!events_->IsAnimating() && !events_->isVisible()) {
         events_->SlideIn();
     }
@@ -322,6 +329,7 @@ void LumivaleTaskbar::ShowEventsWindow(const std::vector<Logic::NotifyEvent>& ev
 void LumivaleTaskbar::OnAbout() {
     if (!about_) {
         about_ = std::make_unique<NotifyAboutWindow>();
+        KeepClearOfIcon(*about_);
     }
     if (about_->IsAnimating() || about_->isVisible()) {
         return;
@@ -344,6 +352,16 @@ void LumivaleTaskbar::OnFriendAddSucceeded(const std::wstring& owner) {
     if (events_) {
         events_->OnFriendAdded(owner);
     }
+}
+
+void LumivaleTaskbar::OnFriendAddFailed(const std::wstring& owner, const std::wstring& message) {
+    if (events_) {
+        events_->OnFriendAddFailed(owner, message);
+    }
+}
+
+void LumivaleTaskbar::KeepClearOfIcon(CNotifyWindow& popup) {
+    popup.KeepClearOf([this] { return icon_.isVisible() ? icon_.geometry() : QRect(); });
 }
 
 void LumivaleTaskbar::OnUpdateFailed() {

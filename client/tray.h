@@ -23,6 +23,7 @@ class Controller;
 
 namespace Client {
 
+class CNotifyWindow;
 class Model;
 class NotifyAboutWindow;
 class NotifyEventsWindow;
@@ -54,6 +55,7 @@ public:
     void ShowEventsWindow(const std::vector<Logic::NotifyEvent>& events);
     void OnAbout();
     void OnFriendAddSucceeded(const std::wstring& owner);
+    void OnFriendAddFailed(const std::wstring& owner, const std::wstring& message);
     void OnUpdateFailed();
     // Runs a menu command.
     void Command(int id);
@@ -79,6 +81,8 @@ private:
     void SetIcon(int id, const QString& tip);
     bool RequireAccount() const;
     void RestoreCloseAllOpen(void (Logic::Controller::*open)());
+    // A new pop-up keeps clear of the icon's place, where the tray host tells it.
+    void KeepClearOfIcon(CNotifyWindow& popup);
 
     std::weak_ptr<Logic::Controller> controller_;
     std::weak_ptr<Model> model_;

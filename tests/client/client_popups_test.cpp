@@ -8,9 +8,12 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <tuple>
 
+#include "client/controls/button_base.h"
 #include "client/model.h"
 #include "client/notify_events_window.h"
 #include "client/notify_popups.h"
@@ -19,9 +22,14 @@
 #include "client/update_context.h"
 #include "client/user_idle.h"
 #include "client_fixture.h"
+#include "core/text.h"
 #include "engine/graphics/clock.h"
 #include "engine/graphics/render_center.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/friend_jobs.h"
 #include "logic/events/events.h"
+#include "logic/store/config_file.h"
+#include "logic/store/user.h"
 
 namespace {
 
@@ -139,7 +147,7 @@ TEST_F(PopupTest, NotificationsListRules) {
                      Notification(L"e3", L"cy@x", L"YouWereRemoved")});
     popup.show();
     EXPECT_TRUE(popup.AnswerShown());
-    EXPECT_FALSE(popup.CloseShown()) << "a request must be answered";
+    EXPECT_TRUE(popup.CloseShown()) << "a request can be closed too";
 
     // Accept: the friend add first; the request stays until that succeeds.
     popup.OnAccept();
@@ -172,6 +180,111 @@ TEST_F(PopupTest, NotificationsListRules) {
     EXPECT_TRUE(popup.CloseShown());
     popup.OnClose();
     EXPECT_FALSE(popup.isVisible());
+}
+
+// A request from someone the user already shares with is done on Accept: at once when the
+// friend list says so, or when the service answers that they already share; another failure
+// keeps it. Every notification, a request too, goes with a click on the close button.
+TEST_F(PopupTest, AcceptWhereTheFriendshipHoldsIsDoneAndEveryNotificationCloses) {
+    auto settings = std::make_shared<Logic::ConfigSection>(
+        std::make_shared<Logic::User>(L"me@example.org", L"secret"));
+    auto context = std::make_shared<Logic::UserContext>(model_, settings);
+    model_->SetUserContext(context);
+    ASSERT_TRUE(context->GetFriends());
+    context->GetFriends()->Add(Logic::Friend(L"bea@x", 1));
+    context->GetFriends()->Add(Logic::Friend(L"dee@x", 4));
+
+    Client::NotifyEventsWindow popup(model_, controller_);
+    popup.SetEvents({Notification(L"e1", L"Bea@x", L"YouWereAdded"),
+                     Notification(L"e2", L"dee@x", L"YouWereAdded"),
+                     Notification(L"e3", L"cy@x", L"YouWereAdded")});
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    EXPECT_TRUE(popup.CloseShown());
+
+    popup.OnAccept();
+    EXPECT_EQ(controller_->Count(L"FriendAdd(Bea@x)"), 0) << "already sharing: nothing to add";
+    EXPECT_EQ(controller_->Count(L"EventDelete(e1)"), 1);
+    ASSERT_EQ(popup.Count(), 2u);
+
+    // dee only asked (not in the user's list): the add goes out; a failure keeps the request,
+    // the service's "already sharing" answer ends it.
+    popup.OnAccept();
+    EXPECT_EQ(controller_->Count(L"FriendAdd(dee@x)"), 1);
+    popup.OnFriendAddFailed(L"dee@x", Logic::ServiceTroubleShortText);
+    EXPECT_EQ(popup.Count(), 2u);
+    EXPECT_EQ(controller_->Count(L"EventDelete(e2)"), 0);
+    popup.OnAccept();
+    popup.OnFriendAddFailed(L"DEE@x", Logic::AlreadySharingText);
+    EXPECT_EQ(controller_->Count(L"EventDelete(e2)"), 1);
+    ASSERT_EQ(popup.Count(), 1u);
+    EXPECT_EQ(popup.MessageText(), QStringLiteral("cy@x would like to share photos with you."));
+
+    // The close button, clicked: the last request is dismissed and the pop-up goes.
+    Client::GdiUIButtonBaseImpl* close = popup.CloseButton();
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_TRUE(popup.rect().contains(close->geometry())) << "drawn inside the pop-up";
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_EQ(controller_->Count(L"EventDelete(e3)"), 1);
+    EXPECT_EQ(controller_->Count(L"FriendAdd(cy@x)"), 0);
+    EXPECT_EQ(popup.Count(), 0u);
+    EXPECT_FALSE(popup.isVisible());
+    model_->ResetUserContext();
+}
+
+// A notification of a type without a text opens no pop-up; in a list with others it is left
+// out.
+TEST_F(PopupTest, NotificationsWithoutATextOpenNoPopup) {
+    Client::LumivaleTaskbar tray(controller_, model_);
+    tray.ShowEventsWindow({Notification(L"e1", L"ann@x", L"YouWereInvited")});
+    EXPECT_TRUE(tray.EventsWindow() == nullptr || !tray.EventsWindow()->isVisible());
+    tray.ShowEventsWindow({Notification(L"e1", L"ann@x", L"YouWereInvited"),
+                           Notification(L"e2", L"bob@x", L"YouWereRemoved")});
+    ASSERT_NE(tray.EventsWindow(), nullptr);
+    EXPECT_TRUE(tray.EventsWindow()->isVisible());
+    EXPECT_EQ(tray.EventsWindow()->Count(), 1u);
+    EXPECT_EQ(tray.EventsWindow()->MessageText(),
+              QStringLiteral("bob@x has stopped sharing photos."));
+}
+
+// Where the tray icon is, a pop-up's slide goes round it: the shortest move across or along the
+// slide that clears it, its end on the screen.
+TEST_F(PopupTest, APopupKeepsClearOfTheTrayIcon) {
+    const Client::Box screen{0, 0, 1280, 800};
+    const int w = 245, h = 112;
+    // The slide up from the bottom edge of a screen without a reserved panel edge.
+    const Client::SlidePath up{1280 - w, 800, 1280 - w, 800 - h};
+    struct Case {
+        const char* name;
+        Client::Box icon;
+        Client::SlidePath expected;
+    } cases[] = {
+        {"icon in the corner: beside it", {1256, 776, 1280, 800}, {1011, 800, 1011, 688}},
+        {"icon elsewhere: unchanged", {628, 776, 652, 800}, up},
+        {"no icon: unchanged", {0, 0, 0, 0}, up},
+        {"a wide strip: above it", {0, 780, 1280, 800}, {1035, 668, 1035, 556}},
+        {"icon on the path: the shorter way", {1100, 700, 1124, 724}, {855, 800, 855, 688}},
+    };
+    for (const Case& c : cases) {
+        const Client::SlidePath got = Client::KeepClear(up, w, h, c.icon, screen);
+        EXPECT_EQ(std::tie(got.StartX, got.StartY, got.EndX, got.EndY),
+                  std::tie(c.expected.StartX, c.expected.StartY, c.expected.EndX, c.expected.EndY))
+            << c.name;
+    }
+
+    // A pop-up on the screen: no step of its slide covers the icon in the screen's corner.
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    const QRect icon(area.right() - 23, area.bottom() - 23, 24, 24);
+    Client::NotifyReportWindow popup(L"Hello");
+    popup.KeepClearOf([icon] { return icon; });
+    popup.SlideIn();
+    for (int tick = 0; tick <= Client::CNotifyWindow::Steps; ++tick) {
+        EXPECT_FALSE(QRect(popup.CurrentPoint(), popup.size()).intersects(icon)) << tick;
+        popup.AnimationTick();
+    }
+    EXPECT_FALSE(popup.IsAnimating());
+    EXPECT_FALSE(QRect(popup.CurrentPoint(), popup.size()).intersects(icon));
+    EXPECT_TRUE(area.contains(QRect(popup.CurrentPoint(), popup.size())));
 }
 
 TEST_F(PopupTest, UpdatePopupOfferProgressAndBackAfterAFailure) {
