@@ -11,9 +11,6 @@
 #include <thread>
 
 #include "client/canvas_view.h"
-#include "host/canvas_surface.h"
-#include "host/instance_channel.h"
-#include "host/startup.h"
 #include "client/model.h"
 #include "client/tray.h"
 #include "client/update_context.h"
@@ -32,8 +29,11 @@
 #include "core/text.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
-#include "logic/store/app_registry.h"
+#include "host/canvas_surface.h"
+#include "host/instance_channel.h"
+#include "host/startup.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/store/app_registry.h"
 
 namespace Client {
 namespace {
@@ -174,9 +174,8 @@ void MainFrame::OnDeferredInit() {
 
 void MainFrame::OnInstanceMessage(const QString& message) {
     if (message == QLatin1String(ShowMessage)) {
-        show();
-        raise();
-        activateWindow();
+        // A second start: the window comes back as from the tray, also when minimised.
+        DoRestoreWindow();
         tray_->DisableOpen();
     } else if (message == QLatin1String(RunScreenSaverMessage)) {
         core::log::write(4,
@@ -285,11 +284,9 @@ void MainFrame::GoToWindowedMode() {
 }
 
 void MainFrame::DoRestoreWindow() {
+    // Before the first recorded state the window is restored as a window.
     auto state = model_->RestoreState();
-    if (!state) {
-        return;
-    }
-    if (state->State.Fullscreen) {
+    if (state && state->State.Fullscreen) {
         GoToFullscreenMode();
     } else {
         // The window keeps the place and size the user gave it (also while hidden or

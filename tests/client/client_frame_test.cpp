@@ -1,12 +1,12 @@
 // The main window without a service: restoring it from the tray keeps the place and size the user
-// gave it, and a tip of a bar's button leaves with the bars.
+// gave it, a second start brings a minimised window back, and a tip of a bar's button leaves with
+// the bars.
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QToolTip>
 
 #include "client/canvas_view.h"
-#include "host/game_loop.h"
 #include "client/controls/button_base.h"
 #include "client/main_frame.h"
 #include "client/model.h"
@@ -15,6 +15,7 @@
 #include "client/views/navigation_panel_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
+#include "host/game_loop.h"
 
 namespace {
 
@@ -56,6 +57,21 @@ TEST_F(FrameTest, RestoringFromTheTrayKeepsTheUsersPlacement) {
     frame->GetTray()->Command(Client::Resources::OpenLumivale);
     EXPECT_FALSE(frame->isMinimized());
     EXPECT_EQ(frame->size(), chosen);
+}
+
+// A second start's "show" brings a minimised window back as it was: a window as a window, a
+// full-screen one in full screen.
+TEST_F(FrameTest, ASecondStartRestoresAMinimisedWindow) {
+    for (const bool fullscreen : {false, true}) {
+        SCOPED_TRACE(fullscreen ? "full screen" : "window");
+        frame->GetModel()->RestoreState()->State.Fullscreen = fullscreen;
+        frame->showMinimized();
+        ASSERT_TRUE(frame->isMinimized());
+        frame->OnInstanceMessage(QStringLiteral("show"));
+        EXPECT_FALSE(frame->isMinimized());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->isFullScreen(), fullscreen);
+    }
 }
 
 TEST_F(FrameTest, ATipOfABarsButtonLeavesWithTheBars) {
