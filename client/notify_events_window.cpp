@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "client/controls/button_base.h"
 #include "client/model.h"
 #include "client/notify_popups.h"
 #include "core/format.h"
@@ -15,9 +14,6 @@
 namespace Client {
 namespace {
 
-constexpr int CloseControlId = 141;
-constexpr int CloseStripId = 175;
-constexpr int CloseStyle = 7;
 constexpr int AuthorizedStatus = 1;
 
 bool ReadCount(const std::wstring& text, int& count) {
@@ -87,22 +83,10 @@ NotifyEventsWindow::NotifyEventsWindow(std::weak_ptr<Model> model,
         link->setAlignment(Qt::AlignCenter);
         link->hide();
     }
-    close_ = new GdiUIButtonBaseImpl(this, CloseControlId, CloseStyle, CloseStripId, {});
-    close_->TakeNoFocus();
-    close_->Create();
-    connect(close_, &GdiUIControlImpl::Command, this, [this](int, int code) {
-        if (code == kButtonClicked) {
-            OnClose();
-        }
-    });
     connect(deny_, &QLabel::linkActivated, this, &NotifyEventsWindow::OnClose);
     connect(accept_, &QLabel::linkActivated, this, &NotifyEventsWindow::OnAccept);
     connect(photos_, &QLabel::linkActivated, this, &NotifyEventsWindow::OnViewNewPhotos);
     LayoutControls();
-}
-
-bool NotifyEventsWindow::CloseShown() const {
-    return !close_->isHidden();
 }
 
 std::size_t NotifyEventsWindow::Count() const {
@@ -140,7 +124,7 @@ void NotifyEventsWindow::RemoveCurrent() {
     const std::size_t index = current_;
     events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(index));
     if (events_.empty()) {
-        hide();
+        Dismiss();
         return;
     }
     current_ = std::min(index, events_.size() - 1);
@@ -174,7 +158,7 @@ void NotifyEventsWindow::OnClose() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (events_.empty()) {
         // Nothing to dismiss: the button closes the pop-up.
-        hide();
+        Dismiss();
         return;
     }
     if (controller_.lock()) {
@@ -263,7 +247,6 @@ void NotifyEventsWindow::LayoutControls() {
     PlaceChild(accept_, 100, 20, showAnswer_, 20, 84);
     PlaceChild(deny_, 100, 20, showAnswer_, 124, 84);
     PlaceChild(photos_, 220, 20, showPhotos_, 13, 84);
-    PlaceChild(close_, 0, 0, true, 224, 4);
 }
 
 void NotifyEventsWindow::resizeEvent(QResizeEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 // The notifications pop-up: one notification of the service at a time, in list order, with the
 // actions its type allows (accept or deny a request to share, view a friend's new photos,
-// dismiss). It never fades and a click on it does nothing; its close button, always shown,
-// dismisses the notification on display (an empty list: closes the pop-up); it leaves when its
+// dismiss). It never fades and a click on it does nothing; its close button dismisses the
+// notification on display (with an empty list it closes the pop-up); it leaves when its
 // last notification is dealt with or at sign-out. Accepting deletes the request once the two
 // share: at once when the friend is already an accepted one, else after the friend add has
 // succeeded or answered that they already share; another failure keeps the request. Interface
@@ -21,7 +21,6 @@ class Controller;
 
 namespace Client {
 
-class GdiUIButtonBaseImpl;
 class Model;
 
 // The text of a notification ("%s has shared %d new photos." ...); empty for an unknown type.
@@ -40,7 +39,7 @@ public:
     void RemoveCurrent();
 
     // The controls' commands (141 close, 178 deny, 142 accept, 145 view new photos).
-    void OnClose();
+    void OnClose() override;
     void OnAccept();
     void OnViewNewPhotos();
     // The friend add of an accepted request succeeded: the request is deleted now.
@@ -53,8 +52,6 @@ public:
     QString MessageText() const { return message_->text(); }
     bool AnswerShown() const { return showAnswer_; }
     bool PhotosShown() const { return showPhotos_; }
-    bool CloseShown() const;
-    GdiUIButtonBaseImpl* CloseButton() const { return close_; }
 
 protected:
     bool HidesOnClick() const override { return false; }
@@ -75,7 +72,6 @@ private:
     QLabel* accept_;
     QLabel* deny_;
     QLabel* photos_;
-    GdiUIButtonBaseImpl* close_;
     bool showAnswer_ = false;
     bool showPhotos_ = false;
     std::vector<Logic::NotifyEvent> events_;

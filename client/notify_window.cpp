@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "client/controls/button_base.h"
 #include "client/pictures.h"
 #include "client/user_idle.h"
 
@@ -15,6 +16,11 @@ namespace {
 
 constexpr int BackgroundId = 157;
 constexpr int AlphaThreshold = 10;
+constexpr int CloseControlId = 141;
+constexpr int CloseStripId = 175;
+constexpr int CloseStyle = 7;
+constexpr int CloseRight = 21;  // from the right edge to the button's left
+constexpr int CloseTop = 4;
 
 Box ToBox(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -128,6 +134,15 @@ CNotifyWindow::CNotifyWindow()
         painter.end();
         setMask(mask);
     }
+    close_ = new GdiUIButtonBaseImpl(this, CloseControlId, CloseStyle, CloseStripId, {});
+    close_->TakeNoFocus();
+    close_->Create();
+    close_->move(width() - CloseRight, CloseTop);
+    connect(close_, &GdiUIControlImpl::Command, this, [this](int, int code) {
+        if (code == kButtonClicked) {
+            OnClose();
+        }
+    });
     animation_.setInterval(TimerPeriod);
     display_.setSingleShot(true);
     connect(&animation_, &QTimer::timeout, this, &CNotifyWindow::AnimationTick);
@@ -135,6 +150,25 @@ CNotifyWindow::CNotifyWindow()
 }
 
 CNotifyWindow::~CNotifyWindow() = default;
+
+void CNotifyWindow::OnClose() {
+    Dismiss();
+}
+
+void CNotifyWindow::Dismiss() {
+    // Gone at once: a slide or fade under way ends, so the next showing starts afresh.
+    animation_.stop();
+    display_.stop();
+    away_.invalidate();
+    animating_ = false;
+    mode_ = 0;
+    hide();
+    setWindowOpacity(1.0);
+}
+
+bool CNotifyWindow::CloseShown() const {
+    return !close_->isHidden();
+}
 
 void CNotifyWindow::SlideIn() {
     if (animating_) {
@@ -229,7 +263,7 @@ void CNotifyWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void CNotifyWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && HidesOnClick()) {
-        hide();
+        Dismiss();
     }
     QWidget::mousePressEvent(event);
 }

@@ -3,9 +3,10 @@
 // shaped by the alpha of its background picture (157), that slides out of the desktop's panel
 // edge next to the notification area in eleven 50 ms steps, stays for the display time (10 s,
 // longer while the user is away or the mouse moves over it; while the user is away its timer
-// waits for the next input), then fades out in eleven steps. The slide and fade arithmetic are
-// free functions. Interface thread only; a missing background
-// leaves the window unshaped at its default size.
+// waits for the next input), then fades out in eleven steps. Every pop-up has a close button in
+// its top right corner (it hides the pop-up unless the pop-up does more). The slide and fade
+// arithmetic are free functions. Interface thread only; a missing background leaves the window
+// unshaped at its default size.
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
@@ -13,6 +14,8 @@
 #include <functional>
 
 namespace Client {
+
+class GdiUIButtonBaseImpl;
 
 // A rectangle with an exclusive right and bottom edge.
 struct Box {
@@ -65,6 +68,12 @@ public:
     void DisplayTimeOver();
     // The display timer runs (not while it waits for the user's return).
     bool IsDisplayTimerActive() const { return display_.isActive(); }
+    // Hides the pop-up at once, ending a slide or fade under way.
+    void Dismiss();
+    // The close button: hides the pop-up; a pop-up may do more.
+    virtual void OnClose();
+    GdiUIButtonBaseImpl* CloseButton() const { return close_; }
+    bool CloseShown() const;
 
 protected:
     // Whether a click hides the pop-up and whether the display time may fade it.
@@ -84,6 +93,7 @@ private:
     void StartDisplay(int ms);
 
     QPixmap background_;
+    GdiUIButtonBaseImpl* close_;  // a child
     SlidePath path_;
     QPoint current_;
     QPoint step_;

@@ -160,11 +160,11 @@ void LumivaleTaskbar::OnAccountLogInSucceeded() {
 }
 
 void LumivaleTaskbar::OnAccountLogOutSucceeded() {
-    for (QWidget* popup :
-         {static_cast<QWidget*>(about_.get()), static_cast<QWidget*>(events_.get()),
-          static_cast<QWidget*>(message_.get())}) {
+    for (CNotifyWindow* popup :
+         {static_cast<CNotifyWindow*>(about_.get()), static_cast<CNotifyWindow*>(events_.get()),
+          static_cast<CNotifyWindow*>(message_.get())}) {
         if (popup != nullptr) {
-            popup->hide();
+            popup->Dismiss();
         }
     }
     if (owner_ != nullptr) {

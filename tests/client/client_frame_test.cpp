@@ -1,6 +1,6 @@
 // The main window without a service: restoring it from the tray keeps the place and size the user
-// gave it, a second start brings a minimised window back, and a tip of a bar's button leaves with
-// the bars.
+// gave it, a second start brings a minimised window back, a friend add's answer reaches the
+// notifications pop-up, and a tip of a bar's button leaves with the bars.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -10,12 +10,15 @@
 #include "client/controls/button_base.h"
 #include "client/main_frame.h"
 #include "client/model.h"
+#include "client/notify_events_window.h"
 #include "client/resources_text.h"
 #include "client/tray.h"
 #include "client/views/navigation_panel_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
 #include "host/game_loop.h"
+#include "logic/account/jobs/friend_jobs.h"
+#include "logic/events/events.h"
 
 namespace {
 
@@ -72,6 +75,28 @@ TEST_F(FrameTest, ASecondStartRestoresAMinimisedWindow) {
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(frame->isFullScreen(), fullscreen);
     }
+}
+
+// The answer to an accepted request's friend add reaches the notifications pop-up: the service's
+// "already sharing" ends the request.
+TEST_F(FrameTest, AFriendAddsAnswerReachesTheNotificationsPopup) {
+    Interop::Event request;
+    request.SetEid(L"e1");
+    request.SetUid(L"dee@example.org");
+    request.SetType(L"YouWereAdded");
+    Client::LumivaleTaskbar& tray = *frame->GetTray();
+    tray.ShowEventsWindow({Logic::NotifyEvent(request)});
+    Client::NotifyEventsWindow* popup = tray.EventsWindow();
+    ASSERT_NE(popup, nullptr);
+    popup->OnAccept();
+    frame->GetModel()->Fire(Logic::Event::FriendAddFailed(Logic::Friend(L"dee@example.org", 0),
+                                                          Logic::ServiceTroubleShortText));
+    EXPECT_EQ(popup->Count(), 1u) << "another failure keeps the request";
+    popup->OnAccept();
+    frame->GetModel()->Fire(Logic::Event::FriendAddFailed(Logic::Friend(L"dee@example.org", 0),
+                                                          Logic::AlreadySharingText));
+    EXPECT_EQ(popup->Count(), 0u);
+    EXPECT_FALSE(popup->isVisible());
 }
 
 TEST_F(FrameTest, ATipOfABarsButtonLeavesWithTheBars) {

@@ -232,6 +232,41 @@ TEST_F(PopupTest, AcceptWhereTheFriendshipHoldsIsDoneAndEveryNotificationCloses)
     model_->ResetUserContext();
 }
 
+// Every pop-up closes with its close button in the top right corner, a required update offer and
+// a running download too (they neither fade nor hide on a click elsewhere).
+TEST_F(PopupTest, EveryPopupClosesWithItsCloseButton) {
+    Client::NotifyUpdateWindow required(model_, controller_);
+    required.SetPackage(L"Lumivale-3.0.pkg", true);
+    Client::NotifyUpdateWindow downloading(model_, controller_);
+    downloading.SetPackage(L"Lumivale-2.0.pkg", false);
+    downloading.Install();
+    Client::NotifyAboutWindow about;
+    Client::NotifyReportWindow message(L"Hello");
+    for (Client::CNotifyWindow* popup :
+         std::initializer_list<Client::CNotifyWindow*>{&required, &downloading, &about, &message}) {
+        SCOPED_TRACE(popup->metaObject()->className());
+        popup->SlideIn();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        for (int tick = 0; tick <= Client::CNotifyWindow::Steps; ++tick) {
+            popup->AnimationTick();
+        }
+        Client::GdiUIButtonBaseImpl* close = popup->CloseButton();
+        ASSERT_TRUE(close->isVisible());
+        EXPECT_EQ(close->geometry(), QRect(224, 4, 16, 16));
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        EXPECT_FALSE(popup->isVisible());
+        // Closed during its slide, it slides in afresh when shown next.
+        popup->SlideIn();
+        popup->OnClose();
+        EXPECT_FALSE(popup->IsAnimating());
+        popup->SlideIn();
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->GetMode(), 1);
+        popup->OnClose();
+    }
+    EXPECT_TRUE(downloading.IsDownloading()) << "closing only hides it";
+}
+
 // A notification of a type without a text opens no pop-up; in a list with others it is left
 // out.
 TEST_F(PopupTest, NotificationsWithoutATextOpenNoPopup) {
