@@ -61,8 +61,9 @@ std::shared_ptr<RecordStream> Playlist::Current() const {
     if (!view) {
         return std::make_shared<EmptyRecordStream>();
     }
-    core::log::write(4, L"Gets the current playlist item.");
-    return view->Current();
+    auto item = view->Current();
+    TraceChange(L"Gets the current playlist item.", TracedCurrent, item);
+    return item;
 }
 
 std::shared_ptr<RecordStream> Playlist::PeekNext() const {
@@ -70,8 +71,9 @@ std::shared_ptr<RecordStream> Playlist::PeekNext() const {
     if (!view) {
         return std::make_shared<EmptyRecordStream>();
     }
-    core::log::write(4, L"Peek the next playlist item.");
-    return view->PeekNext();
+    auto item = view->PeekNext();
+    TraceChange(L"Peek the next playlist item.", TracedNext, item);
+    return item;
 }
 
 void Playlist::MoveNext() const {
@@ -86,6 +88,19 @@ void Playlist::MovePrevious() const {
         core::log::write(4, L"Move to the previous playlist item.");
         view->MovePrevious();
     }
+}
+
+void Playlist::TraceChange(const wchar_t* message, int& last,
+                           const std::shared_ptr<RecordStream>& item) const {
+    const int id = !item || item->IsEmpty() ? -1 : item->GetId();
+    {
+        std::lock_guard<std::mutex> guard(TraceMutex);
+        if (id == last) {
+            return;
+        }
+        last = id;
+    }
+    core::log::write(4, message);
 }
 
 std::wstring Playlist::GetOwnerUid() const {
