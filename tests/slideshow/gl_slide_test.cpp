@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/scene_manager.h"
 #include "logic/slideshow/scene_fade.h"
 #include "logic/slideshow/scene_single.h"
@@ -78,6 +78,8 @@ protected:
     void Open(int width, int height) {
         target = std::make_shared<Render::OffscreenTarget>(width, height);
         Render::RenderCenter::instance()->AssignWindow(target);
+        // Running, as the host's renderer is once its window shows.
+        Render::RenderCenter::instance()->GetRenderer()->Resume();
     }
     Render::FrameImage Frame() {
         Render::RenderCenter::instance()->GetRenderer()->Render();
@@ -276,6 +278,67 @@ TEST_F(GLSlideTest, AFadeStartsOnlyWhenTheIncomingPictureIsLoaded) {
     Frame();
     EXPECT_EQ(scene->GetCurrentSlide(), incoming);
     EXPECT_EQ(provider->moves, 1);
+}
+
+// A paused renderer still draws when the window is repainted (an overlay composed over the
+// canvas): such a frame shows the incoming slide alone, never the two halves of a fade, and no
+// fade starts while paused; once resumed, the show goes on with the next photo.
+TEST_F(GLSlideTest, APauseDuringAFadeShowsOneSlide) {
+    Open(320, 240);
+    WritePhoto(0, 0xFF2040F0u);  // blue
+    WritePhoto(1, 0xFFF03020u);  // red
+    WritePhoto(2, 0xFF20D040u);  // green
+    const auto scene = std::make_shared<Logic::SceneFadeInOut>(provider, Logic::SlideImages{});
+    Render::SceneManager::instance()->AddRenderable(scene);
+    Frame();
+    poster.Run();
+    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetCurrentSlide);
+    Frame();
+    poster.Run();
+    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetNextSlide);
+    const auto incoming = scene->GetNextSlide();
+    ASSERT_TRUE(lumivale::test::RenderUntilLoaded(*incoming->GetPicture(), [&] { Frame(); }));
+    clock->Advance(20001);
+    std::uint32_t centre = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        centre = Frame().At(160, 120);
+    }
+    ASSERT_EQ(scene->GetPhase(), Logic::SceneFadeInOut::Fading);
+    ASSERT_GT(Red(centre), 60) << std::hex << centre << ": half way, both photos show";
+    ASSERT_GT(Blue(centre), 60) << std::hex << centre;
+
+    auto& renderer = *Render::RenderCenter::instance()->GetRenderer();
+    renderer.Pause();
+    centre = Frame().At(160, 120);
+    EXPECT_GT(Red(centre), 200) << std::hex << centre << ": the incoming photo alone";
+    EXPECT_LT(Blue(centre), 70) << std::hex << centre;
+    EXPECT_EQ(scene->GetCurrentSlide(), incoming);
+    EXPECT_EQ(incoming->GetSlideAlpha(), 255);
+    EXPECT_EQ(scene->GetPhase(), Logic::SceneFadeInOut::Waiting);
+    EXPECT_EQ(provider->moves, 1) << "the playlist follows the slide on screen";
+
+    // Still paused: the next photo arrives and its display time passes, yet nothing fades.
+    poster.Run();
+    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetNextSlide);
+    const auto following = scene->GetNextSlide();
+    clock->Advance(20001);
+    for (int frame = 0; frame < 10; ++frame) {
+        centre = Frame().At(160, 120);
+        ASSERT_EQ(scene->GetPhase(), Logic::SceneFadeInOut::Showing) << frame;
+        ASSERT_GT(Red(centre), 200) << std::hex << centre;
+        ASSERT_LT(Green(centre), 90) << std::hex << centre;
+    }
+
+    renderer.Resume();
+    ASSERT_TRUE(lumivale::test::RenderUntilLoaded(*following->GetPicture(), [&] { Frame(); }));
+    for (int frame = 0; frame < 100 && scene->GetCurrentSlide() != following; ++frame) {
+        Frame();
+    }
+    EXPECT_EQ(scene->GetCurrentSlide(), following) << "resumed, the show fades on";
+    EXPECT_EQ(provider->moves, 2);
+    centre = Frame().At(160, 120);
+    EXPECT_GT(Green(centre), 150) << std::hex << centre;
+    EXPECT_LT(Red(centre), 90) << std::hex << centre;
 }
 
 // A cached file of random bytes is logged with its name, removed and fetched once more; the
