@@ -2,6 +2,7 @@
 
 #include "core/log/logger.h"
 #include "logic/model/base_record_stream.h"
+#include "logic/model/record_stream_filter.h"
 #include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/playlist_random_view.h"
 #include "logic/slideshow/playlist_view.h"
@@ -101,6 +102,15 @@ void Playlist::TraceChange(const wchar_t* message, int& last,
         last = id;
     }
     core::log::write(4, message);
+}
+
+std::wstring Playlist::GetEmptyNotice() const {
+    std::lock_guard<std::recursive_mutex> guard(Model->GetMutex());
+    const auto filter = Model->GetFilter();
+    if (!filter || filter->Owner.empty() || Model->GetItemCount() != 0) {
+        return {};
+    }
+    return L"There are no photos from " + filter->Owner + L" to show.";
 }
 
 std::wstring Playlist::GetOwnerUid() const {

@@ -47,6 +47,9 @@ public:
     void MoveNext() const;
     void MovePrevious() const;
     std::wstring GetOwnerUid() const;
+    // What the slideshow says while it has nothing to play: the filter of one owner selects no
+    // photo. Empty while there are items, or no filter of one owner.
+    std::wstring GetEmptyNotice() const;
 
     const std::shared_ptr<PlaylistModel>& GetModel() const { return Model; }
     std::shared_ptr<PlaylistView> GetView() const;

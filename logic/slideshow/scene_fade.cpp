@@ -54,7 +54,7 @@ void SceneFadeInOut::Render() {
                 RequestNextStream(out);
             }
         } else {
-            if (Inherited) {
+            if (!RenderEmptyNotice() && Inherited) {
                 Inherited->Render();
             }
             RequestCurrentStream(out);
@@ -154,6 +154,7 @@ void SceneFadeInOut::OnFailure() {
 
 void SceneFadeInOut::OnDeviceReset() {
     Guard guard(Mutex);
+    ResetEmptyNotice();
     const auto provider = Provider.lock();
     if (!provider) {
         return;
@@ -248,6 +249,10 @@ bool SceneFadeInOut::Load(bool reset) {
 void SceneFadeInOut::Restart() {
     {
         Guard guard(Mutex);
+        // As after Next: the slide on screen stays until the new current one arrives.
+        if (CurrentSlide) {
+            Inherited = CurrentSlide;
+        }
         CurrentSlide.reset();
         NextSlide.reset();
         PhaseValue = Waiting;
