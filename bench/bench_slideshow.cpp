@@ -108,6 +108,7 @@ void BM_SlideshowOf50Photos(benchmark::State& state) {
         center.SetClock(clock);
         auto target = std::make_shared<Render::OffscreenTarget>(ViewWidth, ViewHeight);
         center.AssignWindow(target);
+        center.GetRenderer()->Resume();  // as the host does once its window shows
         auto provider = std::make_shared<testsupport::PlaylistProvider>();
         provider->playlist.GetModel()->SetFilter(
             std::make_shared<testsupport::ListFilter>(L"", records));

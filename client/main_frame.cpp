@@ -214,6 +214,8 @@ bool MainFrame::PauseGameLoop() {
     core::log::write(4, std::wstring(L"MainFrame::PauseGameLoop(") + TrueFalse(paused) + L")");
     if (paused) {
         model_->RenderPaused();
+        // One still frame: a cross-fade under way ends on its incoming slide.
+        canvas_->Surface()->update();
     }
     return paused;
 }

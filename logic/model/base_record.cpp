@@ -91,7 +91,7 @@ void BaseRecord::SetGeneration(int generation) {
 }
 
 int BaseRecord::GetGeneration() const {
-    return Data ? Data->Generation : 0;
+    return Data ? Data->Generation.load() : 0;
 }
 
 const std::wstring& BaseRecord::GetDescription() const {

@@ -3,7 +3,9 @@
 // one BaseRecord are one record; with no data it answers as an empty record. PhotoRecord makes
 // photo streams, EmptyRecord is what every lookup returns when a record is missing. No lock:
 // records are built on one thread and shared afterwards. Nothing here throws for a missing stream,
-// attribute or index; a duplicate stream is refused with a warning in the log.
+// attribute or index; a duplicate stream is refused with a warning in the log. The one exception
+// to building on one thread is the generation, which is atomic.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +31,7 @@ public:
     std::wstring Guid;
     std::wstring Folder;
     std::wstring Description;
-    int Generation = 0;
+    std::atomic<int> Generation{0};  // a batch of unseen photos may claim a record already shared
     bool UploadPending = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/log/logger.h"
 #include "logic/model/base_record_stream.h"
+#include "logic/model/record_stream_filter.h"
 #include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/playlist_random_view.h"
 #include "logic/slideshow/playlist_view.h"
@@ -61,8 +62,9 @@ std::shared_ptr<RecordStream> Playlist::Current() const {
     if (!view) {
         return std::make_shared<EmptyRecordStream>();
     }
-    core::log::write(4, L"Gets the current playlist item.");
-    return view->Current();
+    auto item = view->Current();
+    TraceChange(L"Gets the current playlist item.", TracedCurrent, item);
+    return item;
 }
 
 std::shared_ptr<RecordStream> Playlist::PeekNext() const {
@@ -70,8 +72,9 @@ std::shared_ptr<RecordStream> Playlist::PeekNext() const {
     if (!view) {
         return std::make_shared<EmptyRecordStream>();
     }
-    core::log::write(4, L"Peek the next playlist item.");
-    return view->PeekNext();
+    auto item = view->PeekNext();
+    TraceChange(L"Peek the next playlist item.", TracedNext, item);
+    return item;
 }
 
 void Playlist::MoveNext() const {
@@ -86,6 +89,28 @@ void Playlist::MovePrevious() const {
         core::log::write(4, L"Move to the previous playlist item.");
         view->MovePrevious();
     }
+}
+
+void Playlist::TraceChange(const wchar_t* message, int& last,
+                           const std::shared_ptr<RecordStream>& item) const {
+    const int id = !item || item->IsEmpty() ? -1 : item->GetId();
+    {
+        std::lock_guard<std::mutex> guard(TraceMutex);
+        if (id == last) {
+            return;
+        }
+        last = id;
+    }
+    core::log::write(4, message);
+}
+
+std::wstring Playlist::GetEmptyNotice() const {
+    std::lock_guard<std::recursive_mutex> guard(Model->GetMutex());
+    const auto filter = Model->GetFilter();
+    if (!filter || filter->Owner.empty() || Model->GetItemCount() != 0) {
+        return {};
+    }
+    return L"There are no photos from " + filter->Owner + L" to show.";
 }
 
 std::wstring Playlist::GetOwnerUid() const {

@@ -3,7 +3,8 @@
 // one view that orders them (in model order or at random). The view reference is swapped by
 // Reconfigure under its own mutex and callers work on a copy, so a view in use on another thread
 // lives until that call ends; the view operations themselves run under the model's mutex. Nothing
-// here throws; a missing view gives empty streams.
+// here throws; a missing view gives empty streams. The scenes ask for the current and the next
+// item every frame: each is traced once when the item it gives changes, not at every call.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,16 +47,27 @@ public:
     void MoveNext() const;
     void MovePrevious() const;
     std::wstring GetOwnerUid() const;
+    // What the slideshow says while it has nothing to play: the filter of one owner selects no
+    // photo. Empty while there are items, or no filter of one owner.
+    std::wstring GetEmptyNotice() const;
 
     const std::shared_ptr<PlaylistModel>& GetModel() const { return Model; }
     std::shared_ptr<PlaylistView> GetView() const;
 
 private:
+    // Traces the message when the item differs from the one last traced under it.
+    void TraceChange(const wchar_t* message, int& last,
+                     const std::shared_ptr<RecordStream>& item) const;
+
     const IPlaylistOwner* Owner;
     std::shared_ptr<PlaylistModel> Model;
     std::optional<std::uint32_t> Seed;
     mutable std::mutex ViewMutex;  // guards View only; never held while the model's is taken
     std::shared_ptr<PlaylistView> View;
+    mutable std::mutex TraceMutex;  // guards the two traced ids below
+    mutable int TracedCurrent = kNothingTraced;
+    mutable int TracedNext = kNothingTraced;
+    static constexpr int kNothingTraced = -2;  // the empty item is traced as -1
 };
 
 }  // namespace Logic

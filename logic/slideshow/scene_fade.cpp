@@ -18,6 +18,13 @@ std::uint32_t Now() {
     return Engine::Graphics::Render::RenderCenter::instance()->TickCount();
 }
 
+// A paused renderer draws only when the window must be repainted (an overlay composed over it, an
+// expose): such a frame is a still picture, never a step of a fade.
+bool RendererPaused() {
+    const auto renderer = Engine::Graphics::Render::RenderCenter::instance()->GetRenderer();
+    return renderer && renderer->IsPaused();
+}
+
 }  // namespace
 
 SceneFadeInOut::SceneFadeInOut(std::weak_ptr<IRecordCacheProvider> provider,
@@ -36,6 +43,9 @@ void SceneFadeInOut::Render() {
         Guard guard(Mutex);
         if (CurrentSlide) {
             Inherited.reset();
+            if (NextSlide && RendererPaused()) {
+                FinishFade();
+            }
             CurrentSlide->Render();
             if (NextSlide) {
                 NextSlide->Render();
@@ -44,7 +54,7 @@ void SceneFadeInOut::Render() {
                 RequestNextStream(out);
             }
         } else {
-            if (Inherited) {
+            if (!RenderEmptyNotice() && Inherited) {
                 Inherited->Render();
             }
             RequestCurrentStream(out);
@@ -63,8 +73,9 @@ void SceneFadeInOut::FadeStep() {
     if (PhaseValue == Showing && !TimerExpired && now - TimerStart > Delay) {
         TimerExpired = true;
     }
-    // The fade waits for the incoming picture to be decoded and uploaded.
-    if (PhaseValue == Showing && TimerExpired && NextSlide->IsReady()) {
+    // The fade waits for the incoming picture to be decoded and uploaded, and for the renderer to
+    // run.
+    if (PhaseValue == Showing && TimerExpired && NextSlide->IsReady() && !RendererPaused()) {
         PhaseValue = Fading;
     }
     if (PhaseValue == Fading) {
@@ -83,6 +94,23 @@ void SceneFadeInOut::FadeStep() {
         FadeCounter = 255;
         SwapSlides(*provider);
     }
+}
+
+void SceneFadeInOut::FinishFade() {
+    if (PhaseValue != Fading) {
+        return;
+    }
+    const auto provider = Provider.lock();
+    if (!provider) {
+        return;
+    }
+    // The incoming slide takes the screen whole; its display time starts now.
+    NextSlide->SetAlpha(255);
+    FadeCounter = 255;
+    TimerStart = Now();
+    TimerExpired = false;
+    PhaseValue = Waiting;
+    SwapSlides(*provider);
 }
 
 void SceneFadeInOut::SwapSlides(IRecordCacheProvider& provider) {
@@ -126,6 +154,7 @@ void SceneFadeInOut::OnFailure() {
 
 void SceneFadeInOut::OnDeviceReset() {
     Guard guard(Mutex);
+    ResetEmptyNotice();
     const auto provider = Provider.lock();
     if (!provider) {
         return;
@@ -220,6 +249,10 @@ bool SceneFadeInOut::Load(bool reset) {
 void SceneFadeInOut::Restart() {
     {
         Guard guard(Mutex);
+        // As after Next: the slide on screen stays until the new current one arrives.
+        if (CurrentSlide) {
+            Inherited = CurrentSlide;
+        }
         CurrentSlide.reset();
         NextSlide.reset();
         PhaseValue = Waiting;

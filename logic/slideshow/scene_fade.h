@@ -3,7 +3,9 @@
 // one fades in over 85 frames while the current fades out, and the playlist moves on. Times come
 // from the render centre's clock. Next, Previous, Stop, Load and Restart may come from the job
 // thread: each holds the scene's lock for its whole length, so a frame never sees half of one and
-// a fade that ends meanwhile cannot move the playlist a second time. Locking as in Scene.
+// a fade that ends meanwhile cannot move the playlist a second time. While the renderer is paused
+// a frame is a still picture: a fade under way ends at once on the incoming slide and none starts,
+// so a paused window never holds two slides over each other. Locking as in Scene.
 #include <cstdint>
 
 #include "logic/slideshow/scene_photo.h"
@@ -44,6 +46,8 @@ protected:
 
 private:
     void FadeStep();
+    // A fade under way ends on the incoming slide, the playlist moved on as by the last step.
+    void FinishFade();
     void QueueSlide(const std::shared_ptr<Slide>& slide);
     void SwapSlides(IRecordCacheProvider& provider);
     void DropSlides();

@@ -8,8 +8,11 @@
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/user_context.h"
 #include "logic/model/record_stream.h"
+#include "logic/slideshow/scene_message.h"
 #include "logic/slideshow/slide_manager.h"
+#include "logic/slideshow/slideshow_context.h"
 
 namespace Logic {
 
@@ -102,6 +105,37 @@ void PhotoScene::DropUndecodableFile(const RecordStream& stream, bool fetchAgain
         core::log::write(
             2, core::format(L"%s: cannot remove the file '%s' (%s).", std::wstring(GetClassName()),
                             link, core::utf8_to_wide(error.message())));
+    }
+}
+
+bool PhotoScene::RenderEmptyNotice() {
+    std::wstring text;
+    if (const auto provider = Provider.lock()) {
+        const auto context = provider->GetUserContext();
+        const auto* holder =
+            context ? dynamic_cast<const SlideshowContext*>(context->GetSlideshow()) : nullptr;
+        if (holder != nullptr && holder->GetPlaylist()) {
+            text = holder->GetPlaylist()->GetEmptyNotice();
+        }
+    }
+    if (text.empty()) {
+        ResetEmptyNotice();
+        return false;
+    }
+    if (!EmptyNotice || EmptyNotice->GetText() != text) {
+        ResetEmptyNotice();
+        // Text alone, over black; the picture on screen before belongs to another selection.
+        EmptyNotice = std::make_shared<SceneMessage>(Provider, text, 0);
+    }
+    Inherited.reset();
+    EmptyNotice->Render();
+    return true;
+}
+
+void PhotoScene::ResetEmptyNotice() {
+    if (EmptyNotice) {
+        EmptyNotice->OnDeviceReset();
+        EmptyNotice.reset();
     }
 }
 

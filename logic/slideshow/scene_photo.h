@@ -4,13 +4,15 @@
 // for a stream that is no longer pending is ignored; a success whose file is not there locally
 // asks the job once more, and a second such answer counts as a failure. A file that cannot be
 // decoded is logged and removed and fetched once more; unreadable again, the fallback picture
-// takes its place at once. Locking as in Scene.
+// takes its place at once. While the playlist is empty under a filter of one owner, the scene
+// says so in a message instead of leaving the view black. Locking as in Scene.
 #include <memory>
 
 #include "logic/slideshow/scene.h"
 
 namespace Logic {
 
+class SceneMessage;
 class Slide;
 
 // Resource ids of the pictures of a photo scene's slides; 0 as Logo means no logo.
@@ -46,6 +48,12 @@ protected:
     void Fail(SceneOutbox& out);
     // Logs the stream's file as undecodable and removes it, so that a new request fetches it.
     void DropUndecodableFile(const RecordStream& stream, bool fetchAgain);
+    // Under Mutex, for a frame without an own slide: while the playlist has nothing to play under
+    // a filter of one owner, draws the message that says why (in place of the inherited picture)
+    // and answers true; otherwise lets the message go and answers false.
+    bool RenderEmptyNotice();
+    // Under Mutex: the message's labels go before the device is reset.
+    void ResetEmptyNotice();
 
     // Failed answers in a row after which the fallback picture is shown.
     static constexpr int kFailuresBeforeFallback = 3;
@@ -53,6 +61,7 @@ protected:
     int FailureCount = 0;
     SlideImages Images;
     std::shared_ptr<Engine::Graphics::Render::IRenderable> Inherited;
+    std::shared_ptr<SceneMessage> EmptyNotice;
     bool Visible = true;
 };
 

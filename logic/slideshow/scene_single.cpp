@@ -19,7 +19,7 @@ void SceneSinglePhoto::Render() {
         if (CurrentSlide) {
             Inherited.reset();
             CurrentSlide->Render();
-        } else if (Inherited) {
+        } else if (!RenderEmptyNotice() && Inherited) {
             Inherited->Render();
         }
         if (!CurrentSlide) {
@@ -36,6 +36,7 @@ void SceneSinglePhoto::Render() {
 
 void SceneSinglePhoto::OnDeviceReset() {
     Guard guard(Mutex);
+    ResetEmptyNotice();
     const auto provider = Provider.lock();
     if (!provider) {
         return;

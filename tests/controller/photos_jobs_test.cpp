@@ -1,12 +1,14 @@
 // The photo edit jobs against the local service: rotation (attributes in UTF-16 order), titles
 // both ways, deletion with its two failure texts, photos waiting for their upload changed only
-// here, and numbered batches of unseen photos.
+// here, and numbered batches of unseen photos (also of photos already held).
 #include <filesystem>
 
+#include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/model/base_record.h"
+#include "logic/model/friend.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
@@ -178,6 +180,34 @@ TEST_F(PhotoJobsTest, UnseenPhotosComeInNumberedBatches) {
     service.add_photo(bob.uid);
     EXPECT_EQ(fetch(), before + 2);
     EXPECT_TRUE(provider->Events<Ev::RecordGetUnshownSucceeded>()[0].GetIsInvokedByUser());
+}
+
+// The unseen photos of a friend that the sign-in already listed (whose viewing may be off): the
+// batch's filter, which the window applies for "View New Photos", selects every one of them.
+TEST_F(PhotoJobsTest, ABatchOfUnseenPhotosSelectsThePhotosAlreadyHeld) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "viewing on" : "viewing off");
+        const auto bob = service.add_account(shown ? "bob@example.org" : "carol@example.org", "s");
+        const std::wstring uid = core::utf8_to_wide(bob.uid);
+        service.store().connect(alice.uid, bob.uid);
+        service.add_photo(bob.uid);
+        service.add_photo(bob.uid);
+        Logic::Friend value(uid, 1);
+        value.IsShown = shown;
+        ASSERT_TRUE(context->SaveFriends({value}));
+        Logic::RecordRefreshIOReq listed(uid, provider);
+        ASSERT_TRUE(listed.Execute());
+        provider->ClearRecords();
+
+        Logic::RecordGetUnshownIOReq job(provider, uid);
+        ASSERT_TRUE(job.Execute());
+        const auto got = provider->Events<Ev::RecordGetUnshownSucceeded>();
+        ASSERT_EQ(got.size(), 1U);
+        ASSERT_NE(got[0].GetGeneration(), 0);
+        Logic::RecordStreamAutoFilter batch(uid, Logic::RecordStreamType::Original,
+                                            got[0].GetGeneration(), provider);
+        EXPECT_EQ(batch.GetRecords().size(), 2U);
+    }
 }
 
 }  // namespace

@@ -12,13 +12,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/scene_manager.h"
+#include "logic/account/context/user_context.h"
+#include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/scene_fade.h"
 #include "logic/slideshow/scene_single.h"
 #include "logic/slideshow/slide.h"
 #include "logic/slideshow/slide_manager.h"
+#include "logic/slideshow/slideshow_context.h"
 #include "tests/slideshow/scene_fixture.h"
 #include "tests/support/render_until_loaded.h"
 
@@ -78,6 +81,8 @@ protected:
     void Open(int width, int height) {
         target = std::make_shared<Render::OffscreenTarget>(width, height);
         Render::RenderCenter::instance()->AssignWindow(target);
+        // Running, as the host's renderer is once its window shows.
+        Render::RenderCenter::instance()->GetRenderer()->Resume();
     }
     Render::FrameImage Frame() {
         Render::RenderCenter::instance()->GetRenderer()->Render();
@@ -276,6 +281,164 @@ TEST_F(GLSlideTest, AFadeStartsOnlyWhenTheIncomingPictureIsLoaded) {
     Frame();
     EXPECT_EQ(scene->GetCurrentSlide(), incoming);
     EXPECT_EQ(provider->moves, 1);
+}
+
+// A paused renderer still draws when the window is repainted (an overlay composed over the
+// canvas): such a frame shows the incoming slide alone, never the two halves of a fade, and no
+// fade starts while paused; once resumed, the show goes on with the next photo.
+TEST_F(GLSlideTest, APauseDuringAFadeShowsOneSlide) {
+    Open(320, 240);
+    WritePhoto(0, 0xFF2040F0u);  // blue
+    WritePhoto(1, 0xFFF03020u);  // red
+    WritePhoto(2, 0xFF20D040u);  // green
+    const auto scene = std::make_shared<Logic::SceneFadeInOut>(provider, Logic::SlideImages{});
+    Render::SceneManager::instance()->AddRenderable(scene);
+    Frame();
+    poster.Run();
+    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetCurrentSlide);
+    Frame();
+    poster.Run();
+    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetNextSlide);
+    const auto incoming = scene->GetNextSlide();
+    ASSERT_TRUE(lumivale::test::RenderUntilLoaded(*incoming->GetPicture(), [&] { Frame(); }));
+    clock->Advance(20001);
+    std::uint32_t centre = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        centre = Frame().At(160, 120);
+    }
+    ASSERT_EQ(scene->GetPhase(), Logic::SceneFadeInOut::Fading);
+    ASSERT_GT(Red(centre), 60) << std::hex << centre << ": half way, both photos show";
+    ASSERT_GT(Blue(centre), 60) << std::hex << centre;
+
+    auto& renderer = *Render::RenderCenter::instance()->GetRenderer();
+    renderer.Pause();
+    centre = Frame().At(160, 120);
+    EXPECT_GT(Red(centre), 200) << std::hex << centre << ": the incoming photo alone";
+    EXPECT_LT(Blue(centre), 70) << std::hex << centre;
+    EXPECT_EQ(scene->GetCurrentSlide(), incoming);
+    EXPECT_EQ(incoming->GetSlideAlpha(), 255);
+    EXPECT_EQ(scene->GetPhase(), Logic::SceneFadeInOut::Waiting);
+    EXPECT_EQ(provider->moves, 1) << "the playlist follows the slide on screen";
+
+    // Still paused: the next photo arrives and its display time passes, yet nothing fades.
+    poster.Run();
+    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetNextSlide);
+    const auto following = scene->GetNextSlide();
+    clock->Advance(20001);
+    for (int frame = 0; frame < 10; ++frame) {
+        centre = Frame().At(160, 120);
+        ASSERT_EQ(scene->GetPhase(), Logic::SceneFadeInOut::Showing) << frame;
+        ASSERT_GT(Red(centre), 200) << std::hex << centre;
+        ASSERT_LT(Green(centre), 90) << std::hex << centre;
+    }
+
+    renderer.Resume();
+    ASSERT_TRUE(lumivale::test::RenderUntilLoaded(*following->GetPicture(), [&] { Frame(); }));
+    for (int frame = 0; frame < 100 && scene->GetCurrentSlide() != following; ++frame) {
+        Frame();
+    }
+    EXPECT_EQ(scene->GetCurrentSlide(), following) << "resumed, the show fades on";
+    EXPECT_EQ(provider->moves, 2);
+    centre = Frame().At(160, 120);
+    EXPECT_GT(Green(centre), 150) << std::hex << centre;
+    EXPECT_LT(Red(centre), 90) << std::hex << centre;
+}
+
+// A provider whose slideshow plays the playlist of its account context, as the programs' do.
+class ContextProvider : public PlaylistProvider {
+public:
+    std::shared_ptr<Logic::RecordStream> GetCurrentRecordStream() override {
+        return context->GetCurrentStream();
+    }
+    std::shared_ptr<Logic::RecordStream> GetNextRecordStream() override {
+        return context->PeekNextStream();
+    }
+};
+
+// Pixels of the photo's blue, and of white text, in the middle half of a frame (the captions are
+// below it).
+std::pair<int, int> BlueAndWhite(const Render::FrameImage& frame) {
+    int blue = 0;
+    int white = 0;
+    for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
+        for (int x = 0; x < frame.Width; ++x) {
+            const std::uint32_t pixel = frame.At(x, y);
+            blue += Blue(pixel) > 150 && Red(pixel) < 100 ? 1 : 0;
+            white += Red(pixel) > 200 && Green(pixel) > 200 && Blue(pixel) > 200 ? 1 : 0;
+        }
+    }
+    return {blue, white};
+}
+
+// A filter of one owner that selects no photo: both photo scenes say so in words instead of a
+// black view (or the photo of the selection before); back on all photos, the photo returns.
+TEST_F(GLSlideTest, AnOwnerWithoutPhotosIsSaidInWords) {
+    for (int item = 0; item < 4; ++item) {
+        WritePhoto(item, 0xFF2040F0u);
+    }
+    for (const int type : {1, 2}) {
+        SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
+        Open(640, 480);
+        auto own = std::make_shared<ContextProvider>();
+        provider = own;
+        Logic::InstallSlideshow();
+        own->context = std::make_shared<Logic::UserContext>(
+            own, std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(kMe, L"h")));
+        Logic::SetSlideshowFactory(nullptr);
+        const auto* holder = dynamic_cast<Logic::SlideshowContext*>(own->context->GetSlideshow());
+        ASSERT_NE(holder, nullptr);
+        const auto model = holder->GetPlaylist()->GetModel();
+        model->SetFilter(std::make_shared<ListFilter>(L"", records));
+        const auto scene = Logic::CreateScene(type, own, 164, 174, 0, 193);
+        Render::SceneManager::instance()->AddRenderable(scene);
+        const auto shownSlide = [&]() -> std::shared_ptr<Logic::Slide> {
+            if (const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene)) {
+                return fade->GetCurrentSlide();
+            }
+            return std::dynamic_pointer_cast<Logic::SceneSinglePhoto>(scene)->GetCurrentSlide();
+        };
+        const auto showsPhoto = [&] {
+            for (int frame = 0; frame < 100; ++frame) {
+                const auto [blue, white] = BlueAndWhite(Frame());
+                if (blue > 1000) {
+                    return true;
+                }
+                poster.Run();
+                Answer(*scene);
+                // The answered photo is decoded off this thread; the next frame uploads it.
+                if (const auto slide = shownSlide(); slide && slide->GetPicture()) {
+                    slide->GetPicture()->WaitDecoded(30000);
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(showsPhoto());
+
+        // As the model changes a filter: the playlist's, then the scene restarts and loads.
+        model->SetFilter(std::make_shared<ListFilter>(L"nobody@example.com", records));
+        scene->Restart();
+        scene->Load(false);
+        EXPECT_EQ(holder->GetPlaylist()->GetEmptyNotice(),
+                  L"There are no photos from nobody@example.com to show.");
+        std::pair<int, int> seen;
+        for (int frame = 0; frame < 3; ++frame) {
+            seen = BlueAndWhite(Frame());
+            poster.Run();
+        }
+        EXPECT_EQ(seen.first, 0) << "the photo of the selection before is gone";
+        EXPECT_GT(seen.second, 50) << "the reason is written";
+
+        model->RestorePreviousFilter();
+        scene->Restart();
+        scene->Load(false);
+        EXPECT_TRUE(holder->GetPlaylist()->GetEmptyNotice().empty());
+        EXPECT_TRUE(showsPhoto()) << "back on all photos";
+        EXPECT_EQ(BlueAndWhite(Frame()).second, 0) << "the words are gone";
+
+        Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+        Render::RenderCenter::instance()->ReleaseWindow();
+        own->context.reset();
+    }
 }
 
 // A cached file of random bytes is logged with its name, removed and fetched once more; the

@@ -1,6 +1,7 @@
 // The playlist model (filters and their history), the ordered view and the playlist itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -8,8 +9,8 @@
 #include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/playlist_random_view.h"
 #include "logic/slideshow/playlist_view.h"
-#include "tests/support/log_capture.h"
 #include "tests/slideshow/playlist_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -146,6 +147,43 @@ TEST(Playlist, CreatesViewsByOrderAndReconfigures) {
     EXPECT_EQ(playlist.GetView()->GetPhotoFrequency(), 1);
     EXPECT_EQ(playlist.GetOwnerUid(), kMe);
     EXPECT_TRUE(Playlist(nullptr, 0, 0).GetOwnerUid().empty());
+}
+
+// The scenes ask for the current and next item every frame: each is traced when it changes.
+TEST(Playlist, TracesTheCurrentAndNextItemOncePerChange) {
+    LogCapture log;
+    Holder holder;
+    Playlist playlist(&holder, 0, 0);
+    const auto count = [&log](const std::wstring& message) {
+        const auto entries = log.Entries();
+        return std::count_if(entries.begin(), entries.end(),
+                             [&](const LogEntry& entry) { return entry.message == message; });
+    };
+    const std::wstring current = L"Gets the current playlist item.";
+    const std::wstring next = L"Peek the next playlist item.";
+    for (int frame = 0; frame < 50; ++frame) {
+        EXPECT_TRUE(playlist.Current()->IsEmpty());
+        EXPECT_TRUE(playlist.PeekNext()->IsEmpty());
+    }
+    EXPECT_EQ(count(current), 1) << "an empty playlist is traced once";
+    EXPECT_EQ(count(next), 1);
+
+    playlist.GetModel()->SetFilter(AllOwners(MakePhotos(kFriend, 3)));
+    const auto first = playlist.Current();
+    for (int frame = 0; frame < 50; ++frame) {
+        EXPECT_EQ(playlist.Current(), first);
+        playlist.PeekNext();
+    }
+    EXPECT_EQ(count(current), 2) << "the first item is traced once";
+    EXPECT_EQ(count(next), 2);
+
+    playlist.MoveNext();
+    for (int frame = 0; frame < 50; ++frame) {
+        EXPECT_NE(playlist.Current(), first);
+        playlist.PeekNext();
+    }
+    EXPECT_EQ(count(current), 3) << "a move is traced once\n" << log.Text();
+    EXPECT_EQ(count(next), 3);
 }
 
 TEST(Playlist, ViewSwapWhileAnotherThreadPlays) {

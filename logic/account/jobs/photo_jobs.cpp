@@ -193,6 +193,9 @@ bool RecordGetUnshownIOReq::DoWork(IRecordCacheProvider& provider) {
         for (const auto& item : media) {
             if (auto record = RecordAmazonS3Proxy::CreateRecord(item, Provider, 3, generation)) {
                 Context()->AddRecord(record);
+                // A photo already held (listed at sign-in, say) joins the batch as well, so that
+                // the batch's filter finds every photo that came back.
+                Context()->FindRecord(record)->SetGeneration(generation);
             }
         }
     }
