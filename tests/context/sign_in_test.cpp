@@ -261,6 +261,49 @@ TEST_F(SignInTest, AGalleryWhosePhotosFailStillSignsIn) {
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInSucceeded>(), 1u);
 }
 
+// Nothing is written for an account before its first successful sign-in, whichever way the
+// sign-in fails; an account that signed in once keeps its files when a later one fails.
+TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) {
+    const auto world = Seed(service, 0, 1, 0);
+    const auto exists = [](const std::wstring& path) {
+        return std::filesystem::exists(core::to_path(path));
+    };
+    struct Case {
+        const char* name;
+        std::string uid;
+        std::string password;
+        bool unreachable;
+    } cases[] = {
+        {"unknown address", "nobody@example.org", "secret", false},
+        {"wrong password", world.uid, "wrong", false},
+        {"service unreachable", "unseen@example.org", "secret", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.set_refusing(c.unreachable);
+        provider->ClearRecords();
+        const auto context = MakeAccountContext(provider, c.uid, c.password);
+        EXPECT_FALSE(SignIn(context));
+        EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+        EXPECT_FALSE(exists(context->GetStorageFolder()));
+        EXPECT_FALSE(exists(Logic::ConfigSection::GetConfigFilePath(W(c.uid))));
+    }
+    service.set_refusing(false);
+
+    const std::wstring media = FreshMediaFolder();
+    const auto first = MakeAccountContext(provider, world.uid, world.password, media);
+    ASSERT_TRUE(SignIn(first));
+    const std::wstring folder = first->GetStorageFolder();
+    const std::wstring file = Logic::ConfigSection::GetConfigFilePath(W(world.uid));
+    EXPECT_TRUE(exists(folder));
+    EXPECT_TRUE(exists(file));
+    provider->ResetUserContext();
+    provider->ClearRecords();
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, "wrong", media)));
+    EXPECT_TRUE(exists(folder)) << "an account that signed in before keeps its photos";
+    EXPECT_TRUE(exists(file));
+}
+
 // Told (after the account context, which subscribed first) that a sign-in succeeded.
 class SignedIn : public Logic::IEventObserver {
 public:

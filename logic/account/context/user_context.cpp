@@ -4,10 +4,8 @@
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
-#include "logic/store/app_registry.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/record_writer.h"
-#include "logic/store/guest_account.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/io_req_scheduler.h"
@@ -15,6 +13,8 @@
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/model/base_record.h"
 #include "logic/model/base_record_stream.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/guest_account.h"
 
 namespace Logic {
 
@@ -50,7 +50,10 @@ UserContext::UserContext(std::weak_ptr<IRecordCacheProvider> provider,
     Records = std::make_shared<RecordLocalCache>(GetUid(),
                                                  Settings ? Settings->MediaFolder : std::wstring());
     Notifications = std::make_shared<NotifyEventCache>();
-    CacheDatabase = std::make_shared<CacheDB>(Settings);
+    // An account that never signed in here gets its database (and folder) from its first use,
+    // which comes after the service accepted it.
+    CacheDatabase =
+        std::make_shared<CacheDB>(Settings, CacheDB::DefaultWait, ConfigSection::Exists(GetUid()));
     {
         std::lock_guard<std::mutex> guard(ImagesLock());
         Images = ProgramImages();

@@ -27,7 +27,10 @@ bool UserContextSlot::Set(IRecordCacheProvider& provider,
     }
     context->Activate();
     try {
-        context->SaveSettings();
+        // An account's first settings file is written by its first successful sign-in.
+        if (ConfigSection::Exists(context->GetUid())) {
+            context->SaveSettings();
+        }
     } catch (const core::core_exception& e) {
         core::log::write(1, L"Cannot save the config file: " + core::utf8_to_wide(e.what()));
     }

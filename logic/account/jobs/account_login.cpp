@@ -88,6 +88,13 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
         GiveUp = true;
         return false;
     }
+    if (!Noted) {
+        Noted = true;
+        FirstSignIn = !ConfigSection::Exists(Uid);
+        std::error_code error;
+        FolderIsNew =
+            !std::filesystem::exists(core::to_path(LoginContext->GetStorageFolder()), error);
+    }
     return true;
 }
 
@@ -140,6 +147,9 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
             throw core::invalid_operation_exception("Cannot to remove the expired records.");
         }
         Checkpoint(provider);
+        if (FirstSignIn) {
+            context->SaveSettings();
+        }
         provider.Fire(Event::AccountLogInSucceeded(Uid));
         return true;
     } catch (const Closed&) {
@@ -198,7 +208,23 @@ void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::w
     } else if (Failure == FailureKind::ServiceTrouble) {
         message = ServiceTroubleText;
     }
+    ForgetFirstSignIn();
     provider.Fire(Event::AccountLogInFailed(Uid, message));
+}
+
+void AccountLoginIOReq::ForgetFirstSignIn() {
+    if (!FirstSignIn) {
+        return;
+    }
+    std::error_code ignored;
+    if (FolderIsNew && LoginContext) {
+        std::filesystem::remove_all(core::to_path(LoginContext->GetStorageFolder()), ignored);
+    }
+    try {
+        std::filesystem::remove(core::to_path(ConfigSection::GetConfigFilePath(Uid)), ignored);
+    } catch (const std::exception&) {
+        // A uid that names no file of its own wrote none.
+    }
 }
 
 bool AccountLoginIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text) {
@@ -227,7 +253,8 @@ bool AccountLoginIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const s
 
 bool AccountLoginIOReq::HasStoredPhotos(IRecordCacheProvider& provider) {
     const auto adopted = Adopted.lock();
-    return adopted && provider.GetUserContext() == adopted && adopted->RestoreStoredPhotos();
+    return !FirstSignIn && adopted && provider.GetUserContext() == adopted &&
+           adopted->RestoreStoredPhotos();
 }
 
 void AccountLoginIOReq::GoOffline(IRecordCacheProvider& provider) {
