@@ -124,6 +124,7 @@ void RegisterView::Command(int id) {
 void RegisterView::OnEmailChanged() {
     // An edited address is unchecked until the service answers for it.
     emailState_ = -1;
+    emailMessage_.clear();
     UpdateSubmit();
     update();
     if (!changed_) {
@@ -149,6 +150,7 @@ void RegisterView::OnDebounceTick() {
     }
     if (!refusal.empty()) {
         emailState_ = 0;
+        emailMessage_ = refusal;
         SetMessage(refusal);
         UpdateSubmit();
         update();
@@ -176,7 +178,8 @@ void RegisterView::CheckPasswords() {
             retypeState_ = !r.empty() && r == p ? 1 : -1;
         }
     }
-    SetMessage(message);
+    // Without a password message, the address's refusal stays in view.
+    SetMessage(message.empty() ? emailMessage_ : message);
     UpdateSubmit();
     update();
 }
@@ -212,7 +215,8 @@ void RegisterView::OnEvent(const Logic::Event::AccountIsExistsSucceeded& event) 
         return;
     }
     emailState_ = event.GetIsExists() ? 0 : 1;
-    SetMessage(event.GetIsExists() ? L"Email address is not available." : L"");
+    emailMessage_ = event.GetIsExists() ? L"Email address is not available." : L"";
+    SetMessage(emailMessage_);
     UpdateSubmit();
     update();
 }

@@ -83,6 +83,7 @@ private:
     int passwordState_ = -1;
     int retypeState_ = -1;
     int emailState_ = -1;
+    std::wstring emailMessage_;  // why the address was refused; empty when it was not
     bool changed_ = false;
     bool registering_ = false;
     QTimer debounce_;

@@ -74,6 +74,9 @@ TEST_F(AccountBoxTest, RegistrationRefusesALongAddressOrPasswordWithoutAskingThe
     }
     EXPECT_EQ(controller_->Count(L"AccountIsExists"), 0) << "a cut address is never checked";
 
+    // A good password leaves the address's refusal in view.
+    Paste(register_->Password(), QStringLiteral("secret"));
+    EXPECT_EQ(Message(register_), kAddressRefused);
     const QString password(65, QLatin1Char('p'));
     Paste(register_->Password(), password);
     Paste(register_->Retype(), password);
