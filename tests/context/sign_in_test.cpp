@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <latch>
 
 #include "logic/account/context/remote_record_stream.h"
@@ -297,11 +299,16 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
     const std::wstring file = Logic::ConfigSection::GetConfigFilePath(W(world.uid));
     EXPECT_TRUE(exists(folder));
     EXPECT_TRUE(exists(file));
+    const auto text = [&file] {
+        std::ifstream in(core::to_path(file));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string stored = text();
     provider->ResetUserContext();
     provider->ClearRecords();
     EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, "wrong", media)));
     EXPECT_TRUE(exists(folder)) << "an account that signed in before keeps its photos";
-    EXPECT_TRUE(exists(file));
+    EXPECT_EQ(text(), stored) << "and its settings, with the password that signed in";
 }
 
 // Told (after the account context, which subscribed first) that a sign-in succeeded.

@@ -147,8 +147,12 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
             throw core::invalid_operation_exception("Cannot to remove the expired records.");
         }
         Checkpoint(provider);
-        if (FirstSignIn) {
+        // The settings file, with the hash of the password that signed in, is written only once
+        // the service accepted the account: a failed sign-in leaves it as it was.
+        try {
             context->SaveSettings();
+        } catch (const core::core_exception& e) {
+            core::log::write(1, L"Cannot save the config file: " + core::utf8_to_wide(e.what()));
         }
         provider.Fire(Event::AccountLogInSucceeded(Uid));
         return true;
