@@ -220,14 +220,9 @@ void AccountLoginIOReq::ForgetFirstSignIn() {
     if (!FirstSignIn) {
         return;
     }
-    std::error_code ignored;
     if (FolderIsNew && LoginContext) {
+        std::error_code ignored;
         std::filesystem::remove_all(core::to_path(LoginContext->GetStorageFolder()), ignored);
-    }
-    try {
-        std::filesystem::remove(core::to_path(ConfigSection::GetConfigFilePath(Uid)), ignored);
-    } catch (const std::exception&) {
-        // A uid that names no file of its own wrote none.
     }
 }
 

@@ -56,8 +56,8 @@ private:
     void GoOffline(IRecordCacheProvider& provider);
     void RefreshPhotoLists(IRecordCacheProvider& provider, const UserContext& context);
 
-    // Removes what a failed first sign-in of the account wrote: its settings file and the
-    // storage folder it made.
+    // Removes the storage folder a failed first sign-in of the account made (its steps after the
+    // profile write there); the settings file is written only by a successful sign-in.
     void ForgetFirstSignIn();
 
     std::wstring Uid;
