@@ -275,14 +275,20 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
         std::string uid;
         std::string password;
         bool unreachable;
+        const char* failing;  // a step that fails once the profile was read, or none
     } cases[] = {
-        {"unknown address", "nobody@example.org", "secret", false},
-        {"wrong password", world.uid, "wrong", false},
-        {"service unreachable", "unseen@example.org", "secret", true},
+        {"unknown address", "nobody@example.org", "secret", false, nullptr},
+        {"wrong password", world.uid, "wrong", false, nullptr},
+        {"service unreachable", "unseen@example.org", "secret", true, nullptr},
+        {"failing midway", world.uid, world.password, false, "/getcontacts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         service.set_refusing(c.unreachable);
+        service.clear_faults();
+        if (c.failing != nullptr) {
+            service.fail_with_status(500, c.failing);
+        }
         provider->ClearRecords();
         const auto context = MakeAccountContext(provider, c.uid, c.password);
         EXPECT_FALSE(SignIn(context));
@@ -291,6 +297,7 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
         EXPECT_FALSE(exists(Logic::ConfigSection::GetConfigFilePath(W(c.uid))));
     }
     service.set_refusing(false);
+    service.clear_faults();
 
     const std::wstring media = FreshMediaFolder();
     const auto first = MakeAccountContext(provider, world.uid, world.password, media);
