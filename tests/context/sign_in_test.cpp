@@ -266,7 +266,10 @@ TEST_F(SignInTest, AGalleryWhosePhotosFailStillSignsIn) {
 // Nothing is written for an account before its first successful sign-in, whichever way the
 // sign-in fails; an account that signed in once keeps its files when a later one fails.
 TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) {
-    const auto world = Seed(service, 0, 1, 0);
+    // An account of its own: the other cases sign the seeded one in within the same home.
+    const std::string uid = "newcomer@example.org";
+    const std::string password = "secret";
+    service.store().add_account(uid, password);
     const auto exists = [](const std::wstring& path) {
         return std::filesystem::exists(core::to_path(path));
     };
@@ -278,9 +281,9 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
         const char* failing;  // a step that fails once the profile was read, or none
     } cases[] = {
         {"unknown address", "nobody@example.org", "secret", false, nullptr},
-        {"wrong password", world.uid, "wrong", false, nullptr},
+        {"wrong password", uid, "wrong", false, nullptr},
         {"service unreachable", "unseen@example.org", "secret", true, nullptr},
-        {"failing midway", world.uid, world.password, false, "/getcontacts"},
+        {"failing midway", uid, password, false, "/getcontacts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,10 +303,10 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
     service.clear_faults();
 
     const std::wstring media = FreshMediaFolder();
-    const auto first = MakeAccountContext(provider, world.uid, world.password, media);
+    const auto first = MakeAccountContext(provider, uid, password, media);
     ASSERT_TRUE(SignIn(first));
     const std::wstring folder = first->GetStorageFolder();
-    const std::wstring file = Logic::ConfigSection::GetConfigFilePath(W(world.uid));
+    const std::wstring file = Logic::ConfigSection::GetConfigFilePath(W(uid));
     EXPECT_TRUE(exists(folder));
     EXPECT_TRUE(exists(file));
     const auto text = [&file] {
@@ -313,7 +316,7 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
     const std::string stored = text();
     provider->ResetUserContext();
     provider->ClearRecords();
-    EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, "wrong", media)));
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, uid, "wrong", media)));
     EXPECT_TRUE(exists(folder)) << "an account that signed in before keeps its photos";
     EXPECT_EQ(text(), stored) << "and its settings, with the password that signed in";
 }
