@@ -13,7 +13,7 @@ namespace Client {
 GuestLoginFailView::GuestLoginFailView(std::weak_ptr<Model> model,
                                        std::weak_ptr<Logic::Controller> controller)
     : OverlayView(std::move(model), ViewId, std::move(controller), 182) {
-    title_ = MakeLabel(QStringLiteral("Lumivale Error"), 1);
+    MakeTitle(QStringLiteral("Lumivale Error"), 1);
     retry_ = MakeButton(RetryButton, 130);
     SetFocusWindow(retry_);
     MakeMessage(7)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -24,7 +24,6 @@ void GuestLoginFailView::Layout() {
         return;
     }
     OverlayView::Layout();
-    Place(title_, 4, 2, 300, 25);
     Place(retry_, 260, 86);
     Place(MessageLabel(), 20, 40, 280, 80);
     MessageLabel()->lower();

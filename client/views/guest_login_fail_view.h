@@ -29,7 +29,6 @@ public:
     void OnEvent(const Logic::Event::WindowOpened& event) override;
 
 private:
-    QLabel* title_;
     GdiUIEmphasizedButton* retry_;
     bool retrying_ = false;
 };

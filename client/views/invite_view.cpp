@@ -16,7 +16,7 @@ constexpr int Background = 182;
 
 InviteView::InviteView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
     : OverlayView(std::move(model), ViewId, std::move(controller), Background) {
-    title_ = MakeLabel(QStringLiteral("Invite friends to share"), 2);
+    MakeTitle(QStringLiteral("Invite friends to share"), 2);
     email_ = MakeBox(kAddressBoxLimit, false);
     email_->setPlaceholderText(QStringLiteral("email address"));
     SetFocusWindow(email_);
@@ -34,7 +34,6 @@ void InviteView::Layout() {
         return;
     }
     OverlayView::Layout();
-    Place(title_, 4, 2, 300, 25);
     Place(close_, 260, 86);
     Place(invite_, 260, 44);
     Place(email_, 12, 44, 242, 22);

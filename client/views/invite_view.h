@@ -36,7 +36,6 @@ public:
 private:
     void UpdateInvite();
 
-    QLabel* title_;
     QLineEdit* email_;
     GdiUIEmphasizedButton* invite_;
     GdiUIEmphasizedButton* close_;

@@ -24,11 +24,11 @@ std::wstring Read(const QLineEdit* box) {
 
 LoginView::LoginView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
     : OverlayView(std::move(model), ViewId, std::move(controller), Background) {
-    title_ = MakeLabel(QStringLiteral("Sign In"), 1);
+    MakeTitle(QStringLiteral("Sign In"), 1);
     emailLabel_ = MakeLabel(QStringLiteral("Email"), 5, Qt::AlignRight | Qt::AlignVCenter);
     passwordLabel_ = MakeLabel(QStringLiteral("Password"), 5, Qt::AlignRight | Qt::AlignVCenter);
-    email_ = MakeBox(kAccountBoxLimit, false);
-    password_ = MakeBox(kAccountBoxLimit, true);
+    email_ = MakeBox(kAccountBoxTakes, false);
+    password_ = MakeBox(kAccountBoxTakes, true);
     email_->setFocus();
     SetFocusWindow(email_);
     remember_ = new GdiUICheckBoxImpl(this, RememberMeBox, std::wstring(Resources::String(113)));
@@ -58,7 +58,6 @@ void LoginView::Layout() {
         const auto context = model->GetUserContext();
         guest = context && context->IsGuest();
     }
-    Place(title_, 4, 2, 300, 25);
     Place(emailLabel_, 4, 70, 115, 25);
     Place(passwordLabel_, 4, 100, 115, 25);
     Place(signIn_, 125, 133);
@@ -69,6 +68,14 @@ void LoginView::Layout() {
     Place(reset_, 130, guest ? 177 : 232);
     Place(newAccount_, 260, guest ? 177 : 232);
     Place(MessageLabel(), 20, guest ? 40 : 180, 330, 40);
+}
+
+void LoginView::OnDialogCommand(int id) {
+    // Without its Close button (nobody signed in) the view is the only way on: Escape keeps it.
+    if (id == kCommandCancel && !close_->isVisibleTo(this)) {
+        return;
+    }
+    OverlayView::OnDialogCommand(id);
 }
 
 void LoginView::RefreshBackgrounds() {
@@ -108,6 +115,17 @@ void LoginView::SignIn() {
     const std::wstring password = Read(password_);
     if (login.empty() || password.empty() || !inputsEnabled_) {
         return;
+    }
+    // A text past the limit is refused whole, never cut to another address or password.
+    const std::pair<QLineEdit*, const wchar_t*> boxes[] = {{email_, L"email address"},
+                                                           {password_, L"password"}};
+    for (const auto& [box, what] : boxes) {
+        const std::wstring refusal = TooLongText(box, what);
+        if (!refusal.empty()) {
+            SetMessage(refusal);
+            box->setFocus();
+            return;
+        }
     }
     EnableInputs(false);
     pending_ = login;

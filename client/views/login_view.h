@@ -1,6 +1,7 @@
 #pragma once
 // The sign-in overlay (view 1001): e-mail and password boxes, "Remember Me", "Sign In", "New
-// Account", "Password Reset" and, while somebody is signed in, "Close". Sign In builds the
+// Account", "Password Reset" and, while somebody is signed in, "Close" (Escape closes only then).
+// Sign In refuses an address or password longer than the limit with a message; it builds the
 // account's context on the job worker thread and asks the controller to sign in; the result
 // comes back as events. It keeps the remembered account by its check box, only for the sign-in
 // it started, and never keeps or shows a password once a sign-in ended or the view hid.
@@ -28,6 +29,8 @@ public:
     LoginView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
 
     void Layout() override;
+    // Escape closes the view only while its Close button is shown.
+    void OnDialogCommand(int id) override;
     void Command(int id) override;
 
     QLineEdit* Email() const { return email_; }
@@ -51,7 +54,6 @@ private:
     void UpdateSignIn();
     void Prefill();
 
-    QLabel* title_;
     QLabel* emailLabel_;
     QLabel* passwordLabel_;
     QLineEdit* email_;

@@ -18,6 +18,13 @@ OverlayView::OverlayView(std::weak_ptr<Model> model, int viewId,
     resize(background_.isNull() ? QSize(320, 120) : background_.size());
 }
 
+QLabel* OverlayView::MakeTitle(const QString& text, int font, Qt::Alignment align) {
+    if (title_ == nullptr) {
+        title_ = MakeLabel(text, font, align);
+    }
+    return title_;
+}
+
 QLabel* OverlayView::MakeLabel(const QString& text, int font, Qt::Alignment align) {
     auto* label = new QLabel(text, this);
     label->setFont(client::theme::font_manager::instance()->Font(font));
@@ -92,6 +99,9 @@ void OverlayView::Layout() {
         const int y = std::max(0, (parent->height() - height()) / 2);
         move(x, y);
     }
+    if (title_ != nullptr) {
+        Place(title_, TitleInset, 2, width() - 2 * TitleInset, 25);
+    }
 }
 
 void OverlayView::OnDialogCommand(int id) {
@@ -129,6 +139,13 @@ void OverlayView::moveEvent(QMoveEvent* event) {
 void OverlayView::hideEvent(QHideEvent* event) {
     ComponentView::hideEvent(event);
     OnHidden();
+}
+
+std::wstring TooLongText(const QLineEdit* box, const std::wstring& what, int limit) {
+    if (box->text().toStdU32String().size() <= static_cast<std::size_t>(limit)) {
+        return {};
+    }
+    return L"Your " + what + L" is longer than " + std::to_wstring(limit) + L" characters.";
 }
 
 }  // namespace Client

@@ -3,9 +3,10 @@
 // registration, password reset, invitation): a panel the size of its background picture, centred
 // in the canvas, painted over the pixels under it; its labels, boxes and emphasized buttons made
 // from one set of helpers; commands from the buttons and the dialog keys funnelled into Command,
-// where the keyboard's command 1 obeys the enabled state of the button it stands for; and a
-// message label. Owns its controls (Qt children; the buttons also through shared pointers).
-// User-interface thread; event handlers of the concrete views re-post themselves there.
+// where the keyboard's command 1 obeys the enabled state of the button it stands for; a title in
+// the title band, inset from the frame's rounded edge; and a message label. Owns its controls (Qt
+// children; the buttons also through shared pointers). User-interface thread; event handlers of the
+// concrete views re-post themselves there.
 #include <QImage>
 #include <QPixmap>
 #include <memory>
@@ -19,8 +20,12 @@ class QLineEdit;
 
 namespace Client {
 
-// The longest text the account boxes take; the whole text is always read.
+// The longest address or password an account box holds, in characters. The boxes take a longer
+// text whole (typed or pasted) and the view refuses it with TooLongText: a cut text would be an
+// address or password other than the one given.
 constexpr int kAccountBoxLimit = 64;
+// What an account box takes before it stops taking characters: any paste a user would make.
+constexpr int kAccountBoxTakes = 32767;
 // The longest address the invitation box takes (the longest e-mail address there is).
 constexpr int kAddressBoxLimit = 254;
 
@@ -38,10 +43,17 @@ public:
     virtual void Command(int id) = 0;
 
     QLabel* MessageLabel() const { return message_; }
+    // The view's title, or null when it has none.
+    QLabel* TitleLabel() const { return title_; }
+    // The title's distance from the panel's left and right edges: past the rounded corner.
+    static constexpr int TitleInset = 14;
     // The first button made with the id, or null.
     GdiUIEmphasizedButton* ButtonById(int id) const;
 
 protected:
+    // The title label; Layout places it in the title band. Made once.
+    QLabel* MakeTitle(const QString& text, int font,
+                      Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     QLabel* MakeLabel(const QString& text, int font,
                       Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     QLineEdit* MakeBox(int maxLength, bool password, int font = 4);
@@ -68,7 +80,13 @@ private:
     QImage background_;
     QPixmap cache_;  // the pixels under the view with the picture; null: compose again
     QLabel* message_ = nullptr;
+    QLabel* title_ = nullptr;
     std::vector<GdiUIEmphasizedButton*> buttons_;
 };
+
+// The refusal of a box's text longer than `limit` characters (code points), naming what the
+// text is ("email address") and the limit; empty when the text fits.
+std::wstring TooLongText(const QLineEdit* box, const std::wstring& what,
+                         int limit = kAccountBoxLimit);
 
 }  // namespace Client

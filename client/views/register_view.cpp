@@ -39,15 +39,15 @@ RegisterView::RegisterView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Cont
       valid_(LoadImageResource(ValidMark)),
       invalid_(LoadImageResource(InvalidMark)) {
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    title_ = MakeLabel(QStringLiteral("Register"), 1);
+    MakeTitle(QStringLiteral("Register"), 1);
     emailLabel_ = MakeLabel(QStringLiteral("Email"), 5, right);
     passwordLabel_ = MakeLabel(QStringLiteral("Password"), 5, right);
     retypeLabel_ = MakeLabel(QStringLiteral("Retype password"), 5, right);
     emailHint_ = Grey(MakeLabel(QStringLiteral("must be a valid email address"), 8));
     passwordHint_ = Grey(MakeLabel(QStringLiteral("must be at least 6 characters"), 8));
-    email_ = MakeBox(kAccountBoxLimit, false);
-    password_ = MakeBox(kAccountBoxLimit, true);
-    retype_ = MakeBox(kAccountBoxLimit, true);
+    email_ = MakeBox(kAccountBoxTakes, false);
+    password_ = MakeBox(kAccountBoxTakes, true);
+    retype_ = MakeBox(kAccountBoxTakes, true);
     email_->setFocus();
     SetFocusWindow(email_);
     submit_ = MakeButton(SubmitButton, 116);
@@ -72,7 +72,6 @@ void RegisterView::Layout() {
     }
     OverlayView::Layout();
     const bool signedIn = !model->IsContextEmpty();
-    Place(title_, 4, 2, 300, 25);
     Place(emailLabel_, 4, EmailY, 115, 25);
     Place(passwordLabel_, 4, PasswordY, 115, 25);
     Place(retypeLabel_, 4, RetypeY, 115, 25);
@@ -125,6 +124,7 @@ void RegisterView::Command(int id) {
 void RegisterView::OnEmailChanged() {
     // An edited address is unchecked until the service answers for it.
     emailState_ = -1;
+    emailMessage_.clear();
     UpdateSubmit();
     update();
     if (!changed_) {
@@ -143,9 +143,15 @@ void RegisterView::OnDebounceTick() {
     if (!controller) {
         return;
     }
+    // An empty address, or one longer than the box holds, is refused without asking.
+    std::wstring refusal = TooLongText(email_, L"email address");
     if (email_->text().isEmpty()) {
+        refusal = L"Please enter a valid email address.";
+    }
+    if (!refusal.empty()) {
         emailState_ = 0;
-        SetMessage(L"Please enter a valid email address.");
+        emailMessage_ = refusal;
+        SetMessage(refusal);
         UpdateSubmit();
         update();
         return;
@@ -156,8 +162,11 @@ void RegisterView::OnDebounceTick() {
 void RegisterView::CheckPasswords() {
     const std::u32string p = password_->text().toStdU32String();
     const std::u32string r = retype_->text().toStdU32String();
-    std::wstring message;
-    if (p.size() < static_cast<std::size_t>(MinPasswordLength)) {
+    std::wstring message = TooLongText(password_, L"password");
+    if (!message.empty()) {
+        passwordState_ = 0;
+        retypeState_ = -1;
+    } else if (p.size() < static_cast<std::size_t>(MinPasswordLength)) {
         passwordState_ = -1;
         retypeState_ = -1;
     } else {
@@ -169,7 +178,8 @@ void RegisterView::CheckPasswords() {
             retypeState_ = !r.empty() && r == p ? 1 : -1;
         }
     }
-    SetMessage(message);
+    // Without a password message, the address's refusal stays in view.
+    SetMessage(message.empty() ? emailMessage_ : message);
     UpdateSubmit();
     update();
 }
@@ -205,7 +215,8 @@ void RegisterView::OnEvent(const Logic::Event::AccountIsExistsSucceeded& event) 
         return;
     }
     emailState_ = event.GetIsExists() ? 0 : 1;
-    SetMessage(event.GetIsExists() ? L"Email address is not available." : L"");
+    emailMessage_ = event.GetIsExists() ? L"Email address is not available." : L"";
+    SetMessage(emailMessage_);
     UpdateSubmit();
     update();
 }

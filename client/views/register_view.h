@@ -1,11 +1,12 @@
 #pragma once
 // The registration overlay (view 1011): e-mail, password and retype boxes, each with a green or
 // red mark beside it. The address is checked with the service once typing paused (500 to 1000
-// ms after the last change), the passwords on every change; Submit (and Enter) registers only
-// while all three are good and no registration runs. A registration that succeeded signs the
-// new account in on the job worker thread, taking over the guest's pending uploads, and empties
-// the password boxes. Interface thread, except that success handler; the others re-post
-// themselves; an expired model or controller makes commands do nothing.
+// ms after the last change; an empty one, or one longer than the box holds, is refused without
+// asking), the passwords on every change (a password past the limit is refused, never cut);
+// Submit (and Enter) registers only while all three are good and no registration runs. A
+// registration that succeeded signs the new account in on the job worker thread, taking over the
+// guest's pending uploads, and empties the password boxes. Interface thread, except that success
+// handler; the others re-post themselves; an expired model or controller makes commands do nothing.
 #include <QTimer>
 
 #include "client/views/overlay_view.h"
@@ -66,7 +67,6 @@ private:
     void UpdateSubmit();
     void OnRegistered();
 
-    QLabel* title_;
     QLabel* emailLabel_;
     QLabel* passwordLabel_;
     QLabel* retypeLabel_;
@@ -83,6 +83,7 @@ private:
     int passwordState_ = -1;
     int retypeState_ = -1;
     int emailState_ = -1;
+    std::wstring emailMessage_;  // why the address was refused; empty when it was not
     bool changed_ = false;
     bool registering_ = false;
     QTimer debounce_;

@@ -19,11 +19,11 @@ constexpr char Explanation[] =
 ResetPasswordView::ResetPasswordView(std::weak_ptr<Model> model,
                                      std::weak_ptr<Logic::Controller> controller)
     : OverlayView(std::move(model), ViewId, std::move(controller), Background) {
-    title_ = MakeLabel(QStringLiteral("Reset Password"), 1);
+    MakeTitle(QStringLiteral("Reset Password"), 1);
     explanation_ = MakeLabel(QString::fromUtf8(Explanation), 6, Qt::AlignLeft | Qt::AlignTop);
     explanation_->setWordWrap(true);
     emailLabel_ = MakeLabel(QStringLiteral("Email"), 5, Qt::AlignRight | Qt::AlignVCenter);
-    email_ = MakeBox(kAccountBoxLimit, false);
+    email_ = MakeBox(kAccountBoxTakes, false);
     email_->setFocus();
     SetFocusWindow(email_);
     submit_ = MakeButton(SubmitButton, 116);
@@ -39,7 +39,6 @@ void ResetPasswordView::Layout() {
         return;
     }
     OverlayView::Layout();
-    Place(title_, 4, 2, 300, 25);
     Place(explanation_, 8, 32, 365, 45);
     Place(emailLabel_, 4, 90, 115, 25);
     Place(submit_, 265, 120);
@@ -68,6 +67,11 @@ void ResetPasswordView::Command(int id) {
     const auto model = LockModel();
     if (id != SubmitButton || !model || !waiting_.empty() || email_->text().isEmpty() ||
         !model->IsConnected()) {
+        return;
+    }
+    const std::wstring refusal = TooLongText(email_, L"email address");
+    if (!refusal.empty()) {
+        SetMessage(refusal);
         return;
     }
     waiting_ = email_->text().toStdWString();

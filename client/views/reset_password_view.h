@@ -2,7 +2,8 @@
 // The password reset overlay (view 1012): an e-mail box, "Submit" and "Cancel". Submit (and
 // Enter) is enabled only while the box has text, the service is reachable and no reset is
 // waiting for its answer; the waiting state lasts until the answer for the address sent arrives,
-// also across closing and opening the view. Answers for other addresses are ignored. Interface
+// also across closing and opening the view. Answers for other addresses are ignored; an address
+// longer than the box holds is refused with a message, never cut. Interface
 // thread; handlers called elsewhere re-post themselves; an expired model or controller makes
 // commands do nothing.
 #include "client/views/overlay_view.h"
@@ -35,7 +36,6 @@ private:
     // Ends the waiting state when the answer is for the address sent; false otherwise.
     bool TakeAnswer(const std::wstring& account);
 
-    QLabel* title_;
     QLabel* explanation_;
     QLabel* emailLabel_;
     QLineEdit* email_;

@@ -183,8 +183,11 @@ void CacheDB::ReleaseMemory() noexcept {
 }
 
 CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder,
-                 std::chrono::milliseconds wait)
+                 std::chrono::milliseconds wait, bool openNow)
     : Uid(uid), FileName(MakeSafeFileName(uid)), MediaFolder(mediaFolder), Wait(wait) {
+    if (!openNow) {
+        return;
+    }
     try {
         Prepare();
     } catch (const core::db::sqlite3_error& error) {
@@ -193,8 +196,9 @@ CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder,
     }
 }
 
-CacheDB::CacheDB(const std::shared_ptr<ConfigSection>& config, std::chrono::milliseconds wait)
-    : CacheDB(UidOf(config), MediaFolderOf(config), wait) {}
+CacheDB::CacheDB(const std::shared_ptr<ConfigSection>& config, std::chrono::milliseconds wait,
+                 bool openNow)
+    : CacheDB(UidOf(config), MediaFolderOf(config), wait, openNow) {}
 
 CacheDB::~CacheDB() {
     Statements.clear();

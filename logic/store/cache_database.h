@@ -35,11 +35,12 @@ public:
     // Another program's lock is waited for at most `wait` at each step.
     static constexpr std::chrono::milliseconds DefaultWait{core::db::database::busy_timeout_ms};
 
+    // openNow false: the file (and its folders) is made by the first operation, not here.
     CacheDB(const std::wstring& uid, const std::wstring& mediaFolder,
-            std::chrono::milliseconds wait = DefaultWait);
+            std::chrono::milliseconds wait = DefaultWait, bool openNow = true);
     // The account's uid and media folder from its settings record (empty when it has none).
     explicit CacheDB(const std::shared_ptr<ConfigSection>& config,
-                     std::chrono::milliseconds wait = DefaultWait);
+                     std::chrono::milliseconds wait = DefaultWait, bool openNow = true);
     virtual ~CacheDB();
     CacheDB(const CacheDB&) = delete;
     CacheDB& operator=(const CacheDB&) = delete;

@@ -105,6 +105,18 @@ std::wstring ConfigSection::GetConfigFilePath(const std::wstring& uid) {
     return core::from_path(folder / kProgramFolder / core::to_path(uid + kSuffix));
 }
 
+bool ConfigSection::Exists(const std::wstring& uid) noexcept {
+    if (uid.empty() || !IsSafePathElement(uid, kSuffix)) {
+        return false;
+    }
+    try {
+        std::error_code error;
+        return std::filesystem::exists(core::to_path(GetConfigFilePath(uid)), error);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::string ConfigSection::ToText() const {
     const std::wstring uid = User ? User->GetUid() : std::wstring();
     const std::wstring hash = User ? User->GetHash() : std::wstring();

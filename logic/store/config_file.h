@@ -28,6 +28,9 @@ public:
     // Writes the file of the record's own account; nothing without a user or with an empty uid.
     void Save() const;
     static std::wstring GetConfigFilePath(const std::wstring& uid);
+    // Whether the account has a settings file, written by its first successful sign-in here; false
+    // for an empty or refused uid.
+    static bool Exists(const std::wstring& uid) noexcept;
     // The file's exact text for this record.
     std::string ToText() const;
 

@@ -31,6 +31,12 @@ void RemoveEarlierCopies(const std::filesystem::path& current) {
     }
 }
 
+// Removes a copy the desktop did not take.
+void RemoveCopy(const std::filesystem::path& copy) {
+    std::error_code ignored;
+    std::filesystem::remove(copy, ignored);
+}
+
 }  // namespace
 
 WallpaperResult WallpaperController::SetWallpaper(const std::wstring& photo) {
@@ -48,7 +54,12 @@ std::wstring WallpaperController::SaveWallpaperFile(const std::wstring& photo) {
     const std::wstring name =
         std::wstring(WallpaperFilePrefix) + core::guid_to_string(core::create_guid()) + L".jpg";
     const std::wstring path = core::from_path(folder / core::to_path(name));
-    GetImageScaler()->ResizeAndSave(photo, path, screen.Width, screen.Height, true);
+    try {
+        GetImageScaler()->ResizeAndSave(photo, path, screen.Width, screen.Height, true);
+    } catch (...) {
+        RemoveCopy(core::to_path(path));  // a part written before the failure
+        throw;
+    }
     return path;
 }
 
@@ -61,7 +72,9 @@ WallpaperResult WallpaperController::ApplyWallpaper(const std::wstring& path,
     const auto registry = AppRegistry::instance();
     registry->CreateKey(Registry::DesktopKey);
     const auto key = registry->OpenKey(Registry::DesktopKey);
+    const std::filesystem::path picture = core::to_path(path);
     if (!key) {
+        RemoveCopy(picture);
         WallpaperResult result;
         result.Status = WallpaperStatus::Failed;
         result.Message = WallpaperFailedText;
@@ -69,10 +82,11 @@ WallpaperResult WallpaperController::ApplyWallpaper(const std::wstring& path,
     }
     AppRegistry::WriteString(L"0", kTileWallpaper, *key);
     AppRegistry::WriteString(L"0", kWallpaperStyle, *key);
-    const std::filesystem::path picture = core::to_path(path);
     WallpaperResult result = ApplyDesktopWallpaper(picture, session);
     if (result.Status == WallpaperStatus::Applied) {
         RemoveEarlierCopies(picture);
+    } else {
+        RemoveCopy(picture);
     }
     core::log::write(result.Status == WallpaperStatus::Applied ? 4 : 2,
                      L"Wallpaper '" + path + L"': " + result.Message);

@@ -18,10 +18,10 @@ public:
 
     // SaveWallpaperFile, then ApplyWallpaper on the file it wrote.
     WallpaperResult SetWallpaper(const std::wstring& photo);
-    // Writes the scaled copy and returns its path.
+    // Writes the scaled copy and returns its path; a copy whose writing failed is removed.
     std::wstring SaveWallpaperFile(const std::wstring& photo);
     // Sets the desktop values and the wallpaper of this session; once the desktop took the new
-    // file, earlier copies are removed.
+    // file, earlier copies are removed; a file it did not take is removed itself.
     WallpaperResult ApplyWallpaper(const std::wstring& path);
     WallpaperResult ApplyWallpaper(const std::wstring& path, const DesktopSession& session);
 

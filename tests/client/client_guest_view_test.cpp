@@ -21,6 +21,9 @@ TEST_F(OverlayTest, GuestRetryUsesTheGuestsSettingsAndRemembersTheGuestOnlyOnSuc
     const std::wstring guest = Logic::GetGuestLogin();
     SaveSettings(guest, 7777);
     Remember(L"real@example.org");
+    // A guest sign-in that Retry did not start (the start-up's) leaves the remembered account.
+    model_->Fire(Logic::Event::AccountLogInSucceeded(guest));
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"real@example.org");
     model_->OpenWindow(Client::GuestLoginFailView::ViewId);
     model_->Fire(Logic::Event::AccountLogInFailed(L"real@example.org", L"not the guest's"));
     EXPECT_TRUE(Message(guest_).isEmpty()) << "only the guest's failures";

@@ -54,6 +54,13 @@ TEST_F(OverlayTest, InviteSendsTheWholeAddressOnceAndShowsOnlyItsAnswer) {
         EXPECT_TRUE(invite_->Invite()->isEnabled());
         controller_->Clear();
     }
+    // The service may name the address in another letter case: still this view's answer.
+    Type(invite_->Email(), QStringLiteral("Friend@Example.ORG"));
+    Click(invite_->Invite());
+    ASSERT_FALSE(invite_->Invite()->isEnabled());
+    model_->Fire(Logic::Event::FriendAddSucceeded(Logic::Friend(L"friend@example.org", 3)));
+    EXPECT_EQ(Message(invite_), QStringLiteral("Email Invitation sent."));
+    EXPECT_TRUE(invite_->Invite()->isEnabled());
     model_->SetOffline();
     EXPECT_FALSE(invite_->Invite()->isEnabled());
     model_->SetOnline();

@@ -95,6 +95,9 @@ TEST_F(LoginTest, OnlyItsOwnSignInIsRememberedAndEveryResultEnablesTheInputs) {
     Remember(L"");
     Open();
     SignIn(QStringLiteral("me@example.org"), QStringLiteral("secret"));
+    // Another account's sign-in ending first, while this view's own waits, is not this view's.
+    model_->Fire(Logic::Event::AccountLogInSucceeded(L"other@example.org"));
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"");
     model_->Fire(Logic::Event::AccountLogInSucceeded(L"me@example.org"));
     ASSERT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"me@example.org");
     // A later sign-in started elsewhere (the registration's, the guest's) is not this view's.
@@ -130,12 +133,47 @@ TEST_F(LoginTest, KeysAndEmptyBoxes) {
     Key(Qt::Key_Return);
     EXPECT_TRUE(login_->Email()->isEnabled()) << "no sign-in started";
     EXPECT_FALSE(login_->ButtonById(1)->isEnabled());
-    // A typed password is gone once the view hides; Escape closes with Close hidden.
+    // A typed password is gone once the view hides.
     QTest::keyClicks(login_->Password(), QStringLiteral("secret"));
     EXPECT_TRUE(login_->ButtonById(1)->isEnabled());
-    Key(Qt::Key_Escape);
+    controller_->CloseLoginWindow();
     EXPECT_EQ(canvas_->OpenCount(), 0u);
     EXPECT_TRUE(login_->Password()->text().isEmpty());
+}
+
+// Close is shown only while somebody is signed in, and Escape closes the view only then: with
+// nobody signed in (at a start without a remembered account, after Sign Out) the view is the way
+// on and stays.
+TEST_F(LoginTest, CloseAndEscapeOnlyWhileSignedIn) {
+    auto* close = login_->ButtonById(Client::LoginView::CloseButton);
+    const auto expectClosable = [&](bool closable) {
+        Open();
+        EXPECT_EQ(close->isVisible(), closable);
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(canvas_->OpenCount(), closable ? 0u : 1u);
+        EXPECT_EQ(canvas_->TopViewId(), closable ? 0 : Client::LoginView::ViewId);
+        model_->CloseAllWindows();
+    };
+    Remember(L"");
+    {
+        SCOPED_TRACE("nobody remembered");
+        expectClosable(false);
+    }
+    Open();
+    SignIn(QStringLiteral("me@example.org"), QStringLiteral("secret"));
+    model_->Fire(Logic::Event::AccountLogInSucceeded(L"me@example.org"));
+    {
+        SCOPED_TRACE("signed in");
+        expectClosable(true);
+        Open();
+        Click(close);
+        EXPECT_EQ(canvas_->OpenCount(), 0u);
+    }
+    model_->Fire(Logic::Event::AccountLogOutSucceeded());
+    {
+        SCOPED_TRACE("signed out");
+        expectClosable(false);
+    }
 }
 
 }  // namespace

@@ -324,6 +324,9 @@ TEST_F(SettingsPanelTest, TheStoredHashJudgesTheCurrentPasswordAndSubmitFollowsE
     } cases[] = {
         {QStringLiteral("abc"), QStringLiteral("abc"), 0,
          "Your new password must be at least 6 characters."},
+        {QStringLiteral("abcde"), QStringLiteral("abcde"), 0,
+         "Your new password must be at least 6 characters."},
+        {QStringLiteral("abcdef"), QStringLiteral("abcdef"), 1, ""},  // exactly 6 is enough
         {QStringLiteral("abcdef"), QStringLiteral("abcdeg"), 0, "Your passwords do not match."},
         {whole, whole, 1, ""},
         {whole, QString(), -1, ""},

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
 
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
@@ -21,12 +22,15 @@
 #include "client/views/top_toolbar_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
+#include "core/text.h"
 #include "host/game_loop.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
+#include "logic/store/app_folders.h"
 #include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
 #include "logic/store/guest_account.h"
 #include "tests/support/demo_account.h"
 #include "tests/support/service_fixture.h"
@@ -124,9 +128,13 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
     auto* registration = road.Find<Client::RegisterView>();
     const QString address = QStringLiteral("road@example.org");
     const QString password(64, QLatin1Char('k'));
-    Type(registration->Email(), QStringLiteral("demo@lumivale.test"));
-    ASSERT_TRUE(road.RunUntil([&] { return registration->EmailState() == 0; }));
-    EXPECT_EQ(Message(registration), QStringLiteral("Email address is not available."));
+    // A taken address, and one that is no address at all, are not available.
+    for (const QString& taken :
+         {QStringLiteral("demo@lumivale.test"), QStringLiteral("notanemail")}) {
+        Type(registration->Email(), taken);
+        ASSERT_TRUE(road.RunUntil([&] { return registration->EmailState() == 0; }));
+        EXPECT_EQ(Message(registration), QStringLiteral("Email address is not available."));
+    }
     Type(registration->Email(), address);
     Type(registration->Password(), password);
     Type(registration->Retype(), password);
@@ -179,6 +187,17 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
     EXPECT_EQ(Message(login), QStringLiteral("Unable to sign in. Check your email address and "
                                              "password or create a new account."));
     EXPECT_TRUE(login->Email()->isEnabled());
+    // An address without an account leaves no settings file and no photo folder behind.
+    const QString unknown = QStringLiteral("unknown@example.org");
+    Type(login->Email(), unknown);
+    Type(login->Password(), QStringLiteral("whatever"));
+    QTest::keyClick(login->Password(), Qt::Key_Return);
+    ASSERT_TRUE(road.RunUntil([&] { return login->Email()->isEnabled(); }));
+    EXPECT_FALSE(std::filesystem::exists(
+        core::to_path(Logic::ConfigSection::GetConfigFilePath(unknown.toStdWString()))));
+    EXPECT_FALSE(std::filesystem::exists(
+        core::to_path(Logic::Application::instance()->PicturesFolder) / unknown.toStdString()));
+    Type(login->Email(), address);
     Type(login->Password(), password);
     QTest::keyClick(login->Password(), Qt::Key_Return);
     ASSERT_TRUE(road.RunUntil([&] {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <latch>
 
 #include "logic/account/context/remote_record_stream.h"
@@ -259,6 +261,64 @@ TEST_F(SignInTest, AGalleryWhosePhotosFailStillSignsIn) {
     ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
     EXPECT_EQ(provider->Count<Logic::Event::GalleryRecordRefreshFailed>(), 1u);
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInSucceeded>(), 1u);
+}
+
+// Nothing is written for an account before its first successful sign-in, whichever way the
+// sign-in fails; an account that signed in once keeps its files when a later one fails.
+TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) {
+    // An account of its own: the other cases sign the seeded one in within the same home.
+    const std::string uid = "newcomer@example.org";
+    const std::string password = "secret";
+    service.store().add_account(uid, password);
+    const auto exists = [](const std::wstring& path) {
+        return std::filesystem::exists(core::to_path(path));
+    };
+    struct Case {
+        const char* name;
+        std::string uid;
+        std::string password;
+        bool unreachable;
+        const char* failing;  // a step that fails once the profile was read, or none
+    } cases[] = {
+        {"unknown address", "nobody@example.org", "secret", false, nullptr},
+        {"wrong password", uid, "wrong", false, nullptr},
+        {"service unreachable", "unseen@example.org", "secret", true, nullptr},
+        {"failing midway", uid, password, false, "/getcontacts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.set_refusing(c.unreachable);
+        service.clear_faults();
+        if (c.failing != nullptr) {
+            service.fail_with_status(500, c.failing);
+        }
+        provider->ClearRecords();
+        const auto context = MakeAccountContext(provider, c.uid, c.password);
+        EXPECT_FALSE(SignIn(context));
+        EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+        EXPECT_FALSE(exists(context->GetStorageFolder()));
+        EXPECT_FALSE(exists(Logic::ConfigSection::GetConfigFilePath(W(c.uid))));
+    }
+    service.set_refusing(false);
+    service.clear_faults();
+
+    const std::wstring media = FreshMediaFolder();
+    const auto first = MakeAccountContext(provider, uid, password, media);
+    ASSERT_TRUE(SignIn(first));
+    const std::wstring folder = first->GetStorageFolder();
+    const std::wstring file = Logic::ConfigSection::GetConfigFilePath(W(uid));
+    EXPECT_TRUE(exists(folder));
+    EXPECT_TRUE(exists(file));
+    const auto text = [&file] {
+        std::ifstream in(core::to_path(file));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string stored = text();
+    provider->ResetUserContext();
+    provider->ClearRecords();
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, uid, "wrong", media)));
+    EXPECT_TRUE(exists(folder)) << "an account that signed in before keeps its photos";
+    EXPECT_EQ(text(), stored) << "and its settings, with the password that signed in";
 }
 
 // Told (after the account context, which subscribed first) that a sign-in succeeded.

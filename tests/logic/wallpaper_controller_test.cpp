@@ -119,7 +119,7 @@ TEST_F(WallpaperControllerTest, ScalingFailuresReachTheCallerAndNothingIsApplied
     EXPECT_TRUE(scaler->calls.empty());
 }
 
-TEST_F(WallpaperControllerTest, AFailedDesktopKeepsEarlierCopies) {
+TEST_F(WallpaperControllerTest, AFailedDesktopKeepsEarlierCopiesAndDropsTheNewOne) {
     lumivale_test::FakeDesktopPrograms fakes(lumivale_test::TestHome() / "fakes");
     fakes.Add("feh", 2);
     auto& controller = *Logic::WallpaperController::instance();
@@ -129,6 +129,17 @@ TEST_F(WallpaperControllerTest, AFailedDesktopKeepsEarlierCopies) {
     const auto result = controller.ApplyWallpaper(copy, {"", ":0", "", ""});
     EXPECT_EQ(result.Status, Logic::WallpaperStatus::Failed);
     EXPECT_TRUE(fs::exists(earlier));
+    EXPECT_FALSE(fs::exists(core::to_path(copy))) << "the copy the desktop did not take";
+    // Nothing to set the wallpaper with: no copy stays either.
+    const auto none = controller.SetWallpaper(core::from_path(photo));
+    EXPECT_NE(none.Status, Logic::WallpaperStatus::Applied);
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(core::to_path(copy).parent_path())) {
+        if (entry.path().filename().string().rfind("LumivaleWallpaper-", 0) == 0) {
+            copies.push_back(entry.path());
+        }
+    }
+    EXPECT_EQ(copies, std::vector<fs::path>{earlier});
 }
 
 }  // namespace

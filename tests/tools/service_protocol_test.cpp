@@ -206,6 +206,24 @@ TEST_F(ServiceProtocol, RegistrationAndPasswords) {
                                    "<lv:is-account-exists-request NS uid=\"dave@example.org\" />");
     EXPECT_EQ(attr(exists, "exists"), "true");
     EXPECT_EQ(attr(exists, "uid"), "dave@example.org");
+    // A malformed address is not available and cannot be registered; a free one is available.
+    const std::pair<std::string, const char*> checks[] = {
+        {"notanemail", "true"},
+        {"a@", "true"},
+        {"@example.org", "true"},
+        {"a@b@example.org", "true"},
+        {std::string(250, 'v') + "@example.org", "true"},
+        {"free@example.org", "false"}};
+    for (const auto& [uid, available] : checks) {
+        SCOPED_TRACE(uid);
+        EXPECT_EQ(attr(send(none, "/isaccountexists",
+                            "<lv:is-account-exists-request NS uid=\"" + uid + "\" />"),
+                       "exists"),
+                  available);
+        if (std::string(available) == "true") {
+            EXPECT_EQ(error_code(reg(uid, hash)), "InvalidDataFormat");
+        }
+    }
 
     const TestAccount renewed = service.add_account("frank@example.org", "old");
     const std::string new_hash = bob.hash;

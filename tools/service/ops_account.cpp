@@ -54,7 +54,8 @@ void op_is_alive(Call& call) {
 
 void op_is_account_exists(Call& call) {
     const std::string uid = attr_or_empty(call.doc, "uid");
-    const bool exists = call.state.accounts.count(uid) > 0;
+    // A malformed address can never be registered: it is answered as not available.
+    const bool exists = !valid_uid(uid) || call.state.accounts.count(uid) > 0;
     call.out.leaf("is-account-exists-response",
                   {{"uid", uid}, {"exists", exists ? "true" : "false"}});
 }

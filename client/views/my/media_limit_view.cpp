@@ -40,7 +40,7 @@ MediaLimitView::MediaLimitView(std::weak_ptr<Model> model,
                                std::weak_ptr<Logic::Controller> controller)
     : ListOverlay(std::move(model), ViewId, std::move(controller), Background) {
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    title_ = MakeLabel(QStringLiteral("More Photos. More Love"), 1);
+    MakeTitle(QStringLiteral("More Photos. More Love"), 1);
     MakeMessage(3);
     // The link in the site's gold; opening the page is left to OpenUrl.
     link_ = MakeLink(this, QStringLiteral("Upgrade Now"));
@@ -76,7 +76,6 @@ void MediaLimitView::Layout() {
         return;
     }
     ListOverlay::Layout();
-    Place(title_, 4, 2, 300, 25);
     Place(MessageLabel(), 8, 40, 365, 120);
     Place(link_, 150, 164, 140, 24);
     Place(close_, 300, 164);

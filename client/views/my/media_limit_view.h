@@ -32,7 +32,6 @@ public:
     std::function<void(const QUrl&)> OpenUrl;
 
 private:
-    QLabel* title_;
     QLabel* link_;
     GdiUIEmphasizedButton* close_;
 };

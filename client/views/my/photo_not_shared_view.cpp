@@ -16,7 +16,7 @@ PhotoNotSharedView::PhotoNotSharedView(std::weak_ptr<Model> model,
                                        std::weak_ptr<Logic::Controller> controller)
     : ListOverlay(std::move(model), ViewId, std::move(controller), NoPicture) {
     resize(Width, Height);
-    title_ = MakeLabel(QStringLiteral("No Photos Added"), 2, Qt::AlignHCenter | Qt::AlignTop);
+    MakeTitle(QStringLiteral("No Photos Added"), 2, Qt::AlignHCenter | Qt::AlignTop);
     hint_ = MakeLabel(QStringLiteral("Drag JPEG photos here or click 'Add'"), 5,
                       Qt::AlignHCenter | Qt::AlignTop);
     hint_->setWordWrap(true);
@@ -28,7 +28,6 @@ void PhotoNotSharedView::Layout() {
     }
     resize(Width, Height);
     ListOverlay::Layout();
-    Place(title_, 4, 2, 392, 25);
     Place(hint_, 4, 35, 392, 60);
     FitLabels();
 }

@@ -24,7 +24,6 @@ protected:
     void PaintOver(QPainter& painter) override;
 
 private:
-    QLabel* title_;
     QLabel* hint_;
 };
 

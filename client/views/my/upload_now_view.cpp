@@ -12,7 +12,7 @@ constexpr int Background = 162;
 UploadNowView::UploadNowView(std::weak_ptr<Model> model,
                              std::weak_ptr<Logic::Controller> controller)
     : ListOverlay(std::move(model), ViewId, std::move(controller), Background) {
-    title_ = MakeLabel(QStringLiteral("Photo Uploading"), 1);
+    MakeTitle(QStringLiteral("Photo Uploading"), 1);
     MakeMessage(3)->setText(
         QStringLiteral("To share photos, a copy of your photos will be sent to Lumivale. Manage "
                        "your photos through the My Photos menu option at any time."));
@@ -26,7 +26,6 @@ void UploadNowView::Layout() {
         return;
     }
     ListOverlay::Layout();
-    Place(title_, 4, 2, 300, 25);
     Place(MessageLabel(), 8, 40, 365, 120);
     Place(close_, 310, 164);
     Place(upload_, 18, 164);

@@ -23,7 +23,6 @@ public:
     void Command(int id) override;
 
 private:
-    QLabel* title_;
     GdiUIEmphasizedButton* upload_;
     GdiUIEmphasizedButton* close_;
 };

@@ -50,7 +50,10 @@ UserContext::UserContext(std::weak_ptr<IRecordCacheProvider> provider,
     Records = std::make_shared<RecordLocalCache>(GetUid(),
                                                  Settings ? Settings->MediaFolder : std::wstring());
     Notifications = std::make_shared<NotifyEventCache>();
-    CacheDatabase = std::make_shared<CacheDB>(Settings);
+    // An account that never signed in here gets its database (and folder) from its first use,
+    // which comes after the service accepted it.
+    CacheDatabase =
+        std::make_shared<CacheDB>(Settings, CacheDB::DefaultWait, ConfigSection::Exists(GetUid()));
     {
         std::lock_guard<std::mutex> guard(ImagesLock());
         Images = ProgramImages();

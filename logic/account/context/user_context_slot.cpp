@@ -1,8 +1,5 @@
 #include "logic/account/context/user_context_slot.h"
 
-#include "core/exceptions.h"
-#include "core/log/logger.h"
-#include "core/text.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 
@@ -26,11 +23,6 @@ bool UserContextSlot::Set(IRecordCacheProvider& provider,
         Current = context;
     }
     context->Activate();
-    try {
-        context->SaveSettings();
-    } catch (const core::core_exception& e) {
-        core::log::write(1, L"Cannot save the config file: " + core::utf8_to_wide(e.what()));
-    }
     provider.Subscribe(context.get());
     return true;
 }

@@ -88,6 +88,13 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
         GiveUp = true;
         return false;
     }
+    if (!Noted) {
+        Noted = true;
+        FirstSignIn = !ConfigSection::Exists(Uid);
+        std::error_code error;
+        FolderIsNew =
+            !std::filesystem::exists(core::to_path(LoginContext->GetStorageFolder()), error);
+    }
     return true;
 }
 
@@ -140,6 +147,13 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
             throw core::invalid_operation_exception("Cannot to remove the expired records.");
         }
         Checkpoint(provider);
+        // The settings file, with the hash of the password that signed in, is written only once
+        // the service accepted the account: a failed sign-in leaves it as it was.
+        try {
+            context->SaveSettings();
+        } catch (const core::core_exception& e) {
+            core::log::write(1, L"Cannot save the config file: " + core::utf8_to_wide(e.what()));
+        }
         provider.Fire(Event::AccountLogInSucceeded(Uid));
         return true;
     } catch (const Closed&) {
@@ -198,7 +212,18 @@ void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::w
     } else if (Failure == FailureKind::ServiceTrouble) {
         message = ServiceTroubleText;
     }
+    ForgetFirstSignIn();
     provider.Fire(Event::AccountLogInFailed(Uid, message));
+}
+
+void AccountLoginIOReq::ForgetFirstSignIn() {
+    if (!FirstSignIn) {
+        return;
+    }
+    if (FolderIsNew && LoginContext) {
+        std::error_code ignored;
+        std::filesystem::remove_all(core::to_path(LoginContext->GetStorageFolder()), ignored);
+    }
 }
 
 bool AccountLoginIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text) {
@@ -227,7 +252,8 @@ bool AccountLoginIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const s
 
 bool AccountLoginIOReq::HasStoredPhotos(IRecordCacheProvider& provider) {
     const auto adopted = Adopted.lock();
-    return adopted && provider.GetUserContext() == adopted && adopted->RestoreStoredPhotos();
+    return !FirstSignIn && adopted && provider.GetUserContext() == adopted &&
+           adopted->RestoreStoredPhotos();
 }
 
 void AccountLoginIOReq::GoOffline(IRecordCacheProvider& provider) {

@@ -56,8 +56,17 @@ private:
     void GoOffline(IRecordCacheProvider& provider);
     void RefreshPhotoLists(IRecordCacheProvider& provider, const UserContext& context);
 
+    // Removes the storage folder a failed first sign-in of the account made (its steps after the
+    // profile write there); the settings file is written only by a successful sign-in.
+    void ForgetFirstSignIn();
+
     std::wstring Uid;
     std::weak_ptr<UserContext> Adopted;
+    // Noted at the first attempt: the account has no settings file yet (it never signed in
+    // here), and its storage folder did not exist.
+    bool Noted = false;
+    bool FirstSignIn = false;
+    bool FolderIsNew = false;
     FailureKind Failure = FailureKind::Refused;
 };
 
