@@ -9,8 +9,8 @@
 #include <QWindow>
 #include <memory>
 
-#include "host/stop_signals.h"
 #include "core/log/logger.h"
+#include "host/stop_signals.h"
 
 namespace Saver {
 
