@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/format.h"
 #include "core/log/logger.h"
 
 namespace Saver {
@@ -48,6 +49,8 @@ HostImageTarget::HostImageTarget(std::uint32_t window, QSize size, int depth)
         Lose(L"HostImageTarget: The host window's pixels are not 32-bit true colour.");
         return;
     }
+    core::log::write(
+        4, core::format(L"HostImageTarget: %dx%d, depth %d.", size.width(), size.height(), depth));
     gc_ = xcb_generate_id(connection_);
     xcb_create_gc(connection_, gc_, window_, 0, nullptr);
     xcb_flush(connection_);
@@ -123,6 +126,13 @@ void HostImageTarget::SendImage() {
             const std::size_t source = height - 1 - (top + row);
             std::memcpy(strip_.data() + row * rowBytes, pixels_.data() + source * rowBytes,
                         rowBytes);
+        }
+        if (depth_ == 32) {
+            // A window with an alpha channel shows the picture opaque.
+            const std::size_t alpha = pixelType_ == GL_UNSIGNED_INT_8_8_8_8_REV ? 3 : 0;
+            for (std::size_t at = alpha; at < strip_.size(); at += PixelBytes) {
+                strip_[at] = 0xff;
+            }
         }
         xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
                       static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows), 0,
