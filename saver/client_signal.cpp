@@ -3,9 +3,9 @@
 #include <QLocalSocket>
 #include <memory>
 
-#include "core/log/logger.h"
-#include "host/instance/instance_guard.h"
 #include "host/instance_channel.h"
+#include "host/instance/instance_guard.h"
+#include "core/log/logger.h"
 
 namespace Saver {
 namespace {

@@ -9,8 +9,8 @@
 #include <QWindow>
 #include <memory>
 
-#include "core/log/logger.h"
 #include "host/stop_signals.h"
+#include "core/log/logger.h"
 
 namespace Saver {
 

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include "host/canvas_surface.h"
+#include "host/startup.h"
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
-#include "host/canvas_surface.h"
-#include "host/startup.h"
 #include "logic/account/jobs/controller.h"
 #include "saver/client_signal.h"
 #include "saver/model.h"
