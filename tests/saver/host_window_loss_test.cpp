@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -106,15 +107,21 @@ struct LossRun {
         return free;
     }
 
+    // The loss is due, or the lost run ended or overran its time.
+    bool Due() const {
+        const qint64 now = Clock.elapsed();
+        return LostAtMs < 0 ? now >= LossAtMs : (!Run->IsRunning() || now - LostAtMs > EndWithinMs);
+    }
+
     // Checks the finished run.
     void Verify() {
-        const QString log = Run->Log();
-        const std::string what = std::string(Option) + " lost after " + std::to_string(LossAtMs) +
-                                 " ms\n" + log.toStdString();
         if (Run->IsRunning()) {
             Run->Signal(SIGKILL);  // did not end in time: fails below as a crash
         }
         const int code = Run->Finish();
+        const QString log = Run->Log();
+        const std::string what = std::string(Option) + " lost after " + std::to_string(LossAtMs) +
+                                 " ms\n" + log.toStdString();
         // Gone before the screensaver could read it: the preview's "no window" exit.
         const bool goneBeforeRead = log.contains(
             QStringLiteral("DoRunScreenSaver: Unable to read the host window's area."));
@@ -164,32 +171,22 @@ TEST(SaverHostLossTest, WindowLostAtAnyMomentEndsTheScreensaverCleanly) {
         }
         lumivale::test::PumpUntil(
             [&] {
-                for (const auto& run : running) {
-                    const qint64 now = run->Clock.elapsed();
-                    if (run->LostAtMs < 0
-                            ? now >= run->LossAtMs
-                            : (!run->Run->IsRunning() || now - run->LostAtMs > EndWithinMs)) {
-                        return true;
-                    }
-                }
-                return false;
+                return std::any_of(running.begin(), running.end(),
+                                   [](const auto& run) { return run->Due(); });
             },
             LossLatestMs + EndWithinMs);
         for (auto it = running.begin(); it != running.end();) {
             LossRun& run = **it;
-            const qint64 now = run.Clock.elapsed();
-            if (run.LostAtMs < 0) {
-                if (now >= run.LossAtMs) {
-                    run.Window.End();
-                    run.LostAtMs = now;
-                }
+            if (!run.Due()) {
                 ++it;
-            } else if (!run.Run->IsRunning() || now - run.LostAtMs > EndWithinMs) {
-                run.EndedAtMs = now;
+            } else if (run.LostAtMs < 0) {
+                run.Window.End();
+                run.LostAtMs = run.Clock.elapsed();
+                ++it;
+            } else {
+                run.EndedAtMs = run.Clock.elapsed();
                 run.Verify();
                 it = running.erase(it);
-            } else {
-                ++it;
             }
         }
     }
