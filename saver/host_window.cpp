@@ -30,15 +30,15 @@ std::unique_ptr<HostWindow> HostWindow::Open(std::uint64_t id) {
     if (geometry == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<HostWindow> host(
-        new HostWindow(window, QSize(geometry->width, geometry->height), window == root));
+    std::unique_ptr<HostWindow> host(new HostWindow(
+        window, QSize(geometry->width, geometry->height), geometry->depth, window == root));
     std::free(geometry);
     qApp->installNativeEventFilter(host.get());
     return host;
 }
 
-HostWindow::HostWindow(std::uint32_t id, QSize size, bool root)
-    : id_(id), size_(size), root_(root) {}
+HostWindow::HostWindow(std::uint32_t id, QSize size, int depth, bool root)
+    : id_(id), size_(size), depth_(depth), root_(root) {}
 
 HostWindow::~HostWindow() {
     qApp->removeNativeEventFilter(this);

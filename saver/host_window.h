@@ -1,6 +1,7 @@
 #pragma once
 // Another program's window the screensaver draws in: the preview's parent, the daemon's window or
-// the root window. It owns its size, read once when opened, and a watch for its destruction:
+// the root window. It owns its size and depth, read once when opened, and a watch for its
+// destruction:
 // Qt's X connection is asked for the window's structure events, and a DestroyNotify for it calls
 // OnDestroyed once (the host's end is the screensaver's end). Main thread only; nothing throws;
 // Open gives nothing when the window cannot be read.
@@ -22,6 +23,7 @@ public:
 
     std::uint32_t Id() const { return id_; }
     QSize Size() const { return size_; }
+    int Depth() const { return depth_; }
     bool IsRoot() const { return root_; }
 
     // Called on the main thread when the window is destroyed.
@@ -30,10 +32,11 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    HostWindow(std::uint32_t id, QSize size, bool root);
+    HostWindow(std::uint32_t id, QSize size, int depth, bool root);
 
     std::uint32_t id_;
     QSize size_;
+    int depth_;
     bool root_;
     bool destroyed_ = false;
 };

@@ -12,22 +12,23 @@
 #include <exception>
 #include <memory>
 
+#include "core/command_line.h"
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "engine/graphics/render_center.h"
 #include "host/game_loop.h"
 #include "host/guarded_application.h"
 #include "host/image_services_setup.h"
 #include "host/instance/instance_guard.h"
 #include "host/stop_signals.h"
-#include "core/command_line.h"
-#include "core/format.h"
-#include "core/log/logger.h"
-#include "engine/graphics/render_center.h"
-#include "logic/store/app_registry.h"
 #include "logic/account/context/slideshow_state.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
+#include "logic/store/app_registry.h"
 #include "saver/client_signal.h"
 #include "saver/config_dialog.h"
+#include "saver/host_image_target.h"
 #include "saver/host_window.h"
 #include "saver/root_target.h"
 #include "saver/saver_mode.h"
@@ -164,23 +165,25 @@ int DoRunScreenSaver(const Selection& selection, int releaseOnStop) {
     Client::CGameLoop loop(L"CGameLoop::Run - WM_QUIT received.");
     int result = 0;
     {
-        // The host's stand-in outlives the window inside it.
-        std::unique_ptr<QWindow> hostWindow;
+        // The root window's stand-in outlives the target drawing on it.
+        std::unique_ptr<QWindow> rootWindow;
         LVSaverWindow window(loop, inputRules);
         window.setWindowTitle(QString::fromLatin1(ProductName));
         Client::StopSignals stops([&window] { window.PostClose(); }, releaseOnStop);
+        std::shared_ptr<HostImageTarget> hostTarget;
         if (host) {
             host->OnDestroyed = [&window] { window.PostClose(); };
-            hostWindow.reset(QWindow::fromWinId(host->Id()));
         }
         if (host && host->IsRoot()) {
             // The root window itself is drawn on; the window object stays hidden.
-            window.DrawInto(std::make_shared<RootTarget>(hostWindow.get(), host->Size()));
+            rootWindow.reset(QWindow::fromWinId(host->Id()));
+            window.DrawInto(std::make_shared<RootTarget>(rootWindow.get(), host->Size()));
         } else if (host) {
-            window.winId();
-            window.windowHandle()->setParent(hostWindow.get());
-            window.setGeometry(QRect(QPoint(0, 0), host->Size()));
-            window.show();
+            // Another program's window, which may go at any moment, takes the frames as images;
+            // the window object stays hidden.
+            hostTarget = std::make_shared<HostImageTarget>(host->Id(), host->Size(), host->Depth());
+            hostTarget->OnLost = [&window] { window.PostClose(); };
+            window.DrawInto(hostTarget);
         } else if (selection.Windowed) {
             window.resize(800, 600);
             window.show();
@@ -200,7 +203,10 @@ int DoRunScreenSaver(const Selection& selection, int releaseOnStop) {
         if (host) {
             host->OnDestroyed = nullptr;
         }
-        // The renderer and its target go while the window and the host's stand-in still exist.
+        if (hostTarget) {
+            hostTarget->OnLost = nullptr;
+        }
+        // The renderer and its target go while the window and the root's stand-in still exist.
         Engine::Graphics::Render::RenderCenter::instance()->ReleaseWindow();
         core::log::write(4, L"DoRunScreenSaver: [END].");
         Logic::ShutdownJobThreads();

@@ -40,6 +40,7 @@ threaded=(
   test_client_e2e
   test_saver
   test_saver_e2e
+  test_saver_host
   saver
 )
 labels=(core events logic jobs imaging graphics slideshow controller)

@@ -3,14 +3,16 @@
 // path with "stopped" to the client's socket, a killed screensaver whose closed socket resumes
 // the client, the daemon's -window-id drawing into a window this test made, ignoring input, the
 // single-instance lock handed from an ending screensaver to the next on the daemon's cycle, and a
-// destroyed host window ending the screensaver.
+// destroyed host window, which showed the screensaver's frames, ending the screensaver.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <xcb/xcb.h>
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -18,11 +20,12 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "host/instance_channel.h"
 #include "host/instance/instance_guard.h"
+#include "host/instance_channel.h"
 #include "tests/client/client_fixture.h"
 #include "tests/client/program_run.h"
 #include "tests/support/service_fixture.h"
@@ -60,6 +63,20 @@ std::unique_ptr<QWidget> HostWindow() {
     host->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     return host;
+}
+
+// A good part of the window shows something other than black (the screensaver's frames).
+bool ShowsAPicture(WId window) {
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+    int samples = 0;
+    int lit = 0;
+    for (int y = 0; y < shown.height(); y += 8) {
+        for (int x = 0; x < shown.width(); x += 8) {
+            ++samples;
+            lit += qGray(shown.pixel(x, y)) > 24 ? 1 : 0;
+        }
+    }
+    return samples > 0 && lit * 4 > samples;
 }
 
 TEST(SaverProgramTest, ArgumentTable) {
@@ -301,6 +318,12 @@ TEST(SaverProgramTest, DestroyedHostWindowEndsTheScreensaver) {
         auto host = HostWindow();
         SaverRun run({QString::fromLatin1(option), QString::number(host->winId())});
         ASSERT_TRUE(run.WaitUntilSettled()) << option << run.Log().toStdString();
+        if (std::string(option) != "-p") {
+            // Without a service the daemon's screensaver draws the "connect" message over the sky
+            // picture (the preview has no such scene).
+            EXPECT_TRUE(lumivale::test::PumpUntil([&] { return ShowsAPicture(host->winId()); }))
+                << option;
+        }
         host.reset();
         EXPECT_EQ(run.Finish(), 0) << option << run.Log().toStdString();
         EXPECT_TRUE(run.Log().contains(QStringLiteral("The host window was destroyed.")));

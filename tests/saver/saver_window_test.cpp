@@ -1,6 +1,7 @@
 // The screensaver window's input rules on the virtual X server, with real pointer moves: moves
 // of up to 4 pixels from where the cursor was at creation keep it open, 5 close it through
-// ApplicationExit (the loop quits); without the rules nothing the user does closes it.
+// ApplicationExit (the loop quits); losing the activation closes it only once it was active;
+// without the rules nothing the user does closes it.
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -84,6 +85,31 @@ TEST(SaverWindowTest, KeysAndButtonsCloseFullScreen) {
         }
         EXPECT_TRUE(lumivale::test::PumpUntil([&] { return loop.IsQuitting(); })) << input;
     }
+}
+
+// A deactivation that comes before the window was ever active (a window manager's first focus
+// change while the window maps) keeps the screensaver; the first one after an activation ends it.
+TEST(SaverWindowTest, DeactivationClosesOnlyAfterAnActivation) {
+    lumivale::test::EnsureApplication();
+    Saver::SetSaverMode(Saver::Mode::Saver);
+    Client::CGameLoop loop;
+    Saver::LVSaverWindow window(loop, true);
+    QEvent early(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&window, &early);
+    ShowFullScreen(window);
+    window.activateWindow();
+    // Waiting for the activation also runs any close the early deactivation posted.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(loop.IsQuitting()) << "a deactivation before the first activation";
+
+    QWidget other;
+    other.setGeometry(50, 50, 200, 150);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return loop.IsQuitting(); }))
+        << "the first deactivation after an activation";
 }
 
 TEST(SaverWindowTest, EmbeddedInAnotherWindowItIgnoresInput) {

@@ -1,0 +1,195 @@
+// The screensaver program inside a window of another X client that goes away at a random moment:
+// this test is that client (a connection of its own making and mapping a 320x240 top-level
+// window) and ends its connection between 0.2 and 4 s after the screensaver started, so the server
+// destroys the window, whatever the screensaver is doing then (starting, binding the renderer,
+// uploading a picture, drawing or swapping). Every run, each with its own home and runtime folder,
+// ends with 0 within 5 s of the loss, without a sanitizer report and with its lock free. A run
+// whose window was gone before the screensaver could read it ends with the documented -1.
+// LUMIVALE_HOST_LOSS_RUNS sets the runs of each option (20 unless set), several run at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "tests/client/client_fixture.h"
+#include "tests/client/program_run.h"
+
+namespace {
+
+constexpr int LossEarliestMs = 200;
+constexpr int LossLatestMs = 4000;
+// The screensaver ends this soon after its window is gone.
+constexpr int EndWithinMs = 5000;
+constexpr int RunsAtOnce = 4;
+
+int RunsPerOption() {
+    const char* set = std::getenv("LUMIVALE_HOST_LOSS_RUNS");
+    const int runs = set != nullptr ? std::atoi(set) : 0;
+    return runs > 0 ? runs : 20;
+}
+
+// Another program's top-level window, alive until its connection ends.
+class ForeignWindow {
+public:
+    ForeignWindow() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_) != 0) {
+            return;
+        }
+        const xcb_screen_t& screen = *xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        id_ = xcb_generate_id(connection_);
+        const std::uint32_t background = screen.black_pixel;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id_, screen.root, 40, 40, 320, 240, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual, XCB_CW_BACK_PIXEL,
+                          &background);
+        xcb_map_window(connection_, id_);
+        // A reply proves the server made the window before the screensaver hears of it.
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~ForeignWindow() { End(); }
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    bool IsOpen() const { return connection_ != nullptr && id_ != 0; }
+    std::uint32_t Id() const { return id_; }
+    // The client ends: the server destroys its window.
+    void End() {
+        if (connection_ != nullptr) {
+            xcb_disconnect(connection_);
+            connection_ = nullptr;
+        }
+    }
+
+private:
+    xcb_connection_t* connection_;
+    std::uint32_t id_ = 0;
+};
+
+// One screensaver inside one foreign window, the window lost after lossAtMs.
+struct LossRun {
+    LossRun(const char* option, int lossAt) : Option(option), LossAtMs(lossAt) {
+        const QString root = Home.path();
+        for (const char* sub : {"config", "data"}) {
+            QDir(root).mkpath(QString::fromLatin1(sub));
+        }
+        Run = std::make_unique<lumivale::test::ProgramRun>(
+            QStringLiteral(LUMIVALE_SAVER_BIN),
+            QStringList{QString::fromLatin1(option), QString::number(Window.Id())},
+            std::vector<std::pair<QString, QString>>{
+                {QStringLiteral("HOME"), root},
+                {QStringLiteral("XDG_RUNTIME_DIR"), root},
+                {QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config")},
+                {QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data")}});
+        Clock.start();
+    }
+
+    // The screensaver's lock can be taken at once.
+    bool LockIsFree() const {
+        const QByteArray path =
+            (Home.path() + QStringLiteral("/Lumivale Screensaver.lock")).toLocal8Bit();
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            return true;  // never made: nobody holds it
+        }
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
+    }
+
+    // The loss is due, or the lost run ended or overran its time.
+    bool Due() const {
+        const qint64 now = Clock.elapsed();
+        return LostAtMs < 0 ? now >= LossAtMs : (!Run->IsRunning() || now - LostAtMs > EndWithinMs);
+    }
+
+    // Checks the finished run.
+    void Verify() {
+        if (Run->IsRunning()) {
+            Run->Signal(SIGKILL);  // did not end in time: fails below as a crash
+        }
+        const int code = Run->Finish();
+        const QString log = Run->Log();
+        const std::string what = std::string(Option) + " lost after " + std::to_string(LossAtMs) +
+                                 " ms\n" + log.toStdString();
+        // Gone before the screensaver could read it: the preview's "no window" exit.
+        const bool goneBeforeRead = log.contains(
+            QStringLiteral("DoRunScreenSaver: Unable to read the host window's area."));
+        if (goneBeforeRead) {
+            EXPECT_EQ(code, -1) << what;
+        } else {
+            EXPECT_EQ(code, 0) << what;
+            EXPECT_TRUE(log.contains(QStringLiteral("DoRunScreenSaver: [END]."))) << what;
+        }
+        EXPECT_LE(EndedAtMs - LostAtMs, EndWithinMs) << what;
+        for (const char* report : {"Sanitizer", "runtime error:"}) {
+            EXPECT_FALSE(log.contains(QString::fromLatin1(report))) << what;
+        }
+        EXPECT_TRUE(LockIsFree()) << what;
+    }
+
+    const char* Option;
+    const int LossAtMs;
+    QTemporaryDir Home;
+    ForeignWindow Window;
+    std::unique_ptr<lumivale::test::ProgramRun> Run;
+    QElapsedTimer Clock;
+    qint64 LostAtMs = -1;
+    qint64 EndedAtMs = -1;
+};
+
+TEST(SaverHostLossTest, WindowLostAtAnyMomentEndsTheScreensaverCleanly) {
+    lumivale::test::EnsureApplication();
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> lossAt(LossEarliestMs, LossLatestMs);
+    std::vector<std::pair<const char*, int>> pending;
+    for (int i = 0; i < RunsPerOption(); ++i) {
+        for (const char* option : {"-window-id", "-p"}) {
+            pending.emplace_back(option, lossAt(random));
+        }
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    std::vector<std::unique_ptr<LossRun>> running;
+    while (!pending.empty() || !running.empty()) {
+        while (running.size() < RunsAtOnce && !pending.empty()) {
+            running.push_back(
+                std::make_unique<LossRun>(pending.back().first, pending.back().second));
+            pending.pop_back();
+            ASSERT_TRUE(running.back()->Window.IsOpen());
+        }
+        lumivale::test::PumpUntil(
+            [&] {
+                return std::any_of(running.begin(), running.end(),
+                                   [](const auto& run) { return run->Due(); });
+            },
+            LossLatestMs + EndWithinMs);
+        for (auto it = running.begin(); it != running.end();) {
+            LossRun& run = **it;
+            if (!run.Due()) {
+                ++it;
+            } else if (run.LostAtMs < 0) {
+                run.Window.End();
+                run.LostAtMs = run.Clock.elapsed();
+                ++it;
+            } else {
+                run.EndedAtMs = run.Clock.elapsed();
+                run.Verify();
+                it = running.erase(it);
+            }
+        }
+    }
+}
+
+}  // namespace
