@@ -14,8 +14,12 @@
 
 #include "client/views/my/media_limit_view.h"
 #include "client/views/my/photo_title_invite_view.h"
-#include "logic/events/events.h"
+#include "client/views/my/photos_action_bar.h"
+#include "client/views/my/photos_panel.h"
 #include "logic/account/jobs/upload_manager.h"
+#include "logic/events/events.h"
+#include "logic/model/photo_title.h"
+#include "logic/store/guest_account.h"
 #include "photo_list_fixture.h"
 
 namespace {
@@ -60,8 +64,6 @@ TEST(PhotoListRules, SelectionTitleTreatsAnEmptyTitleAsATitle) {
     for (const Case& c : cases) {
         EXPECT_EQ(FoldTitles(c.titles), c.expected) << c.titles.size();
     }
-    EXPECT_EQ(CleanTitle(L"Beach\nday\t" + std::wstring(80, L'x')),
-              L"Beach day " + std::wstring(60, L'x'));
 }
 
 TEST(PhotoListTiles, EachTileShowsItsOwnPhotoWhateverFailsBeforeIt) {
@@ -174,7 +176,8 @@ TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle
 
     emit world.list->TitleOverlay()->Posted(191);
     ASSERT_TRUE(PumpUntil([&] { return world.controller->Calls().size() == 3U; }));
-    const std::wstring title = CleanTitle(world.list->TitleOverlay()->GetTitle().toStdWString());
+    const std::wstring title =
+        Logic::CleanPhotoTitle(world.list->TitleOverlay()->GetTitle().toStdWString());
     std::vector<std::wstring> expected;
     for (const char* name : {"a.JPG", "b.jpeg", "d.jpg"}) {
         expected.push_back(L"RecordPut(" + ToWidePath(file(name)) + L"," + title + L")");
@@ -282,7 +285,7 @@ TEST(PhotoListEditing, MenuFollowsConnectionAndAccountAndRefusedTitlesComeBack) 
     EXPECT_EQ(third->GetDescription(), L"Beach");
     posted.clear();
     world.model->Fire(Ev::RecordDescriptionUpdateSucceeded(third));
-    world.model->Fire(Ev::RecordDescriptionUpdateFailed(first));
+    world.model->Fire(Ev::RecordDescriptionUpdateFailed(first, L"No."));
     EXPECT_EQ(first->GetDescription(), L"A");
     EXPECT_EQ(third->GetDescription(), L"Beach");
     ASSERT_TRUE(PumpUntil([&] { return posted.count() > 0; }));
@@ -305,6 +308,92 @@ TEST(PhotoListEditing, MenuFollowsConnectionAndAccountAndRefusedTitlesComeBack) 
     world.model->Fire(Ev::RecordDelSucceeded(L"ann/p2", second));
     ASSERT_EQ(world.list->TileCount(), 2);
     EXPECT_EQ(world.list->StreamAt(1)->GetParent(), third);
+}
+
+}  // namespace
+
+namespace {
+
+// Only a signed-in account is asked to upload the photos waiting on this computer: the guest's
+// stay here until the user signs in.
+TEST(PhotoListOverlays, UploadNowIsOfferedToASignedInAccountAndNeverToTheGuest) {
+    for (const std::wstring& login :
+         {std::wstring(L"ann@example.org"), std::wstring(Logic::GetGuestLogin())}) {
+        SCOPED_TRACE(core::wide_to_utf8(login));
+        const bool guest = login == Logic::GetGuestLogin();
+        PhotoListWorld world(login);
+        world.AddPhoto(L"p1", Qt::red);
+        world.AddPhoto(L"p2", Qt::blue)->SetUploadPending(true);
+        world.list->show();
+        world.list->Refresh();
+        ASSERT_EQ(world.list->TileCount(), 2);
+        if (guest) {
+            EXPECT_EQ(world.list->ShownOverlay(), nullptr);
+        } else {
+            ASSERT_NE(world.list->UploadNowOverlay(), nullptr);
+            EXPECT_EQ(world.list->ShownOverlay(), world.list->UploadNowOverlay());
+        }
+    }
+}
+
+// The two rotate buttons of the action bar turn the selected photo each its own way: a photo
+// whose left half is red and right half blue shows blue on top after a counter-clockwise turn and
+// red on top after a clockwise one.
+TEST(PhotoListEditing, RotateButtonsTurnTheSelectedPhotoEachItsOwnWay) {
+    PhotoListWorld world;
+    const QColor red(210, 40, 40);
+    const QColor blue(40, 70, 210);
+    const auto record = world.AddPhoto(L"halves", QColor());
+    QImage halves(200, 150, QImage::Format_RGB32);
+    halves.fill(red);
+    for (int y = 0; y < halves.height(); ++y) {
+        for (int x = halves.width() / 2; x < halves.width(); ++x) {
+            halves.setPixelColor(x, y, blue);
+        }
+    }
+    std::filesystem::create_directories(PhotoListWorld::ThumbFile(record).parent_path());
+    ASSERT_TRUE(halves.save(QString::fromStdString(PhotoListWorld::ThumbFile(record).string()),
+                            "JPEG", 95));
+    Client::MyLumivaleMyPhotosPanel panel(world.model, world.controller);
+    world.model->Subscribe(&panel);
+    panel.resize(700, 400);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.OnOpened();
+    auto* list = panel.List();
+    ASSERT_EQ(list->TileCount(), 1);
+    EXPECT_TRUE(lumivale::test::Near(lumivale::test::TilePixel(*list, 0, {-30, 0}), red));
+
+    struct Turn {
+        int button;
+        const wchar_t* rotation;
+        QColor top;
+        QColor bottom;
+    };
+    using Bar = Client::MyLumivaleMyPhotosActionBar;
+    const Turn turns[] = {
+        {Bar::RotateLeft, L"-90", blue, red},
+        {Bar::RotateRight, L"0", red, red},
+        {Bar::RotateRight, L"90", red, blue},
+    };
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(core::wide_to_utf8(turn.rotation));
+        QWidget* button = panel.ActionBar()->ButtonControl(turn.button);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseMove(button, button->rect().center());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        ASSERT_TRUE(PumpUntil([&] { return record->GetAttribute(L"rotation") == turn.rotation; }))
+            << core::wide_to_utf8(record->GetAttribute(L"rotation"));
+        if (std::wstring(turn.rotation) != L"0") {
+            EXPECT_TRUE(
+                lumivale::test::Near(lumivale::test::TilePixel(*list, 0, {0, -30}), turn.top));
+            EXPECT_TRUE(
+                lumivale::test::Near(lumivale::test::TilePixel(*list, 0, {0, 30}), turn.bottom));
+        }
+    }
+    EXPECT_EQ(world.controller->Calls().back(), L"RecordUpdateAttributes(ann/halves)");
+    world.model->Unsubscribe(&panel);
 }
 
 }  // namespace
