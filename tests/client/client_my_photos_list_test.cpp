@@ -4,13 +4,17 @@
 // menu, and titles put back when the service refuses them.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
+#include <fstream>
 
 #include "client/views/my/media_limit_view.h"
 #include "client/views/my/photo_title_invite_view.h"
@@ -19,7 +23,9 @@
 #include "logic/account/jobs/upload_manager.h"
 #include "logic/events/events.h"
 #include "logic/model/photo_title.h"
+#include "logic/store/app_registry.h"
 #include "logic/store/guest_account.h"
+#include "logic/store/registry_names.h"
 #include "photo_list_fixture.h"
 
 namespace {
@@ -394,6 +400,70 @@ TEST(PhotoListEditing, RotateButtonsTurnTheSelectedPhotoEachItsOwnWay) {
     }
     EXPECT_EQ(world.controller->Calls().back(), L"RecordUpdateAttributes(ann/halves)");
     world.model->Unsubscribe(&panel);
+}
+
+}  // namespace
+
+namespace {
+
+// "Add Photos" opens the picker in the user's Pictures folder (XDG) the first time, then in the
+// folder the last photo was picked from, which the settings store keeps for the next run.
+TEST(PhotoListAdding, ThePickerOpensInPicturesFirstThenWhereTheLastPhotoCameFrom) {
+    PhotoListWorld world;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path home = std::getenv("HOME");
+    ASSERT_TRUE(config != nullptr);
+    std::filesystem::create_directories(config);
+    std::ofstream(std::filesystem::path(config) / "user-dirs.dirs")
+        << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    const std::filesystem::path pictures = home / "Bilder";
+    const std::filesystem::path trip = home / "trip";
+    std::filesystem::create_directories(pictures);
+    lumivale::test::WriteJpeg(trip / "two.JPG", Qt::red);
+    world.list->show();
+    world.list->Refresh();
+
+    // Answers the next picker: notes the folder it opened in, then picks `pick` or cancels.
+    QStringList openedIn;
+    const auto answer = [&](const std::filesystem::path& pick) {
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, pick, &openedIn] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            openedIn.push_back(QDir(dialog->directory()).canonicalPath());
+            if (pick.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(QString::fromStdString(pick.parent_path().string()));
+            dialog->selectFile(QString::fromStdString(pick.filename().string()));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        timer->start();
+    };
+    answer(trip / "two.JPG");
+    world.list->Command(190);
+    ASSERT_EQ(world.list->PendingFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(world.list->PendingFiles().front()).fileName(), QStringLiteral("two.JPG"));
+    world.list->Command(197);
+    answer({});
+    world.list->Command(190);
+    EXPECT_TRUE(world.list->PendingFiles().isEmpty());
+    const auto canonical = [](const std::filesystem::path& folder) {
+        return QDir(QString::fromStdString(folder.string())).canonicalPath();
+    };
+    EXPECT_EQ(openedIn, (QStringList{canonical(pictures), canonical(trip)}));
+    // Kept in the settings store for the next run.
+    std::wstring stored;
+    const auto key = Logic::AppRegistry::instance()->OpenKey(Logic::Registry::ProgramKey);
+    ASSERT_TRUE(key.has_value());
+    ASSERT_TRUE(Logic::AppRegistry::ReadString(*key, Logic::Registry::PhotoFolderValue, stored));
+    EXPECT_EQ(canonical(core::to_path(stored)), canonical(trip));
 }
 
 }  // namespace
