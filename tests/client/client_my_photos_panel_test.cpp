@@ -133,7 +133,7 @@ TEST_F(PanelTest, StatusStripSaysWhenATurnOrATitleDidNotGoThrough) {
     const auto record = std::make_shared<Logic::PhotoRecord>();
     record->SetGuid(L"/ann/photo/1");
     const std::wstring beach = L"/home/u/beach.jpg";
-    const std::wstring title = L"We were unable to save the photo's title. No.";
+    const std::wstring title = L"Title not saved. No.";
     Report(Event::RecordPutStarted(beach, record));
     Report(Event::RecordDescriptionUpdateFailed(record, title));
     EXPECT_EQ(strip->Text(), QString::fromStdWString(title));
@@ -147,8 +147,8 @@ TEST_F(PanelTest, StatusStripSaysWhenATurnOrATitleDidNotGoThrough) {
     Report(Event::RecordPutSucceeded(beach, record));
     EXPECT_EQ(strip->Text(), QStringLiteral("Photo uploaded."));
 
-    Report(Event::RecordUpdateAttributesFailed(record, L"We were unable to turn the photo. No."));
-    EXPECT_EQ(strip->Text(), QStringLiteral("We were unable to turn the photo. No."));
+    Report(Event::RecordUpdateAttributesFailed(record, L"Photo not turned. No."));
+    EXPECT_EQ(strip->Text(), QStringLiteral("Photo not turned. No."));
     EXPECT_FALSE(strip->IsBusy());
 }
 

@@ -1,8 +1,8 @@
 // The My Photos panel against the local service, with the real controller and job thread, in a
 // shown top-level window driven by clicks and keys: a picked .jpeg photo goes up with its pasted
-// title cleaned of the characters a title cannot hold, and the shared guest account's photos refuse deletion, turns and titles
-// (the strip says so and the photo is put back) while the guest's own waiting photos stay
-// editable here.
+// title cleaned of the characters a title cannot hold, and the shared guest account's photos refuse
+// deletion, turns and titles (the strip says so and the photo is put back) while the guest's own
+// waiting photos stay editable here.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -172,7 +172,7 @@ TEST_F(PhotoPanelService, TheSharedGuestPhotosAreReadOnlyAndPutBackAndItsOwnWait
     lumivale::test::AnswerNextBox(QMessageBox::Yes, &question);
     Click(Bar::Delete);
     ASSERT_TRUE(
-        StripSays("We were unable to delete the photo. The guest account's photos cannot "
+        StripSays("Photo not deleted. The guest account's photos cannot "
                   "be changed."))
         << panel->StatusStrip()->Text().toStdString();
     EXPECT_EQ(question, QStringLiteral("Delete 1 photo?"));
@@ -182,7 +182,7 @@ TEST_F(PhotoPanelService, TheSharedGuestPhotosAreReadOnlyAndPutBackAndItsOwnWait
     // A turn: refused, said so, the rotation put back here and unchanged there.
     Click(Bar::RotateRight);
     ASSERT_TRUE(
-        StripSays("We were unable to turn the photo. The guest account's photos cannot be "
+        StripSays("Photo not turned. The guest account's photos cannot be "
                   "changed."));
     EXPECT_TRUE(PumpUntil([&] { return record->GetAttribute(L"rotation").empty(); }));
     EXPECT_EQ(Stored(shared).attributes.count("rotation"), 0U);
@@ -194,7 +194,7 @@ TEST_F(PhotoPanelService, TheSharedGuestPhotosAreReadOnlyAndPutBackAndItsOwnWait
     QTest::keyClicks(edit, QStringLiteral("Mine now"));
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(
-        StripSays("We were unable to save the photo's title. The guest account's photos "
+        StripSays("Title not saved. The guest account's photos "
                   "cannot be changed."));
     EXPECT_TRUE(PumpUntil([&] { return edit->text() == QStringLiteral("Welcome"); }))
         << edit->text().toStdString();

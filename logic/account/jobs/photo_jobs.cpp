@@ -66,7 +66,7 @@ std::wstring RecordIOReq::FailureText(const wchar_t* what, const wchar_t* unansw
     if (Refusal.empty()) {
         return unanswered;
     }
-    return core::format(L"We were unable to %s. %s", what, Refusal);
+    return core::format(L"%s %s", what, Refusal);
 }
 
 void RecordIOReq::LogError(const std::wstring& text) {
@@ -100,7 +100,7 @@ bool RecordRemoveIOReq::DoWork(IRecordCacheProvider& provider) {
 void RecordRemoveIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
     provider.Fire(Event::RecordDelFailed(
         TargetRecord->GetGuid(),
-        FailureText(L"delete the photo", GiveUp ? FailedText : OfflineText)));
+        FailureText(L"Photo not deleted.", GiveUp ? FailedText : OfflineText)));
 }
 
 void RecordRemoveIOReq::LogError(const std::wstring& text) {
@@ -133,7 +133,7 @@ bool RecordUpdateAttributesIOReq::DoWork(IRecordCacheProvider& provider) {
 
 void RecordUpdateAttributesIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
     provider.Fire(Event::RecordUpdateAttributesFailed(
-        TargetRecord, FailureText(L"turn the photo",
+        TargetRecord, FailureText(L"Photo not turned.",
                                   L"We were unable to turn the photo. Please try again later.")));
 }
 
@@ -164,7 +164,7 @@ void RecordDescriptionUpdateIOReq::RaiseFailed(IRecordCacheProvider& provider,
                                                const std::wstring&) {
     provider.Fire(Event::RecordDescriptionUpdateFailed(
         TargetRecord,
-        FailureText(L"save the photo's title",
+        FailureText(L"Title not saved.",
                     L"We were unable to save the photo's title. Please try again later.")));
 }
 

@@ -31,9 +31,8 @@ protected:
     // core::invalid_operation_exception with the media's error text; a "failure" status also
     // keeps that text as the refusal.
     std::shared_ptr<Interop::Media> CheckReply(const Interop::MediaRequest::Collection& reply);
-    // The failure text of a job that could not `what` ("delete the photo"): the service's
-    // refusal when it refused, else the given text for a photo the service could not be asked
-    // about.
+    // The failure text of a job: `what` ("Photo not deleted.") followed by the service's
+    // refusal when it refused, else the given text for a change the service did not answer.
     std::wstring FailureText(const wchar_t* what, const wchar_t* unanswered) const;
 
     // The service's own text when it refused the change (a "failure" status); empty otherwise.
