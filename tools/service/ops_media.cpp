@@ -1,5 +1,5 @@
 // Media operations: viewing tickets, listings, descriptions, upload, attribute and description
-// updates, deletion.
+// updates, deletion (the shared guest account's photos refuse the last three).
 #include <algorithm>
 
 #include "tools/service/demo.h"
