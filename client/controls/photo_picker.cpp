@@ -7,23 +7,30 @@
 namespace Client {
 
 QStringList PhotoPickerFilters() {
-    return {QStringLiteral("JPG Files (*.jpg)"), QStringLiteral("All Files (*.*)")};
+    // Character sets keep the patterns free of letter case in every file dialog; the dialog shows
+    // the names only.
+    return {QStringLiteral("JPEG Files (*.[jJ][pP][gG] *.[jJ][pP][eE][gG])"),
+            QStringLiteral("All Files (*)")};
 }
 
-QFileDialog* MakePhotoPicker(QWidget* owner) {
+QFileDialog* MakePhotoPicker(QWidget* owner, const QString& folder) {
     QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : owner;
     auto* dialog = new QFileDialog(parent);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilters(PhotoPickerFilters());
     dialog->selectNameFilter(PhotoPickerFilters().front());
+    if (!folder.isEmpty()) {
+        dialog->setDirectory(folder);
+    }
     return dialog;
 }
 
-QStringList PickPhotos(QWidget* owner) {
+QStringList PickPhotos(QWidget* owner, const QString& folder) {
     // The dialog runs its own event loop: its parent, and with it the dialog, may be gone when it
     // returns.
-    const QPointer<QFileDialog> dialog = MakePhotoPicker(owner);
+    const QPointer<QFileDialog> dialog = MakePhotoPicker(owner, folder);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     const QStringList files = accepted && dialog ? dialog->selectedFiles() : QStringList();
     delete dialog.data();

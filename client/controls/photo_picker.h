@@ -1,6 +1,8 @@
 #pragma once
-// The open dialog through which the user picks photos: several files at once, JPEG files listed
-// first, all files on request. User-interface thread; a cancelled dialog gives no paths.
+// The open dialog through which the user picks photos: several files at once, JPEG files (.jpg
+// and .jpeg in any letter case) listed first, all files on request, opened in a given folder.
+// User-interface thread; a cancelled dialog gives no paths.
+#include <QString>
 #include <QStringList>
 
 class QFileDialog;
@@ -8,12 +10,13 @@ class QWidget;
 
 namespace Client {
 
-// The filter list: "JPG Files (*.jpg)", then "All Files (*.*)".
+// The filter list: "JPEG Files" (.jpg and .jpeg in any letter case), then "All Files".
 QStringList PhotoPickerFilters();
-// The dialog, prepared but not shown, a child of the active window (or of the owner); the caller
-// holds it in a QPointer and deletes it when done (its parent may end it first).
-QFileDialog* MakePhotoPicker(QWidget* owner);
+// The dialog, prepared but not shown, opened in `folder` (when not empty), a child of the active
+// window (or of the owner); the caller holds it in a QPointer and deletes it when done (its
+// parent may end it first).
+QFileDialog* MakePhotoPicker(QWidget* owner, const QString& folder = {});
 // Shows the dialog modally over the active window; the chosen paths, empty when cancelled.
-QStringList PickPhotos(QWidget* owner);
+QStringList PickPhotos(QWidget* owner, const QString& folder = {});
 
 }  // namespace Client

@@ -19,7 +19,9 @@ std::wstring ascii_lower(std::wstring text) {
 }  // namespace
 
 MediaManager::MediaManager() {
+    // JPEG photos come as .jpg and .jpeg files.
     types_[L"jpg"] = L"photo";
+    types_[L"jpeg"] = L"photo";
 }
 
 std::map<std::wstring, std::wstring>::const_iterator MediaManager::Find(

@@ -20,6 +20,8 @@ inline constexpr wchar_t HideWhenMinimizedValue[] = L"HideWhenMinimized";
 inline constexpr wchar_t FullscreenValue[] = L"Fullscreen";
 inline constexpr wchar_t GuestLoginValue[] = L"GuestLogin";
 inline constexpr wchar_t GuestPasswordValue[] = L"GuestPassword";
+// The folder the user last picked photos from.
+inline constexpr wchar_t PhotoFolderValue[] = L"PhotoFolder";
 
 // The autostart value of the run key.
 inline constexpr wchar_t AutoStartValue[] = L"Lumivale";

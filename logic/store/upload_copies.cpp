@@ -3,12 +3,34 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "core/exceptions.h"
 #include "core/process.h"
 #include "core/text.h"
 
 namespace Logic {
+
+namespace {
+
+// The copies are JPEG files written under the name the image scaler knows for JPEG: a source
+// named "x.jpeg" (any letter case) gives "x.jpg".
+std::wstring CopyName(const std::wstring& name) {
+    constexpr std::wstring_view long_suffix = L".jpeg";
+    if (name.size() < long_suffix.size()) {
+        return name;
+    }
+    std::wstring suffix = name.substr(name.size() - long_suffix.size());
+    for (wchar_t& c : suffix) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+    }
+    return suffix == long_suffix ? name.substr(0, name.size() - long_suffix.size()) + L".jpg"
+                                 : name;
+}
+
+}  // namespace
 
 UploadCopies::UploadCopies(IImageScaler& scaler, const std::wstring& source,
                            const std::wstring& name) {
@@ -18,8 +40,9 @@ UploadCopies::UploadCopies(IImageScaler& scaler, const std::wstring& source,
     }
     Folder = core::utf8_to_wide(pattern);
     const std::filesystem::path folder = core::to_path(Folder);
-    Original = core::from_path(folder / core::to_path(L"original_" + name));
-    Thumb = core::from_path(folder / core::to_path(L"thumb_" + name));
+    const std::wstring copy = CopyName(name);
+    Original = core::from_path(folder / core::to_path(L"original_" + copy));
+    Thumb = core::from_path(folder / core::to_path(L"thumb_" + copy));
     try {
         scaler.ResizeAndSaveAll(
             source, {{Original, OriginalWidth, OriginalHeight}, {Thumb, ThumbWidth, ThumbHeight}},

@@ -2,10 +2,10 @@
 // The two copies of a photo that an upload sends: the photo scaled to fit within 1600 x 1200 and
 // a thumbnail within 100 x 100, never enlarged, written by the program's image scaler into a new
 // private folder (mkdtemp, mode 0700, under the temporary folder) as "original_<name>" and
-// "thumb_<name>". The folder and everything in it are removed with the object, on success and
-// failure alike. One object belongs to one thread. The constructor throws the scaler's
-// core::invalid_operation_exception, or core::invalid_operation_exception when the folder cannot
-// be made.
+// "thumb_<name>" (a name ending in ".jpeg", in any letter case, ends in ".jpg" there). The folder
+// and everything in it are removed with the object, on success and failure alike. One object
+// belongs to one thread. The constructor throws the scaler's core::invalid_operation_exception, or
+// core::invalid_operation_exception when the folder cannot be made.
 #include <string>
 
 #include "logic/store/image_services.h"

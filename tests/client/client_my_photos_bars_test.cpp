@@ -13,8 +13,8 @@
 #include "client/views/my/photos_action_bar.h"
 #include "client/views/my/photos_description.h"
 #include "client/views/my/profile_bar.h"
-#include "logic/store/guest_account.h"
 #include "logic/model/base_record.h"
+#include "logic/store/guest_account.h"
 #include "my_photos_fixture.h"
 
 namespace {
@@ -184,7 +184,7 @@ TEST_F(TitleViewTest, BusyOnlyWhileItsOwnSendsRun) {
     FireFromWorker(Logic::Event::RecordDescriptionUpdateSucceeded(record));
     DeliverReposted();
     EXPECT_TRUE(view_->IsBusy()) << "one of its own sends still runs";
-    FireFromWorker(Logic::Event::RecordDescriptionUpdateFailed(record));
+    FireFromWorker(Logic::Event::RecordDescriptionUpdateFailed(record, L"No."));
     DeliverReposted();
     EXPECT_FALSE(view_->IsBusy());
     // Updates started elsewhere alone never start it.

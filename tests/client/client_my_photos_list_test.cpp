@@ -4,18 +4,28 @@
 // menu, and titles put back when the service refuses them.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
+#include <fstream>
 
 #include "client/views/my/media_limit_view.h"
 #include "client/views/my/photo_title_invite_view.h"
-#include "logic/events/events.h"
+#include "client/views/my/photos_action_bar.h"
+#include "client/views/my/photos_panel.h"
 #include "logic/account/jobs/upload_manager.h"
+#include "logic/events/events.h"
+#include "logic/model/photo_title.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/guest_account.h"
+#include "logic/store/registry_names.h"
 #include "photo_list_fixture.h"
 
 namespace {
@@ -60,8 +70,6 @@ TEST(PhotoListRules, SelectionTitleTreatsAnEmptyTitleAsATitle) {
     for (const Case& c : cases) {
         EXPECT_EQ(FoldTitles(c.titles), c.expected) << c.titles.size();
     }
-    EXPECT_EQ(CleanTitle(L"Beach\nday\t" + std::wstring(80, L'x')),
-              L"Beach day " + std::wstring(60, L'x'));
 }
 
 TEST(PhotoListTiles, EachTileShowsItsOwnPhotoWhateverFailsBeforeIt) {
@@ -174,7 +182,8 @@ TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle
 
     emit world.list->TitleOverlay()->Posted(191);
     ASSERT_TRUE(PumpUntil([&] { return world.controller->Calls().size() == 3U; }));
-    const std::wstring title = CleanTitle(world.list->TitleOverlay()->GetTitle().toStdWString());
+    const std::wstring title =
+        Logic::CleanPhotoTitle(world.list->TitleOverlay()->GetTitle().toStdWString());
     std::vector<std::wstring> expected;
     for (const char* name : {"a.JPG", "b.jpeg", "d.jpg"}) {
         expected.push_back(L"RecordPut(" + ToWidePath(file(name)) + L"," + title + L")");
@@ -282,7 +291,7 @@ TEST(PhotoListEditing, MenuFollowsConnectionAndAccountAndRefusedTitlesComeBack) 
     EXPECT_EQ(third->GetDescription(), L"Beach");
     posted.clear();
     world.model->Fire(Ev::RecordDescriptionUpdateSucceeded(third));
-    world.model->Fire(Ev::RecordDescriptionUpdateFailed(first));
+    world.model->Fire(Ev::RecordDescriptionUpdateFailed(first, L"No."));
     EXPECT_EQ(first->GetDescription(), L"A");
     EXPECT_EQ(third->GetDescription(), L"Beach");
     ASSERT_TRUE(PumpUntil([&] { return posted.count() > 0; }));
@@ -305,6 +314,156 @@ TEST(PhotoListEditing, MenuFollowsConnectionAndAccountAndRefusedTitlesComeBack) 
     world.model->Fire(Ev::RecordDelSucceeded(L"ann/p2", second));
     ASSERT_EQ(world.list->TileCount(), 2);
     EXPECT_EQ(world.list->StreamAt(1)->GetParent(), third);
+}
+
+}  // namespace
+
+namespace {
+
+// Only a signed-in account is asked to upload the photos waiting on this computer: the guest's
+// stay here until the user signs in.
+TEST(PhotoListOverlays, UploadNowIsOfferedToASignedInAccountAndNeverToTheGuest) {
+    for (const std::wstring& login :
+         {std::wstring(L"ann@example.org"), std::wstring(Logic::GetGuestLogin())}) {
+        SCOPED_TRACE(core::wide_to_utf8(login));
+        const bool guest = login == Logic::GetGuestLogin();
+        PhotoListWorld world(login);
+        world.AddPhoto(L"p1", Qt::red);
+        world.AddPhoto(L"p2", Qt::blue)->SetUploadPending(true);
+        world.list->show();
+        world.list->Refresh();
+        ASSERT_EQ(world.list->TileCount(), 2);
+        if (guest) {
+            EXPECT_EQ(world.list->ShownOverlay(), nullptr);
+        } else {
+            ASSERT_NE(world.list->UploadNowOverlay(), nullptr);
+            EXPECT_EQ(world.list->ShownOverlay(), world.list->UploadNowOverlay());
+        }
+    }
+}
+
+// The two rotate buttons of the action bar turn the selected photo each its own way: a photo
+// whose left half is red and right half blue shows blue on top after a counter-clockwise turn and
+// red on top after a clockwise one.
+TEST(PhotoListEditing, RotateButtonsTurnTheSelectedPhotoEachItsOwnWay) {
+    PhotoListWorld world;
+    const QColor red(210, 40, 40);
+    const QColor blue(40, 70, 210);
+    const auto record = world.AddPhoto(L"halves", QColor());
+    QImage halves(200, 150, QImage::Format_RGB32);
+    halves.fill(red);
+    for (int y = 0; y < halves.height(); ++y) {
+        for (int x = halves.width() / 2; x < halves.width(); ++x) {
+            halves.setPixelColor(x, y, blue);
+        }
+    }
+    std::filesystem::create_directories(PhotoListWorld::ThumbFile(record).parent_path());
+    ASSERT_TRUE(halves.save(QString::fromStdString(PhotoListWorld::ThumbFile(record).string()),
+                            "JPEG", 95));
+    Client::MyLumivaleMyPhotosPanel panel(world.model, world.controller);
+    world.model->Subscribe(&panel);
+    panel.resize(700, 400);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.OnOpened();
+    auto* list = panel.List();
+    ASSERT_EQ(list->TileCount(), 1);
+    EXPECT_TRUE(lumivale::test::Near(lumivale::test::TilePixel(*list, 0, {-30, 0}), red));
+
+    struct Turn {
+        int button;
+        const wchar_t* rotation;
+        QColor top;
+        QColor bottom;
+    };
+    using Bar = Client::MyLumivaleMyPhotosActionBar;
+    const Turn turns[] = {
+        {Bar::RotateLeft, L"-90", blue, red},
+        {Bar::RotateRight, L"0", red, red},
+        {Bar::RotateRight, L"90", red, blue},
+    };
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(core::wide_to_utf8(turn.rotation));
+        QWidget* button = panel.ActionBar()->ButtonControl(turn.button);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseMove(button, button->rect().center());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        ASSERT_TRUE(PumpUntil([&] { return record->GetAttribute(L"rotation") == turn.rotation; }))
+            << core::wide_to_utf8(record->GetAttribute(L"rotation"));
+        if (std::wstring(turn.rotation) != L"0") {
+            EXPECT_TRUE(
+                lumivale::test::Near(lumivale::test::TilePixel(*list, 0, {0, -30}), turn.top));
+            EXPECT_TRUE(
+                lumivale::test::Near(lumivale::test::TilePixel(*list, 0, {0, 30}), turn.bottom));
+        }
+    }
+    EXPECT_EQ(world.controller->Calls().back(), L"RecordUpdateAttributes(ann/halves)");
+    world.model->Unsubscribe(&panel);
+}
+
+}  // namespace
+
+namespace {
+
+// "Add Photos" opens the picker in the user's Pictures folder (XDG) the first time, then in the
+// folder the last photo was picked from, which the settings store keeps for the next run.
+TEST(PhotoListAdding, ThePickerOpensInPicturesFirstThenWhereTheLastPhotoCameFrom) {
+    PhotoListWorld world;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path home = std::getenv("HOME");
+    ASSERT_TRUE(config != nullptr);
+    std::filesystem::create_directories(config);
+    std::ofstream(std::filesystem::path(config) / "user-dirs.dirs")
+        << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    const std::filesystem::path pictures = home / "Bilder";
+    const std::filesystem::path trip = home / "trip";
+    std::filesystem::create_directories(pictures);
+    lumivale::test::WriteJpeg(trip / "two.JPG", Qt::red);
+    world.list->show();
+    world.list->Refresh();
+
+    // Answers the next picker: notes the folder it opened in, then picks `pick` or cancels.
+    QStringList openedIn;
+    const auto answer = [&](const std::filesystem::path& pick) {
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, pick, &openedIn] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            openedIn.push_back(QDir(dialog->directory()).canonicalPath());
+            if (pick.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(QString::fromStdString(pick.parent_path().string()));
+            dialog->selectFile(QString::fromStdString(pick.filename().string()));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        timer->start();
+    };
+    answer(trip / "two.JPG");
+    world.list->Command(190);
+    ASSERT_EQ(world.list->PendingFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(world.list->PendingFiles().front()).fileName(), QStringLiteral("two.JPG"));
+    world.list->Command(197);
+    answer({});
+    world.list->Command(190);
+    EXPECT_TRUE(world.list->PendingFiles().isEmpty());
+    const auto canonical = [](const std::filesystem::path& folder) {
+        return QDir(QString::fromStdString(folder.string())).canonicalPath();
+    };
+    EXPECT_EQ(openedIn, (QStringList{canonical(pictures), canonical(trip)}));
+    // Kept in the settings store for the next run.
+    std::wstring stored;
+    const auto key = Logic::AppRegistry::instance()->OpenKey(Logic::Registry::ProgramKey);
+    ASSERT_TRUE(key.has_value());
+    ASSERT_TRUE(Logic::AppRegistry::ReadString(*key, Logic::Registry::PhotoFolderValue, stored));
+    EXPECT_EQ(canonical(core::to_path(stored)), canonical(trip));
 }
 
 }  // namespace

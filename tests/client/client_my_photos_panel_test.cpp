@@ -19,9 +19,9 @@
 #include "client/views/my/photos_list.h"
 #include "client/views/my/photos_panel.h"
 #include "client/views/my/profile_bar.h"
-#include "logic/store/guest_account.h"
 #include "logic/account/jobs/upload_manager.h"
 #include "logic/model/base_record.h"
+#include "logic/store/guest_account.h"
 #include "my_photos_fixture.h"
 
 namespace {
@@ -123,6 +123,32 @@ TEST_F(PanelTest, StatusStripFollowsUploadsAndDeletions) {
     // Opening the section again starts with an empty strip.
     panel_->OnOpened();
     EXPECT_TRUE(strip->Text().isEmpty());
+    EXPECT_FALSE(strip->IsBusy());
+}
+
+// A turn or a title the service did not take is said in the strip; a title refused during its
+// photo's upload is said with the upload's result, which would otherwise hide it.
+TEST_F(PanelTest, StatusStripSaysWhenATurnOrATitleDidNotGoThrough) {
+    auto* strip = panel_->StatusStrip();
+    const auto record = std::make_shared<Logic::PhotoRecord>();
+    record->SetGuid(L"/ann/photo/1");
+    const std::wstring beach = L"/home/u/beach.jpg";
+    const std::wstring title = L"Title not saved. No.";
+    Report(Event::RecordPutStarted(beach, record));
+    Report(Event::RecordDescriptionUpdateFailed(record, title));
+    EXPECT_EQ(strip->Text(), QString::fromStdWString(title));
+    EXPECT_TRUE(strip->IsBusy()) << "the upload still runs";
+    Report(Event::RecordPutSucceeded(beach, record));
+    EXPECT_EQ(strip->Text(), QString::fromStdWString(L"Photo uploaded. " + title));
+    EXPECT_FALSE(strip->IsBusy());
+
+    // The next upload of the same photo reports only its own result.
+    Report(Event::RecordPutStarted(beach, record));
+    Report(Event::RecordPutSucceeded(beach, record));
+    EXPECT_EQ(strip->Text(), QStringLiteral("Photo uploaded."));
+
+    Report(Event::RecordUpdateAttributesFailed(record, L"Photo not turned. No."));
+    EXPECT_EQ(strip->Text(), QStringLiteral("Photo not turned. No."));
     EXPECT_FALSE(strip->IsBusy());
 }
 

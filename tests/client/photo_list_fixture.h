@@ -16,11 +16,11 @@
 #include "client/views/my/photos_list.h"
 #include "client_fixture.h"
 #include "core/text.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/store/config_file.h"
 #include "logic/store/user.h"
 
 namespace lumivale::test {
@@ -58,16 +58,16 @@ inline void WriteJpeg(const std::filesystem::path& file, QColor colour, QSize si
     image.save(QString::fromStdString(file.string()), "JPEG", 95);
 }
 
-// The model, a signed-in account "ann@example.org" with photos of its own in a private folder,
-// the recording controller and a photo list over them (not shown until the test shows it).
-// Interface thread.
+// The model, a signed-in account ("ann@example.org" unless given) with photos of its own in a
+// private folder, the recording controller and a photo list over them (not shown until the test
+// shows it). Interface thread.
 struct PhotoListWorld {
-    PhotoListWorld() {
+    explicit PhotoListWorld(std::wstring account = L"ann@example.org") : login(std::move(account)) {
         EnsureApplication();
         folder = TestHome() / "photos" / std::to_string(++Serial());
         std::filesystem::create_directories(folder);
-        auto settings = std::make_shared<Logic::ConfigSection>(
-            std::make_shared<Logic::User>(L"ann@example.org", L"secret"));
+        auto settings =
+            std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(login, L"secret"));
         context = std::make_shared<Logic::UserContext>(model, settings);
         model->SetUserContext(context);
         list = std::make_unique<Client::MyLumivaleMyPhotosList>(model, controller);
@@ -82,13 +82,13 @@ struct PhotoListWorld {
         return serial;
     }
 
-    // A photo record of the account (guid "ann/<name>"); its thumbnail file is written when
-    // `colour` is valid.
+    // A photo record of the account (guid "<login's name>/<name>", "ann/<name>"); its thumbnail
+    // file is written when `colour` is valid.
     std::shared_ptr<Logic::Record> AddPhoto(const std::wstring& name, QColor colour,
                                             const std::wstring& title = {}) {
         auto record = std::make_shared<Logic::PhotoRecord>();
-        record->SetGuid(L"ann/" + name);
-        record->SetOwner(L"ann@example.org");
+        record->SetGuid(login.substr(0, login.find(L'@')) + L"/" + name);
+        record->SetOwner(login);
         record->SetFolder(core::from_path(folder));
         record->SetDescription(title);
         for (const auto& type :
@@ -115,6 +115,7 @@ struct PhotoListWorld {
         }
     }
 
+    std::wstring login;
     std::filesystem::path folder;
     std::shared_ptr<Client::Model> model = std::make_shared<Client::Model>();
     std::shared_ptr<PhotoController> controller = std::make_shared<PhotoController>(model);

@@ -1,7 +1,12 @@
 // The control container's own row arithmetic with controls of known sizes in a bar of known
 // size; then the separator, the animation strip, the host control and the photo picker.
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QListView>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "client/controls/container.h"
 #include "client/controls/drawing.h"
@@ -223,13 +228,45 @@ TEST_F(WidgetTest, HostControlStandsForItsWindow) {
     EXPECT_TRUE(bar.isVisibleTo(&host));
 }
 
-TEST_F(WidgetTest, PhotoPickerListsJpegFilesFirst) {
-    const QPointer<QFileDialog> dialog = MakePhotoPicker(nullptr);
-    EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("JPG Files (*.jpg)"),
-                                                  QStringLiteral("All Files (*.*)")}));
-    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("JPG Files (*.jpg)"));
+// The names the shown dialog lists in its folder (enabled entries only).
+QStringList ListedNames(QFileDialog& dialog) {
+    QStringList names;
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (view == nullptr || view->model() == nullptr) {
+        return names;
+    }
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, root);
+        if (index.flags() & Qt::ItemIsEnabled) {
+            names.push_back(index.data().toString());
+        }
+    }
+    names.sort();
+    return names;
+}
+
+TEST_F(WidgetTest, PhotoPickerOpensInItsFolderAndListsJpegFilesOfAnyCaseFirst) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"a.jpg", "b.JPEG", "c.Jpg", "d.jpeg", "e.png", "f.jpg.txt"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QPointer<QFileDialog> dialog = MakePhotoPicker(nullptr, folder.path());
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("JPEG Files"));
+    dialog->show();
+    const QStringList jpeg{"a.jpg", "b.JPEG", "c.Jpg", "d.jpeg"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(*dialog) == jpeg; }, 20000))
+        << ListedNames(*dialog).join(' ').toStdString();
+
+    dialog->selectNameFilter(PhotoPickerFilters().back());
+    const QStringList all = jpeg + QStringList{"e.png", "f.jpg.txt"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(*dialog) == all; }, 20000))
+        << ListedNames(*dialog).join(' ').toStdString();
     delete dialog.data();
 }
 

@@ -118,13 +118,13 @@ TEST_F(PhotoJobsTest, DeletionRemovesEverywhereAndFailsWithItsTwoTexts) {
     EXPECT_FALSE(Find(record->GetGuid()));
     EXPECT_FALSE(fs::exists(file));
 
-    // Gone on the service: refused at once, nothing retried.
+    // Gone on the service: refused at once with the service's reason, nothing retried.
     provider->ClearRecords();
     service.clear_requests();
     Logic::RecordRemoveIOReq again(provider, StreamOf(guid, alice.uid));
     EXPECT_FALSE(again.Execute());
     EXPECT_EQ(provider->Events<Ev::RecordDelFailed>()[0].GetMessage(),
-              Logic::RecordRemoveIOReq::FailedText);
+              L"Photo not deleted. The media is unknown.");
     EXPECT_EQ(service.requests_to("/deletemedia").size(), 1U);
 
     // Unreachable: four attempts, then the offline text once.

@@ -90,12 +90,14 @@ TEST(Media, AttributesInKeyOrder) {
     EXPECT_EQ(media.GetError(), nullptr);
 }
 
-TEST(MediaManager, OnlyJpgIsAPhoto) {
+TEST(MediaManager, OnlyJpgAndJpegArePhotos) {
     const auto& manager = Interop::MediaManager::instance();
     const std::pair<std::wstring, bool> cases[] = {
         {L"C:\\Photos\\IMG_1.JPG", true},
         {L"x.jpg", true},
-        {L"C:\\Photos\\IMG_1.jpeg", false},
+        {L"C:\\Photos\\IMG_1.jpeg", true},
+        {L"/home/u/IMG_2.JPEG", true},
+        {L"/home/u/IMG_3.jpe", false},
         {L"C:\\Photos\\noext", false},
         {L"C:\\my.photos\\noext", false},
         {L"/home/u/a.png", false},

@@ -138,6 +138,41 @@ TEST_F(CliProgram, RegisteredAccountUploadsAndListsAPhoto) {
               "1 photo of new@example.org\n  " + stored[0].guid + "  beach.jpg  \"Beach\"\n");
 }
 
+// A title is cleaned and limited as the client's are; a title that still does not go through
+// fails the upload, names that step and takes the photo back, so a second try makes no duplicate.
+TEST_F(CliProgram, UploadTitlesAreCleanedAndARefusedTitleLeavesNoPhoto) {
+    service.add_account("ann@example.org", "pa55");
+    const auto file = write_jpeg("sea.JPEG", Service::jpeg(400, 300, 3));
+    // U+FFFE, U+2028 and U+FFFF, then more than the 70 characters a title holds.
+    const std::string pasted =
+        "Sea\xEF\xBF\xBE"
+        "side\xE2\x80\xA8"
+        "at\xEF\xBF\xBF" +
+        std::string(80, 'x');
+    const CliRun uploaded =
+        cli({"--user", "ann@example.org", "upload", file.string(), pasted}, "pa55");
+#ifndef LUMIVALE_CLI_IMAGING
+    EXPECT_EQ(uploaded.exit_code, 1);
+    return;
+#endif
+    ASSERT_EQ(uploaded.exit_code, 0) << uploaded.err;
+    auto stored = service.store().media_of("ann@example.org");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].description, "Sea side at " + std::string(58, 'x'));
+
+    service.fail_with_status(500, "/xml/1.0/updatedescription");
+    const CliRun refused =
+        cli({"--user", "ann@example.org", "upload", file.string(), "Dunes"}, "pa55");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("Setting the title failed"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("The uploaded photo was deleted again."), std::string::npos)
+        << refused.err;
+    stored = service.store().media_of("ann@example.org");
+    ASSERT_EQ(stored.size(), 1u) << "only the first photo is left";
+    EXPECT_EQ(stored[0].description, "Sea side at " + std::string(58, 'x'));
+}
+
 // A refused password ends with 1 and the transport's text; the password shows up nowhere.
 TEST_F(CliProgram, WrongPasswordFailsWithTheErrorText) {
     service.add_account("alice@example.org", "secret");

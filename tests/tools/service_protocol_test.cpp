@@ -4,6 +4,7 @@
 
 #include "tests/support/service_fixture.h"
 #include "tests/tools/http_probe.h"
+#include "tools/service/demo.h"
 #include "tools/service/xml_tree.h"
 
 namespace lumivale::test {
@@ -312,6 +313,39 @@ TEST_F(ServiceProtocol, DescriptionsAttributesAndDeletion) {
     EXPECT_EQ(error_code(send(bob, "/deletemedia", remove).first("lv:media")), "UnknownMediaGuid");
     EXPECT_EQ(attr(send(alice, "/deletemedia", remove).first("lv:media"), "status"), "success");
     EXPECT_FALSE(service.store().media(guid).has_value());
+}
+
+// The shared guest account's photos are the same for every first-time user: the guest itself may
+// not change their title or attributes or delete them, and is told so per photo.
+TEST_F(ServiceProtocol, TheGuestAccountsPhotosAreReadOnly) {
+    const TestAccount guest = service.add_account(service::kDemoGuest, service::kDemoGuest);
+    const std::string guid = service.add_photo(guest.uid, "Welcome", {{"rotation", "0"}});
+    const std::string item = "  <lv:media guid=\"" + guid + "\"";
+    const std::pair<const char*, std::string> changes[] = {
+        {"/xml/1.0/updatedescription",
+         "<lv:update-description-request NS>" + item +
+             "><lv:description>Mine</lv:description></lv:media></lv:update-description-request>"},
+        {"/updatemediaattributes",
+         "<lv:update-attrs-request NS>" + item +
+             "><lv:meta-data><lv:attribute name=\"rotation\">90</lv:attribute></lv:meta-data>"
+             "</lv:media></lv:update-attrs-request>"},
+        {"/deletemedia", "<lv:delete-media-request NS>" + item + " /></lv:delete-media-request>"},
+    };
+    for (const auto& [path, body] : changes) {
+        SCOPED_TRACE(path);
+        const XmlElement reply = send(guest, path, body);
+        const XmlElement* media = reply.first("lv:media");
+        EXPECT_EQ(attr(media, "status"), "failure");
+        EXPECT_EQ(error_code(media), "Forbidden");
+        const XmlElement* error = media != nullptr ? media->first("lv:error") : nullptr;
+        const XmlElement* message = error != nullptr ? error->first("lv:message") : nullptr;
+        EXPECT_EQ(message != nullptr ? message->text : std::string(),
+                  "The guest account's photos cannot be changed.");
+    }
+    const auto kept = service.store().media(guid);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->description, "Welcome");
+    EXPECT_EQ(kept->attributes, (service::Attributes{{"rotation", "0"}}));
 }
 
 TEST_F(ServiceProtocol, GrantedStorageUrlsServeTheirOwnFileAndKind) {

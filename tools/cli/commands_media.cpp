@@ -9,6 +9,7 @@
 #include "interop/ops/media_upload.h"
 #include "interop/ops/view_media.h"
 #include "interop/values/media_manager.h"
+#include "logic/model/photo_title.h"
 #include "logic/store/upload_media.h"
 #include "tools/cli/commands.h"
 
@@ -35,6 +36,42 @@ void CheckChanged(const Media& media, const std::string& failure) {
 std::wstring AttributeOf(const Media& media, const std::wstring& name) {
     const auto it = media.GetAttributes().find(name);
     return it == media.GetAttributes().end() ? std::wstring() : it->second;
+}
+
+// Runs one step of an upload; its failure names the step.
+template <class Action>
+void Step(const char* name, Action&& action) {
+    try {
+        action();
+    } catch (const core::core_exception& e) {
+        throw core::core_exception(std::string(name) + " failed: " + e.what());
+    }
+}
+
+// Gives the just uploaded photo its title. When the service refuses the title the photo is
+// deleted again, so that a failed upload leaves nothing behind and a second try makes no
+// duplicate; when that deletion fails too, the text names the photo that is left.
+void SetUploadedTitle(Session& session, const std::shared_ptr<Media>& media) {
+    try {
+        media->SetStatus(std::wstring());
+        Interop::UpdateDescriptionRequest(session.token(), {media}).Invoke();
+        CheckChanged(*media, "The service refused the title.");
+        return;
+    } catch (const core::core_exception& refused) {
+        const std::string reason = std::string("Setting the title failed: ") + refused.what();
+        const std::string guid = Printable(media->GetGuid());
+        try {
+            auto gone = PhotoOf(media->GetGuid());
+            Interop::DeleteMediaRequest(session.token(), {gone}).Invoke();
+            CheckChanged(*gone, "The photo was not deleted.");
+        } catch (const core::core_exception& kept) {
+            throw core::core_exception(reason + " The photo was uploaded as " + guid +
+                                       " without its title and could not be deleted again (" +
+                                       kept.what() + "); give it a title with 'title " + guid +
+                                       " TITLE' or remove it with 'delete " + guid + "'.");
+        }
+        throw core::core_exception(reason + " The uploaded photo was deleted again.");
+    }
 }
 
 }  // namespace
@@ -83,34 +120,35 @@ void RunUpload(Session& session, const Arguments& args) {
     if (!std::filesystem::is_regular_file(core::to_path(file), error)) {
         throw core::invalid_operation_exception("Cannot read the file '" + Printable(file) + "'.");
     }
+    const std::wstring title = args.size() > 1 ? Logic::CleanPhotoTitle(args.at(1)) : L"";
     // The media with the upload copy and the thumbnail, made as the client's upload makes them.
-    const Logic::UploadMedia upload =
-        Logic::PrepareUploadMedia(file, session.uid(), args.size() > 1 ? args.at(1) : L"");
+    const Logic::UploadMedia upload = Logic::PrepareUploadMedia(file, session.uid(), title);
     const std::shared_ptr<Media>& media = upload.Media;
     const std::wstring lid = media->GetLid();
 
     Interop::PutMediaRequest put(session.token());
     put.AddMedia(media);
-    const auto granted = put.Invoke();
-    if (granted->GetError()) {
-        throw core::core_exception(ErrorText(granted->GetError(), "The upload was refused."));
-    }
-    if (media->GetError()) {
-        throw core::core_exception(ErrorText(media->GetError(), "The upload was refused."));
-    }
-    Interop::UploadMediaRequest({media}).Invoke();
-    Interop::CommitMediaRequest(put, session.token()).Invoke();
-    if (args.size() > 1) {
-        media->SetStatus(std::wstring());
-        Interop::UpdateDescriptionRequest(session.token(), {media}).Invoke();
-        CheckChanged(*media, "The photo was uploaded but its title was not set.");
+    Step("Reserving the upload", [&] {
+        const auto granted = put.Invoke();
+        if (granted->GetError()) {
+            throw core::core_exception(ErrorText(granted->GetError(), "The upload was refused."));
+        }
+        if (media->GetError()) {
+            throw core::core_exception(ErrorText(media->GetError(), "The upload was refused."));
+        }
+    });
+    Step("Sending the photo", [&] { Interop::UploadMediaRequest({media}).Invoke(); });
+    Step("Committing the upload",
+         [&] { Interop::CommitMediaRequest(put, session.token()).Invoke(); });
+    if (!title.empty()) {
+        SetUploadedTitle(session, media);
     }
     session.out() << "Uploaded " << Printable(lid) << " as " << Printable(media->GetGuid()) << "\n";
 }
 
 void RunTitle(Session& session, const Arguments& args) {
     auto media = PhotoOf(args.at(0));
-    media->SetDescription(args.at(1));
+    media->SetDescription(Logic::CleanPhotoTitle(args.at(1)));
     Interop::UpdateDescriptionRequest(session.token(), {media}).Invoke();
     CheckChanged(*media, "The title was not changed.");
     session.out() << "Title of " << Printable(args.at(0)) << " set.\n";

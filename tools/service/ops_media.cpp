@@ -1,7 +1,8 @@
 // Media operations: viewing tickets, listings, descriptions, upload, attribute and description
-// updates, deletion.
+// updates, deletion (the shared guest account's photos refuse the last three).
 #include <algorithm>
 
+#include "tools/service/demo.h"
 #include "tools/service/operations.h"
 
 namespace lumivale::service {
@@ -122,20 +123,34 @@ void descriptions(Call& call, Visible visible) {
     }
 }
 
+// The shared guest account's photos are the same for every first-time user: nobody may change
+// or delete them.
+constexpr const char* kGuestPhotosReadOnly = "The guest account's photos cannot be changed.";
+
+// Whether per_media lets an item of the shared guest account be changed.
+enum class GuestMedia { writable, read_only };
+
 // Answers every `media` item of the request with its status and error; act returns the error
-// code of one item, or empty on success. Only the caller's own account media are found.
+// code of one item, or empty on success. Only the caller's own account media are found; with
+// GuestMedia::read_only the guest account's are refused as "Forbidden".
 using Act = std::string (*)(Call&, const XmlElement&, MediaInfo&);
 
-void per_media(Call& call, const char* root, Act act) {
+void per_media(Call& call, const char* root, Act act, GuestMedia guest = GuestMedia::read_only) {
     call.out.open(root);
     for (const XmlElement* element : items(call.doc, "media")) {
         const std::string guid = attr_or_empty(*element, "guid");
         const auto it = call.state.media.find(guid);
         const bool mine =
             it != call.state.media.end() && it->second.owner == call.uid && it->second.glid.empty();
-        const std::string code = mine ? act(call, *element, it->second) : "UnknownMediaGuid";
+        const bool refused =
+            mine && guest == GuestMedia::read_only && it->second.owner == kDemoGuest;
+        const std::string code = !mine     ? "UnknownMediaGuid"
+                                 : refused ? "Forbidden"
+                                           : act(call, *element, it->second);
         call.out.open("media", {{"guid", guid}, {"status", code.empty() ? "success" : "failure"}});
-        if (!code.empty()) {
+        if (refused) {
+            call.out.error(code, kGuestPhotosReadOnly);
+        } else if (!code.empty()) {
             write_error(call.out, code);
         }
         call.out.close();
@@ -217,7 +232,7 @@ void op_get_gallery_description(Call& call) {
     descriptions(call, in_gallery);
 }
 void op_commit_media(Call& call) {
-    per_media(call, "commit-media-response", commit);
+    per_media(call, "commit-media-response", commit, GuestMedia::writable);
 }
 void op_update_attributes(Call& call) {
     per_media(call, "update-attrs-response", update_attributes);

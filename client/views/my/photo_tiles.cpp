@@ -86,17 +86,6 @@ std::wstring FoldTitles(const std::vector<std::wstring>& titles) {
     return same ? titles[0] : std::wstring();
 }
 
-std::wstring CleanTitle(const std::wstring& title) {
-    std::wstring clean = title.substr(0, TitleLimit);
-    for (wchar_t& c : clean) {
-        if ((c >= 0 && c < 0x20) || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 ||
-            c == 0x2029) {
-            c = L' ';
-        }
-    }
-    return clean;
-}
-
 std::wstring ToWidePath(const QString& path) {
     return core::utf8_to_wide(path.toUtf8().toStdString());
 }

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "client/views/my/photo_title.h"
-
 namespace Logic {
 class Record;
 class RecordStream;
@@ -24,7 +22,6 @@ namespace Client::photo_tiles {
 
 constexpr int TileSize = 102;
 constexpr int TileSpacing = 122;  // 102 plus the truncated 20.4 addend
-constexpr int TitleLimit = kPhotoTitleLimit;
 
 // The "rotation" attribute in degrees: the whole text must be a decimal integer that fits,
 // anything else counts as 0.
@@ -34,8 +31,6 @@ int NormaliseRotation(long long degrees);
 // The common title of the selected photos' titles (an empty title is a title like any other):
 // empty when there are none or they differ.
 std::wstring FoldTitles(const std::vector<std::wstring>& titles);
-// A title as it is sent: control characters become spaces, at most TitleLimit characters.
-std::wstring CleanTitle(const std::wstring& title);
 
 // Paths between the interface's texts and the logic's wide texts (through UTF-8).
 std::wstring ToWidePath(const QString& path);

@@ -5,9 +5,9 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "client/controls/photo_picker.h"
 #include "client/model.h"
 #include "client/views/my/media_limit_view.h"
+#include "client/views/my/photo_folder.h"
 #include "client/views/my/photo_not_shared_view.h"
 #include "client/views/my/photo_tiles.h"
 #include "client/views/my/photo_title_invite_view.h"
@@ -41,7 +41,7 @@ MyLumivaleMyPhotosList::MyLumivaleMyPhotosList(std::weak_ptr<Model> model,
     : ComponentView(std::move(model), ControlId, std::move(controller)),
       view_(new QListView(this)),
       tiles_(new TileModel(this)),
-      picker_(&PickPhotos) {
+      picker_(&PickPhotosInLastFolder) {
     setAcceptDrops(true);
     setAutoFillBackground(true);
     QPalette white = palette();

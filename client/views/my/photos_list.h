@@ -59,7 +59,7 @@ public:
     // The keys of the overlay shown over the list; true when it took the key.
     bool PreTranslateOverlayKey(const QKeyEvent& event);
 
-    // The photo picker ("Add Photos"); Client::PickPhotos unless replaced.
+    // The photo picker ("Add Photos"); Client::PickPhotosInLastFolder unless replaced.
     using Picker = std::function<QStringList(QWidget* owner)>;
     void SetPhotoPicker(Picker picker) { picker_ = std::move(picker); }
     // The context menu for the current selection and connection state (not shown).

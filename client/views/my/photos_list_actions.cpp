@@ -21,6 +21,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/upload_manager.h"
+#include "logic/model/photo_title.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 
@@ -213,7 +214,7 @@ void MyLumivaleMyPhotosList::StartUpload() {
         return;
     }
     const std::wstring title =
-        photo_tiles::CleanTitle(title_ ? title_->GetTitle().toStdWString() : std::wstring());
+        Logic::CleanPhotoTitle(title_ ? title_->GetTitle().toStdWString() : std::wstring());
     const QStringList files = std::exchange(pending_, QStringList());
     auto uploads = Logic::upload_manager::instance();
     for (const QString& file : files) {
@@ -279,7 +280,7 @@ QString MyLumivaleMyPhotosList::GetSelectionTitle() const {
 }
 
 void MyLumivaleMyPhotosList::SetSelectionTitle(const QString& title) {
-    const std::wstring text = photo_tiles::CleanTitle(title.toStdWString());
+    const std::wstring text = Logic::CleanPhotoTitle(title.toStdWString());
     const auto controller = LockController();
     for (const auto& record : SelectedRecords()) {
         const std::wstring before = record->GetDescription();

@@ -16,6 +16,7 @@
 #include "client/views/my/section_background.h"
 #include "core/text.h"
 #include "logic/account/jobs/upload_manager.h"
+#include "logic/model/record.h"
 #include "logic/store/user_error_text.h"
 
 namespace Client {
@@ -231,6 +232,7 @@ void MyLumivaleMyPhotosPanel::UploadEnded(const std::wstring& file, const std::w
     ShowReport(more, text);
     if (!more) {
         strip_->HideCancelLater();
+        failedTitles_.clear();
     }
 }
 
@@ -247,7 +249,15 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutSucceeded& ev
     if (Repost(event)) {
         return;
     }
-    UploadEnded(event.GetFile(), L"Photo uploaded.");
+    std::wstring text = L"Photo uploaded.";
+    if (const auto record = event.GetRecord()) {
+        if (const auto failed = failedTitles_.find(record->GetGuid());
+            failed != failedTitles_.end()) {
+            text += L" " + failed->second;
+            failedTitles_.erase(failed);
+        }
+    }
+    UploadEnded(event.GetFile(), text);
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutFailed& event) {
@@ -276,6 +286,27 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelFailed& event
         return;
     }
     ShowReport(false, Logic::UserTextForError(event.GetMessage()));
+}
+
+// A turn or a title the service did not take: the list puts the photo back, the strip says why
+// (the busy animation stays as the uploads have it).
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordUpdateAttributesFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    strip_->SetText(event.GetMessage());
+    Layout();
+}
+
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDescriptionUpdateFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (const auto record = event.GetRecord()) {
+        failedTitles_[record->GetGuid()] = event.GetMessage();
+    }
+    strip_->SetText(event.GetMessage());
+    Layout();
 }
 
 }  // namespace Client

@@ -3,9 +3,11 @@
 // top, the quota line under them, the photo list and the status strip along the bottom. It routes
 // the children's commands to the list, the selection's title between the list and the title view,
 // the keys (title view, the list's overlay, the list's accelerators, dialog keys) and reports
-// uploads and deletions in the strip. Owns its children (Qt children); gives the list the focus
-// only when first shown. Interface thread; its event handlers re-post themselves when called
-// elsewhere; an expired model makes the accelerators that need the service do nothing.
+// uploads, deletions and refused turns and titles in the strip. Owns its children (Qt children);
+// gives the list the focus only when first shown. Interface thread; its event handlers re-post
+// themselves when called elsewhere; an expired model makes the accelerators that need the service
+// do nothing.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,8 @@ public:
     void OnEvent(const Logic::Event::RecordDelStarted& event) override;
     void OnEvent(const Logic::Event::RecordDelSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordDelFailed& event) override;
+    void OnEvent(const Logic::Event::RecordUpdateAttributesFailed& event) override;
+    void OnEvent(const Logic::Event::RecordDescriptionUpdateFailed& event) override;
 
 signals:
     // Each command handed to the photo list, as it is queued.
@@ -86,6 +90,9 @@ private:
     // The files of the uploads started and not ended yet (a dropped upload never started).
     std::vector<std::wstring> running_;
     bool focusGiven_ = false;
+    // The failure texts of titles that did not go through, by photo guid: an upload whose title
+    // failed reports both. Emptied when no upload is left.
+    std::map<std::wstring, std::wstring> failedTitles_;
 };
 
 }  // namespace Client

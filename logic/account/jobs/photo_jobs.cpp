@@ -55,10 +55,18 @@ std::shared_ptr<Interop::Media> RecordIOReq::CheckReply(
     const std::shared_ptr<Interop::Media>& media = reply.front();
     if (media->GetStatus() == Interop::Status::Failure().Text()) {
         const auto& error = media->GetError();
-        throw core::invalid_operation_exception(error ? core::wide_to_utf8(error->GetMessage())
-                                                      : "The service refused the change.");
+        Refusal = error && !error->GetMessage().empty() ? error->GetMessage()
+                                                        : L"The service refused the change.";
+        throw core::invalid_operation_exception(core::wide_to_utf8(Refusal));
     }
     return media;
+}
+
+std::wstring RecordIOReq::FailureText(const wchar_t* what, const wchar_t* unanswered) const {
+    if (Refusal.empty()) {
+        return unanswered;
+    }
+    return core::format(L"%s %s", what, Refusal);
 }
 
 void RecordIOReq::LogError(const std::wstring& text) {
@@ -90,8 +98,9 @@ bool RecordRemoveIOReq::DoWork(IRecordCacheProvider& provider) {
 }
 
 void RecordRemoveIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
-    provider.Fire(
-        Event::RecordDelFailed(TargetRecord->GetGuid(), GiveUp ? FailedText : OfflineText));
+    provider.Fire(Event::RecordDelFailed(
+        TargetRecord->GetGuid(),
+        FailureText(L"Photo not deleted.", GiveUp ? FailedText : OfflineText)));
 }
 
 void RecordRemoveIOReq::LogError(const std::wstring& text) {
@@ -123,7 +132,9 @@ bool RecordUpdateAttributesIOReq::DoWork(IRecordCacheProvider& provider) {
 }
 
 void RecordUpdateAttributesIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
-    provider.Fire(Event::RecordUpdateAttributesFailed(TargetRecord));
+    provider.Fire(Event::RecordUpdateAttributesFailed(
+        TargetRecord, FailureText(L"Photo not turned.",
+                                  L"We were unable to turn the photo. Please try again later.")));
 }
 
 // Title upload.
@@ -151,7 +162,10 @@ bool RecordDescriptionUpdateIOReq::DoWork(IRecordCacheProvider& provider) {
 
 void RecordDescriptionUpdateIOReq::RaiseFailed(IRecordCacheProvider& provider,
                                                const std::wstring&) {
-    provider.Fire(Event::RecordDescriptionUpdateFailed(TargetRecord));
+    provider.Fire(Event::RecordDescriptionUpdateFailed(
+        TargetRecord,
+        FailureText(L"Title not saved.",
+                    L"We were unable to save the photo's title. Please try again later.")));
 }
 
 // Title download.

@@ -28,9 +28,15 @@ protected:
     // A media of the record's type with its guid and owner.
     std::shared_ptr<Interop::Media> MakeMedia() const;
     // The service's answer for the one media: a missing media or a "failure" status throws
-    // core::invalid_operation_exception with the media's error text.
-    static std::shared_ptr<Interop::Media> CheckReply(
-        const Interop::MediaRequest::Collection& reply);
+    // core::invalid_operation_exception with the media's error text; a "failure" status also
+    // keeps that text as the refusal.
+    std::shared_ptr<Interop::Media> CheckReply(const Interop::MediaRequest::Collection& reply);
+    // The failure text of a job: `what` ("Photo not deleted.") followed by the service's
+    // refusal when it refused, else the given text for a change the service did not answer.
+    std::wstring FailureText(const wchar_t* what, const wchar_t* unanswered) const;
+
+    // The service's own text when it refused the change (a "failure" status); empty otherwise.
+    std::wstring Refusal;
     void LogError(const std::wstring& text) override;
 };
 

@@ -135,13 +135,13 @@ void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media) {
     }
 }
 
-void RecordPutIOReq::UpdateDescription(const std::shared_ptr<Record>& record) {
+bool RecordPutIOReq::UpdateDescription(const std::shared_ptr<Record>& record) {
     const std::shared_ptr<IRecordCacheProvider> provider = Provider.lock();
     if (!provider) {
-        return;
+        return false;
     }
     RecordDescriptionUpdateIOReq title(provider, record);
-    title.Execute();
+    return title.Execute();
 }
 
 bool RecordPutIOReq::CopyToStorage(const std::shared_ptr<Record>& record,
@@ -200,8 +200,13 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
             throw core::invalid_operation_exception("Unable to prepare media for uploading.");
         }
         record->SetUploadPending(!uploaded);
-        if (uploaded) {
-            UpdateDescription(record);
+        if (uploaded && !UpdateDescription(record)) {
+            // The photo is on the service without its title (its failure event said so): shown
+            // untitled here too.
+            record->SetDescription(std::wstring());
+            if (PendingRecord) {
+                PendingRecord->SetDescription(std::wstring());
+            }
         }
 
         // The files go into the storage folder before the record joins the account, so that a

@@ -63,7 +63,8 @@ private:
     std::shared_ptr<Interop::Media> PrepareMedia(std::unique_ptr<UploadCopies>& copies);
     std::shared_ptr<Interop::Media> PrepareStoredMedia() const;
     void Upload(const std::shared_ptr<Interop::Media>& media);
-    void UpdateDescription(const std::shared_ptr<Record>& record);
+    // Sends the uploaded photo's title at once; false when it did not go through.
+    bool UpdateDescription(const std::shared_ptr<Record>& record);
     // Copies every ticket's file to the record's stream file; false (nothing left) on a failure,
     // whose text goes into `failure`.
     bool CopyToStorage(const std::shared_ptr<Record>& record, const Interop::Media& media,
