@@ -180,7 +180,7 @@ TEST_F(PhotoStripService, CancelStopsTheRunningUploadAndTheAnimation) {
         service.release_stalls();
         ASSERT_TRUE(PumpUntil([&] { return !StatusStrip().IsBusy(); }, kLongWait))
             << StatusStrip().Text().toStdString();
-        EXPECT_EQ(StatusStrip().Text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(StatusStrip().Text().toStdString(), c.text);
         EXPECT_FALSE(StatusStrip().BusyAnimation()->isVisible());
         lumivale::test::WaitForQueuedJobs();
         EXPECT_EQ(service.store().media_of(account.uid).size(), before + c.committed);
