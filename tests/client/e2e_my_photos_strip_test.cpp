@@ -183,6 +183,7 @@ TEST_F(PhotoStripService, CancelStopsTheRunningUploadAndTheAnimation) {
         EXPECT_EQ(StatusStrip().Text().toStdString(), c.text);
         EXPECT_FALSE(StatusStrip().BusyAnimation()->isVisible());
         lumivale::test::WaitForQueuedJobs();
+        EXPECT_TRUE(model->IsConnected()) << "an abort is no lost connection";
         EXPECT_EQ(service.store().media_of(account.uid).size(), before + c.committed);
         EXPECT_EQ(service.requests_to("/commitmedia").size(), c.committed);
         EXPECT_EQ(service.requests_to("/putmedia").size(), 1U) << "the two queued never ran";

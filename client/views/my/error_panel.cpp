@@ -154,7 +154,7 @@ QRect MyLumivaleErrorPanel::TextRect(int width, int height) const {
 int MyLumivaleErrorPanel::PreferredHeight(int width) const {
     const int textWidth = TextRect(width, Height).width();
     const int needed = text_->text().isEmpty() ? 0 : text_->heightForWidth(textWidth);
-    return std::max(Height, needed + 2 * BoxInset + Margin);
+    return std::max(Height, needed + 2 * BoxInset + 2 * Margin);
 }
 
 void MyLumivaleErrorPanel::Layout() {
