@@ -65,6 +65,8 @@ protected:
     std::unique_ptr<MyLumivaleMyPhotosPanel> panel_;
 };
 
+// The reports of runs of uploads as the job thread sends them (each retry of an upload starts it
+// again) and of deletions: the text, the animation and Cancel after each.
 TEST_F(PanelTest, StatusStripFollowsUploadsAndDeletions) {
     auto* strip = panel_->StatusStrip();
     const auto record = std::make_shared<Logic::PhotoRecord>();
@@ -75,38 +77,57 @@ TEST_F(PanelTest, StatusStripFollowsUploadsAndDeletions) {
         bool cancel;
     };
     const std::wstring beach = L"/home/u/Pictures/beach.jpg", dunes = L"/home/u/dunes.jpg";
-    const std::wstring queued = L"/home/u/queued.jpg", dropped = L"/home/u/dropped.jpg";
+    const std::wstring queued = L"/home/u/queued.jpg", other = L"/home/u/other.jpg";
+    // The photo list keeps this list; it takes each file off when its upload ends.
     auto& waiting = *Logic::upload_manager::instance();
+    const auto queue = [&](std::initializer_list<std::wstring> files) {
+        for (const auto& file : files) {
+            waiting.Add(file);
+        }
+    };
     const Step steps[] = {
+        {[&] {
+             queue({beach, dunes});
+             Report(Event::RecordPutStarted(beach, record));
+         },
+         "Uploading beach.jpg", true, true},
+        // A retry of the same upload starts it again: still one upload.
         {[&] { Report(Event::RecordPutStarted(beach, record)); }, "Uploading beach.jpg", true,
          true},
+        {[&] { Report(Event::RecordPutSucceeded(beach, record)); }, "Photo uploaded.", true, true},
         {[&] { Report(Event::RecordPutStarted(dunes, record)); }, "Uploading dunes.jpg", true,
          true},
-        // One of two running uploads ends: the animation and Cancel stay.
-        {[&] { Report(Event::RecordPutSucceeded(beach, record)); }, "Photo uploaded.", true, true},
-        {[&] { Report(Event::RecordPutSucceeded(dunes, record)); }, "Photo uploaded.", false, true},
-        // A refusal while another file still waits in the pending list, then that file dropped
-        // by Cancel (it never started).
+        {[&] { Report(Event::RecordPutFailed(dunes, L"Media not found.")); },
+         "1 of 2 photos could not be uploaded: dunes.jpg (Media not found.)", false, true},
+        // A new run starts afresh; a quota refusal of its only upload says what to do.
         {[&] {
-             waiting.Add(queued);
-             waiting.Add(dropped);
+             queue({queued});
              Report(Event::RecordPutStarted(queued, record));
          },
          "Uploading queued.jpg", true, true},
-        // The photo list drops the files still waiting on a quota refusal (and cancels their
-        // jobs), so nothing is left to wait for.
         {[&] { Report(Event::RecordPutFailed(queued, L"MediaLimitExceeded")); },
          "Please upgrade Lumivale to share additional photos.", false, true},
+        // A photo that could not be prepared is named.
+        {[&] { Report(Event::RecordPutFailed(queued, L"Unable to prepare media for uploading.")); },
+         "Unable to prepare media for uploading. (queued.jpg)", false, true},
+        // Cancel while `other` runs and `beach` waits: the waiting one is dropped at once, the
+        // running one here had its commit through.
         {[&] {
-             waiting.Remove(queued);
-             Report(Event::RecordPutFailed(dropped, L"Upload cancelled."));
+             queue({other, beach});
+             Report(Event::RecordPutStarted(other, record));
+             auto* cancel = strip->CancelButton();
+             QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+             Report(Event::RecordPutFailed(beach, L"Upload cancelled."));
          },
-         "Upload cancelled.", false, true},
-        {[&] { Report(Event::RecordDelStarted(L"g1", record)); }, "Deleting photo...", true, true},
-        {[&] { Report(Event::RecordDelSucceeded(L"g1", record)); }, "Photo deleted.", false, true},
+         "Uploading other.jpg", true, false},
+        {[&] { Report(Event::RecordPutSucceeded(other, record)); },
+         "Upload cancelled; other.jpg had already been uploaded.", false, false},
+        {[&] { Report(Event::RecordDelStarted(L"g1", record)); }, "Deleting photo...", true, false},
+        {[&] { Report(Event::RecordDelSucceeded(L"g1", record)); }, "Photo deleted.", false, false},
         {[&] { Report(Event::RecordDelFailed(L"g2", L"Media not found.")); }, "Media not found.",
-         false, true},
+         false, false},
     };
+    panel_->show();
     int index = 0;
     for (const auto& step : steps) {
         step.fire();
@@ -120,6 +141,7 @@ TEST_F(PanelTest, StatusStripFollowsUploadsAndDeletions) {
     // Cancel goes a second after the last upload result; deletions leave it alone.
     ASSERT_TRUE(PumpUntil([strip] { return !strip->IsCancelShown(); }));
     EXPECT_EQ(strip->Text(), QStringLiteral("Media not found."));
+    EXPECT_TRUE(waiting.Pending().empty());
     // Opening the section again starts with an empty strip.
     panel_->OnOpened();
     EXPECT_TRUE(strip->Text().isEmpty());

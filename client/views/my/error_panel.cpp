@@ -6,6 +6,7 @@
 
 #include "client/controls/drawing.h"
 #include "client/controls/fonts.h"
+#include "client/model.h"
 #include "client/resources_text.h"
 #include "logic/account/jobs/controller.h"
 
@@ -30,6 +31,7 @@ MyLumivaleErrorPanel::MyLumivaleErrorPanel(std::weak_ptr<Model> model,
     setAttribute(Qt::WA_OpaquePaintEvent);
     text_->setFont(client::theme::font_manager::instance()->Font(TextFont));
     text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    text_->setWordWrap(true);
     text_->setAttribute(Qt::WA_TransparentForMouseEvents);
     busyAnimation_ = new GdiUIAnimateImpl();
     busyAnimation_->Create(this, {}, 0);
@@ -50,17 +52,49 @@ MyLumivaleErrorPanel::MyLumivaleErrorPanel(std::weak_ptr<Model> model,
         cancelShown_ = false;
         Layout();
     });
+    if (auto m = LockModel()) {
+        m->Subscribe(this);
+    }
+    ShowText();
 }
 
 MyLumivaleErrorPanel::~MyLumivaleErrorPanel() {
+    if (auto m = LockModel()) {
+        m->Unsubscribe(this);
+    }
     if (busyAnimation_) {
         busyAnimation_->StopTimer();
     }
 }
 
+bool MyLumivaleErrorPanel::IsOffline() const {
+    const auto model = LockModel();
+    return model && !model->IsConnected();
+}
+
+void MyLumivaleErrorPanel::ShowText() {
+    QString text = QString::fromStdWString(report_);
+    if (IsOffline()) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
+                QString::fromWCharArray(OfflineText);
+    }
+    if (text != text_->text()) {
+        text_->setText(text);
+        Layout();
+        emit TextChanged();
+    }
+}
+
 void MyLumivaleErrorPanel::SetText(const std::wstring& text) {
-    text_->setText(QString::fromStdWString(text));
+    report_ = text;
+    ShowText();
     Layout();
+}
+
+void MyLumivaleErrorPanel::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) {
+    if (!Repost(event)) {
+        ShowText();
+    }
 }
 
 void MyLumivaleErrorPanel::StartBusy() {
@@ -106,14 +140,26 @@ void MyLumivaleErrorPanel::OnCancel() {
     hideTimer_.stop();
     cancelShown_ = false;
     Layout();
+    emit CancelClicked();
     controller->CancelUploads();
 }
 
+// Right of the animation's place, up to the Cancel button while it shows; inside the box.
+QRect MyLumivaleErrorPanel::TextRect(int width, int height) const {
+    const int left = busyAnimation_->width() + 2 * Margin;
+    const int right = cancelShown_ ? width - cancel_->width() - 2 * Margin : width - Margin;
+    return QRect(left, BoxInset, std::max(0, right - left), std::max(0, height - 2 * BoxInset));
+}
+
+int MyLumivaleErrorPanel::PreferredHeight(int width) const {
+    const int textWidth = TextRect(width, Height).width();
+    const int needed = text_->text().isEmpty() ? 0 : text_->heightForWidth(textWidth);
+    return std::max(Height, needed + 2 * BoxInset + 2 * Margin);
+}
+
 void MyLumivaleErrorPanel::Layout() {
-    const QSize frame = busyAnimation_->size();
     PlaceChild(busyAnimation_, 0, 0, busy_, Margin, -1);
-    text_->setGeometry(frame.width() + 2 * Margin, 0,
-                       std::max(0, width() - frame.width() - 3 * Margin), height());
+    text_->setGeometry(TextRect(width(), height()));
     text_->show();
     PlaceChild(cancel_, 0, 0, cancelShown_, width() - cancel_->width() - Margin, -1);
 }

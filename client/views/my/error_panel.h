@@ -1,9 +1,10 @@
 #pragma once
-// The status strip (view 1023) along the bottom edge of every My Lumivale section: one line of
-// text, a busy animation and a "Cancel" button that drops the uploads still waiting. The Cancel
-// button hides one second after HideCancelLater. Owns its controls (Qt children). Interface
-// thread only; the panels that hold it call it from their own re-posted event handlers; without
-// a controller "Cancel" does nothing.
+// The status strip (view 1023) along the bottom edge of every My Lumivale section: the report
+// text its panel sets (wrapped, never under the button), a busy animation and a "Cancel" button
+// that stops the uploads. While the program cannot reach the service it adds a line saying so,
+// for every section alike (it follows the connection events itself). The Cancel button hides
+// one second after HideCancelLater. Owns its controls (Qt children). Interface thread; its event
+// handler re-posts itself; without a controller "Cancel" does nothing.
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -24,6 +25,8 @@ class MyLumivaleErrorPanel : public ComponentView {
 public:
     static constexpr int ViewId = Logic::ViewId::ErrorPanel;
     static constexpr int Height = 48;
+    static constexpr wchar_t OfflineText[] =
+        L"Lumivale is offline: changes cannot reach the service until it is back.";
 
     MyLumivaleErrorPanel(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
     ~MyLumivaleErrorPanel() override;
@@ -36,15 +39,27 @@ public:
     // Empty text, animation stopped.
     void Reset();
 
+    // The text shown: the report, then the offline line while offline.
     QString Text() const;
+    // The height that shows the whole text at the given width (at least Height).
+    int PreferredHeight(int width) const;
     bool IsBusy() const { return busy_; }
     bool IsCancelShown() const { return cancelShown_; }
 
     void Layout() override;
 
+    using ComponentView::OnEvent;
+    void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+
     // The strip's controls, for the panels' tests.
     GdiUIAnimateImpl* BusyAnimation() const { return busyAnimation_.data(); }
     GdiUIEmphasizedButtonBase* CancelButton() const { return cancel_; }
+
+signals:
+    // Cancel was clicked; sent before the uploads are stopped.
+    void CancelClicked();
+    // The shown text changed (its height may have).
+    void TextChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,8 +67,13 @@ protected:
 
 private:
     void OnCancel();
+    void ShowText();
+    bool IsOffline() const;
+    // The text's rectangle for a strip of that size.
+    QRect TextRect(int width, int height) const;
 
     QLabel* text_;
+    std::wstring report_;
     QPointer<GdiUIAnimateImpl> busyAnimation_;
     GdiUIEmphasizedButtonBase* cancel_ = nullptr;
     QTimer hideTimer_;

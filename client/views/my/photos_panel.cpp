@@ -49,6 +49,9 @@ MyLumivaleMyPhotosPanel::MyLumivaleMyPhotosPanel(std::weak_ptr<Model> model,
       list_(new MyLumivaleMyPhotosList(model, controller)),
       actionBar_(new MyLumivaleMyPhotosActionBar(model, controller)),
       quota_(new MyLumivaleProfileBar(model, controller)) {
+    connect(strip_, &MyLumivaleErrorPanel::CancelClicked, this,
+            [this] { uploads_.CancelPressed(); });
+    connect(strip_, &MyLumivaleErrorPanel::TextChanged, this, &MyLumivaleMyPhotosPanel::Layout);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Stacked in this order: the quota line overlaps the bars above it by two pixels.
     strip_->setParent(this);
@@ -167,8 +170,10 @@ void MyLumivaleMyPhotosPanel::Layout() {
     place(actionBar_, QRect(0, 0, barWidth, kBarHeight));
     place(description_, QRect(barWidth, 0, std::max(0, w - barWidth), kBarHeight));
     place(quota_, QRect(0, kQuotaTop, w, kQuotaHeight));
-    place(list_, QRect(0, kListTop, w, std::max(0, h - kListTop - kBarHeight)));
-    place(strip_, QRect(0, h - MyLumivaleErrorPanel::Height, w, MyLumivaleErrorPanel::Height));
+    // A long report wraps: the strip grows upwards over the list.
+    const int strip = strip_->PreferredHeight(w);
+    place(list_, QRect(0, kListTop, w, std::max(0, h - kListTop - strip)));
+    place(strip_, QRect(0, h - strip, w, strip));
     // The focus stays where it is; the panel only remembers it.
     QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && isAncestorOf(focus)) {
@@ -205,16 +210,6 @@ void EraseFirst(std::vector<std::wstring>& files, const std::wstring& file) {
 
 }  // namespace
 
-bool MyLumivaleMyPhotosPanel::UploadsLeft(const std::wstring& endedFile) const {
-    if (!running_.empty()) {
-        return true;
-    }
-    // The files still waiting; the photo list may not have taken the ended one off yet.
-    auto waiting = Logic::upload_manager::instance()->Pending();
-    EraseFirst(waiting, endedFile);
-    return !waiting.empty();
-}
-
 void MyLumivaleMyPhotosPanel::ShowReport(bool busy, const std::wstring& text) {
     if (busy) {
         strip_->StartBusy();
@@ -225,12 +220,21 @@ void MyLumivaleMyPhotosPanel::ShowReport(bool busy, const std::wstring& text) {
     Layout();
 }
 
-// The busy animation and Cancel stay while other uploads are still to come.
-void MyLumivaleMyPhotosPanel::UploadEnded(const std::wstring& file, const std::wstring& text) {
-    EraseFirst(running_, file);
-    const bool more = UploadsLeft(file);
-    ShowReport(more, text);
-    if (!more) {
+// The uploads queued besides the one of the event (the photo list may not have taken an ended
+// file off the pending list yet).
+std::size_t MyLumivaleMyPhotosPanel::UploadsWaitingBesides(const std::wstring& file) {
+    auto waiting = Logic::upload_manager::instance()->Pending();
+    EraseFirst(waiting, file);
+    return waiting.size();
+}
+
+// The animation and Cancel stay while an upload runs or waits; the text keeps the run's failures.
+void MyLumivaleMyPhotosPanel::ShowUploads() {
+    const bool busy = uploads_.IsBusy();
+    ShowReport(busy, uploads_.Text());
+    if (busy && !uploads_.WasCancelPressed()) {
+        strip_->ShowCancel();
+    } else if (!busy) {
         strip_->HideCancelLater();
         failedTitles_.clear();
     }
@@ -240,31 +244,34 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutStarted& even
     if (Repost(event)) {
         return;
     }
-    running_.push_back(event.GetFile());
-    ShowReport(true, L"Uploading " + FileNameOf(event.GetFile()));
-    strip_->ShowCancel();
+    uploads_.Started(event.GetFile(), UploadsWaitingBesides(event.GetFile()));
+    ShowUploads();
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutSucceeded& event) {
     if (Repost(event)) {
         return;
     }
-    std::wstring text = L"Photo uploaded.";
+    // A title refused during the upload is said with the upload's result, which would hide it.
+    std::wstring note;
     if (const auto record = event.GetRecord()) {
         if (const auto failed = failedTitles_.find(record->GetGuid());
             failed != failedTitles_.end()) {
-            text += L" " + failed->second;
+            note = failed->second;
             failedTitles_.erase(failed);
         }
     }
-    UploadEnded(event.GetFile(), text);
+    uploads_.Ended(event.GetFile(), true, note, UploadsWaitingBesides(event.GetFile()));
+    ShowUploads();
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutFailed& event) {
     if (Repost(event)) {
         return;
     }
-    UploadEnded(event.GetFile(), UploadFailureText(event.GetMessage()));
+    uploads_.Ended(event.GetFile(), false, event.GetMessage(),
+                   UploadsWaitingBesides(event.GetFile()));
+    ShowUploads();
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelStarted& event) {
@@ -291,11 +298,9 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelFailed& event
 // A turn or a title the service did not take: the list puts the photo back, the strip says why
 // (the busy animation stays as the uploads have it).
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordUpdateAttributesFailed& event) {
-    if (Repost(event)) {
-        return;
+    if (!Repost(event)) {
+        ShowReport(uploads_.IsBusy(), event.GetMessage());
     }
-    strip_->SetText(event.GetMessage());
-    Layout();
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDescriptionUpdateFailed& event) {
@@ -305,8 +310,7 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDescriptionUpdat
     if (const auto record = event.GetRecord()) {
         failedTitles_[record->GetGuid()] = event.GetMessage();
     }
-    strip_->SetText(event.GetMessage());
-    Layout();
+    ShowReport(uploads_.IsBusy(), event.GetMessage());
 }
 
 }  // namespace Client

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/component_view.h"
+#include "client/views/my/upload_report.h"
 #include "logic/account/jobs/view_ids.h"
 
 namespace Client {
@@ -79,16 +80,16 @@ private:
     bool TranslateAccelerator(const QKeyEvent& event);
     // Starts or stops the strip's animation, sets its text, lays the panel out.
     void ShowReport(bool busy, const std::wstring& text);
-    void UploadEnded(const std::wstring& file, const std::wstring& text);
-    bool UploadsLeft(const std::wstring& endedFile) const;
+    static std::size_t UploadsWaitingBesides(const std::wstring& file);
+    // Shows the run of uploads in the strip.
+    void ShowUploads();
 
     MyLumivaleErrorPanel* strip_;
     MyLumivaleMyPhotosDescription* description_;
     MyLumivaleMyPhotosList* list_;
     MyLumivaleMyPhotosActionBar* actionBar_;
     MyLumivaleProfileBar* quota_;
-    // The files of the uploads started and not ended yet (a dropped upload never started).
-    std::vector<std::wstring> running_;
+    UploadReport uploads_;
     bool focusGiven_ = false;
     // The failure texts of titles that did not go through, by photo guid: an upload whose title
     // failed reports both. Emptied when no upload is left.

@@ -5,7 +5,6 @@
 #include "core/log/logger.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
-#include "logic/events/events.h"
 #include "logic/account/jobs/account_jobs.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/event_jobs.h"
@@ -19,6 +18,7 @@
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/update_jobs.h"
+#include "logic/events/events.h"
 #include "logic/model/record.h"
 
 namespace Logic {
@@ -341,8 +341,8 @@ void Controller::CancelUploads() {
     if (!provider) {
         return;
     }
-    const std::vector<std::shared_ptr<IOReq>> dropped = IOReqManager::instance()->Extract(
-        std::make_shared<RecordPutIOReq>(std::wstring(), std::wstring(), provider));
+    const auto probe = std::make_shared<RecordPutIOReq>(std::wstring(), std::wstring(), provider);
+    const std::vector<std::shared_ptr<IOReq>> dropped = IOReqManager::instance()->Extract(probe);
     // Every dropped upload ends like a failed one, so whoever waits for its outcome hears it.
     for (const std::shared_ptr<IOReq>& job : dropped) {
         if (const auto* upload = dynamic_cast<const RecordPutIOReq*>(job.get())) {
@@ -350,6 +350,8 @@ void Controller::CancelUploads() {
             provider->Fire(Event::RecordPutFailed(upload->File, RecordPutIOReq::CancelledText));
         }
     }
+    // The running upload ends by itself, in CancelledText unless its commit has started.
+    IOReqManager::instance()->AbortRunning(probe);
 }
 
 void Controller::ShowRecordStream(const std::shared_ptr<Record>& record) {

@@ -109,7 +109,8 @@ public:
     void Dispose();
 
     // Drops every queued upload and raises RecordPutFailed ("Upload cancelled.", the job's file)
-    // for each, in queue order, on the calling thread; a running one goes on.
+    // for each, in queue order, on the calling thread; then aborts the running upload unless its
+    // commit has started (it raises its own outcome on the worker).
     virtual void CancelUploads();
     // Closes every view and shows the record in the slideshow, outside any batch filter.
     void ShowRecordStream(const std::shared_ptr<Record>& record);

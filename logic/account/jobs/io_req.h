@@ -26,6 +26,10 @@ public:
     virtual bool IsSame(const IOReq& other) const;
     // The job's name for comparisons.
     virtual std::wstring GetName() const;
+    // Asked (from any thread) while the job runs on the queue's worker: true when the job agrees
+    // to be aborted now, after which the worker's requests are cancelled. A job that has passed
+    // the point where its work can no longer be taken back answers false. Never by default.
+    virtual bool AcceptAbort() { return false; }
 
 protected:
     // Called once at the start of every Execute, before the first attempt (never for re-runs).

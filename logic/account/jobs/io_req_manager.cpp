@@ -69,6 +69,16 @@ std::vector<std::shared_ptr<IOReq>> IOReqManager::Extract(const std::shared_ptr<
     return removed;
 }
 
+bool IOReqManager::AbortRunning(const std::shared_ptr<IOReq>& probe) {
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    if (!probe || !Running || !Running->IsSame(*probe) || !Running->AcceptAbort()) {
+        return false;
+    }
+    core::log::write(4, L"IOReqManager::AbortRunning.");
+    Cancel->Cancel();
+    return true;
+}
+
 void IOReqManager::Shutdown() {
     std::deque<std::shared_ptr<IOReq>> dropped;
     {
@@ -78,8 +88,8 @@ void IOReqManager::Shutdown() {
             dropped.swap(Queue);
             ExecuteEvent.notify_all();
         }
+        Cancel->Cancel();
     }
-    Cancel->Cancel();
     dropped.clear();
     // A job may call Shutdown on the worker itself; the thread is then joined by a later call. The
     // worker never takes the join's lock: another thread may hold it while joining the worker.
@@ -93,7 +103,7 @@ void IOReqManager::Shutdown() {
     }
 }
 
-std::shared_ptr<IOReq> IOReqManager::Take() {
+std::shared_ptr<IOReq> IOReqManager::Take(std::shared_ptr<Engine::Net::CancelFlag>& flag) {
     std::unique_lock<std::recursive_mutex> guard(Mutex);
     ExecuteEvent.wait(guard, [this] { return IsShuttingDown || !Queue.empty(); });
     if (IsShuttingDown) {
@@ -103,17 +113,33 @@ std::shared_ptr<IOReq> IOReqManager::Take() {
     core::log::write(4, L"IOReqManager WorkerThreadFunc: ExecuteEvent.");
     std::shared_ptr<IOReq> job = std::move(Queue.front());
     Queue.pop_front();
+    if (Cancel->IsCancelled()) {
+        // The last job was aborted; this one starts with requests of its own.
+        Cancel = std::make_shared<Engine::Net::CancelFlag>();
+    }
+    flag = Cancel;
+    Running = job;
     return job;
 }
 
 void IOReqManager::WorkerThreadFunc() {
-    const Engine::Net::CancelScope scope(Cancel);
-    while (std::shared_ptr<IOReq> job = Take()) {
+    std::shared_ptr<Engine::Net::CancelFlag> flag;
+    while (std::shared_ptr<IOReq> job = Take(flag)) {
         try {
+            const Engine::Net::CancelScope scope(flag);
             job->Execute();
+        } catch (...) {
+            // Execute does not throw; kept for the scope. The worker goes on.
+            core::log::write(1, L"IOReqManager WorkerThreadFunc: a job failed unexpectedly.");
+        }
+        {
+            std::lock_guard<std::recursive_mutex> guard(Mutex);
+            Running.reset();
+        }
+        try {
             job.reset();
         } catch (...) {
-            // Execute does not throw; a job's destructor might. The worker goes on.
+            // A job's destructor might throw. The worker goes on.
             core::log::write(1, L"IOReqManager WorkerThreadFunc: a job failed unexpectedly.");
         }
     }

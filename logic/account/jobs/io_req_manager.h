@@ -3,8 +3,10 @@
 // time outside the lock. Add, Remove and Shutdown may be called from any thread, also from a
 // running job. A job that throws is logged and the worker goes on. Shutdown drops what is queued,
 // aborts a running request through the worker's cancel flag and joins the thread; it never kills
-// it. Construction throws core::invalid_operation_exception when the worker cannot start.
-// Tests may build their own queues; the program uses instance().
+// it. AbortRunning cancels the running job's requests when that job agrees; the worker then
+// carries a fresh cancel flag from its next job on. Construction throws
+// core::invalid_operation_exception when the worker cannot start. Tests may build their own queues;
+// the program uses instance().
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -36,18 +38,24 @@ public:
     // Takes every queued job that answers IsSame(probe) out of the queue, in queue order, and
     // hands them to the caller; the running one is not touched. Nothing after Shutdown.
     std::vector<std::shared_ptr<IOReq>> Extract(const std::shared_ptr<IOReq>& probe);
+    // Aborts the running job when it answers IsSame(probe) and accepts (IOReq::AcceptAbort): its
+    // requests are cancelled and it ends with its own failure. False when nothing was aborted.
+    bool AbortRunning(const std::shared_ptr<IOReq>& probe);
     // Stops the worker; idempotent.
     void Shutdown();
 
 private:
     void WorkerThreadFunc();
-    std::shared_ptr<IOReq> Take();
+    // The next job, with the flag its requests carry; nothing once shutting down.
+    std::shared_ptr<IOReq> Take(std::shared_ptr<Engine::Net::CancelFlag>& flag);
 
     std::recursive_mutex Mutex;
     std::condition_variable_any ExecuteEvent;
     std::deque<std::shared_ptr<IOReq>> Queue;
     bool IsShuttingDown = false;
+    // The flag the worker's requests carry; replaced before the next job once a job was aborted.
     std::shared_ptr<Engine::Net::CancelFlag> Cancel;
+    std::shared_ptr<IOReq> Running;
     std::mutex JoinMutex;
     std::thread WorkerThread;
     std::thread::id WorkerId;  // set once at construction

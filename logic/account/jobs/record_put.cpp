@@ -11,8 +11,8 @@
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
-#include "logic/events/events.h"
 #include "logic/account/jobs/photo_jobs.h"
+#include "logic/events/events.h"
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
@@ -54,6 +54,28 @@ RecordPutIOReq::~RecordPutIOReq() = default;
 
 bool RecordPutIOReq::IsSame(const IOReq& other) const {
     return dynamic_cast<const RecordPutIOReq*>(&other) != nullptr;
+}
+
+bool RecordPutIOReq::AcceptAbort() {
+    std::lock_guard<std::mutex> guard(AbortLock);
+    if (Committing) {
+        return false;
+    }
+    Aborted = true;
+    return true;
+}
+
+void RecordPutIOReq::PassPointOfNoReturn() {
+    std::lock_guard<std::mutex> guard(AbortLock);
+    if (Aborted) {
+        throw core::http_exception("The request was cancelled.", 0);
+    }
+    Committing = true;
+}
+
+bool RecordPutIOReq::WasAborted() {
+    std::lock_guard<std::mutex> guard(AbortLock);
+    return Aborted;
 }
 
 std::shared_ptr<Record> RecordPutIOReq::CreatePlaceholderRecord() {
@@ -128,6 +150,7 @@ void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media) {
             Reserved = media;
         }
         Interop::UploadMediaRequest({media}).Invoke();
+        PassPointOfNoReturn();
         Interop::CommitMediaRequest(put, Token).Invoke();
     } catch (const core::core_exception& e) {
         LogError(core::utf8_to_wide(e.what()));
@@ -185,6 +208,7 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
         const auto& context = Context();
         const bool guest = context->IsGuest();
         if (guest) {
+            PassPointOfNoReturn();
             media->SetGuid(MakeLocalGuid(media->GetOwnerUid()));
             core::log::write(
                 1, core::format(L"Forbidden. File will be uploaded later. LocalGUID: '%s'",
@@ -243,8 +267,12 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
 bool RecordPutIOReq::Fail(IRecordCacheProvider& provider, const std::wstring& logged,
                           const std::wstring& shown, bool give_up) {
     LogError(logged);
-    GiveUp = GiveUp || give_up;
-    if (give_up || IsLastAttempt()) {
+    // An aborted upload is neither retried nor taken for a lost connection.
+    const bool aborted = WasAborted();
+    GiveUp = GiveUp || give_up || aborted;
+    if (aborted) {
+        RaiseFailed(provider, CancelledText);
+    } else if (give_up || IsLastAttempt()) {
         RaiseFailed(provider, shown);
     }
     return false;

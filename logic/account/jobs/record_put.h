@@ -6,8 +6,11 @@
 // a locally made guid, marked upload-pending, and the same job uploads such a record later from
 // its stored files. Across the re-runs of one run the reservation (guid and transfer URLs) is
 // kept, so a retry never creates a second photo on the service. Runs on the thread that runs it;
-// every failure ends in one RecordPutFailed with the text the views know.
+// every failure ends in one RecordPutFailed with the text the views know. Cancel may abort it
+// from another thread (AcceptAbort, under its own lock) until it starts the commit: it then ends
+// in CancelledText with nothing committed and its copies removed; from the commit on it finishes.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "interop/media_request.h"
@@ -30,6 +33,8 @@ public:
 
     // Every upload job stands for every other: a probe removes all queued uploads.
     bool IsSame(const IOReq& other) const override;
+    // True until the commit (or, for the guest, the local store) has started.
+    bool AcceptAbort() override;
 
     // An empty photo record with empty "original" and "thumb" streams (RecordPutStarted's load).
     static std::shared_ptr<Record> CreatePlaceholderRecord();
@@ -46,7 +51,7 @@ public:
     static constexpr wchar_t UnexpectedText[] =
         L"An unexpected error just occurred with Lumivale. Call in the bug hounds!";
     static constexpr wchar_t MediaLimitText[] = L"MediaLimitExceeded";
-    // The failure of an upload dropped from the queue before it ran.
+    // The failure of an upload dropped from the queue or aborted before its commit.
     static constexpr wchar_t CancelledText[] = L"Upload cancelled.";
 
 protected:
@@ -72,6 +77,15 @@ private:
     // Logs the failure and ends the run: GiveUp set unless retrying, the event with `shown`.
     bool Fail(IRecordCacheProvider& provider, const std::wstring& logged, const std::wstring& shown,
               bool give_up);
+
+    // Throws the cancelled request's failure when the job was aborted; otherwise no abort is
+    // accepted from here on.
+    void PassPointOfNoReturn();
+    bool WasAborted();
+
+    std::mutex AbortLock;
+    bool Aborted = false;
+    bool Committing = false;
 
     // The service's reservation of this run (guid and transfer URLs), kept for its re-runs.
     std::shared_ptr<Interop::Media> Reserved;

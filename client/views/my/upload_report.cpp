@@ -1,0 +1,124 @@
+#include "client/views/my/upload_report.h"
+
+#include <algorithm>
+
+#include "client/views/my/photos_panel.h"
+#include "logic/account/jobs/record_put.h"
+
+namespace Client {
+namespace {
+
+constexpr wchar_t kUploaded[] = L"Photo uploaded.";
+constexpr wchar_t kPrepareFailed[] = L"Unable to prepare media for uploading.";
+
+std::wstring JoinNames(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (const auto& name : names) {
+        text += (text.empty() ? L"" : L", ") + name;
+    }
+    return text;
+}
+
+}  // namespace
+
+void UploadReport::BeginRunIfEnded() {
+    if (!ended_) {
+        return;
+    }
+    *this = UploadReport();
+    ended_ = false;
+}
+
+void UploadReport::Started(const std::wstring& file, std::size_t waiting) {
+    BeginRunIfEnded();
+    running_ = file;
+    waiting_ = waiting;
+}
+
+void UploadReport::Ended(const std::wstring& file, bool succeeded, const std::wstring& message,
+                         std::size_t waiting) {
+    BeginRunIfEnded();
+    waiting_ = waiting;
+    if (running_ && *running_ == file) {
+        running_.reset();
+    }
+    ++done_;
+    lastSucceeded_ = succeeded;
+    lastNote_ = succeeded ? message : std::wstring();
+    if (succeeded) {
+        ++uploaded_;
+        if (cancelPressed_) {
+            uploadedDespiteCancel_.push_back(FileNameOf(file));
+        }
+    } else if (message == Logic::RecordPutIOReq::CancelledText && cancelPressed_) {
+        ++cancelled_;
+    } else {
+        failures_.push_back({FileNameOf(file), UploadFailureText(message)});
+    }
+    ended_ = !IsBusy();
+}
+
+void UploadReport::CancelPressed() {
+    if (!ended_) {
+        cancelPressed_ = true;
+    }
+}
+
+// The failures grouped by reason, in the order each reason first came: "a.jpg, c.jpg (reason)".
+std::wstring UploadReport::FailureLine() const {
+    if (failures_.empty()) {
+        return {};
+    }
+    const std::size_t total = done_ + (running_ ? 1 : 0) + waiting_;
+    if (total == 1) {
+        const Failure& only = failures_.front();
+        return only.reason == kPrepareFailed ? only.reason + L" (" + only.name + L")" : only.reason;
+    }
+    std::vector<std::wstring> reasons;
+    for (const auto& failure : failures_) {
+        if (std::find(reasons.begin(), reasons.end(), failure.reason) == reasons.end()) {
+            reasons.push_back(failure.reason);
+        }
+    }
+    std::wstring groups;
+    for (const auto& reason : reasons) {
+        std::vector<std::wstring> names;
+        for (const auto& failure : failures_) {
+            if (failure.reason == reason) {
+                names.push_back(failure.name);
+            }
+        }
+        groups += (groups.empty() ? L"" : L"; ") + JoinNames(names) + L" (" + reason + L")";
+    }
+    return std::to_wstring(failures_.size()) + L" of " + std::to_wstring(total) +
+           L" photos could not be uploaded: " + groups;
+}
+
+std::wstring UploadReport::CancelLine() const {
+    if (!cancelPressed_ || IsBusy()) {
+        return {};
+    }
+    if (uploadedDespiteCancel_.empty()) {
+        return Logic::RecordPutIOReq::CancelledText;
+    }
+    return L"Upload cancelled; " + JoinNames(uploadedDespiteCancel_) +
+           L" had already been uploaded.";
+}
+
+std::wstring UploadReport::Text() const {
+    std::wstring first;
+    if (running_) {
+        first = L"Uploading " + FileNameOf(*running_);
+    } else if (cancelPressed_ && !IsBusy()) {
+        first = CancelLine();
+    } else if (lastSucceeded_ && (IsBusy() || failures_.empty())) {
+        first = lastNote_.empty() ? std::wstring(kUploaded) : kUploaded + (L" " + lastNote_);
+    }
+    const std::wstring failures = FailureLine();
+    if (first.empty() || failures.empty()) {
+        return first + failures;
+    }
+    return first + L"\n" + failures;
+}
+
+}  // namespace Client

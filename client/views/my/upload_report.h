@@ -1,0 +1,56 @@
+#pragma once
+// What the My Photos status strip says about the uploads of one run (from the first start after
+// the last run ended until nothing runs or waits): the upload running now, counted once however
+// often its job retries, how each ended upload ended, the failures by file name with their reason
+// (kept until the next run), and what a Cancel pressed during the run left. A plain value owned
+// by the panel, used on the interface thread only; nothing in it fails.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Client {
+
+class UploadReport {
+public:
+    // An attempt of the upload of `file` started (every retry of one upload starts again);
+    // `waiting` uploads are queued behind it.
+    void Started(const std::wstring& file, std::size_t waiting);
+    // The upload of `file` ended: succeeded (with `message` said after it, as a title the service
+    // refused, when not empty), or failed with the message of its failure event; `waiting`
+    // uploads are still queued.
+    void Ended(const std::wstring& file, bool succeeded, const std::wstring& message,
+               std::size_t waiting);
+    // The user pressed Cancel: uploads ended as cancelled from now on are the user's doing.
+    void CancelPressed();
+
+    // The file of the upload running now, if one runs.
+    const std::optional<std::wstring>& Running() const { return running_; }
+    bool WasCancelPressed() const { return cancelPressed_; }
+    // Something runs or waits.
+    bool IsBusy() const { return running_.has_value() || waiting_ > 0; }
+    std::wstring Text() const;
+
+private:
+    struct Failure {
+        std::wstring name;
+        std::wstring reason;
+    };
+    void BeginRunIfEnded();
+    std::wstring FailureLine() const;
+    std::wstring CancelLine() const;
+
+    std::optional<std::wstring> running_;
+    std::size_t waiting_ = 0;
+    bool ended_ = true;  // the last run is over; the next report starts a new one
+    std::size_t done_ = 0;
+    std::size_t uploaded_ = 0;
+    std::vector<Failure> failures_;
+    bool cancelPressed_ = false;
+    std::size_t cancelled_ = 0;
+    std::vector<std::wstring> uploadedDespiteCancel_;
+    bool lastSucceeded_ = false;
+    std::wstring lastNote_;  // said after the last upload's success
+};
+
+}  // namespace Client
