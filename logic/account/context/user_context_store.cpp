@@ -136,10 +136,11 @@ bool UserContext::AddRecord(const std::shared_ptr<Record>& record) {
     return true;
 }
 
-bool UserContext::AddRecords(const RecordList& records, bool save) {
+bool UserContext::AddRecords(const RecordList& given, bool save) {
     if (!Records || !Slideshow) {
         return false;
     }
+    const RecordList records = WithoutClaimed(given);
     const std::wstring uid = GetUid();
     for (const auto& record : records) {
         if (!record) {
@@ -174,6 +175,20 @@ bool UserContext::AddRecords(const RecordList& records, bool save) {
         }
     }
     return CacheDatabase->SaveRecords(records);
+}
+
+UserContext::RecordList UserContext::WithoutClaimed(const RecordList& records) const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    if (ClaimedGuids.empty()) {
+        return records;
+    }
+    RecordList kept;
+    for (const auto& record : records) {
+        if (!record || record->IsUploadPending() || ClaimedGuids.count(record->GetGuid()) == 0) {
+            kept.push_back(record);
+        }
+    }
+    return kept;
 }
 
 bool UserContext::RestoreStoredPhotos() {

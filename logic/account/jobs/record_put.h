@@ -4,9 +4,11 @@
 // service, sent and committed, titled, copied into the account's storage folder and only then
 // added to the account as a record. The guest account sends nothing: its photo stays local under
 // a locally made guid, marked upload-pending, and the same job uploads such a record later from
-// its stored files. Across the re-runs of one run the reservation (guid and transfer URLs) is
-// kept, so a retry never creates a second photo on the service. Runs on the thread that runs it;
-// every failure ends in one RecordPutFailed with the text the views know.
+// its stored files. While a chosen file is sent it waits in the store as upload-pending (see
+// upload_journal.h), so a crash loses nothing and nothing is sent twice. Across the re-runs of one
+// run the reservation (guid and transfer URLs) is kept, so a retry never creates a second photo on
+// the service. Runs on the thread that runs it; every failure ends in one RecordPutFailed with the
+// text the views know.
 #include <memory>
 #include <string>
 
@@ -74,6 +76,8 @@ private:
 
     // The service's reservation of this run (guid and transfer URLs), kept for its re-runs.
     std::shared_ptr<Interop::Media> Reserved;
+    // The chosen file's photo kept upload-pending in the store while this run sends it.
+    std::shared_ptr<Record> Journal;
 };
 
 }  // namespace Logic
