@@ -166,6 +166,7 @@ TEST_F(UploadCrashTest, LeftoverUploadCopiesOfDeadUploadsAreRemoved) {
         EXPECT_TRUE(fs::exists(other));
     }
     EXPECT_EQ(lumivale::test::TempFolders("lumivale-upload-"), 0U);
+    fs::remove_all(dead);  // for the tests after this one, also when it failed
     fs::remove_all(other);
 }
 
