@@ -96,6 +96,22 @@ TEST_F(UploadCrashTest, AnUploadUnderWayWaitsInTheStoreUntilItIsDone) {
     EXPECT_EQ(service.store().media_of(alice.uid).size(), 2U);
 }
 
+// Closing the program aborts a running upload: that failure keeps the photo for the next start,
+// while a failure the user is told about keeps nothing (see the fault table of the job's test).
+TEST_F(UploadCrashTest, AnUploadCutOffByClosingTheProgramStaysWaiting) {
+    const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+    UploadHeldAt("/storage/");
+    provider->CloseDispatcher();                    // as the program does when it ends
+    service.fail_with_status(403, "/commitmedia");  // a failure that gives up at once
+    service.release_stalls();
+    lumivale::test::WaitForQueuedJobs();
+    EXPECT_TRUE(service.store().media_of(alice.uid).empty());
+    const auto waiting = WaitingAtNextStart();
+    ASSERT_EQ(waiting.size(), 1U);
+    EXPECT_EQ(waiting[0]->GetDescription(), L"Harbour");
+    context->GetCacheDatabase()->RemoveRecords(waiting);
+}
+
 TEST_F(UploadCrashTest, AStartAfterACrashBeforeTheTitleOnlySendsTheTitle) {
     auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
     // The account's files: its storage folder and its cache database.

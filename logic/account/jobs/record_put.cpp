@@ -256,9 +256,10 @@ bool RecordPutIOReq::Fail(IRecordCacheProvider& provider, const std::wstring& lo
 }
 
 void RecordPutIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) {
-    // A failure the user is told about keeps nothing for later.
+    // A failure the user is told about keeps nothing for later; an upload cut off because the
+    // program is closing stays waiting, to be offered at the next start.
     if (Journal) {
-        if (const auto context = Context()) {
+        if (const auto context = Context(); context && !provider.IsClosed()) {
             DropUploadJournal(*context, Journal);
         }
         Journal.reset();
