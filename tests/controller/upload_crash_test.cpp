@@ -112,59 +112,69 @@ TEST_F(UploadCrashTest, AnUploadCutOffByClosingTheProgramStaysWaiting) {
     context->GetCacheDatabase()->RemoveRecords(waiting);
 }
 
-TEST_F(UploadCrashTest, AStartAfterACrashBeforeTheTitleOnlySendsTheTitle) {
-    auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
-    // The account's files: its storage folder and its cache database.
-    const std::vector<fs::path> account{
-        core::to_path(context->GetStorageFolder()),
-        core::to_path(context->GetCacheDatabase()->GetDatabasePath())};
-    const fs::path kept = lumivale::test::PrivateHome() / "at-the-crash";
-    UploadHeldAt("/xml/1.0/updatedescription");
-    // The disk as a kill at this moment leaves it.
-    fs::remove_all(kept);
-    for (std::size_t i = 0; i < account.size(); ++i) {
-        fs::create_directories(kept / std::to_string(i));
-        fs::copy(account[i], kept / std::to_string(i) / account[i].filename(),
-                 fs::copy_options::recursive);
-    }
-    service.release_stalls();
-    lumivale::test::WaitForQueuedJobs();
-    provider->ResetUserContext();
-    context.reset();
-    for (std::size_t i = 0; i < account.size(); ++i) {
-        fs::remove_all(account[i]);
-        fs::rename(kept / std::to_string(i) / account[i].filename(), account[i]);
-    }
-    auto committed = service.store().media_of(alice.uid);
-    ASSERT_EQ(committed.size(), 1U);
-    service.store().with([&](auto& state) { state.media.at(committed[0].guid).description = ""; });
+// Killed once the service had committed the photo (its reply still on the way, or the title not
+// yet sent): the next start lists the photo once, as its pending record, and finishing it sends
+// the title alone.
+TEST_F(UploadCrashTest, AStartAfterACrashOnceCommittedOnlySendsTheTitle) {
+    int run = 0;
+    for (const char* operation : {"/commitmedia", "/xml/1.0/updatedescription"}) {
+        SCOPED_TRACE(operation);
+        alice = service.add_account("user" + std::to_string(++run) + "@example.org", "secret");
+        auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        // The account's files: its storage folder and its cache database.
+        const std::vector<fs::path> account{
+            core::to_path(context->GetStorageFolder()),
+            core::to_path(context->GetCacheDatabase()->GetDatabasePath())};
+        const fs::path kept = lumivale::test::PrivateHome() / "at-the-crash";
+        UploadHeldAt(operation);
+        // The disk as a kill at this moment leaves it; the service goes on and commits.
+        fs::remove_all(kept);
+        for (std::size_t i = 0; i < account.size(); ++i) {
+            fs::create_directories(kept / std::to_string(i));
+            fs::copy(account[i], kept / std::to_string(i) / account[i].filename(),
+                     fs::copy_options::recursive);
+        }
+        service.release_stalls();
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
+        context.reset();
+        for (std::size_t i = 0; i < account.size(); ++i) {
+            fs::remove_all(account[i]);
+            fs::rename(kept / std::to_string(i) / account[i].filename(), account[i]);
+        }
+        auto committed = service.store().media_of(alice.uid);
+        ASSERT_EQ(committed.size(), 1U);
+        service.store().with(
+            [&](auto& state) { state.media.at(committed[0].guid).description = ""; });
 
-    context = lumivale::test::SignIn(provider, alice.uid, alice.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
-    ASSERT_EQ(waiting.size(), 1U);
-    const auto pending = context->FindRecord(waiting[0]);
-    ASSERT_TRUE(pending->IsUploadPending());
-    // The listed photo is shown once: as the pending record that finishes it.
-    Logic::RecordStreamAutoFilter own(core::utf8_to_wide(alice.uid),
-                                      Logic::RecordStreamType::Original, 0, provider);
-    EXPECT_EQ(own.GetRecords().size(), 1U);
-    service.clear_requests();
-    provider->ClearRecords();
-    EXPECT_TRUE(Logic::RecordPutIOReq(provider, pending).Execute());
+        context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
+        ASSERT_EQ(waiting.size(), 1U);
+        const auto pending = context->FindRecord(waiting[0]);
+        ASSERT_TRUE(pending->IsUploadPending());
+        // The listed photo is shown once: as the pending record that finishes it.
+        Logic::RecordStreamAutoFilter own(core::utf8_to_wide(alice.uid),
+                                          Logic::RecordStreamType::Original, 0, provider);
+        EXPECT_EQ(own.GetRecords().size(), 1U);
+        service.clear_requests();
+        provider->ClearRecords();
+        EXPECT_TRUE(Logic::RecordPutIOReq(provider, pending).Execute());
 
-    EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U);
-    EXPECT_TRUE(service.requests_to("/putmedia").empty());
-    EXPECT_TRUE(service.requests_to("/commitmedia").empty());
-    committed = service.store().media_of(alice.uid);
-    ASSERT_EQ(committed.size(), 1U);
-    EXPECT_EQ(committed[0].description, "Harbour");
-    EXPECT_EQ(pending->GetGuid(), core::utf8_to_wide(committed[0].guid));
-    EXPECT_FALSE(pending->IsUploadPending());
-    EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
-    EXPECT_EQ(own.GetRecords().size(), 1U);
-    EXPECT_TRUE(fs::is_regular_file(
-        core::to_path(pending->GetStream(Logic::RecordStreamType::Original)->GetLocalLink())));
+        EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U);
+        EXPECT_TRUE(service.requests_to("/putmedia").empty());
+        EXPECT_TRUE(service.requests_to("/commitmedia").empty());
+        committed = service.store().media_of(alice.uid);
+        ASSERT_EQ(committed.size(), 1U);
+        EXPECT_EQ(committed[0].description, "Harbour");
+        EXPECT_EQ(pending->GetGuid(), core::utf8_to_wide(committed[0].guid));
+        EXPECT_FALSE(pending->IsUploadPending());
+        EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+        EXPECT_EQ(own.GetRecords().size(), 1U);
+        EXPECT_TRUE(fs::is_regular_file(
+            core::to_path(pending->GetStream(Logic::RecordStreamType::Original)->GetLocalLink())));
+        provider->ResetUserContext();
+    }
 }
 
 TEST_F(UploadCrashTest, LeftoverUploadCopiesOfDeadUploadsAreRemoved) {

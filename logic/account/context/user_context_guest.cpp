@@ -43,8 +43,8 @@ void UserContext::RestoreUploadJobs() {
         {
             std::lock_guard<std::recursive_mutex> guard(StateLock);
             for (const auto& record : waiting) {
-                if (const std::wstring committed = CommittedGuid(*record); !committed.empty()) {
-                    ClaimedGuids.insert(committed);
+                if (const std::wstring reserved = ReservedGuid(*record); !reserved.empty()) {
+                    ClaimedGuids[reserved] = record;
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/upload_journal.h"
 #include "logic/model/base_record.h"
 
 namespace Logic {
@@ -184,8 +185,14 @@ UserContext::RecordList UserContext::WithoutClaimed(const RecordList& records) c
     }
     RecordList kept;
     for (const auto& record : records) {
-        if (!record || record->IsUploadPending() || ClaimedGuids.count(record->GetGuid()) == 0) {
+        const auto claimed = record && !record->IsUploadPending()
+                                 ? ClaimedGuids.find(record->GetGuid())
+                                 : ClaimedGuids.end();
+        if (claimed == ClaimedGuids.end()) {
             kept.push_back(record);
+        } else if (claimed->second != record) {
+            // Listed: the service has the photo, whether or not its commit's reply came back.
+            NoteCommitted(nullptr, claimed->second);
         }
     }
     return kept;

@@ -86,14 +86,15 @@ std::shared_ptr<Interop::Media> RecordPutIOReq::PrepareStoredMedia() const {
     std::wstring name;
     std::wstring value;
     for (unsigned index = 0; PendingRecord->GetAttributeAt(index, name, value); ++index) {
-        if (name != CommittedAttribute) {
+        if (!IsUploadTraceAttribute(name)) {
             media->SetAttribute(name, value);
         }
     }
     return media;
 }
 
-void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media) {
+void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media,
+                            const std::shared_ptr<Record>& pending) {
     try {
         Interop::PutMediaRequest put(Token);
         put.AddMedia(media);
@@ -120,6 +121,9 @@ void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media) {
                     ErrorText(media->GetError(), L"The service reserved no photo.")));
             }
             Reserved = media;
+            if (pending) {
+                NoteReserved(*Context(), pending, media->GetGuid());
+            }
         }
         Interop::UploadMediaRequest({media}).Invoke();
         Interop::CommitMediaRequest(put, Token).Invoke();
@@ -190,14 +194,13 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
                 Journal = BeginUploadJournal(*context, *media);
             }
             const auto& pending = PendingRecord ? PendingRecord : Journal;
-            const std::wstring committed = pending ? CommittedGuid(*pending) : std::wstring();
-            if (committed.empty()) {
-                Upload(media);
-                if (pending) {
-                    MarkCommitted(*context, pending, media->GetGuid());
-                }
+            if (pending && IsKnownCommitted(*pending)) {
+                media->SetGuid(ReservedGuid(*pending));  // sent before: only the title is left
             } else {
-                media->SetGuid(committed);  // sent before: only the title is left
+                Upload(media, pending);
+                if (pending) {
+                    NoteCommitted(context.get(), pending);
+                }
             }
         }
         const bool uploaded = !guest;
@@ -224,7 +227,7 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
         if (PendingRecord) {
             context->SetRecordGuid(media->GetGuid(), PendingRecord);
             PendingRecord->SetUploadPending(!uploaded);
-            ClearCommitted(*context, PendingRecord);
+            ClearUploadTrace(*context, PendingRecord);
         }
         context->AddRecord(record);
         DropUploadJournal(*context, std::exchange(Journal, nullptr));

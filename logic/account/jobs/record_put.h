@@ -64,7 +64,9 @@ protected:
 private:
     std::shared_ptr<Interop::Media> PrepareMedia(std::unique_ptr<UploadCopies>& copies);
     std::shared_ptr<Interop::Media> PrepareStoredMedia() const;
-    void Upload(const std::shared_ptr<Interop::Media>& media);
+    // Reserves, sends and commits; the reservation is noted with the pending record, if any.
+    void Upload(const std::shared_ptr<Interop::Media>& media,
+                const std::shared_ptr<Record>& pending);
     void UpdateDescription(const std::shared_ptr<Record>& record);
     // Copies every ticket's file to the record's stream file; false (nothing left) on a failure,
     // whose text goes into `failure`.

@@ -71,24 +71,51 @@ std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::
     return nullptr;
 }
 
-std::wstring CommittedGuid(const Record& record) {
-    return record.GetAttribute(CommittedAttribute);
+bool IsUploadTraceAttribute(const std::wstring& name) {
+    return name == ReservedAttribute || name == CommittedAttribute;
 }
 
-void MarkCommitted(UserContext& context, const std::shared_ptr<Record>& record,
-                   const std::wstring& guid) {
-    record->SetAttribute(CommittedAttribute, guid);
+std::wstring ReservedGuid(const Record& record) {
+    return record.GetAttribute(ReservedAttribute);
+}
+
+bool IsKnownCommitted(const Record& record) {
+    return !ReservedGuid(record).empty() && record.GetAttribute(CommittedAttribute) == L"true";
+}
+
+namespace {
+
+void Save(UserContext& context, const std::shared_ptr<Record>& record) {
     if (const auto database = context.GetCacheDatabase()) {
         database->SaveRecords({record});
     }
 }
 
-void ClearCommitted(UserContext& context, const std::shared_ptr<Record>& record) {
-    const std::wstring committed = CommittedGuid(*record);
-    if (!committed.empty()) {
-        MarkCommitted(context, record, std::wstring());
-        context.ReleaseClaimedGuid(committed);
+}  // namespace
+
+void NoteReserved(UserContext& context, const std::shared_ptr<Record>& record,
+                  const std::wstring& guid) {
+    record->SetAttribute(ReservedAttribute, guid);
+    record->SetAttribute(CommittedAttribute, L"false");
+    Save(context, record);
+}
+
+void NoteCommitted(UserContext* context, const std::shared_ptr<Record>& record) {
+    record->SetAttribute(CommittedAttribute, L"true");
+    if (context) {
+        Save(*context, record);
     }
+}
+
+void ClearUploadTrace(UserContext& context, const std::shared_ptr<Record>& record) {
+    const std::wstring reserved = ReservedGuid(*record);
+    if (reserved.empty()) {
+        return;
+    }
+    record->SetAttribute(ReservedAttribute, std::wstring());
+    record->SetAttribute(CommittedAttribute, std::wstring());
+    Save(context, record);
+    context.ReleaseClaimedGuid(reserved);
 }
 
 void DropUploadJournal(UserContext& context, const std::shared_ptr<Record>& journal) {
