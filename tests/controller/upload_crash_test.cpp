@@ -10,6 +10,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/io_req_manager.h"
+#include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_put.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
@@ -173,6 +174,12 @@ TEST_F(UploadCrashTest, AStartAfterACrashOnceCommittedOnlySendsTheTitle) {
         EXPECT_EQ(own.GetRecords().size(), 1U);
         EXPECT_TRUE(fs::is_regular_file(
             core::to_path(pending->GetStream(Logic::RecordStreamType::Original)->GetLocalLink())));
+        // What the client kept about the upload never reaches the service's attributes.
+        pending->SetAttribute(L"rotation", L"90");
+        EXPECT_TRUE(Logic::RecordUpdateAttributesIOReq(provider, pending).Execute());
+        const auto attributes = service.store().media_of(alice.uid)[0].attributes;
+        EXPECT_EQ(attributes.count("rotation"), 1U);
+        EXPECT_EQ(attributes.count("upload.guid") + attributes.count("upload.committed"), 0U);
         provider->ResetUserContext();
     }
 }

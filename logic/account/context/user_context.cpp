@@ -4,8 +4,10 @@
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "logic/store/app_registry.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/record_writer.h"
+#include "logic/store/guest_account.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/io_req_scheduler.h"
@@ -13,8 +15,6 @@
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/model/base_record.h"
 #include "logic/model/base_record_stream.h"
-#include "logic/store/app_registry.h"
-#include "logic/store/guest_account.h"
 
 namespace Logic {
 
