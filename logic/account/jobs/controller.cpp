@@ -5,6 +5,7 @@
 #include "core/log/logger.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
+#include "logic/events/events.h"
 #include "logic/account/jobs/account_jobs.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/event_jobs.h"
@@ -18,7 +19,6 @@
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/update_jobs.h"
-#include "logic/events/events.h"
 #include "logic/model/record.h"
 
 namespace Logic {

@@ -4,8 +4,8 @@
 #include "core/log/logger.h"
 #include "interop/ops/event_ops.h"
 #include "logic/account/context/record_cache_provider.h"
-#include "logic/account/jobs/record_jobs.h"
 #include "logic/events/events.h"
+#include "logic/account/jobs/record_jobs.h"
 
 namespace Logic {
 
