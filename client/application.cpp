@@ -27,6 +27,7 @@
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/app_registry.h"
+#include "logic/store/upload_copies.h"
 
 namespace Client {
 namespace {
@@ -65,6 +66,8 @@ int RunApplication(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(LoadIcon(ProgramIconId));
     InstallImageServices();
+    // Upload copies that a killed client left behind; those of live uploads stay.
+    Logic::RemoveLeftoverUploadCopies();
     const QString socket = QString::fromStdString(socket_path);
 
     InputActivity::Install();

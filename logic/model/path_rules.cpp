@@ -68,11 +68,13 @@ std::wstring JoinGenericPath(const std::wstring& path, const std::wstring& part)
 }
 
 std::wstring MakeStoredFileName(const std::wstring& guid, const std::wstring& originalName) {
-    const std::size_t slash = guid.rfind(L'/');
-    if (slash == std::wstring::npos || slash + 1 == guid.size()) {
+    if (guid.empty()) {
         return std::wstring();
     }
-    const std::wstring base = MakeSafeFileName(guid.substr(slash + 1));
+    // An id with no last part after a "/" ("m-0001", "a/b/") is named as a whole.
+    const std::size_t slash = guid.rfind(L'/');
+    const bool hasLastPart = slash != std::wstring::npos && slash + 1 < guid.size();
+    const std::wstring base = MakeSafeFileName(hasLastPart ? guid.substr(slash + 1) : guid);
     std::wstring extension = L".jpg";
     const std::size_t separator = originalName.find_last_of(L"/\\");
     const std::wstring component =

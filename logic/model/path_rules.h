@@ -18,9 +18,9 @@ std::wstring ToGenericPath(const std::wstring& path);
 // "/" or ":", or part starts with "/" or "\"; an empty part adds nothing.
 std::wstring JoinGenericPath(const std::wstring& path, const std::wstring& part);
 
-// The name of a record's stored files: the safe text after the guid's last "/", followed by the
-// extension of originalName when it is ".jpg" in any letter case, else ".jpg". Empty when the guid
-// has no "/" or nothing follows its last "/".
+// The name of a record's stored files: the safe text after the guid's last "/" (the whole guid
+// made safe when it has no "/" or ends in one), followed by the extension of originalName when it
+// is ".jpg" in any letter case, else ".jpg". Empty only for an empty guid.
 std::wstring MakeStoredFileName(const std::wstring& guid, const std::wstring& originalName);
 
 }  // namespace Logic

@@ -3,9 +3,13 @@
 // a thumbnail within 100 x 100, never enlarged, written by the program's image scaler into a new
 // private folder (mkdtemp, mode 0700, under the temporary folder) as "original_<name>" and
 // "thumb_<name>" (a name ending in ".jpeg", in any letter case, ends in ".jpg" there). The folder
-// and everything in it are removed with the object, on success and failure alike. One object
-// belongs to one thread. The constructor throws the scaler's core::invalid_operation_exception, or
-// core::invalid_operation_exception when the folder cannot be made.
+// and everything in it are removed with the object, on success and failure alike; while the object
+// lives it holds an exclusive flock on the folder, so that the clean-up of a later start
+// (RemoveLeftoverUploadCopies) tells a live folder of any process from one a crashed process left.
+// One object belongs to one thread. The constructor throws the scaler's
+// core::invalid_operation_exception, or core::invalid_operation_exception when the folder cannot
+// be made.
+#include <cstddef>
 #include <string>
 
 #include "logic/store/image_services.h"
@@ -30,8 +34,14 @@ public:
 
 private:
     std::wstring Folder;
+    int LockFd = -1;
     std::wstring Original;
     std::wstring Thumb;
 };
+
+// Removes the upload folders ("lumivale-upload-*" in the temporary folder) that no live process
+// holds: those a crashed or killed upload left. A folder another client, screensaver or tool is
+// filling right now stays. Returns how many were removed; failures are logged, never thrown.
+std::size_t RemoveLeftoverUploadCopies();
 
 }  // namespace Logic

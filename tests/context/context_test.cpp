@@ -12,13 +12,13 @@
 
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/remote_record_stream.h"
-#include "logic/store/guest_account.h"
 #include "logic/account/jobs/account_jobs.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/friend_jobs.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/model/base_record.h"
+#include "logic/store/guest_account.h"
 #include "tests/context/context_world.h"
 #include "tests/support/log_capture.h"
 
@@ -164,14 +164,15 @@ TEST_F(ContextTest, TheStreamJobAcceptsOnlyAFetchedFile) {
     EXPECT_TRUE(service.requests().empty());
 }
 
-// A photo id without "/" (or ending in it) names no file, so its path would be the stream-type
-// folder itself: such a photo is left out of the listing with one warning naming the id, and a
-// record of it made by hand is never fetched: no request, nothing written in place of the folder.
+// An empty photo id names no file, so its path would be the stream-type folder itself: such a
+// photo is left out of the listing with one warning, and a record of it made by hand is never
+// fetched: no request, nothing written in place of the folder.
 TEST_F(ContextTest, APhotoIdThatNamesNoFileIsNeverFetched) {
     service.store().add_account("alice@example.org", "secret");
     const auto context = MakeAccountContext(provider, "alice@example.org", "secret");
     provider->SetUserContext(context);
-    for (const std::wstring id : {L"nameless", L"alice/photos/"}) {
+    {
+        const std::wstring id;
         lumivale_test::LogCapture log;
         auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
         media->SetGuid(id);
@@ -189,7 +190,6 @@ TEST_F(ContextTest, APhotoIdThatNamesNoFileIsNeverFetched) {
     }
 
     auto nameless = std::make_shared<Logic::PhotoRecord>();
-    nameless->SetGuid(L"nameless");
     nameless->SetOwner(L"alice@example.org");
     nameless->SetFolder(context->GetStorageFolder());
     auto stream = std::make_shared<Logic::RecordStreamAmazonS3Proxy>(

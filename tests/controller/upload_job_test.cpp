@@ -147,7 +147,7 @@ TEST_F(UploadJobTest, EachFaultEndsInExactlyOneOutcome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lumivale::test::SignIn(provider, alice.uid, alice.password);
+        const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         service.clear_requests();
         c.inject();
         UploadThroughQueue();
@@ -162,6 +162,8 @@ TEST_F(UploadJobTest, EachFaultEndsInExactlyOneOutcome) {
         }
         EXPECT_EQ(service.requests_to("/putmedia").size(), c.reservations);
         EXPECT_EQ(UploadFolders(), 0U);
+        // Told or done, the upload leaves nothing waiting for the next start.
+        EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
         EXPECT_EQ(provider->CallCount(L"SetOffline"), c.text == Put::RetryLaterText ? 1U : 0U);
         provider->ResetUserContext();
     }

@@ -17,8 +17,13 @@ TEST(StoredFileName, FollowsGuidAndOriginalName) {
         {L"/photo/abc", L"Beach", L"abc.jpg"},
         {L"/photo/abc", L"C:\\pics\\holiday.v2\\Beach.jpg", L"abc.jpg"},
         {L"/photo/abc", L"dir.d/noext", L"abc.jpg"},
-        {L"abc", L"Beach.jpg", L""},
-        {L"/photo/", L"Beach.jpg", L""},
+        // An id without a last part after "/" is named as a whole, made safe.
+        {L"abc", L"Beach.jpg", L"abc.jpg"},
+        {L"m-0001", L"", L"m-0001.jpg"},
+        {L"/photo/", L"Beach.jpg", L"_photo_.jpg"},
+        {L"/", L"", L"_.jpg"},
+        {L"..", L"", L"__.jpg"},
+        {L"a\\b", L"", L"a_b.jpg"},
         {L"", L"Beach.jpg", L""},
         // Only JPEG extensions name photo files.
         {L"/photo/abc", L"archive.tar.gz", L"abc.jpg"},

@@ -200,7 +200,7 @@ TEST_F(RecordFiles, RemoveDeletesTheFileAndEmptiesTheStream) {
 }
 
 TEST_F(RecordFiles, WithoutFileNameTheTypeFolderIsNeverRemoved) {
-    auto record = MakePhoto(core::from_path(root_), L"no-slash");
+    auto record = MakePhoto(core::from_path(root_), L"");  // an empty id names no file
     std::filesystem::create_directories(root_ / "original");
     auto original = record->GetStream(RecordStreamType::Original);
     EXPECT_EQ(original->GetLocalLink(), core::from_path(root_) + L"/original");

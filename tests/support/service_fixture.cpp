@@ -32,6 +32,7 @@ Service::Service(Config config) : dir_(make_temp_dir()) {
     options.data_dir = dir_ / "certs";
     options.cert = config.cert;
     options.http_port = config.http_download ? 0 : -1;
+    options.plain_ids = config.plain_ids;
     service_ = std::make_unique<service::Service>(options);
     service_->start();
 }

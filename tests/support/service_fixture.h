@@ -69,6 +69,7 @@ public:
     struct Config {
         service::CertChoice cert = service::CertChoice::trusted;
         bool http_download = true;  // false: the download files are served over HTTPS only
+        bool plain_ids = false;     // true: photo ids without "/" ("m-0001")
     };
 
     Service();

@@ -1,7 +1,7 @@
 // lumivale-service: the local test service as a program of its own.
 //   lumivale-service --make-certs DIR
 //   lumivale-service --data DIR [--port N] [--http-port N|-1] [--seed-demo]
-//                    [--cert trusted|wrong-ca|wrong-host] [--latency-ms N]
+//                    [--cert trusted|wrong-ca|wrong-host] [--latency-ms N] [--plain-ids]
 // Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
@@ -20,7 +20,7 @@ int usage() {
     std::cerr << "usage: lumivale-service --make-certs DIR\n"
                  "       lumivale-service --data DIR [--port N] [--http-port N|-1] "
                  "[--seed-demo] [--cert trusted|wrong-ca|wrong-host] "
-                 "[--latency-ms N]\n";
+                 "[--latency-ms N] [--plain-ids]\n";
     return 2;
 }
 
@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
                                                         : CertChoice::trusted;
             } else if (arg == "--latency-ms" && has_value) {
                 options.latency = std::chrono::milliseconds(std::stoi(argv[++i]));
+            } else if (arg == "--plain-ids") {
+                options.plain_ids = true;
             } else if (arg == "--seed-demo") {
                 seed = true;
             } else {

@@ -415,6 +415,7 @@ Service::Service(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->https.port = impl_->options.port;
     impl_->http.port = impl_->options.http_port;
     impl_->latency_ms = impl_->options.latency.count();
+    impl_->store.with([&](State& state) { state.plain_ids = impl_->options.plain_ids; });
 }
 
 void Service::set_latency(std::chrono::milliseconds latency) {

@@ -38,6 +38,8 @@ struct Options {
     CertChoice cert = CertChoice::trusted;
     // Added before every reply is written, as a slow network would.
     std::chrono::milliseconds latency{0};
+    // Photo ids without "/" ("m-0001"), as some services issue them.
+    bool plain_ids = false;
 };
 
 class Service {

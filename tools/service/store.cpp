@@ -161,9 +161,15 @@ int State::media_count(const std::string& owner, bool with_pending) const {
 
 MediaInfo& State::new_media(const std::string& owner, const std::string& glid,
                             const std::string& mime) {
-    const std::string base = glid.empty() ? "/" + owner + "/" + today() : "/gallery/" + glid;
-    std::string guid = base + "/" + mime + "/" + random_hex(8) + "-" + random_hex(4) + "-" +
-                       random_hex(4) + "-" + random_hex(4) + "-" + random_hex(12);
+    std::string guid;
+    if (plain_ids) {
+        const std::string number = std::to_string(++plain_counter);
+        guid = "m-" + std::string(number.size() < 4 ? 4 - number.size() : 0, '0') + number;
+    } else {
+        const std::string base = glid.empty() ? "/" + owner + "/" + today() : "/gallery/" + glid;
+        guid = base + "/" + mime + "/" + random_hex(8) + "-" + random_hex(4) + "-" + random_hex(4) +
+               "-" + random_hex(4) + "-" + random_hex(12);
+    }
     MediaInfo& item = media[guid];
     item.guid = guid;
     item.owner = owner;

@@ -83,6 +83,9 @@ struct State {
     std::map<std::string, TicketInfo> tickets;
     ManifestInfo manifest;
     std::uint64_t counter = 0;
+    // New media get ids without "/" ("m-0001") instead of "/<owner>/<date>/photo/<uuid>".
+    bool plain_ids = false;
+    std::uint64_t plain_counter = 0;
 
     bool authenticate(const std::string& uid, const std::string& hash) const;
     // One account's view of another: "authorized", "nonauthorized", "invited", "notinlist", or

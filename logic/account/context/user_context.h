@@ -7,20 +7,21 @@
 // of the context guards the profile, the settings record and the galleries' status. Missing parts
 // (expired provider, no settings record) make an operation do nothing or answer false or an empty
 // value; failures of the database, the record cache and the settings file reach the caller.
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "logic/store/cache_database.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/slideshow_state.h"
 #include "logic/events/event_observer.h"
 #include "logic/events/events.h"
+#include "logic/model/user_profile.h"
+#include "logic/store/cache_database.h"
+#include "logic/store/config_file.h"
 #include "logic/store/friend_cache.h"
 #include "logic/store/gallery_cache.h"
-#include "logic/model/user_profile.h"
 #include "logic/store/notify_event_cache.h"
 #include "logic/store/record_cache.h"
 
@@ -115,7 +116,12 @@ public:
     std::shared_ptr<Record> FindRecord(const std::shared_ptr<Record>& record) const;
     StreamList GetRecordStreams(const RecordStreamFilter& filter) const;
     void SetRecordGuid(const std::wstring& guid, const std::shared_ptr<Record>& record);
+    // Reloads the account's pending uploads; a pending photo for which the service had reserved a
+    // guid (a run cut short) claims that guid: a listing that shows the photo leaves it to its
+    // pending record (noted as committed, so it is never sent twice) instead of showing it twice.
     void RestoreUploadJobs();
+    // The pending photo of a claimed guid is finished: listings bring that photo in again.
+    void ReleaseClaimedGuid(const std::wstring& guid);
     // For a sign-in that cannot reach the service: the friends and photos of earlier sessions
     // from the cache database join the caches and the playlist (only photos whose original file
     // is in the storage folder; done once per context). True when the context then holds photos.
@@ -168,6 +174,9 @@ private:
     void StoreSettings(Change change);
     void ShowServiceTrouble(bool background) const;
     void ImportGuestUploads();
+    // The records but those whose guid a pending photo claims; each claiming photo is noted as
+    // committed.
+    RecordList WithoutClaimed(const RecordList& records) const;
     // Counts the records of the owner now in the record cache (own pending uploads left out).
     int CountCachedRecords(const std::wstring& owner, bool skipPending) const;
 
@@ -188,6 +197,8 @@ private:
     bool SignInPending = false;
     bool WentOffline = false;
     RecordList DeferredSaves;
+    // Service guids reserved by pending photos (a run cut short), with the photo claiming each.
+    std::map<std::wstring, std::shared_ptr<Record>> ClaimedGuids;
     std::unique_ptr<RecordWriter> Writer;
     mutable std::recursive_mutex StateLock;
 };

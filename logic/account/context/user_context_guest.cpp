@@ -7,8 +7,9 @@
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "logic/account/context/user_context.h"
-#include "logic/store/guest_account.h"
+#include "logic/account/jobs/upload_journal.h"
 #include "logic/model/path_rules.h"
+#include "logic/store/guest_account.h"
 
 namespace Logic {
 
@@ -38,7 +39,16 @@ bool CopyStreamFile(const std::wstring& source, const std::wstring& destination)
 
 void UserContext::RestoreUploadJobs() {
     try {
-        AddRecords(CacheDatabase->LoadUploadJobs(), false);
+        const RecordList waiting = CacheDatabase->LoadUploadJobs();
+        {
+            std::lock_guard<std::recursive_mutex> guard(StateLock);
+            for (const auto& record : waiting) {
+                if (const std::wstring reserved = ReservedGuid(*record); !reserved.empty()) {
+                    ClaimedGuids[reserved] = record;
+                }
+            }
+        }
+        AddRecords(waiting, false);
         if (GetImportGuestUploads()) {
             ImportGuestUploads();
         }
@@ -46,6 +56,11 @@ void UserContext::RestoreUploadJobs() {
         core::log::write(
             1, L"Unexpected error while restoring the cache:" + core::utf8_to_wide(e.what()));
     }
+}
+
+void UserContext::ReleaseClaimedGuid(const std::wstring& guid) {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    ClaimedGuids.erase(guid);
 }
 
 void UserContext::ImportGuestUploads() {

@@ -9,6 +9,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/upload_journal.h"
 #include "logic/model/base_record.h"
 
 namespace Logic {
@@ -136,10 +137,11 @@ bool UserContext::AddRecord(const std::shared_ptr<Record>& record) {
     return true;
 }
 
-bool UserContext::AddRecords(const RecordList& records, bool save) {
+bool UserContext::AddRecords(const RecordList& given, bool save) {
     if (!Records || !Slideshow) {
         return false;
     }
+    const RecordList records = WithoutClaimed(given);
     const std::wstring uid = GetUid();
     for (const auto& record : records) {
         if (!record) {
@@ -174,6 +176,26 @@ bool UserContext::AddRecords(const RecordList& records, bool save) {
         }
     }
     return CacheDatabase->SaveRecords(records);
+}
+
+UserContext::RecordList UserContext::WithoutClaimed(const RecordList& records) const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    if (ClaimedGuids.empty()) {
+        return records;
+    }
+    RecordList kept;
+    for (const auto& record : records) {
+        const auto claimed = record && !record->IsUploadPending()
+                                 ? ClaimedGuids.find(record->GetGuid())
+                                 : ClaimedGuids.end();
+        if (claimed == ClaimedGuids.end()) {
+            kept.push_back(record);
+        } else if (claimed->second != record) {
+            // Listed: the service has the photo, whether or not its commit's reply came back.
+            NoteCommitted(nullptr, claimed->second);
+        }
+    }
+    return kept;
 }
 
 bool UserContext::RestoreStoredPhotos() {

@@ -10,6 +10,7 @@
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/upload_journal.h"
 #include "logic/events/events.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
@@ -123,7 +124,9 @@ bool RecordUpdateAttributesIOReq::DoWork(IRecordCacheProvider& provider) {
         std::wstring name;
         std::wstring value;
         for (unsigned index = 0; TargetRecord->GetAttributeAt(index, name, value); ++index) {
-            media->SetAttribute(name, value);
+            if (!IsUploadTraceAttribute(name)) {  // the client's own, never the service's
+                media->SetAttribute(name, value);
+            }
         }
         CheckReply(Interop::UpdateMediaAttributesRequest(Token, {media}).Invoke()->GetAllMedia());
     }

@@ -1,7 +1,7 @@
 #include "logic/account/jobs/record_put.h"
 
-#include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "core/format.h"
 #include "core/log/logger.h"
@@ -12,6 +12,7 @@
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/photo_jobs.h"
+#include "logic/account/jobs/upload_journal.h"
 #include "logic/events/events.h"
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream.h"
@@ -22,16 +23,6 @@
 namespace Logic {
 
 namespace {
-
-// "/<owner>/<yyyy-mm-dd>/photo/<new GUID>": the guid of a photo that exists only here.
-std::wstring MakeLocalGuid(const std::wstring& owner) {
-    const std::wstring guid = core::guid_to_string(core::create_guid());
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return core::format(L"/%s/%04d-%02d-%02d/photo/%s", owner, local.tm_year + 1900,
-                        local.tm_mon + 1, local.tm_mday, guid);
-}
 
 std::wstring ErrorText(const std::shared_ptr<Interop::MessageError>& error,
                        const wchar_t* fallback) {
@@ -91,6 +82,7 @@ std::shared_ptr<Record> RecordPutIOReq::CreatePlaceholderRecord() {
 void RecordPutIOReq::OnRunStarting() {
     IONetCmdReq::OnRunStarting();
     Reserved.reset();
+    Journal.reset();
 }
 
 std::shared_ptr<Interop::Media> RecordPutIOReq::PrepareMedia(
@@ -116,12 +108,15 @@ std::shared_ptr<Interop::Media> RecordPutIOReq::PrepareStoredMedia() const {
     std::wstring name;
     std::wstring value;
     for (unsigned index = 0; PendingRecord->GetAttributeAt(index, name, value); ++index) {
-        media->SetAttribute(name, value);
+        if (!IsUploadTraceAttribute(name)) {
+            media->SetAttribute(name, value);
+        }
     }
     return media;
 }
 
-void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media) {
+void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media,
+                            const std::shared_ptr<Record>& pending) {
     try {
         Interop::PutMediaRequest put(Token);
         put.AddMedia(media);
@@ -148,6 +143,9 @@ void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media) {
                     ErrorText(media->GetError(), L"The service reserved no photo.")));
             }
             Reserved = media;
+            if (pending) {
+                NoteReserved(*Context(), pending, media->GetGuid());
+            }
         }
         Interop::UploadMediaRequest({media}).Invoke();
         PassPointOfNoReturn();
@@ -214,7 +212,20 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
                 1, core::format(L"Forbidden. File will be uploaded later. LocalGUID: '%s'",
                                 media->GetGuid()));
         } else {
-            Upload(media);
+            // Until the service has committed the photo and its title is sent, it waits in the
+            // store as upload-pending: a crash leaves it to be offered at the next start.
+            if (!PendingRecord && !Journal) {
+                Journal = BeginUploadJournal(*context, *media);
+            }
+            const auto& pending = PendingRecord ? PendingRecord : Journal;
+            if (pending && IsKnownCommitted(*pending)) {
+                media->SetGuid(ReservedGuid(*pending));  // sent before: only the title is left
+            } else {
+                Upload(media, pending);
+                if (pending) {
+                    NoteCommitted(context.get(), pending);
+                }
+            }
         }
         const bool uploaded = !guest;
 
@@ -245,8 +256,10 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
         if (PendingRecord) {
             context->SetRecordGuid(media->GetGuid(), PendingRecord);
             PendingRecord->SetUploadPending(!uploaded);
+            ClearUploadTrace(*context, PendingRecord);
         }
         context->AddRecord(record);
+        DropUploadJournal(*context, std::exchange(Journal, nullptr));
         if (PendingRecord && copied) {
             // The stored files under the local guid's name, now copied under the new one.
             for (const auto& ticket : media->GetTickets()) {
@@ -279,6 +292,14 @@ bool RecordPutIOReq::Fail(IRecordCacheProvider& provider, const std::wstring& lo
 }
 
 void RecordPutIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) {
+    // A failure the user is told about keeps nothing for later; an upload cut off because the
+    // program is closing stays waiting, to be offered at the next start.
+    if (Journal) {
+        if (const auto context = Context(); context && !provider.IsClosed()) {
+            DropUploadJournal(*context, Journal);
+        }
+        Journal.reset();
+    }
     provider.Fire(Event::RecordPutFailed(File, text));
 }
 

@@ -4,11 +4,13 @@
 // service, sent and committed, titled, copied into the account's storage folder and only then
 // added to the account as a record. The guest account sends nothing: its photo stays local under
 // a locally made guid, marked upload-pending, and the same job uploads such a record later from
-// its stored files. Across the re-runs of one run the reservation (guid and transfer URLs) is
-// kept, so a retry never creates a second photo on the service. Runs on the thread that runs it;
-// every failure ends in one RecordPutFailed with the text the views know. Cancel may abort it
-// from another thread (AcceptAbort, under its own lock) until it starts the commit: it then ends
-// in CancelledText with nothing committed and its copies removed; from the commit on it finishes.
+// its stored files. While a chosen file is sent it waits in the store as upload-pending (see
+// upload_journal.h), so a crash loses nothing and nothing is sent twice. Across the re-runs of one
+// run the reservation (guid and transfer URLs) is kept, so a retry never creates a second photo on
+// the service. Runs on the thread that runs it; every failure ends in one RecordPutFailed with the
+// text the views know. Cancel may abort it from another thread (AcceptAbort, under its own lock)
+// until it starts the commit: it then ends in CancelledText with nothing committed and its copies
+// removed; from the commit on it finishes.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,7 +69,9 @@ protected:
 private:
     std::shared_ptr<Interop::Media> PrepareMedia(std::unique_ptr<UploadCopies>& copies);
     std::shared_ptr<Interop::Media> PrepareStoredMedia() const;
-    void Upload(const std::shared_ptr<Interop::Media>& media);
+    // Reserves, sends and commits; the reservation is noted with the pending record, if any.
+    void Upload(const std::shared_ptr<Interop::Media>& media,
+                const std::shared_ptr<Record>& pending);
     // Sends the uploaded photo's title at once; false when it did not go through.
     bool UpdateDescription(const std::shared_ptr<Record>& record);
     // Copies every ticket's file to the record's stream file; false (nothing left) on a failure,
@@ -89,6 +93,8 @@ private:
 
     // The service's reservation of this run (guid and transfer URLs), kept for its re-runs.
     std::shared_ptr<Interop::Media> Reserved;
+    // The chosen file's photo kept upload-pending in the store while this run sends it.
+    std::shared_ptr<Record> Journal;
 };
 
 }  // namespace Logic
