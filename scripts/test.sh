@@ -14,7 +14,7 @@ scripts/build.sh "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_ASAN=ON -DLUMIVALE_
 # take it from here.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-xvfb-run -a -s "-screen 0 1280x800x24" \
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 300
 
 tsan=${LUMIVALE_TSAN_BUILD:-build-tsan}
@@ -50,7 +50,7 @@ cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
 # Qt is not built with the sanitizer: tests/tsan.supp drops the reports from inside its libraries
 # and from inside the test service's HTTP library.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
-xvfb-run -a -s "-screen 0 1280x800x24" \
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L "$(IFS='|'; echo "${labels[*]}")"
 
 # The client's suites (events from the job thread reaching its windows; it forks for its
@@ -60,15 +60,15 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
 client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
 cat tests/client/tsan_client.supp tests/tsan.supp > "$client_supp"
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$tsan/tests/client/test_client"
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$tsan/tests/client/test_client"
 # Each end-to-end case in a process of its own: a process shuts its job threads down once.
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -R '^(ClientEndToEnd|OverlaysEndToEnd|PhotoListService|SettingsEndToEnd)\.'
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
+  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -R '^(ClientEndToEnd|OverlaysEndToEnd|PhotoListService|PhotoPanelService|PhotoStripService|SettingsEndToEnd)\.'
 # The screensaver's suites, the program's own cases and its end-to-end test included, with the
 # client's suppressions and Mesa's renderer on the calling thread as above.
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir "$tsan" --output-on-failure --timeout 300 -L saver
 
 fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
