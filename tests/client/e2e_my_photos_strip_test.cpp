@@ -113,14 +113,6 @@ protected:
 
     bool StripSays(const QString& text) const { return StatusStrip().Text() == text; }
 
-    std::string RequestPaths() {
-        std::string seen;
-        for (const auto& request : service.requests()) {
-            seen += request.method + " " + request.path + "\n";
-        }
-        return seen + StatusStrip().Text().toStdString();
-    }
-
     // The liveness check that finds the service again, as the program's timer runs it.
     void BackOnline() {
         controller->IsAlive();
