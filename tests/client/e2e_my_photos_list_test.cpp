@@ -7,11 +7,7 @@
 #include <QTest>
 
 #include "client/views/my/photo_title_invite_view.h"
-#include "host/image_services_setup.h"
-#include "logic/account/jobs/io_req_scheduler.h"
-#include "logic/account/jobs/upload_manager.h"
-#include "photo_list_fixture.h"
-#include "tests/support/service_fixture.h"
+#include "photo_service_fixture.h"
 
 namespace {
 
@@ -19,30 +15,12 @@ using lumivale::test::Near;
 using lumivale::test::PumpUntil;
 using lumivale::test::TilePixel;
 
-class PhotoListService : public lumivale::test::ServiceEndpointsTest {
+class PhotoListService : public lumivale::test::MyPhotosServiceTest {
 protected:
     void SetUp() override {
-        ServiceEndpointsTest::SetUp();
-        lumivale::test::EnsureApplication();
-        Client::InstallImageServices();
-        Logic::upload_manager::instance()->Clear();
-        account = service.add_account("alice@example.org", "secret");
-        folder = lumivale::test::TestHome() / "e2e-photos";
-        auto settings = std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(
-            core::utf8_to_wide(account.uid), core::utf8_to_wide(account.password)));
-        context = std::make_shared<Logic::UserContext>(model, settings);
-        model->SetUserContext(context);
-        settings->Save();
-        list = std::make_unique<Client::MyLumivaleMyPhotosList>(model, controller);
-        list->resize(520, 300);
-        list->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-    }
-    void TearDown() override {
-        list.reset();
-        Logic::ShutdownJobThreads();
-        model->ResetUserContext();
-        ServiceEndpointsTest::TearDown();
+        MyPhotosServiceTest::SetUp();
+        SignIn("alice@example.org", "secret");
+        ShowList({520, 300});
     }
 
     // The service's "rotation" of the photo of a row ("" when it has none).
@@ -54,25 +32,6 @@ protected:
         }
         return media->attributes.at("rotation");
     }
-    // The paths of the requests the service had, for failure messages.
-    std::string RequestPaths() {
-        std::string seen;
-        for (const auto& request : service.requests()) {
-            seen += request.path + " ";
-        }
-        return seen;
-    }
-    void Select(int row) {
-        list->View()->selectionModel()->select(list->View()->model()->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect);
-    }
-
-    lumivale::test::TestAccount account;
-    std::filesystem::path folder;
-    std::shared_ptr<Client::Model> model = std::make_shared<Client::Model>();
-    std::shared_ptr<Logic::Controller> controller = std::make_shared<Logic::Controller>(model);
-    std::shared_ptr<Logic::UserContext> context;
-    std::unique_ptr<Client::MyLumivaleMyPhotosList> list;
 };
 
 TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
@@ -82,10 +41,7 @@ TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
     const QColor blue(40, 70, 210);
     lumivale::test::WriteJpeg(folder / "beach-1.jpg", red, {640, 480});
     lumivale::test::WriteJpeg(folder / "beach-2.jpg", blue, {640, 480});
-    list->SetPhotoPicker([&](QWidget*) {
-        return QStringList{QString::fromStdString((folder / "beach-1.jpg").string()),
-                           QString::fromStdString((folder / "beach-2.jpg").string())};
-    });
+    PickFiles({folder / "beach-1.jpg", folder / "beach-2.jpg"});
     list->Command(190);
     auto* overlay = list->TitleOverlay();
     ASSERT_NE(overlay, nullptr);

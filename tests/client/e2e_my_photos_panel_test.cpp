@@ -10,88 +10,21 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "client/views/my/error_panel.h"
 #include "client/views/my/photo_title_invite_view.h"
 #include "client/views/my/photos_action_bar.h"
 #include "client/views/my/photos_description.h"
-#include "client/views/my/photos_panel.h"
-#include "host/image_services_setup.h"
-#include "logic/account/jobs/io_req_scheduler.h"
-#include "logic/account/jobs/upload_manager.h"
 #include "logic/store/guest_account.h"
-#include "photo_list_fixture.h"
-#include "tests/support/service_fixture.h"
+#include "photo_service_fixture.h"
 
 namespace {
 
 using Bar = Client::MyLumivaleMyPhotosActionBar;
 using lumivale::test::PumpUntil;
 
-class PhotoPanelService : public lumivale::test::ServiceEndpointsTest {
+class PhotoPanelService : public lumivale::test::MyPhotosServiceTest {
 protected:
-    void SetUp() override {
-        ServiceEndpointsTest::SetUp();
-        lumivale::test::EnsureApplication();
-        Client::InstallImageServices();
-        Logic::upload_manager::instance()->Clear();
-    }
-    void TearDown() override {
-        if (panel) {
-            model->Unsubscribe(panel.get());
-        }
-        panel.reset();
-        Logic::ShutdownJobThreads();
-        model->ResetUserContext();
-        ServiceEndpointsTest::TearDown();
-    }
+    void ShowPanel() { MyPhotosServiceTest::ShowPanel({800, 560}); }
 
-    // Signs the account in (made on the service first) and opens the panel over it.
-    void Open(const std::string& uid, const std::string& password) {
-        account = service.add_account(uid, password);
-        folder = lumivale::test::TestHome() / ("e2e-panel-" + std::to_string(++serial_));
-        std::filesystem::create_directories(folder);
-        auto settings = std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(
-            core::utf8_to_wide(account.uid), core::utf8_to_wide(account.password)));
-        settings->MediaFolder = core::from_path(folder);
-        context = std::make_shared<Logic::UserContext>(model, settings);
-        model->SetUserContext(context);
-        settings->Save();
-    }
-    void ShowPanel() {
-        panel = std::make_unique<Client::MyLumivaleMyPhotosPanel>(model, controller);
-        // The My Lumivale container passes every event on to its sections.
-        model->Subscribe(panel.get());
-        panel->resize(800, 560);
-        panel->show();
-        panel->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        panel->OnOpened();
-    }
-
-    // A record of the account here, named as the service names the photo, with a thumbnail.
-    std::shared_ptr<Logic::Record> AddRecord(const std::string& guid, const std::string& title,
-                                             QColor colour) {
-        auto record = std::make_shared<Logic::PhotoRecord>();
-        record->SetGuid(core::utf8_to_wide(guid));
-        record->SetOwner(core::utf8_to_wide(account.uid));
-        record->SetFolder(core::from_path(folder));
-        record->SetDescription(core::utf8_to_wide(title));
-        for (const auto& type :
-             {Logic::RecordStreamType::Original, Logic::RecordStreamType::Thumb}) {
-            auto stream = record->CreateStream(type);
-            stream->SetParent(record);
-            record->AddStream(stream);
-        }
-        context->AddRecord(record);
-        lumivale::test::WriteJpeg(lumivale::test::PhotoListWorld::ThumbFile(record), colour);
-        return record;
-    }
-
-    void Select(int row) {
-        auto* view = panel->List()->View();
-        view->selectionModel()->select(view->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect);
-    }
     void Click(int button) {
         QWidget* control = panel->ActionBar()->ButtonControl(button);
         ASSERT_NE(control, nullptr);
@@ -105,10 +38,6 @@ protected:
         edit->selectAll();
         QTest::keySequence(edit, QKeySequence::Paste);
     }
-    bool StripSays(const std::string& text) {
-        return PumpUntil(
-            [&] { return panel->StatusStrip()->Text() == QString::fromStdString(text); }, 60000);
-    }
     const lumivale::service::MediaInfo& Stored(const std::string& guid) {
         static lumivale::service::MediaInfo none;
         const auto media = service.store().media(guid);
@@ -116,25 +45,16 @@ protected:
         return last_;
     }
 
-    lumivale::test::TestAccount account;
-    std::filesystem::path folder;
-    std::shared_ptr<Client::Model> model = std::make_shared<Client::Model>();
-    std::shared_ptr<Logic::Controller> controller = std::make_shared<Logic::Controller>(model);
-    std::shared_ptr<Logic::UserContext> context;
-    std::unique_ptr<Client::MyLumivaleMyPhotosPanel> panel;
-
 private:
-    int serial_ = 0;
     lumivale::service::MediaInfo last_;
 };
 
 TEST_F(PhotoPanelService, APickedJpegFileGoesUpWithItsPastedTitleCleaned) {
-    Open("alice@example.org", "secret");
+    SignIn("alice@example.org", "secret");
     ShowPanel();
     const auto file = folder / "sea.jpeg";
     lumivale::test::WriteJpeg(file, QColor(40, 70, 210), {640, 480});
-    panel->List()->SetPhotoPicker(
-        [&](QWidget*) { return QStringList{QString::fromStdString(file.string())}; });
+    PickFiles({file});
     Click(Bar::AddPhotos);
     ASSERT_TRUE(PumpUntil([&] { return panel->List()->TitleOverlay() != nullptr; }));
     auto* overlay = panel->List()->TitleOverlay();
@@ -147,7 +67,8 @@ TEST_F(PhotoPanelService, APickedJpegFileGoesUpWithItsPastedTitleCleaned) {
                                        wchar_t(0x2029)));
     emit overlay->Posted(191);
 
-    ASSERT_TRUE(StripSays("Photo uploaded.")) << panel->StatusStrip()->Text().toStdString();
+    ASSERT_TRUE(WaitForStrip(QStringLiteral("Photo uploaded.")))
+        << panel->StatusStrip()->Text().toStdString();
     const auto stored = service.store().media_of(account.uid);
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_EQ(stored[0].description, "Sea side at dusk ");
@@ -157,7 +78,7 @@ TEST_F(PhotoPanelService, APickedJpegFileGoesUpWithItsPastedTitleCleaned) {
 
 TEST_F(PhotoPanelService, TheSharedGuestPhotosAreReadOnlyAndPutBackAndItsOwnWaitingOnesAreNot) {
     const std::string guest = core::wide_to_utf8(Logic::GetGuestLogin());
-    Open(guest, core::wide_to_utf8(Logic::GetGuestPassword()));
+    SignIn(guest, core::wide_to_utf8(Logic::GetGuestPassword()));
     const std::string shared = service.add_photo(guest, "Welcome");
     const auto record = AddRecord(shared, "Welcome", QColor(210, 40, 40));
     const auto waiting = AddRecord("/" + guest + "/2026-12-13/photo/local-1", "", Qt::green);
@@ -172,8 +93,8 @@ TEST_F(PhotoPanelService, TheSharedGuestPhotosAreReadOnlyAndPutBackAndItsOwnWait
     lumivale::test::AnswerNextBox(QMessageBox::Yes, &question);
     Click(Bar::Delete);
     ASSERT_TRUE(
-        StripSays("Photo not deleted. The guest account's photos cannot "
-                  "be changed."))
+        WaitForStrip(QStringLiteral("Photo not deleted. The guest account's photos cannot "
+                                    "be changed.")))
         << panel->StatusStrip()->Text().toStdString();
     EXPECT_EQ(question, QStringLiteral("Delete 1 photo?"));
     EXPECT_EQ(panel->List()->TileCount(), 2);
@@ -182,8 +103,8 @@ TEST_F(PhotoPanelService, TheSharedGuestPhotosAreReadOnlyAndPutBackAndItsOwnWait
     // A turn: refused, said so, the rotation put back here and unchanged there.
     Click(Bar::RotateRight);
     ASSERT_TRUE(
-        StripSays("Photo not turned. The guest account's photos cannot be "
-                  "changed."));
+        WaitForStrip(QStringLiteral("Photo not turned. The guest account's photos cannot be "
+                                    "changed.")));
     EXPECT_TRUE(PumpUntil([&] { return record->GetAttribute(L"rotation").empty(); }));
     EXPECT_EQ(Stored(shared).attributes.count("rotation"), 0U);
 
@@ -194,8 +115,8 @@ TEST_F(PhotoPanelService, TheSharedGuestPhotosAreReadOnlyAndPutBackAndItsOwnWait
     QTest::keyClicks(edit, QStringLiteral("Mine now"));
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(
-        StripSays("Title not saved. The guest account's photos "
-                  "cannot be changed."));
+        WaitForStrip(QStringLiteral("Title not saved. The guest account's photos "
+                                    "cannot be changed.")));
     EXPECT_TRUE(PumpUntil([&] { return edit->text() == QStringLiteral("Welcome"); }))
         << edit->text().toStdString();
     EXPECT_EQ(record->GetDescription(), L"Welcome");
@@ -208,7 +129,7 @@ TEST_F(PhotoPanelService, TheSharedGuestPhotosAreReadOnlyAndPutBackAndItsOwnWait
     EXPECT_TRUE(PumpUntil([&] { return waiting->GetAttribute(L"rotation") == L"90"; }));
     lumivale::test::AnswerNextBox(QMessageBox::Yes, &question);
     Click(Bar::Delete);
-    ASSERT_TRUE(StripSays("Photo deleted."));
+    ASSERT_TRUE(WaitForStrip(QStringLiteral("Photo deleted.")));
     ASSERT_EQ(panel->List()->TileCount(), 1);
     EXPECT_EQ(panel->List()->StreamAt(0)->GetParent(), record);
     EXPECT_TRUE(service.requests_to("/deletemedia").empty());

@@ -11,17 +11,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "client/views/my/error_panel.h"
 #include "client/views/my/photo_title_invite_view.h"
-#include "client/views/my/photos_list.h"
-#include "client/views/my/photos_panel.h"
 #include "client/views/my/share_panel.h"
-#include "host/image_services_setup.h"
 #include "logic/account/jobs/record_put.h"
-#include "logic/account/jobs/upload_manager.h"
-#include "photo_list_fixture.h"
-#include "tests/support/queued_jobs.h"
-#include "tests/support/service_fixture.h"
+#include "photo_service_fixture.h"
 
 namespace {
 
@@ -39,79 +32,46 @@ std::size_t UploadFolders(const std::filesystem::path& folder) {
     return count;
 }
 
-class PhotoStripService : public lumivale::test::ServiceEndpointsTest {
+class PhotoStripService : public lumivale::test::MyPhotosServiceTest {
 protected:
     void SetUp() override {
-        ServiceEndpointsTest::SetUp();
-        lumivale::test::EnsureApplication();
-        Client::InstallImageServices();
-        Logic::upload_manager::instance()->Clear();
-        account = service.add_account("alice@example.org", "secret");
-        folder = lumivale::test::TestHome() / "e2e-strip";
+        MyPhotosServiceTest::SetUp();
+        keepJobQueue = true;
+        SignIn("alice@example.org", "secret");
         std::filesystem::create_directories(folder / "tmp");
         // The upload copies go here, apart from other programs'.
         ::setenv("TMPDIR", (folder / "tmp").c_str(), 1);
-        auto settings = std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(
-            core::utf8_to_wide(account.uid), core::utf8_to_wide(account.password)));
-        context = std::make_shared<Logic::UserContext>(model, settings);
-        model->SetUserContext(context);
-        settings->Save();
-        panel = std::make_unique<Client::MyLumivaleMyPhotosPanel>(model, controller);
-        // The My Lumivale container passes every event on to its sections.
-        model->Subscribe(panel.get());
-        panel->resize(800, 600);
-        panel->OnOpened();
-        panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        ShowPanel({800, 600});
     }
     void TearDown() override {
-        service.release_stalls();
-        model->Unsubscribe(panel.get());
-        panel.reset();
-        // The queue stays up for the tests that follow in this process.
-        lumivale::test::WaitForQueuedJobs();
-        model->ResetUserContext();
-        Logic::upload_manager::instance()->Clear();
+        MyPhotosServiceTest::TearDown();
         ::unsetenv("TMPDIR");
-        ServiceEndpointsTest::TearDown();
     }
 
-    Strip& StatusStrip() const { return *panel->StatusStrip(); }
-
     // A JPEG photo in the test folder; `broken` gives a file that starts like a JPEG and is not.
-    std::string Photo(const std::string& name, bool broken = false) {
+    std::filesystem::path Photo(const std::string& name, bool broken = false) {
         const auto path = folder / name;
         if (broken) {
             std::ofstream(path, std::ios::binary) << "\xFF\xD8\xFF not a picture";
         } else {
             lumivale::test::WriteJpeg(path, QColor(40, 70, 210), {640, 480});
         }
-        return path.string();
+        return path;
     }
 
     // Picks the files with "Add Photos" and confirms the title overlay, as the user does.
-    void Upload(const std::vector<std::string>& files) {
-        QStringList paths;
-        for (const auto& file : files) {
-            paths.push_back(QString::fromStdString(file));
-        }
-        auto* list = panel->List();
-        list->SetPhotoPicker([paths](QWidget*) { return paths; });
-        list->Command(190);
-        auto* overlay = list->TitleOverlay();
+    void Upload(const std::vector<std::filesystem::path>& files) {
+        PickFiles(files);
+        panel->List()->Command(190);
+        auto* overlay = panel->List()->TitleOverlay();
         ASSERT_NE(overlay, nullptr);
         emit overlay->Posted(191);
     }
 
-    std::string RequestPaths() const {
-        std::string seen;
-        for (const auto& request : service.requests()) {
-            seen += request.method + " " + request.path + "\n";
-        }
-        return seen + StatusStrip().Text().toStdString();
+    // The requests the service had and the strip's text, for failure messages.
+    std::string RequestsAndStrip() const {
+        return RequestPaths() + StatusStrip().Text().toStdString();
     }
-
-    bool StripSays(const QString& text) const { return StatusStrip().Text() == text; }
 
     // The liveness check that finds the service again, as the program's timer runs it.
     void BackOnline() {
@@ -124,13 +84,6 @@ protected:
             kLongWait))
             << StatusStrip().Text().toStdString();
     }
-
-    lumivale::test::TestAccount account;
-    std::filesystem::path folder;
-    std::shared_ptr<Client::Model> model = std::make_shared<Client::Model>();
-    std::shared_ptr<Logic::Controller> controller = std::make_shared<Logic::Controller>(model);
-    std::shared_ptr<Logic::UserContext> context;
-    std::unique_ptr<Client::MyLumivaleMyPhotosPanel> panel;
 };
 
 // Three photos queued, Cancel pressed while the first is held by the service: before its commit
@@ -162,8 +115,8 @@ TEST_F(PhotoStripService, CancelStopsTheRunningUploadAndTheAnimation) {
         // The upload starts from the event loop: it runs while the service is asked.
         ASSERT_TRUE(PumpUntil(
             [&] { return service.wait_for_stalls(1, std::chrono::milliseconds(1)); }, kLongWait))
-            << RequestPaths();
-        ASSERT_TRUE(PumpUntil([&] { return StripSays(QStringLiteral("Uploading held-1.jpg")); }));
+            << RequestsAndStrip();
+        ASSERT_TRUE(WaitForStrip(QStringLiteral("Uploading held-1.jpg")));
         EXPECT_TRUE(StatusStrip().IsBusy());
 
         auto* cancel = StatusStrip().CancelButton();
@@ -199,7 +152,7 @@ TEST_F(PhotoStripService, FailedUploadThenAGoodOneLeavesTheStripIdle) {
     service.clear_faults();
     BackOnline();
     Upload({Photo("fine.jpg")});
-    ASSERT_TRUE(PumpUntil([&] { return StripSays(QStringLiteral("Photo uploaded.")); }, kLongWait))
+    ASSERT_TRUE(WaitForStrip(QStringLiteral("Photo uploaded."), kLongWait))
         << StatusStrip().Text().toStdString();
     EXPECT_FALSE(StatusStrip().IsBusy());
     EXPECT_FALSE(StatusStrip().BusyAnimation()->isVisible());
@@ -217,7 +170,7 @@ TEST_F(PhotoStripService, FailuresOfSeveralPhotosStayListed) {
                    !StatusStrip().IsBusy();
         },
         kLongWait))
-        << RequestPaths();
+        << RequestsAndStrip();
     const QString text = StatusStrip().Text();
     // Each with the image processor's reason, which names the file.
     EXPECT_TRUE(text.startsWith(QStringLiteral("2 of 3 photos could not be uploaded: a.jpg (")))

@@ -58,6 +58,35 @@ inline void WriteJpeg(const std::filesystem::path& file, QColor colour, QSize si
     image.save(QString::fromStdString(file.string()), "JPEG", 95);
 }
 
+// The local file of a photo record's thumbnail.
+inline std::filesystem::path PhotoThumbFile(const std::shared_ptr<Logic::Record>& record) {
+    return core::to_path(record->GetStream(Logic::RecordStreamType::Thumb)->GetLocalLink());
+}
+
+// Adds a photo record (original and thumbnail streams, its files in the folder) to the account
+// context; its thumbnail file is written when `colour` is valid.
+inline std::shared_ptr<Logic::Record> AddPhotoRecord(Logic::UserContext& context,
+                                                     const std::wstring& guid,
+                                                     const std::wstring& owner,
+                                                     const std::filesystem::path& folder,
+                                                     const std::wstring& title, QColor colour) {
+    auto record = std::make_shared<Logic::PhotoRecord>();
+    record->SetGuid(guid);
+    record->SetOwner(owner);
+    record->SetFolder(core::from_path(folder));
+    record->SetDescription(title);
+    for (const auto& type : {Logic::RecordStreamType::Original, Logic::RecordStreamType::Thumb}) {
+        auto stream = record->CreateStream(type);
+        stream->SetParent(record);
+        record->AddStream(stream);
+    }
+    context.AddRecord(record);
+    if (colour.isValid()) {
+        WriteJpeg(PhotoThumbFile(record), colour);
+    }
+    return record;
+}
+
 // The model, a signed-in account ("ann@example.org" unless given) with photos of its own in a
 // private folder, the recording controller and a photo list over them (not shown until the test
 // shows it). Interface thread.
@@ -86,25 +115,11 @@ struct PhotoListWorld {
     // file is written when `colour` is valid.
     std::shared_ptr<Logic::Record> AddPhoto(const std::wstring& name, QColor colour,
                                             const std::wstring& title = {}) {
-        auto record = std::make_shared<Logic::PhotoRecord>();
-        record->SetGuid(login.substr(0, login.find(L'@')) + L"/" + name);
-        record->SetOwner(login);
-        record->SetFolder(core::from_path(folder));
-        record->SetDescription(title);
-        for (const auto& type :
-             {Logic::RecordStreamType::Original, Logic::RecordStreamType::Thumb}) {
-            auto stream = record->CreateStream(type);
-            stream->SetParent(record);
-            record->AddStream(stream);
-        }
-        context->AddRecord(record);
-        if (colour.isValid()) {
-            WriteJpeg(ThumbFile(record), colour);
-        }
-        return record;
+        return AddPhotoRecord(*context, login.substr(0, login.find(L'@')) + L"/" + name, login,
+                              folder, title, colour);
     }
     static std::filesystem::path ThumbFile(const std::shared_ptr<Logic::Record>& record) {
-        return core::to_path(record->GetStream(Logic::RecordStreamType::Thumb)->GetLocalLink());
+        return PhotoThumbFile(record);
     }
 
     void Select(std::initializer_list<int> rows) {

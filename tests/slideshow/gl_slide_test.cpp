@@ -126,6 +126,17 @@ protected:
         ASSERT_NE(answered->GetPicture(), nullptr);
         ASSERT_TRUE(answered->GetPicture()->WaitDecoded(30000));
     }
+    // A fade scene on screen with its first and its next slide answered and decoded.
+    void StartFade(std::shared_ptr<Logic::SceneFadeInOut>& scene) {
+        scene = std::make_shared<Logic::SceneFadeInOut>(provider, Logic::SlideImages{});
+        Render::SceneManager::instance()->AddRenderable(scene);
+        Frame();
+        poster.Run();
+        AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetCurrentSlide);
+        Frame();
+        poster.Run();
+        AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetNextSlide);
+    }
 
     std::shared_ptr<Render::OffscreenTarget> target;
 };
@@ -250,14 +261,8 @@ TEST_F(GLSlideTest, AFadeStartsOnlyWhenTheIncomingPictureIsLoaded) {
     Open(320, 240);
     WritePhoto(0, 0xFF3080E0u);
     WritePhoto(1, 0xFFE03030u);
-    const auto scene = std::make_shared<Logic::SceneFadeInOut>(provider, Logic::SlideImages{});
-    Render::SceneManager::instance()->AddRenderable(scene);
-    Frame();
-    poster.Run();
-    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetCurrentSlide);
-    Frame();
-    poster.Run();
-    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetNextSlide);
+    std::shared_ptr<Logic::SceneFadeInOut> scene;
+    ASSERT_NO_FATAL_FAILURE(StartFade(scene));
     ASSERT_EQ(scene->GetPhase(), Logic::SceneFadeInOut::Showing);
     const auto incoming = scene->GetNextSlide();
     // A hidden picture is never uploaded, so it stays not loaded for as long as it is hidden.
@@ -291,14 +296,8 @@ TEST_F(GLSlideTest, APauseDuringAFadeShowsOneSlide) {
     WritePhoto(0, 0xFF2040F0u);  // blue
     WritePhoto(1, 0xFFF03020u);  // red
     WritePhoto(2, 0xFF20D040u);  // green
-    const auto scene = std::make_shared<Logic::SceneFadeInOut>(provider, Logic::SlideImages{});
-    Render::SceneManager::instance()->AddRenderable(scene);
-    Frame();
-    poster.Run();
-    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetCurrentSlide);
-    Frame();
-    poster.Run();
-    AnswerDecoded(*scene, &Logic::SceneFadeInOut::GetNextSlide);
+    std::shared_ptr<Logic::SceneFadeInOut> scene;
+    ASSERT_NO_FATAL_FAILURE(StartFade(scene));
     const auto incoming = scene->GetNextSlide();
     ASSERT_TRUE(lumivale::test::RenderUntilLoaded(*incoming->GetPicture(), [&] { Frame(); }));
     clock->Advance(20001);
