@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/log/logger.h"
+#include "engine/graphics/scene_manager.h"
 #include "logic/account/context/slideshow_state.h"
 #include "logic/account/context/user_context.h"
 #include "logic/slideshow/scene.h"
@@ -34,8 +35,30 @@ void Model::SetSceneType(int type) {
     }
     sceneType_ = type;
     core::log::write(4, core::format(L"SAVER: SceneType: %d.", type));
-    SetScene(Logic::CreateScene(type, std::weak_ptr<Logic::IRecordCacheProvider>(), 164, 136,
-                                MainImage(type), 139));
+    SetScene(BuildScene(type));
+}
+
+std::shared_ptr<Logic::IScene> Model::BuildScene(int type) {
+    return Logic::CreateScene(type, std::weak_ptr<Logic::IRecordCacheProvider>(), 164, 136,
+                              MainImage(type), 139);
+}
+
+bool Model::ShowSceneTypeAgain() {
+    if (sceneType_ == 0) {
+        return false;
+    }
+    const auto scene = BuildScene(sceneType_);
+    if (!scene) {
+        return false;
+    }
+    auto& scenes = *Engine::Graphics::Render::SceneManager::instance();
+    // Added only under a free name, in one locked step: a scene put up meanwhile stays.
+    scenes.AddRenderable(scene);
+    if (scenes.GetRenderable(scene->GetName()) != scene) {
+        return false;
+    }
+    core::log::write(4, core::format(L"SAVER: SceneType: %d shown again.", sceneType_));
+    return true;
 }
 
 bool Model::ShowAccountScene() {

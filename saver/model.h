@@ -11,6 +11,10 @@ namespace Client {
 class UpdateContext;
 }
 
+namespace Logic {
+class IScene;
+}
+
 namespace Saver {
 
 class Model : public Client::ProviderModel {
@@ -30,9 +34,16 @@ public:
     // Puts the account's own scene (its slideshow) back on screen in place of a screensaver
     // scene and forgets the last requested type; false when the account has no scene yet.
     bool ShowAccountScene();
+    // Puts the last requested screensaver scene up again when no scene is on screen (a failed
+    // sign-in's account context took it away as it was dropped); a scene that another thread put
+    // up meanwhile stays. False when nothing was put up.
+    bool ShowSceneTypeAgain();
     int GetSceneType() const { return sceneType_; }
 
 private:
+    // A new scene of that screensaver type.
+    static std::shared_ptr<Logic::IScene> BuildScene(int type);
+
     int sceneType_ = 0;
 };
 

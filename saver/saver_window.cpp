@@ -290,6 +290,17 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
     controller_->NavigateStart();
 }
 
+void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    // The dropped account context took the scene on screen with it, the welcome picture too
+    // when it came up after the context: the picture shown while signing in stays.
+    if (InSaverMode()) {
+        model_->ShowSceneTypeAgain();
+    }
+}
+
 void LVSaverWindow::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
     if (Repost(event)) {
         return;

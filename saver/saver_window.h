@@ -70,6 +70,7 @@ public:
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
     void OnEvent(const Logic::Event::AccountLogInStarted& event) override;
     void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogInFailed& event) override;
     void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordStreamGetFailed& event) override;

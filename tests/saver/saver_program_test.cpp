@@ -1,9 +1,10 @@
 // The screensaver program itself on the virtual X server: the argument table with the exit code
 // and mode line of each, a stop signal closing the full-screen screensaver through the normal
 // path with "stopped" to the client's socket, a killed screensaver whose closed socket resumes
-// the client, the daemon's -window-id drawing into a window this test made, ignoring input, the
-// single-instance lock handed from an ending screensaver to the next on the daemon's cycle, and a
-// destroyed host window, which showed the screensaver's frames, ending the screensaver.
+// the client, the daemon's -window-id drawing into a window this test made, ignoring input and
+// keeping the welcome picture after a failed sign-in, the single-instance lock handed from an
+// ending screensaver to the next on the daemon's cycle, and a destroyed host window, which showed
+// the screensaver's frames, ending the screensaver.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <xcb/xcb.h>
@@ -200,6 +201,10 @@ TEST(SaverProgramTest, DaemonWindowIdDrawsThereAndIgnoresInput) {
     EXPECT_TRUE(run.Log().contains(QStringLiteral("GL: BackBufferWidth: 480")));
     // The welcome scene's second frame is drawn in a window of the host's size.
     ASSERT_TRUE(run.WaitForLine(QStringLiteral("TextLabel_CreateTexture")))
+        << run.Log().toStdString();
+    // The failed sign-in (the service has no guest) leaves the welcome picture in the window.
+    ASSERT_TRUE(run.WaitUntilSettled()) << run.Log().toStdString();
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return ShowsAPicture(host.winId()); }))
         << run.Log().toStdString();
     // The daemon owns the input: pointer moves over the window change nothing.
     QCursor::setPos(300, 250);
