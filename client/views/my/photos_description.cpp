@@ -66,17 +66,25 @@ void MyLumivaleMyPhotosDescription::SetTitleText(const QString& text) {
 // A change counts only when the user typed it into the focused edit; the first of a series
 // (re)starts the tick, later ones only mark it.
 void MyLumivaleMyPhotosDescription::OnTitleEdited() {
-    if (!edit_->hasFocus() || changed_) {
+    if (!edit_->hasFocus()) {
+        return;
+    }
+    sinceEdit_.start();
+    if (changed_) {
         return;
     }
     changed_ = true;
     timer_.start();
 }
 
-// A whole tick without a change: the title is due.
+// A whole tick without a change: the title is due. A tick that came late on a busy machine can
+// be followed closely by the next; the title then waits until a whole tick has passed.
 void MyLumivaleMyPhotosDescription::OnTitleTimer() {
     if (changed_) {
         changed_ = false;
+        return;
+    }
+    if (sinceEdit_.isValid() && sinceEdit_.elapsed() < kDebounceMs) {
         return;
     }
     SendNow();

@@ -5,6 +5,7 @@
 // the view posts 1034. It talks back to the view that holds it only through Posted(command).
 // Owns its controls (Qt children). Subscribes itself to the model's dispatcher and leaves it when
 // destroyed; handlers called on other threads re-post themselves to the interface thread.
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <deque>
@@ -70,6 +71,7 @@ private:
     int reserveWidth_ = 0;
     QTimer timer_;
     bool changed_ = false;
+    QElapsedTimer sinceEdit_;  // since the last typed change
     // Titles this view posted lately, and for each update started since, whether it was one of
     // them (updates end in the order they started).
     std::deque<std::wstring> sent_;
