@@ -43,8 +43,16 @@ inline QApplication& EnsureApplication() {
     return *app;
 }
 
-// Runs the event loop until the condition holds (true) or about 20 s passed (false).
-inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 20000) {
+// How long PumpUntil waits at most by default: 20 s, and 90 s under ThreadSanitizer, whose
+// client windows over the software renderer run many times slower.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kPumpLimitMs = 90000;
+#else
+inline constexpr int kPumpLimitMs = 20000;
+#endif
+
+// Runs the event loop until the condition holds (true) or the limit passed (false).
+inline bool PumpUntil(const std::function<bool()>& done, int limitMs = kPumpLimitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
