@@ -2,10 +2,14 @@
 // both copies reach the service at their sizes, every injected fault (of the service or of the
 // photo) ends in exactly one outcome event, no temporary copy is left behind, and a guest's photo
 // waits locally until it is uploaded from the account that imported it, cancelled uploads each
-// end in a failure without sending anything, and the one media builder of both uploaders.
+// end in a failure without sending anything, Cancel aborts the running upload until its commit
+// starts, a refused title leaves the photo untitled, a ".jpeg" photo uploads with ".jpg" copies,
+// and the one media builder of both uploaders.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
+#include <utility>
 
 #include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/user_context.h"
@@ -54,11 +58,16 @@ protected:
         ServiceEndpointsTest::TearDown();
     }
 
-    // Queues an upload of the photo and waits for its outcome event.
-    void UploadThroughQueue(const std::wstring& title = L"Beach") {
+    // Queues an upload of the file (the photo by default) and waits for its outcome event.
+    void UploadThroughQueue(const std::wstring& title = L"Beach", const fs::path& file = {}) {
         provider->ClearRecords();
-        Logic::IOReqManager::instance()->Add(
-            std::make_shared<Logic::RecordPutIOReq>(core::from_path(photo), title, provider));
+        Logic::IOReqManager::instance()->Add(std::make_shared<Logic::RecordPutIOReq>(
+            core::from_path(file.empty() ? photo : file), title, provider));
+        WaitForOutcome();
+    }
+
+    // Waits for the outcome event of an upload and for the end of its job.
+    void WaitForOutcome() {
         for (std::size_t seen = 1; provider->WaitForEvents(seen); ++seen) {
             if (provider->Count<Ev::RecordPutSucceeded>() +
                 provider->Count<Ev::RecordPutFailed>()) {
@@ -68,6 +77,23 @@ protected:
         // The job goes on after its outcome event (its copies, the offline mark): what it
         // leaves is looked at once it has ended.
         lumivale::test::WaitForQueuedJobs();
+    }
+
+    // A photo the guest added (it waits locally), imported by a new account as its sign-in does:
+    // the account's context and the waiting record (empty unless exactly one waits).
+    std::pair<std::shared_ptr<Logic::UserContext>, std::shared_ptr<Logic::Record>>
+    GuestPhotoImportedBy(const std::string& uid, const std::wstring& title) {
+        lumivale::test::SignIn(provider, core::wide_to_utf8(Logic::GetGuestLogin()),
+                               core::wide_to_utf8(Logic::GetGuestPassword()));
+        UploadThroughQueue(title);
+        provider->ResetUserContext();
+        const auto account = service.add_account(uid, "secret");
+        auto context = lumivale::test::SignIn(provider, account.uid, account.password);
+        context->SetImportGuestUploads(true);
+        context->RestoreUploadJobs();
+        const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
+        auto pending = waiting.size() == 1 ? context->FindRecord(waiting[0]) : nullptr;
+        return {context, pending && !pending->IsEmpty() ? pending : nullptr};
     }
 
     std::wstring FailureText() const {
@@ -294,6 +320,130 @@ TEST_F(UploadJobTest, GuestPhotoWaitsLocallyUntilTheRegisteredAccountUploadsIt) 
     EXPECT_EQ(JpegSize(media[0].files.at("original")), (Size{1600, 600}));
     EXPECT_EQ(media[0].description, "Mine");
     EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+}
+
+// Cancel pressed while the service holds the running upload. Held in its transfer, the upload is
+// aborted: it ends once, as cancelled, without a retry, with nothing committed or left behind, and
+// the program stays online. Held in its commit, Cancel leaves it to finish. Either way the next
+// upload runs with requests of its own and goes through.
+TEST_F(UploadJobTest, CancelAbortsTheRunningUploadUntilItsCommitStarts) {
+    const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+    Logic::Controller controller(provider);
+    struct Case {
+        const char* held;    // the request the service holds back
+        const char* method;  // of that request
+        bool aborted;
+    };
+    const Case cases[] = {{"/storage/", "PUT", true}, {"/commitmedia", "POST", false}};
+    std::size_t photos = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        service.clear_requests();
+        provider->ClearRecords();
+        auto hold = Service::fault_for(FaultKind::stall, c.held, 1);
+        hold.method = c.method;
+        service.add_fault(hold);
+        controller.RecordPut(core::from_path(photo), L"Beach");
+        ASSERT_TRUE(service.wait_for_stalls(1));
+        controller.CancelUploads();
+        // Released, an upload that was not aborted goes on: its outcome tells.
+        service.release_stalls();
+        WaitForOutcome();
+
+        photos += c.aborted ? 0U : 1U;
+        EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), c.aborted ? 0U : 1U);
+        EXPECT_EQ(FailureText(),
+                  c.aborted ? std::wstring(Logic::RecordPutIOReq::CancelledText) : L"<0 failures>");
+        EXPECT_EQ(provider->Count<Ev::RecordPutStarted>(), 1U) << "no retry";
+        EXPECT_EQ(service.requests_to("/putmedia").size(), 1U);
+        EXPECT_EQ(service.requests_to("/commitmedia").size(), c.aborted ? 0U : 1U);
+        EXPECT_EQ(service.store().media_of(alice.uid).size(), photos);
+        EXPECT_EQ(provider->CallCount(L"SetOffline"), 0U) << "an abort is no lost connection";
+        EXPECT_EQ(UploadFolders(), 0U);
+        EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+
+        provider->ClearRecords();
+        controller.RecordPut(core::from_path(photo), L"Next");
+        WaitForOutcome();
+        ++photos;
+        EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U)
+            << core::wide_to_utf8(FailureText());
+        EXPECT_EQ(provider->CallCount(L"SetOffline"), 0U);
+        EXPECT_EQ(service.store().media_of(alice.uid).size(), photos);
+    }
+}
+
+// The service takes the photo and refuses its title: the photo is untitled on the service, and
+// here too, whether it was a file just chosen or a photo that waited in the store (a guest's).
+TEST_F(UploadJobTest, ARefusedTitleLeavesThePhotoUntitledHereToo) {
+    for (const bool waited : {false, true}) {
+        SCOPED_TRACE(waited ? "waiting photo" : "chosen file");
+        std::shared_ptr<Logic::UserContext> context;
+        std::shared_ptr<Logic::Record> shown;
+        std::string uid = alice.uid;
+        if (waited) {
+            uid = "bob@example.org";
+            std::shared_ptr<Logic::Record> pending;
+            std::tie(context, pending) = GuestPhotoImportedBy(uid, L"Mine");
+            ASSERT_TRUE(pending);
+            service.fail_with_status(403, "/xml/1.0/updatedescription");
+            provider->ClearRecords();
+            EXPECT_TRUE(Logic::RecordPutIOReq(provider, pending).Execute());
+            shown = pending;
+        } else {
+            context = lumivale::test::SignIn(provider, uid, alice.password);
+            service.fail_with_status(403, "/xml/1.0/updatedescription");
+            UploadThroughQueue(L"Mine");
+        }
+        service.clear_faults();
+        ASSERT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U);
+        EXPECT_EQ(provider->Count<Ev::RecordDescriptionUpdateFailed>(), 1U);
+        const auto record = provider->Events<Ev::RecordPutSucceeded>()[0].GetRecord();
+        const auto media = service.store().media_of(uid);
+        ASSERT_EQ(media.size(), 1U);
+        EXPECT_EQ(media[0].description, "");
+        EXPECT_EQ(record->GetDescription(), L"");
+        EXPECT_EQ(context->FindRecord(record)->GetDescription(), L"");
+        if (shown) {
+            EXPECT_EQ(shown->GetDescription(), L"");
+        }
+        provider->ResetUserContext();
+    }
+}
+
+// A photo named ".jpeg" in any letter case uploads; its copies are written under ".jpg", the name
+// the image processor writes JPEG under.
+TEST_F(UploadJobTest, AJpegNamedPhotoUploadsWithCopiesNamedJpg) {
+    lumivale::test::SignIn(provider, alice.uid, alice.password);
+    std::vector<std::string> names;
+    for (const std::string name : {"Sunset.JPEG", "Dunes.jpeg", "Pier.JpEg"}) {
+        SCOPED_TRACE(name);
+        const fs::path source = lumivale::test::PrivateHome() / name;
+        fs::copy_file(photo, source, fs::copy_options::overwrite_existing);
+        UploadThroughQueue(L"Beach", source);
+        EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U)
+            << core::wide_to_utf8(FailureText());
+        std::vector<std::string> copies;
+        try {
+            const auto upload = Logic::PrepareUploadMedia(core::from_path(source), L"a", L"");
+            for (const auto& ticket : upload.Media->GetTickets()) {
+                copies.push_back(core::to_path(ticket->GetLocalURL()).filename().string());
+            }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        const std::string stem = source.stem().string();
+        EXPECT_EQ(copies, (std::vector<std::string>{"original_" + stem + ".jpg",
+                                                    "thumb_" + stem + ".jpg"}));
+        names.push_back(name);
+    }
+    std::vector<std::string> uploaded;
+    for (const auto& media : service.store().media_of(alice.uid)) {
+        EXPECT_EQ(JpegSize(media.files.at("original")), (Size{1600, 600}));
+        uploaded.push_back(media.lid);
+    }
+    EXPECT_EQ(uploaded, names);
+    EXPECT_EQ(UploadFolders(), 0U);
 }
 
 }  // namespace
