@@ -4,6 +4,7 @@
 // copies a dead process left in the temporary folder are removed while live ones stay.
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/record_stream_auto_filter.h"
@@ -115,11 +116,18 @@ TEST_F(UploadCrashTest, AnUploadCutOffByClosingTheProgramStaysWaiting) {
 
 // Killed once the service had committed the photo (its reply still on the way, or the title not
 // yet sent): the next start lists the photo once, as its pending record, and finishing it sends
-// the title alone.
+// the title alone. Killed while the title was sent, the mark kept at the commit says so also when
+// the photo is finished before any listing has shown it.
 TEST_F(UploadCrashTest, AStartAfterACrashOnceCommittedOnlySendsTheTitle) {
+    struct Case {
+        const char* operation;  // the request under way at the crash
+        bool listed;            // the next start signs in (and lists the photo) before the upload
+    };
     int run = 0;
-    for (const char* operation : {"/commitmedia", "/xml/1.0/updatedescription"}) {
-        SCOPED_TRACE(operation);
+    for (const auto& [operation, listed] :
+         {Case{"/commitmedia", true}, Case{"/xml/1.0/updatedescription", true},
+          Case{"/xml/1.0/updatedescription", false}}) {
+        SCOPED_TRACE(std::string(operation) + (listed ? ", listed" : ", not listed"));
         alice = service.add_account("user" + std::to_string(++run) + "@example.org", "secret");
         auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         // The account's files: its storage folder and its cache database.
@@ -149,7 +157,11 @@ TEST_F(UploadCrashTest, AStartAfterACrashOnceCommittedOnlySendsTheTitle) {
             [&](auto& state) { state.media.at(committed[0].guid).description = ""; });
 
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
-        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        if (listed) {
+            ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        } else {
+            context->RestoreUploadJobs();  // the step of the sign-in that offers it
+        }
         const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
         ASSERT_EQ(waiting.size(), 1U);
         const auto pending = context->FindRecord(waiting[0]);
