@@ -264,7 +264,8 @@ TEST_F(SignInTest, AGalleryWhosePhotosFailStillSignsIn) {
 }
 
 // Nothing is written for an account before its first successful sign-in, whichever way the
-// sign-in fails; an account that signed in once keeps its files when a later one fails.
+// sign-in fails; an account that signed in once keeps its files when a later one fails, also
+// when its settings file has gone since.
 TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) {
     // An account of its own: the other cases sign the seeded one in within the same home.
     const std::string uid = "newcomer@example.org";
@@ -319,6 +320,18 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
     EXPECT_FALSE(SignIn(MakeAccountContext(provider, uid, "wrong", media)));
     EXPECT_TRUE(exists(folder)) << "an account that signed in before keeps its photos";
     EXPECT_EQ(text(), stored) << "and its settings, with the password that signed in";
+
+    // Its settings file gone, the account signs in as if for the first time; failing, it removes
+    // only what it made: the folder that was there stays, with its photos.
+    const std::filesystem::path photo = core::to_path(folder) / "kept.jpg";
+    std::ofstream(photo) << "a photo";
+    std::filesystem::remove(core::to_path(file));
+    provider->ResetUserContext();
+    provider->ClearRecords();
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, uid, "wrong", media)));
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(photo)) << "a folder it did not make stays";
+    EXPECT_FALSE(exists(file));
 }
 
 // Told (after the account context, which subscribed first) that a sign-in succeeded.
