@@ -18,9 +18,9 @@
 #include "client/views/my/upload_now_view.h"
 #include "client_fixture.h"
 #include "core/text.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/friend.h"
+#include "logic/store/config_file.h"
 #include "logic/store/user.h"
 
 namespace {
@@ -121,7 +121,7 @@ TEST_F(PhotoOverlaysTest, EachButtonPostsItsCommandsInOrder) {
         int button;
         std::vector<int> posted;
     } cases[] = {
-        {holder_->upload.get(), Client::UploadNowView::UploadButton, {134, 199, 201}},
+        {holder_->upload.get(), Client::UploadNowView::UploadButton, {195, 201}},
         {holder_->upload.get(), Client::UploadNowView::CloseButton, {201}},
         {holder_->limit.get(), Client::MediaLimitView::CloseButton, {200}},
         {holder_->title.get(), Client::PhotoTitleInviteView::FinishedButton, {191}},

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -125,13 +126,24 @@ TEST(PhotoListTiles, EachTileShowsItsOwnPhotoWhateverFailsBeforeIt) {
     }));
     EXPECT_TRUE(lumivale::test::Near(lumivale::test::TilePixel(*world.list, 4), colours[4]));
 
-    // "Upload Photos Now" selects all and sends the photos that wait, then closes.
-    for (const int command : {134, 199, 201}) {
-        emit world.list->UploadNowOverlay()->Posted(command);
-    }
+    // "Upload Photos Now" sends the photos that wait, whatever is selected, then closes; the
+    // selection stays as the user left it.
+    records[1]->SetUploadPending(true);
+    world.Select({2, 3});
+    QWidget* upload =
+        world.list->UploadNowOverlay()->ButtonById(Client::UploadNowView::UploadButton);
+    QTest::mouseClick(upload, Qt::LeftButton, {}, upload->rect().center());
     ASSERT_TRUE(PumpUntil([&] { return world.list->ShownOverlay() == nullptr; }));
-    EXPECT_EQ(world.controller->Calls().back(), L"RecordPutPending(ann/photo-5)");
-    EXPECT_EQ(world.list->View()->selectionModel()->selectedIndexes().size(), 6);
+    const auto calls = world.controller->Calls();
+    EXPECT_EQ(std::vector<std::wstring>(calls.end() - 2, calls.end()),
+              (std::vector<std::wstring>{L"RecordPutPending(ann/photo-2)",
+                                         L"RecordPutPending(ann/photo-5)"}));
+    std::vector<int> selected;
+    for (const QModelIndex& index : world.list->View()->selectionModel()->selectedIndexes()) {
+        selected.push_back(index.row());
+    }
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<int>{2, 3}));
 }
 
 TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle) {
@@ -149,6 +161,9 @@ TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle
     }
     QImage(8, 8, QImage::Format_RGB32).save(file("c.png"), "PNG");
     QImage(8, 8, QImage::Format_RGB32).save(file("fake.jpg"), "PNG");
+    for (const char* name : {"empty.jpg", "empty-2.JPEG"}) {
+        std::ofstream(world.folder / "in" / name, std::ios::binary);
+    }
 
     const auto drop = [&](const QList<QUrl>& urls) {
         QMimeData data;
@@ -160,13 +175,19 @@ TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle
         QCoreApplication::sendEvent(world.list.get(), &dropped);
     };
     const auto local = [&](const char* name) { return QUrl::fromLocalFile(file(name)); };
-    drop({local("a.JPG"), local("b.jpeg"), local("c.png"), local("fake.jpg"),
+    drop({local("a.JPG"), local("b.jpeg"), local("c.png"), local("empty.jpg"), local("fake.jpg"),
           QUrl(QStringLiteral("https://example.org/e.jpg")), local("a.JPG")});
     EXPECT_EQ(world.list->PendingFiles(), (QStringList{file("a.JPG"), file("b.jpeg")}));
     auto* refused = world.list->findChild<QMessageBox*>(QStringLiteral("refusedPhotos"));
     ASSERT_NE(refused, nullptr);
-    EXPECT_TRUE(refused->text().contains(QStringLiteral("c.png, fake.jpg, e.jpg")))
-        << refused->text().toStdString();
+    // An empty .jpg file is said to be empty, not to be something else than a JPEG photo.
+    EXPECT_EQ(refused->text(),
+              QStringLiteral("Only JPEG photos (.jpg or .jpeg files on this computer) can be "
+                             "added. Not added: c.png, fake.jpg, e.jpg\n\nThis file is empty and "
+                             "was not added: empty.jpg"));
+    drop({local("empty.jpg"), local("empty-2.JPEG")});
+    EXPECT_EQ(refused->text(),
+              QStringLiteral("These files are empty and were not added: empty.jpg, empty-2.JPEG"));
     refused->close();
     ASSERT_NE(world.list->TitleOverlay(), nullptr);
     EXPECT_EQ(world.list->ShownOverlay(), world.list->TitleOverlay());

@@ -70,6 +70,8 @@ protected:
 TEST_F(PanelTest, StatusStripFollowsUploadsAndDeletions) {
     auto* strip = panel_->StatusStrip();
     const auto record = std::make_shared<Logic::PhotoRecord>();
+    const auto kept = std::make_shared<Logic::PhotoRecord>();
+    kept->SetUploadPending(true);
     struct Step {
         std::function<void()> fire;
         const char* text;
@@ -106,10 +108,34 @@ TEST_F(PanelTest, StatusStripFollowsUploadsAndDeletions) {
          },
          "Uploading queued.jpg", true, true},
         {[&] { Report(Event::RecordPutFailed(queued, L"MediaLimitExceeded")); },
-         "Please upgrade Lumivale to share additional photos.", false, true},
-        // A photo that could not be prepared is named.
+         "queued.jpg could not be uploaded: Please upgrade Lumivale to share additional photos.",
+         false, true},
+        // The only upload of a run that failed is named, whatever the reason.
         {[&] { Report(Event::RecordPutFailed(queued, L"Unable to prepare media for uploading.")); },
-         "Unable to prepare media for uploading. (queued.jpg)", false, true},
+         "queued.jpg could not be uploaded: Unable to prepare media for uploading.", false, true},
+        // A run of two that went up says both, the second while it runs.
+        {[&] {
+             queue({beach, dunes});
+             Report(Event::RecordPutStarted(beach, record));
+             Report(Event::RecordPutSucceeded(beach, record));
+             Report(Event::RecordPutStarted(dunes, record));
+         },
+         "Uploading dunes.jpg", true, true},
+        {[&] { Report(Event::RecordPutSucceeded(dunes, record)); }, "2 photos uploaded.", false,
+         true},
+        // The guest's photos are kept here, one or more.
+        {[&] {
+             queue({beach});
+             Report(Event::RecordPutStarted(beach, kept));
+             Report(Event::RecordPutSucceeded(beach, kept));
+         },
+         "Photo kept on this computer; sign in to upload it.", false, true},
+        {[&] {
+             queue({beach, dunes});
+             Report(Event::RecordPutSucceeded(beach, kept));
+             Report(Event::RecordPutSucceeded(dunes, kept));
+         },
+         "2 photos kept on this computer; sign in to upload them.", false, true},
         // Cancel while `other` runs and `beach` waits: the waiting one is dropped at once, the
         // running one here had its commit through.
         {[&] {

@@ -2,7 +2,8 @@
 // shown top-level window driven by clicks and keys: a picked .jpeg photo goes up with its pasted
 // title cleaned of the characters a title cannot hold, and the shared guest account's photos refuse
 // deletion, turns and titles (the strip says so and the photo is put back) while the guest's own
-// waiting photos stay editable here.
+// waiting photos stay editable here; the guest's added photo is kept here and said so; and "Upload
+// Photos Now" leaves the selection and the photo count true.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -13,6 +14,9 @@
 #include "client/views/my/photo_title_invite_view.h"
 #include "client/views/my/photos_action_bar.h"
 #include "client/views/my/photos_description.h"
+#include "client/views/my/profile_bar.h"
+#include "client/views/my/upload_now_view.h"
+#include "logic/model/user_profile.h"
 #include "logic/store/guest_account.h"
 #include "photo_service_fixture.h"
 
@@ -134,6 +138,65 @@ TEST_F(PhotoPanelService, TheSharedGuestPhotosAreReadOnlyAndPutBackAndItsOwnWait
     EXPECT_EQ(panel->List()->StreamAt(0)->GetParent(), record);
     EXPECT_TRUE(service.requests_to("/deletemedia").empty());
     EXPECT_TRUE(service.requests_to("/updatemediaattributes").empty());
+}
+
+// The guest's "Add Photos" keeps the photo here, striped, and the strip says so; nothing reaches
+// the service.
+TEST_F(PhotoPanelService, TheGuestsAddedPhotoIsKeptHereAndSaidSo) {
+    const std::string guest = core::wide_to_utf8(Logic::GetGuestLogin());
+    SignIn(guest, core::wide_to_utf8(Logic::GetGuestPassword()));
+    ShowPanel();
+    const auto file = folder / "in" / "harbour.jpg";
+    lumivale::test::WriteJpeg(file, QColor(40, 70, 210), {640, 480});
+    PickFiles({file});
+    Click(Bar::AddPhotos);
+    ASSERT_TRUE(PumpUntil([&] { return panel->List()->TitleOverlay() != nullptr; }));
+    emit panel->List()->TitleOverlay()->Posted(191);
+    ASSERT_TRUE(WaitForStrip(QStringLiteral("Photo kept on this computer; sign in to upload it.")))
+        << panel->StatusStrip()->Text().toStdString();
+    ASSERT_EQ(panel->List()->TileCount(), 1);
+    EXPECT_TRUE(panel->List()->StreamAt(0)->GetParent()->IsUploadPending());
+    EXPECT_TRUE(lumivale::test::TileIsStriped(*panel->List(), 0));
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+}
+
+// "Upload Photos Now" sends the photo that waited and leaves the selection as the user left it;
+// the quota line counts the photo once it is up, and Delete asks about the selected photo only.
+TEST_F(PhotoPanelService, UploadPhotosNowKeepsTheSelectionAndTheCountTrue) {
+    SignIn("alice@example.org", "secret");
+    for (int i = 1; i <= 2; ++i) {
+        AddRecord(service.add_photo(account.uid, "Shared " + std::to_string(i)), "",
+                  QColor(210, 40, 40));
+    }
+    const auto waiting =
+        AddRecord("/" + account.uid + "/2026-12-13/photo/local-1", "", QColor(40, 70, 210), true);
+    context->SetProfile(
+        std::make_shared<Logic::UserProfile>(core::utf8_to_wide(account.uid), L"free", 100));
+    ShowPanel();
+    ASSERT_EQ(panel->List()->TileCount(), 3);
+    EXPECT_EQ(panel->QuotaLine()->Text(), QStringLiteral("2 photos - 98 remaining"));
+    auto* offer = panel->List()->UploadNowOverlay();
+    ASSERT_NE(offer, nullptr);
+    ASSERT_EQ(panel->List()->ShownOverlay(), offer);
+
+    Select(1);
+    QWidget* upload = offer->ButtonById(Client::UploadNowView::UploadButton);
+    QTest::mouseClick(upload, Qt::LeftButton, {}, upload->rect().center());
+    ASSERT_TRUE(WaitForStrip(QStringLiteral("Photo uploaded.")))
+        << panel->StatusStrip()->Text().toStdString() << RequestPaths();
+    EXPECT_FALSE(waiting->IsUploadPending());
+    EXPECT_EQ(service.requests_to("/commitmedia").size(), 1U);
+    EXPECT_EQ(panel->List()->ShownOverlay(), nullptr);
+    EXPECT_EQ(panel->QuotaLine()->Text(), QStringLiteral("3 photos - 97 remaining"));
+    const auto selected = panel->List()->View()->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), 1);
+
+    QString question;
+    lumivale::test::AnswerNextBox(QMessageBox::No, &question);
+    Click(Bar::Delete);
+    ASSERT_TRUE(PumpUntil([&] { return !question.isEmpty(); }));
+    EXPECT_EQ(question, QStringLiteral("Delete 1 photo?"));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The status strip of My Photos against the local service, the whole panel in a top-level window
 // with the real controller and job thread: Cancel during an upload stops the running one too
 // (unless its commit has gone through) and the animation with it; an upload that failed after
-// its retries leaves the strip idle once a later one succeeds; the failures of a several-photo
-// upload stay listed by name; and with the service out of reach the strips of My Lumivale say so
-// and a turn that could not be sent says it failed.
+// its retries is named and leaves the strip idle once later ones succeed; the failures of a
+// several-photo upload stay listed by name; and with the service out of reach the strips of My
+// Lumivale say so and a turn that could not be sent says it failed.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -139,11 +139,13 @@ TEST_F(PhotoStripService, CancelStopsTheRunningUploadAndTheAnimation) {
 }
 
 // The service answers 500 to every reservation: the job runs four times (four starts) and fails
-// once. The strip ends idle, and again after a later upload that succeeds.
-TEST_F(PhotoStripService, FailedUploadThenAGoodOneLeavesTheStripIdle) {
+// once, and the strip names the file. The strip ends idle, and again after a later run of two
+// uploads that succeed, which it counts.
+TEST_F(PhotoStripService, FailedUploadThenGoodOnesLeaveTheStripIdle) {
     service.fail_with_status(500, "/putmedia");
     Upload({Photo("refused.jpg")});
-    const QString retryLater = QString::fromWCharArray(Logic::RecordPutIOReq::RetryLaterText);
+    const QString retryLater = QStringLiteral("refused.jpg could not be uploaded: ") +
+                               QString::fromWCharArray(Logic::RecordPutIOReq::RetryLaterText);
     ASSERT_TRUE(PumpUntil([&] { return StatusStrip().Text().startsWith(retryLater); }, kLongWait))
         << StatusStrip().Text().toStdString();
     EXPECT_EQ(service.requests_to("/putmedia").size(), 4U);
@@ -151,13 +153,13 @@ TEST_F(PhotoStripService, FailedUploadThenAGoodOneLeavesTheStripIdle) {
 
     service.clear_faults();
     BackOnline();
-    Upload({Photo("fine.jpg")});
-    ASSERT_TRUE(WaitForStrip(QStringLiteral("Photo uploaded."), kLongWait))
+    Upload({Photo("fine-1.jpg"), Photo("fine-2.jpg")});
+    ASSERT_TRUE(WaitForStrip(QStringLiteral("2 photos uploaded."), kLongWait))
         << StatusStrip().Text().toStdString();
     EXPECT_FALSE(StatusStrip().IsBusy());
     EXPECT_FALSE(StatusStrip().BusyAnimation()->isVisible());
     EXPECT_TRUE(PumpUntil([&] { return !StatusStrip().IsCancelShown(); }));
-    EXPECT_EQ(service.store().media_of(account.uid).size(), 1U);
+    EXPECT_EQ(service.store().media_of(account.uid).size(), 2U);
 }
 
 // Two of three photos cannot be prepared: once all have ended the strip names both with their

@@ -1,7 +1,8 @@
 #pragma once
 // Shared pieces of the photo list tests: a recording controller that also notes the photo
 // operations, an account context with local photo records whose thumbnails are solid-colour
-// JPEG files, a pixel probe of a tile's centre and an answer to the next message box.
+// JPEG files, a pixel probe of a tile's centre, a probe for a tile's stripes and an answer to the
+// next message box.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
@@ -64,12 +65,14 @@ inline std::filesystem::path PhotoThumbFile(const std::shared_ptr<Logic::Record>
 }
 
 // Adds a photo record (original and thumbnail streams, its files in the folder) to the account
-// context; its thumbnail file is written when `colour` is valid.
+// context; its thumbnail file is written when `colour` is valid. A `waiting` one joins the
+// account upload-pending, with its original file too (the upload sends it).
 inline std::shared_ptr<Logic::Record> AddPhotoRecord(Logic::UserContext& context,
                                                      const std::wstring& guid,
                                                      const std::wstring& owner,
                                                      const std::filesystem::path& folder,
-                                                     const std::wstring& title, QColor colour) {
+                                                     const std::wstring& title, QColor colour,
+                                                     bool waiting = false) {
     auto record = std::make_shared<Logic::PhotoRecord>();
     record->SetGuid(guid);
     record->SetOwner(owner);
@@ -80,9 +83,15 @@ inline std::shared_ptr<Logic::Record> AddPhotoRecord(Logic::UserContext& context
         stream->SetParent(record);
         record->AddStream(stream);
     }
+    record->SetUploadPending(waiting);
     context.AddRecord(record);
     if (colour.isValid()) {
         WriteJpeg(PhotoThumbFile(record), colour);
+    }
+    if (waiting) {
+        WriteJpeg(
+            core::to_path(record->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()),
+            colour, {640, 480});
     }
     return record;
 }
@@ -150,6 +159,21 @@ inline bool Near(QColor a, QColor b, int tolerance = 24) {
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// True when the tile of the row is drawn striped, as a photo waiting for its upload is.
+inline bool TileIsStriped(Client::MyLumivaleMyPhotosList& list, int row) {
+    QListView* view = list.View();
+    const QRect cell = view->visualRect(view->model()->index(row, 0));
+    const QImage shot = view->viewport()->grab().toImage();
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            if (Near(shot.pixelColor(x, y), QColor(189, 121, 81), 30)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Answers the next modal message box with the button; its text goes into `text`.

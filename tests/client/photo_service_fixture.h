@@ -85,11 +85,12 @@ protected:
     // The photo list shown: the panel's, else the one alone.
     Client::MyLumivaleMyPhotosList& Photos() const { return panel ? *panel->List() : *list; }
 
-    // A record of the account here, named as the service names the photo, with a thumbnail.
+    // A record of the account here, named as the service names the photo, with a thumbnail; a
+    // `waiting` one is upload-pending.
     std::shared_ptr<Logic::Record> AddRecord(const std::string& guid, const std::string& title,
-                                             QColor colour) {
+                                             QColor colour, bool waiting = false) {
         return AddPhotoRecord(*context, core::utf8_to_wide(guid), core::utf8_to_wide(account.uid),
-                              folder, core::utf8_to_wide(title), colour);
+                              folder, core::utf8_to_wide(title), colour, waiting);
     }
 
     // The files the next "Add Photos" picks.

@@ -20,6 +20,7 @@
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/model/user_profile.h"
 #include "logic/store/cache_database.h"
 #include "logic/store/guest_account.h"
 #include "logic/store/upload_media.h"
@@ -309,11 +310,16 @@ TEST_F(UploadJobTest, GuestPhotoWaitsLocallyUntilTheRegisteredAccountUploadsIt) 
     ASSERT_EQ(waiting.size(), 1U);
     const auto pending = context->FindRecord(waiting[0]);
     ASSERT_FALSE(pending->IsEmpty());
+    // The account's count of uploaded photos leaves the waiting photo out until it is up.
+    context->SetProfile(
+        std::make_shared<Logic::UserProfile>(core::utf8_to_wide(bob.uid), L"free", 100));
+    ASSERT_EQ(context->GetProfile()->Uploaded, 0);
     provider->ClearRecords();
     Logic::RecordPutIOReq upload(provider, pending);
     EXPECT_TRUE(upload.Execute());
     EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U);
     EXPECT_FALSE(pending->IsUploadPending());
+    EXPECT_EQ(context->GetProfile()->Uploaded, 1);
     const auto media = service.store().media_of(bob.uid);
     ASSERT_EQ(media.size(), 1U);
     EXPECT_EQ(pending->GetGuid(), core::utf8_to_wide(media[0].guid));

@@ -49,6 +49,12 @@ QSizeF FittedSize(QSizeF size) {
     return scale < 1.0 ? size * scale : size;
 }
 
+// A name ending in .jpg or .jpeg, in any case.
+bool HasJpegName(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
 }  // namespace
 
 int ParseRotation(const std::wstring& text) {
@@ -95,8 +101,7 @@ QString ToQtPath(const std::wstring& path) {
 }
 
 bool IsJpegPhoto(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg")) {
+    if (!HasJpegName(path)) {
         return false;
     }
     QFile file(path);
@@ -110,7 +115,8 @@ bool IsJpegPhoto(const QString& path) {
            static_cast<unsigned char>(head[2]) == 0xFF;
 }
 
-QStringList AcceptPhotos(const QStringList& paths, const QStringList& taken, QStringList* refused) {
+QStringList AcceptPhotos(const QStringList& paths, const QStringList& taken,
+                         RefusedPhotos* refused) {
     QStringList accepted;
     std::set<QString> seen(taken.begin(), taken.end());
     for (const QString& path : paths) {
@@ -119,7 +125,10 @@ QStringList AcceptPhotos(const QStringList& paths, const QStringList& taken, QSt
         }
         if (!IsJpegPhoto(path)) {
             if (refused != nullptr) {
-                refused->push_back(path);
+                const QFileInfo file(path);
+                (HasJpegName(path) && file.isFile() && file.size() == 0 ? refused->Empty
+                                                                        : refused->NotJpeg)
+                    .push_back(path);
             }
             continue;
         }
@@ -127,6 +136,31 @@ QStringList AcceptPhotos(const QStringList& paths, const QStringList& taken, QSt
         accepted.push_back(path);
     }
     return accepted;
+}
+
+QString RefusedPhotosText(const RefusedPhotos& refused) {
+    const auto names = [](const QStringList& paths) {
+        QStringList fileNames;
+        for (const QString& path : paths) {
+            fileNames.push_back(QFileInfo(path).fileName());
+        }
+        return fileNames.join(QStringLiteral(", "));
+    };
+    QStringList parts;
+    if (!refused.NotJpeg.isEmpty()) {
+        parts.push_back(
+            QStringLiteral("Only JPEG photos (.jpg or .jpeg files on this computer) can be "
+                           "added. Not added: %1")
+                .arg(names(refused.NotJpeg)));
+    }
+    if (refused.Empty.size() == 1) {
+        parts.push_back(
+            QStringLiteral("This file is empty and was not added: %1").arg(names(refused.Empty)));
+    } else if (!refused.Empty.isEmpty()) {
+        parts.push_back(QStringLiteral("These files are empty and were not added: %1")
+                            .arg(names(refused.Empty)));
+    }
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 QPixmap RenderTile(const QImage& picture, int rotation, bool pending) {

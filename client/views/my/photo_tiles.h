@@ -38,10 +38,19 @@ QString ToQtPath(const std::wstring& path);
 
 // True when the file's name ends in .jpg or .jpeg (any case) and its content is a JPEG.
 bool IsJpegPhoto(const QString& path);
+// The chosen files that are not taken, by why: no JPEG photo, or a .jpg or .jpeg file holding
+// nothing at all.
+struct RefusedPhotos {
+    QStringList NotJpeg;
+    QStringList Empty;
+};
 // The photos among the chosen files, in order: JPEG photos only, each path once, none of those
 // in `taken`; the others go to `refused` (when given).
 QStringList AcceptPhotos(const QStringList& paths, const QStringList& taken,
-                         QStringList* refused = nullptr);
+                         RefusedPhotos* refused = nullptr);
+// What the user is told about the refused files, each named by its file name; empty when none
+// was refused.
+QString RefusedPhotosText(const RefusedPhotos& refused);
 
 // A 102 x 102 tile: the picture fitted without enlarging on a grey frame (hatched while the
 // upload is pending), all turned clockwise by `rotation` degrees around the centre. A null

@@ -50,7 +50,8 @@ public:
     // Lists the account's own photos again.
     void Refresh();
     // A command from the panel (133 delete, 190 add photos, 32800/32801 rotate, 32806 select all,
-    // 32808 delete key).
+    // 32808 delete key) or from an overlay (191 finished, 195 upload every waiting photo, 197
+    // cancel adding, 199 upload the selection, 200/201 close).
     void Command(int id);
     // The title shared by every selected photo, or empty when they differ.
     QString GetSelectionTitle() const;
@@ -130,6 +131,9 @@ private:
     void StartUpload();
     void CancelAdd();
     void UploadSelected();
+    void UploadWaiting();
+    // Sends those of the records that wait for their upload, in order.
+    void UploadIfWaiting(const std::vector<std::shared_ptr<Logic::Record>>& records);
     void RotateSelected(int delta);
     void ShowSelectedPhoto();
     void ShowContextMenu(const QPoint& pos);

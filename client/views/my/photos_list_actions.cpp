@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -34,6 +33,7 @@ enum : int {
     kDelete = 133,
     kAddPhotos = 190,
     kFinished = 191,
+    kUploadWaiting = 195,
     kCancelAdd = 197,
     kUpload = 199,
     kMediaLimitClose = 200,
@@ -82,6 +82,9 @@ void MyLumivaleMyPhotosList::Command(int id) {
             break;
         case kUpload:
             UploadSelected();
+            break;
+        case kUploadWaiting:
+            UploadWaiting();
             break;
         case kMediaLimitClose:
             mediaLimitWanted_ = false;
@@ -162,23 +165,17 @@ void MyLumivaleMyPhotosList::AddFiles(const QStringList& paths) {
     for (const std::wstring& path : Logic::upload_manager::instance()->Pending()) {
         taken.push_back(photo_tiles::ToQtPath(path));
     }
-    QStringList refused;
+    photo_tiles::RefusedPhotos refused;
     pending_ += photo_tiles::AcceptPhotos(paths, taken, &refused);
-    if (!refused.isEmpty()) {
-        QStringList names;
-        for (const QString& path : refused) {
-            names.push_back(QFileInfo(path).fileName());
-        }
+    const QString refusal = photo_tiles::RefusedPhotosText(refused);
+    if (!refusal.isEmpty()) {
         if (!refusedBox_) {
             refusedBox_ = new QMessageBox(QMessageBox::Information, QStringLiteral("Lumivale"),
                                           QString(), QMessageBox::Ok, this);
             refusedBox_->setObjectName(QStringLiteral("refusedPhotos"));
             refusedBox_->setAttribute(Qt::WA_DeleteOnClose);
         }
-        refusedBox_->setText(
-            QStringLiteral("Only JPEG photos (.jpg or .jpeg files on this computer) can be "
-                           "added. Not added: %1")
-                .arg(names.join(QStringLiteral(", "))));
+        refusedBox_->setText(refusal);
         refusedBox_->open();
     }
     ShowTitleOverlay();
@@ -232,18 +229,30 @@ void MyLumivaleMyPhotosList::CancelAdd() {
 }
 
 void MyLumivaleMyPhotosList::UploadSelected() {
-    std::vector<std::shared_ptr<Logic::Record>> waiting;
-    for (auto& record : SelectedRecords()) {
-        if (record->IsUploadPending()) {
-            waiting.push_back(std::move(record));
+    UploadIfWaiting(SelectedRecords());
+}
+
+// Every photo of the list that waits, whatever is selected: the selection stays the user's.
+void MyLumivaleMyPhotosList::UploadWaiting() {
+    std::vector<std::shared_ptr<Logic::Record>> records;
+    for (const auto& tile : tiles_->Tiles()) {
+        if (auto record = tile.stream->GetParent()) {
+            records.push_back(std::move(record));
         }
     }
+    UploadIfWaiting(records);
+}
+
+void MyLumivaleMyPhotosList::UploadIfWaiting(
+    const std::vector<std::shared_ptr<Logic::Record>>& records) {
     const auto controller = LockController();
     if (!controller) {
         return;
     }
-    for (const auto& record : waiting) {
-        controller->RecordPutPending(record);
+    for (const auto& record : records) {
+        if (record->IsUploadPending()) {
+            controller->RecordPutPending(record);
+        }
     }
 }
 

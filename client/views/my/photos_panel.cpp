@@ -254,14 +254,19 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutSucceeded& ev
     }
     // A title refused during the upload is said with the upload's result, which would hide it.
     std::wstring note;
+    auto outcome = UploadReport::Outcome::Uploaded;
     if (const auto record = event.GetRecord()) {
+        // The guest's photos stay here, striped, until an account of the service takes them.
+        if (record->IsUploadPending()) {
+            outcome = UploadReport::Outcome::KeptHere;
+        }
         if (const auto failed = failedTitles_.find(record->GetGuid());
             failed != failedTitles_.end()) {
             note = failed->second;
             failedTitles_.erase(failed);
         }
     }
-    uploads_.Ended(event.GetFile(), true, note, UploadsWaitingBesides(event.GetFile()));
+    uploads_.Ended(event.GetFile(), outcome, note, UploadsWaitingBesides(event.GetFile()));
     ShowUploads();
 }
 
@@ -269,7 +274,7 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutFailed& event
     if (Repost(event)) {
         return;
     }
-    uploads_.Ended(event.GetFile(), false, event.GetMessage(),
+    uploads_.Ended(event.GetFile(), UploadReport::Outcome::Failed, event.GetMessage(),
                    UploadsWaitingBesides(event.GetFile()));
     ShowUploads();
 }

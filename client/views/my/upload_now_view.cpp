@@ -34,7 +34,7 @@ void UploadNowView::Layout() {
 
 void UploadNowView::Command(int id) {
     if (id == UploadButton) {
-        Post({SelectAll, UploadSelected, Dismiss});
+        Post({UploadWaiting, Dismiss});
     } else if (id == CloseButton) {
         Post({Dismiss});
     }

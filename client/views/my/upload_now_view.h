@@ -1,8 +1,8 @@
 #pragma once
 // The upload-now overlay of My Photos (view 1002): consent to send copies of the photos waiting
-// for their upload. "Upload Photos Now" (and Enter) posts 134 (select all), 199 (upload the
-// selection) and 201 (dismiss); Close (and Escape) posts 201. Owns its controls (Qt children;
-// the buttons also through shared pointers). Interface thread.
+// for their upload. "Upload Photos Now" (and Enter) posts 195 (upload every waiting photo of the
+// list, leaving the selection as it is) and 201 (dismiss); Close (and Escape) posts 201. Owns its
+// controls (Qt children; the buttons also through shared pointers). Interface thread.
 #include <QString>
 
 #include "client/views/my/list_overlay.h"
@@ -15,7 +15,7 @@ class UploadNowView : public ListOverlay {
 public:
     static constexpr int ViewId = Logic::ViewId::UploadNow;
     enum Control : int { UploadButton = 1, CloseButton = 2 };
-    enum Posts : int { SelectAll = 134, UploadSelected = 199, Dismiss = 201 };
+    enum Posts : int { UploadWaiting = 195, Dismiss = 201 };
 
     UploadNowView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
 

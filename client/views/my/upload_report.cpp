@@ -8,9 +8,6 @@
 namespace Client {
 namespace {
 
-constexpr wchar_t kUploaded[] = L"Photo uploaded.";
-constexpr wchar_t kPrepareFailed[] = L"Unable to prepare media for uploading.";
-
 std::wstring JoinNames(const std::vector<std::wstring>& names) {
     std::wstring text;
     for (const auto& name : names) {
@@ -35,7 +32,7 @@ void UploadReport::Started(const std::wstring& file, std::size_t waiting) {
     waiting_ = waiting;
 }
 
-void UploadReport::Ended(const std::wstring& file, bool succeeded, const std::wstring& message,
+void UploadReport::Ended(const std::wstring& file, Outcome outcome, const std::wstring& message,
                          std::size_t waiting) {
     BeginRunIfEnded();
     waiting_ = waiting;
@@ -43,9 +40,12 @@ void UploadReport::Ended(const std::wstring& file, bool succeeded, const std::ws
         running_.reset();
     }
     ++done_;
+    const bool succeeded = outcome != Outcome::Failed;
     lastSucceeded_ = succeeded;
     lastNote_ = succeeded ? message : std::wstring();
-    if (succeeded) {
+    if (outcome == Outcome::KeptHere) {
+        ++kept_;
+    } else if (succeeded) {
         ++uploaded_;
         if (cancelPressed_) {
             uploadedDespiteCancel_.push_back(FileNameOf(file));
@@ -64,6 +64,22 @@ void UploadReport::CancelPressed() {
     }
 }
 
+// "Photo uploaded." or "3 photos uploaded.", and the same for the photos kept on this computer.
+std::wstring UploadReport::SuccessLine() const {
+    std::wstring line;
+    if (uploaded_ > 0) {
+        line = uploaded_ == 1 ? std::wstring(L"Photo uploaded.")
+                              : std::to_wstring(uploaded_) + L" photos uploaded.";
+    }
+    if (kept_ > 0) {
+        line += (line.empty() ? L"" : L" ") +
+                (kept_ == 1 ? std::wstring(L"Photo kept on this computer; sign in to upload it.")
+                            : std::to_wstring(kept_) +
+                                  L" photos kept on this computer; sign in to upload them.");
+    }
+    return lastNote_.empty() ? line : line + L" " + lastNote_;
+}
+
 // The failures grouped by reason, in the order each reason first came: "a.jpg, c.jpg (reason)".
 std::wstring UploadReport::FailureLine() const {
     if (failures_.empty()) {
@@ -72,7 +88,7 @@ std::wstring UploadReport::FailureLine() const {
     const std::size_t total = done_ + (running_ ? 1 : 0) + waiting_;
     if (total == 1) {
         const Failure& only = failures_.front();
-        return only.reason == kPrepareFailed ? only.reason + L" (" + only.name + L")" : only.reason;
+        return only.name + L" could not be uploaded: " + only.reason;
     }
     std::vector<std::wstring> reasons;
     for (const auto& failure : failures_) {
@@ -112,7 +128,7 @@ std::wstring UploadReport::Text() const {
     } else if (cancelPressed_ && !IsBusy()) {
         first = CancelLine();
     } else if (lastSucceeded_ && (IsBusy() || failures_.empty())) {
-        first = lastNote_.empty() ? std::wstring(kUploaded) : kUploaded + (L" " + lastNote_);
+        first = SuccessLine();
     }
     const std::wstring failures = FailureLine();
     if (first.empty() || failures.empty()) {

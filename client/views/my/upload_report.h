@@ -1,9 +1,10 @@
 #pragma once
 // What the My Photos status strip says about the uploads of one run (from the first start after
 // the last run ended until nothing runs or waits): the upload running now, counted once however
-// often its job retries, how each ended upload ended, the failures by file name with their reason
-// (kept until the next run), and what a Cancel pressed during the run left. A plain value owned
-// by the panel, used on the interface thread only; nothing in it fails.
+// often its job retries, how many photos went up or were kept on this computer (the guest's),
+// the failures by file name with their reason (kept until the next run), and what a Cancel
+// pressed during the run left. A plain value owned by the panel, used on the interface thread
+// only; nothing in it fails.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -13,13 +14,16 @@ namespace Client {
 
 class UploadReport {
 public:
+    // How one upload ended.
+    enum class Outcome { Uploaded, KeptHere, Failed };
+
     // An attempt of the upload of `file` started (every retry of one upload starts again);
     // `waiting` uploads are queued behind it.
     void Started(const std::wstring& file, std::size_t waiting);
-    // The upload of `file` ended: succeeded (with `message` said after it, as a title the service
-    // refused, when not empty), or failed with the message of its failure event; `waiting`
-    // uploads are still queued.
-    void Ended(const std::wstring& file, bool succeeded, const std::wstring& message,
+    // The upload of `file` ended: sent to the service or kept on this computer to be sent later
+    // (with `message` said after it, as a title the service refused, when not empty), or failed
+    // with the message of its failure event; `waiting` uploads are still queued.
+    void Ended(const std::wstring& file, Outcome outcome, const std::wstring& message,
                std::size_t waiting);
     // The user pressed Cancel: uploads ended as cancelled from now on are the user's doing.
     void CancelPressed();
@@ -37,6 +41,7 @@ private:
         std::wstring reason;
     };
     void BeginRunIfEnded();
+    std::wstring SuccessLine() const;
     std::wstring FailureLine() const;
     std::wstring CancelLine() const;
 
@@ -45,6 +50,7 @@ private:
     bool ended_ = true;  // the last run is over; the next report starts a new one
     std::size_t done_ = 0;
     std::size_t uploaded_ = 0;
+    std::size_t kept_ = 0;
     std::vector<Failure> failures_;
     bool cancelPressed_ = false;
     std::size_t cancelled_ = 0;

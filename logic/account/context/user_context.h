@@ -116,6 +116,9 @@ public:
     std::shared_ptr<Record> FindRecord(const std::shared_ptr<Record>& record) const;
     StreamList GetRecordStreams(const RecordStreamFilter& filter) const;
     void SetRecordGuid(const std::wstring& guid, const std::shared_ptr<Record>& record);
+    // A listed photo that waited for its upload is on the service now: no longer upload-pending,
+    // and counted among the account's uploaded photos when it is the account's own.
+    void SetRecordUploaded(const std::shared_ptr<Record>& record);
     // Reloads the account's pending uploads; a pending photo for which the service had reserved a
     // guid (a run cut short) claims that guid: a listing that shows the photo leaves it to its
     // pending record (noted as committed, so it is never sent twice) instead of showing it twice.

@@ -309,6 +309,19 @@ void UserContext::SetRecordGuid(const std::wstring& guid, const std::shared_ptr<
     CacheDatabase->SetRecordGuid(old, guid);
 }
 
+void UserContext::SetRecordUploaded(const std::shared_ptr<Record>& record) {
+    if (!record || !record->IsUploadPending()) {
+        return;
+    }
+    record->SetUploadPending(false);
+    if (record->IsOwnedBy(GetUid())) {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        if (Profile) {
+            ++Profile->Uploaded;
+        }
+    }
+}
+
 void UserContext::AddNotifyEvent(const NotifyEvent& event) {
     if (!Notifications) {
         return;

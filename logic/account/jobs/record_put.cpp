@@ -255,7 +255,11 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
         }
         if (PendingRecord) {
             context->SetRecordGuid(media->GetGuid(), PendingRecord);
-            PendingRecord->SetUploadPending(!uploaded);
+            if (uploaded) {
+                context->SetRecordUploaded(PendingRecord);
+            } else {
+                PendingRecord->SetUploadPending(true);
+            }
             ClearUploadTrace(*context, PendingRecord);
         }
         context->AddRecord(record);
