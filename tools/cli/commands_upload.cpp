@@ -31,6 +31,12 @@ using Interop::Media;
 
 constexpr char RunAgain[] = " Run the same command again to finish this upload.";
 
+// The failure's text as a sentence, followed by the next one.
+std::string Then(const std::string& failure, const std::string& next) {
+    const bool closed = !failure.empty() && failure.back() == '.';
+    return failure + (closed ? " " : ". ") + next;
+}
+
 // True when the service's answer never came or could not be read (a time-out, a cut connection):
 // the request may have been carried out all the same.
 bool NoAnswer(const core::core_exception& failure) {
@@ -160,22 +166,21 @@ public:
             }
             const std::string reason = std::string("Setting the title failed: ") + e.what();
             if (NoAnswer(e)) {
-                throw core::core_exception(reason + ". " + name_ + " is on the service as " + guid +
-                                           ", " + onService + "." + RunAgain);
+                throw core::core_exception(Then(reason, name_ + " is on the service as " + guid +
+                                                            ", " + onService + "." + RunAgain));
             }
             std::string kept_failure;
             if (!TakeBack(kept_failure)) {
-                throw core::core_exception(reason + " " + name_ + " is on the service as " + guid +
-                                           ", " + onService + ", and could not be deleted again (" +
-                                           kept_failure +
-                                           "); run the same command again to give it its title, "
-                                           "or remove it with 'delete " +
-                                           guid + "'.");
+                throw core::core_exception(
+                    Then(reason, name_ + " is on the service as " + guid + ", " + onService +
+                                     ", and could not be deleted again (" + kept_failure +
+                                     "); run the same command again to give it its title, or "
+                                     "remove it with 'delete " +
+                                     guid + "'."));
             }
             trace_.Drop(pending_);
-            throw core::core_exception(reason +
-                                       " The uploaded photo was deleted again. Nothing of it is "
-                                       "on the service.");
+            throw core::core_exception(Then(
+                reason, "The uploaded photo was deleted again. Nothing of it is on the service."));
         }
     }
 
@@ -198,8 +203,8 @@ private:
     // A failure before the commit was sent: nothing is on the service, and nothing is kept.
     [[noreturn]] void Abandon(const char* step, const core::core_exception& failure) {
         trace_.Drop(pending_);
-        throw core::core_exception(std::string(step) + failure.what() + " " + name_ +
-                                   " is not on the service.");
+        throw core::core_exception(
+            Then(std::string(step) + failure.what(), name_ + " is not on the service."));
     }
 
     // The commit failed or its answer was lost: the listing tells whether the service has the
@@ -219,8 +224,9 @@ private:
         if (!NoAnswer(failure)) {
             Abandon("Committing the upload failed: ", failure);
         }
-        throw core::core_exception(reason + ". The service does not list " + name_ +
-                                   " now; it may still commit the photo sent." + RunAgain);
+        throw core::core_exception(Then(reason, "The service does not list " + name_ +
+                                                    " now; it may still commit the photo sent." +
+                                                    RunAgain));
     }
 
     Session& session_;
