@@ -6,6 +6,7 @@
 // again finishes the upload.
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <system_error>
 
 #include "core/exceptions.h"
@@ -30,6 +31,14 @@ namespace {
 using Interop::Media;
 
 constexpr char RunAgain[] = " Run the same command again to finish this upload.";
+
+// The text without its closing full stop, for a sentence that goes on.
+std::string Bare(std::string text) {
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
 
 // The failure's text as a sentence, followed by the next one.
 std::string Then(const std::string& failure, const std::string& next) {
@@ -82,7 +91,7 @@ std::string TitleOnService(Session& session, const std::wstring& guid,
         title = media->GetDescription();
         return title->empty() ? "without a title" : "with the title \"" + Printable(*title) + "\"";
     } catch (const core::core_exception& e) {
-        return std::string("with a title that could not be read (") + e.what() + ")";
+        return "with a title that could not be read (" + Bare(e.what()) + ")";
     }
 }
 
@@ -109,7 +118,7 @@ public:
             throw core::core_exception(
                 "An earlier run of this upload was cut off, and the service's listing could not "
                 "be read (" +
-                failure + "): it is not known whether " + name_ + " is on the service as " +
+                Bare(failure) + "): it is not known whether " + name_ + " is on the service as " +
                 Printable(reserved) + ". Nothing was sent." + RunAgain);
         }
         if (*listed) {
@@ -173,7 +182,7 @@ public:
             if (!TakeBack(kept_failure)) {
                 throw core::core_exception(
                     Then(reason, name_ + " is on the service as " + guid + ", " + onService +
-                                     ", and could not be deleted again (" + kept_failure +
+                                     ", and could not be deleted again (" + Bare(kept_failure) +
                                      "); run the same command again to give it its title, or "
                                      "remove it with 'delete " +
                                      guid + "'."));
@@ -217,9 +226,9 @@ private:
             return;
         }
         if (!listed) {
-            throw core::core_exception(reason + ", and the service's listing could not be read (" +
-                                       listing + "): it is not known whether " + name_ +
-                                       " is on the service." + RunAgain);
+            throw core::core_exception(
+                Bare(reason) + ", and the service's listing could not be read (" + Bare(listing) +
+                "): it is not known whether " + name_ + " is on the service." + RunAgain);
         }
         if (!NoAnswer(failure)) {
             Abandon("Committing the upload failed: ", failure);
@@ -276,9 +285,11 @@ void RunUpload(Session& session, const Arguments& args) {
         upload.Send();
     }
     upload.SetTitle(title);
-    trace.Drop(pending);
+    // Printed before the trace goes: a run cut off in between has told the user the photo is on
+    // the service, and the same command run again only confirms it.
     session.out() << "Uploaded " << Printable(media->GetLid()) << " as "
-                  << Printable(media->GetGuid()) << "\n";
+                  << Printable(media->GetGuid()) << std::endl;
+    trace.Drop(pending);
 }
 
 }  // namespace lumivale::cli
