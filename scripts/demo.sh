@@ -18,6 +18,10 @@ start_demo_service "$service_bin" lumivale-demo
 
 user=demo@lumivale.test
 export LUMIVALE_PASSWORD=demo
+# The upload keeps its trace in the account's store under the home: a private one, removed with
+# the work folder.
+export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config
+mkdir -p "$HOME"
 cli() {
   printf '\n$ lumivale-cli --user %s' "$user"
   printf ' %q' "$@"

@@ -71,6 +71,8 @@ public:
 
     const Attributes& GetAttributes() const noexcept { return attributes_; }
     void SetAttribute(const std::wstring& name, const std::wstring& value);
+    // Forgets the attribute; nothing when there is none.
+    void RemoveAttribute(const std::wstring& name) { attributes_.erase(name); }
     // Copies the index-th attribute in key order; false (outputs untouched) past the end.
     bool GetAttributeAt(std::size_t index, std::wstring& name, std::wstring& value) const;
 

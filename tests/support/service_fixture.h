@@ -19,20 +19,20 @@
 // Failure modes (FaultKind): status (403, 500, ...), stall (until `stall` or release_stalls()),
 // malformed_xml, invalid_utf8, oversize_body (`size` bytes), redirect (to `location`, any
 // scheme), drop_mid_body, empty_body, canned (reply_with: any status and body, for replies the
-// service would never write); set_refusing(true) closes the listeners (connections are
-// refused) until set_refusing(false); closed_port_url() is a URL nobody listens on.
-// Certificates: ca_file() signs the server; other_ca_file() is unrelated. Config::cert =
-// wrong_ca makes the server present a certificate of the unrelated CA, wrong_host one for
-// another host name.
-// State: store() gives the whole service state (tools/service/store.h): seeding (accounts,
-// media, contacts, galleries, subscriptions, events, manifest) and inspection.
-// Service rules: authorized operations without a known "Basic" token get HTTP 403; a request
-// document must have the operation's root with the "lv" prefix on every element and declare
-// xmlns:lv as "http://<any host>/protocol/1.0/client-server.xsd", else the reply holds an
-// `error` with code InvalidDataFormat. Friends: A adding B gives A "nonauthorized" and B
-// "notinlist" plus a "YouWereAdded" event; B adding A back makes both "authorized" and sends
-// A "YouWereAuthorized"; adding an unknown address answers ContactToUnknownUid and keeps it
-// "invited". Only authorized friends see each other's media; a commit sends them "MediaAdded".
+// service would never write), lost_reply (the request is carried out, its answer cut off);
+// set_refusing(true) closes the listeners (connections are refused) until set_refusing(false);
+// closed_port_url() is a URL nobody listens on. Certificates: ca_file() signs the server;
+// other_ca_file() is unrelated. Config::cert = wrong_ca makes the server present a certificate of
+// the unrelated CA, wrong_host one for another host name. State: store() gives the whole service
+// state (tools/service/store.h): seeding (accounts, media, contacts, galleries, subscriptions,
+// events, manifest) and inspection. Service rules: authorized operations without a known "Basic"
+// token get HTTP 403; a request document must have the operation's root with the "lv" prefix on
+// every element and declare xmlns:lv as "http://<any host>/protocol/1.0/client-server.xsd", else
+// the reply holds an `error` with code InvalidDataFormat. Friends: A adding B gives A
+// "nonauthorized" and B "notinlist" plus a "YouWereAdded" event; B adding A back makes both
+// "authorized" and sends A "YouWereAuthorized"; adding an unknown address answers
+// ContactToUnknownUid and keeps it "invited". Only authorized friends see each other's media; a
+// commit sends them "MediaAdded".
 //
 // One object per test; its members are thread-safe; the destructor stops the server and removes
 // the temporary folder. Start failures throw std::runtime_error.

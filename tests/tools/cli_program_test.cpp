@@ -1,93 +1,23 @@
 // The lumivale-cli program against the local service: it runs as a child process with the
 // service's environment, its output and exit code are what the user sees.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/service_fixture.h"
-
-extern char** environ;
+#include "tests/tools/cli_runner.h"
 
 namespace lumivale::test {
 namespace {
 
-struct CliRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string read_all(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    std::string bytes(error ? 0 : size, '\0');
-    std::ifstream(path, std::ios::binary)
-        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
 class CliProgram : public ServiceTest {
 protected:
-    // Runs lumivale-cli with the arguments; LUMIVALE_PASSWORD is the given text. The child has no
-    // controlling terminal, so a missing password can never wait for typing.
+    // Runs lumivale-cli with the arguments; LUMIVALE_PASSWORD is the given text.
     CliRun cli(const std::vector<std::string>& args, const std::string& password) {
-        std::vector<std::string> env_text;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "LUMIVALE_PASSWORD=", 18) != 0) {
-                env_text.emplace_back(*entry);
-            }
-        }
-        env_text.push_back("LUMIVALE_PASSWORD=" + password);
-        std::vector<char*> envp;
-        for (auto& text : env_text) {
-            envp.push_back(text.data());
-        }
-        envp.push_back(nullptr);
-
-        std::vector<std::string> argv_text{LUMIVALE_CLI_BINARY};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& text : argv_text) {
-            argv.push_back(text.data());
-        }
-        argv.push_back(nullptr);
-
-        const auto out_path = service.temp_dir() / "cli-out.txt";
-        const auto err_path = service.temp_dir() / "cli-err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        pid_t child = 0;
-        const int spawned =
-            posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        CliRun run;
-        EXPECT_EQ(spawned, 0) << std::strerror(spawned);
-        if (spawned != 0) {
-            return run;
-        }
-        int status = 0;
-        EXPECT_EQ(::waitpid(child, &status, 0), child);
-        run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = read_all(out_path);
-        run.err = read_all(err_path);
-        return run;
+        return CliChild(args, password, service.temp_dir()).Wait();
     }
 
     std::filesystem::path write_jpeg(const std::string& name, const std::string& bytes) {

@@ -4,9 +4,11 @@
 // and reports every failure by throwing a core exception (the program prints its text and ends
 // with 1). The table is built once and only read; commands run on the main thread.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "interop/values/media.h"
 #include "tools/cli/session.h"
 
 namespace lumivale::cli {
@@ -36,11 +38,16 @@ void RunGalleries(Session& session, const Arguments& args);
 void RunEvents(Session& session, const Arguments& args);
 void RunManifest(Session& session, const Arguments& args);
 
-// Photos (commands_media.cpp).
+// Photos (commands_media.cpp; upload in commands_upload.cpp).
 void RunPhotos(Session& session, const Arguments& args);
 void RunDownload(Session& session, const Arguments& args);
 void RunUpload(Session& session, const Arguments& args);
 void RunTitle(Session& session, const Arguments& args);
 void RunDelete(Session& session, const Arguments& args);
+
+// A photo media with only its guid, for the requests that name a photo.
+std::shared_ptr<Interop::Media> PhotoOf(const std::wstring& guid);
+// Fails unless the service answered the change of the media with "success".
+void CheckChanged(const Interop::Media& media, const std::string& failure);
 
 }  // namespace lumivale::cli

@@ -22,6 +22,7 @@ enum class FaultKind {
     drop_mid_body,  // announce a body, send half of it, close the connection
     empty_body,     // 200 with no body at all
     canned,         // `status` with `body` as given (a hand-written reply)
+    lost_reply,     // carry the request out, then cut the connection halfway through the answer
 };
 
 struct Fault {

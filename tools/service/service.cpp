@@ -115,6 +115,10 @@ struct Service::Impl {
     void record(const httplib::Request& req, bool tls);
     bool apply(const Fault& fault, httplib::Response& res);
     void stall(const Fault& fault);
+    // Announces a body of `announced` bytes (4096 at least), sends half of it and closes.
+    static void cut_reply(httplib::Response& res, std::size_t announced);
+    // Carries the request out (protocol, storage or download).
+    void serve(const httplib::Request& req, httplib::Response& res, bool tls);
     void route(const httplib::Request& req, httplib::Response& res, bool tls);
     void serve_protocol(const httplib::Request& req, httplib::Response& res,
                         const std::string& path);
@@ -217,6 +221,19 @@ void Service::Impl::stall(const Fault& fault) {
     --stalling;
 }
 
+void Service::Impl::cut_reply(httplib::Response& res, std::size_t announced) {
+    const std::size_t size = std::max<std::size_t>(announced, 4096);
+    res.set_content_provider(size, "application/octet-stream",
+                             [size](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) {
+                                     return false;  // the connection is closed after the first half
+                                 }
+                                 std::string half(size / 2, ' ');
+                                 half.replace(0, std::string(kProlog).size(), kProlog);
+                                 return sink.write(half.data(), half.size());
+                             });
+}
+
 bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
     switch (fault.kind) {
         case FaultKind::stall:
@@ -254,20 +271,9 @@ bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
             res.set_redirect(fault.location,
                              fault.status >= 300 && fault.status < 400 ? fault.status : 302);
             return true;
-        case FaultKind::drop_mid_body: {
-            const std::size_t size = std::max<std::size_t>(fault.size, 4096);
-            res.set_content_provider(
-                size, "application/octet-stream",
-                [size](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                    if (offset > 0) {
-                        return false;  // the connection is closed after the first half
-                    }
-                    std::string half(size / 2, ' ');
-                    half.replace(0, std::string(kProlog).size(), kProlog);
-                    return sink.write(half.data(), half.size());
-                });
+        case FaultKind::drop_mid_body:
+            cut_reply(res, fault.size);
             return true;
-        }
         case FaultKind::empty_body:
             res.status = 200;
             res.set_content("", "text/xml");
@@ -276,6 +282,8 @@ bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
             res.status = fault.status;
             res.set_content(fault.body, fault.content_type);
             return true;
+        case FaultKind::lost_reply:
+            return false;  // carried out; route cuts the answer
     }
     return false;
 }
@@ -285,9 +293,20 @@ void Service::Impl::route(const httplib::Request& req, httplib::Response& res, b
     if (const auto delay = latency_ms.load(); delay > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
-    if (const auto fault = faults.take(req.method, req.path); fault && apply(*fault, res)) {
+    const auto fault = faults.take(req.method, req.path);
+    if (fault && apply(*fault, res)) {
         return;
     }
+    if (fault && fault->kind == FaultKind::lost_reply) {
+        httplib::Response carried_out;
+        serve(req, carried_out, tls);
+        cut_reply(res, fault->size);
+        return;
+    }
+    serve(req, res, tls);
+}
+
+void Service::Impl::serve(const httplib::Request& req, httplib::Response& res, bool tls) {
     const std::string& path = req.path;
     if (tls && starts_with(path, std::string(kServicePrefix) + "/")) {
         serve_protocol(req, res, path.substr(std::string(kServicePrefix).size()));

@@ -72,7 +72,7 @@ std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::
 }
 
 bool IsUploadTraceAttribute(const std::wstring& name) {
-    return name == ReservedAttribute || name == CommittedAttribute;
+    return name == ReservedAttribute || name == CommittedAttribute || name == SourceAttribute;
 }
 
 std::wstring ReservedGuid(const Record& record) {

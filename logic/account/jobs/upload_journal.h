@@ -45,6 +45,9 @@ void DropUploadJournal(UserContext& context, const std::shared_ptr<Record>& jour
 // The attributes of the trace; they are never sent to the service.
 inline constexpr wchar_t ReservedAttribute[] = L"upload.guid";
 inline constexpr wchar_t CommittedAttribute[] = L"upload.committed";
+// The absolute path of the file a command-line upload was made from: a later run of the same
+// command finds its own unfinished upload by it.
+inline constexpr wchar_t SourceAttribute[] = L"upload.source";
 bool IsUploadTraceAttribute(const std::wstring& name);
 
 }  // namespace Logic

@@ -1,0 +1,229 @@
+// lumivale-cli upload cut off at every step (killed, timed out, its answer lost) and the same
+// command run again: the service ends with that one photo and its title, the account's store with
+// no waiting upload, the temporary folder with no upload copies; every message says what is on
+// the service.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/text.h"
+#include "logic/store/cache_database.h"
+#include "tests/support/service_fixture.h"
+#include "tests/tools/cli_runner.h"
+
+namespace lumivale::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char Title[] = "Harbour";
+
+class CliUpload : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        home_ = service.temp_dir() / "home";
+        temp_ = service.temp_dir() / "tmp";
+        fs::create_directories(home_);
+        fs::create_directories(temp_);
+    }
+
+    // A private home and temporary folder for the child; the account's store is in the home.
+    CliChild::Environment Environment(const std::string& timeout_ms = {}) const {
+        CliChild::Environment env{{"HOME", home_.string()},
+                                  {"XDG_DATA_HOME", (home_ / "data").string()},
+                                  {"XDG_CONFIG_HOME", (home_ / "config").string()},
+                                  {"TMPDIR", temp_.string()}};
+        if (!timeout_ms.empty()) {
+            env["LUMIVALE_CALL_TIMEOUT_MS"] = timeout_ms;
+        }
+        return env;
+    }
+
+    // A new account and a photo file of its own.
+    std::string NewAccount(const std::string& name, unsigned seed) {
+        const std::string uid = name + "@example.org";
+        service.add_account(uid, "pa55");
+        file_ = service.temp_dir() / (name + ".jpg");
+        std::ofstream(file_, std::ios::binary) << Service::jpeg(640, 480, seed);
+        return uid;
+    }
+
+    std::vector<std::string> Upload(const std::string& uid) const {
+        return {"--user", uid, "upload", file_.string(), Title};
+    }
+
+    CliRun Run(const std::string& uid, const std::string& timeout_ms = {}) {
+        return CliChild(Upload(uid), "pa55", service.temp_dir(), Environment(timeout_ms)).Wait();
+    }
+
+    // The account's media on the service, reserved ones too.
+    std::vector<service::MediaInfo> Reserved(const std::string& uid) {
+        return service.store().with([&](service::State& state) {
+            std::vector<service::MediaInfo> out;
+            for (const auto& [guid, media] : state.media) {
+                if (media.owner == uid) {
+                    out.push_back(media);
+                }
+            }
+            return out;
+        });
+    }
+
+    std::vector<service::MediaInfo> Committed(const std::string& uid) {
+        return service.store().media_of(uid);
+    }
+
+    // The uploads waiting in the account's store (in the program's pictures folder of the child's
+    // home).
+    std::size_t Waiting(const std::string& uid) const {
+        Logic::CacheDB store(core::utf8_to_wide(uid),
+                             core::from_path(home_ / "Pictures" / "Lumivale"));
+        return store.LoadUploadJobs().size();
+    }
+
+    std::size_t CopyFolders() const {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(temp_)) {
+            count += entry.path().filename().string().rfind("lumivale-upload-", 0) == 0 ? 1U : 0U;
+        }
+        return count;
+    }
+
+    // A copy folder as a run killed while scaling leaves it.
+    void PlantDeadCopies() const {
+        fs::create_directories(temp_ / "lumivale-upload-Dead01");
+        std::ofstream(temp_ / "lumivale-upload-Dead01" / "original_dead.jpg") << "x";
+    }
+
+    // The one photo on the service, with its title, nothing waiting and no copies left.
+    void ExpectOnePhotoFinished(const std::string& uid, const CliRun& run) {
+        const auto committed = Committed(uid);
+        ASSERT_EQ(committed.size(), 1U) << run.err;
+        EXPECT_EQ(committed[0].description, Title);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.out,
+                  "Uploaded " + file_.filename().string() + " as " + committed[0].guid + "\n");
+        EXPECT_EQ(Waiting(uid), 0U);
+        EXPECT_EQ(CopyFolders(), 0U);
+    }
+
+    fs::path home_;
+    fs::path temp_;
+    fs::path file_;
+};
+
+// Waits until the service has carried out a released request (a guard of minutes against a hang).
+bool WaitFor(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+#ifdef LUMIVALE_CLI_IMAGING
+
+// Killed while each request is at the service, which carries it out after the kill: the same
+// command then finishes that upload. Most telling are the commit and the title, which the
+// service holds while the program that sent them is gone.
+TEST_F(CliUpload, KilledAtEachStepTheSameCommandFinishesThatOnePhoto) {
+    struct Step {
+        const char* name;
+        const char* operation;
+        std::function<bool(const std::vector<service::MediaInfo>&)> carried_out;
+    };
+    const std::vector<Step> steps{
+        {"reservation", "/putmedia", [](const auto& media) { return media.size() == 1; }},
+        {"file", "/storage/",
+         [](const auto& media) { return media.size() == 1 && !media[0].files.empty(); }},
+        {"commit", "/commitmedia",
+         [](const auto& media) { return media.size() == 1 && media[0].committed; }},
+        {"title", "/xml/1.0/updatedescription",
+         [](const auto& media) { return media.size() == 1 && media[0].description == Title; }},
+    };
+    unsigned seed = 11;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::string uid = NewAccount(std::string("kill-") + step.name, ++seed);
+        service.fail(FaultKind::stall, step.operation, 1);
+        {
+            CliChild child(Upload(uid), "pa55", service.temp_dir(), Environment());
+            ASSERT_TRUE(service.wait_for_stalls(1));
+            EXPECT_EQ(child.Kill().exit_code, 128 + SIGKILL);
+        }
+        service.release_stalls();
+        ASSERT_TRUE(WaitFor([&] { return step.carried_out(Reserved(uid)); }));
+        EXPECT_EQ(Waiting(uid), 1U) << "the killed run left its trace";
+        PlantDeadCopies();
+
+        ExpectOnePhotoFinished(uid, Run(uid));
+        service.clear_faults();
+    }
+}
+
+// The service carries the request out but its answer never arrives: the upload checks what the
+// service has before it reports, and ends with the one photo and its title in a single run.
+TEST_F(CliUpload, LostAnswersAreCheckedAgainstTheService) {
+    struct Lost {
+        const char* name;
+        std::vector<Fault> faults;
+    };
+    const std::vector<Lost> cases{
+        {"commit", {Service::fault_for(FaultKind::lost_reply, "/commitmedia", 1)}},
+        // The title went through; a deletion would fail too, so a wrong guess that the title
+        // was not set would show.
+        {"title",
+         {Service::fault_for(FaultKind::lost_reply, "/xml/1.0/updatedescription", 1),
+          [] {
+              auto refused = Service::fault_for(FaultKind::status, "/deletemedia");
+              refused.status = 500;
+              return refused;
+          }()}},
+    };
+    unsigned seed = 31;
+    for (const auto& lost : cases) {
+        SCOPED_TRACE(lost.name);
+        const std::string uid = NewAccount(std::string("lost-") + lost.name, ++seed);
+        for (const auto& fault : lost.faults) {
+            service.add_fault(fault);
+        }
+        ExpectOnePhotoFinished(uid, Run(uid));
+        service.clear_faults();
+    }
+}
+
+// A commit the service holds past the call's time-out: the run says the photo is not listed yet
+// and that the same command finishes it; once the service has committed it, the same command
+// gives it its title without sending it again.
+TEST_F(CliUpload, ATimedOutCommitIsFinishedByTheSameCommand) {
+    const std::string uid = NewAccount("paused", 51);
+    service.fail(FaultKind::stall, "/commitmedia", 1);
+    const CliRun timed_out = Run(uid, "3000");
+    EXPECT_EQ(timed_out.exit_code, 1);
+    EXPECT_EQ(timed_out.out, "");
+    EXPECT_NE(timed_out.err.find("Committing the upload failed"), std::string::npos)
+        << timed_out.err;
+    EXPECT_NE(timed_out.err.find("The service does not list paused.jpg now"), std::string::npos)
+        << timed_out.err;
+    EXPECT_NE(timed_out.err.find("Run the same command again"), std::string::npos) << timed_out.err;
+    EXPECT_EQ(Waiting(uid), 1U);
+
+    service.release_stalls();
+    ASSERT_TRUE(WaitFor([&] { return Committed(uid).size() == 1; }));
+    ExpectOnePhotoFinished(uid, Run(uid));
+}
+
+#endif  // LUMIVALE_CLI_IMAGING
+
+}  // namespace
+}  // namespace lumivale::test

@@ -1,0 +1,295 @@
+// The upload command. The upload keeps the client's trace in the account's store (upload_trace.h)
+// from before anything is sent until the photo is on the service with its title, so the same
+// command run again after a kill, a time-out or a lost reply finishes that one upload and never
+// sends a second copy. A reply that never came is checked against the service before anything is
+// reported, and every failure says what is on the service and whether running the same command
+// again finishes the upload.
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <system_error>
+
+#include "core/exceptions.h"
+#include "core/text.h"
+#include "interop/ops/media_changes.h"
+#include "interop/ops/media_description.h"
+#include "interop/ops/media_listing.h"
+#include "interop/ops/media_upload.h"
+#include "interop/values/media_manager.h"
+#include "logic/account/jobs/upload_journal.h"
+#include "logic/model/base_record.h"
+#include "logic/model/photo_title.h"
+#include "logic/store/upload_copies.h"
+#include "logic/store/upload_media.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/upload_trace.h"
+
+namespace lumivale::cli {
+
+namespace {
+
+using Interop::Media;
+
+constexpr char RunAgain[] = " Run the same command again to finish this upload.";
+
+// The text without its closing full stop, for a sentence that goes on.
+std::string Bare(std::string text) {
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The failure's text as a sentence, followed by the next one.
+std::string Then(const std::string& failure, const std::string& next) {
+    const bool closed = !failure.empty() && failure.back() == '.';
+    return failure + (closed ? " " : ". ") + next;
+}
+
+// True when the service's answer never came or could not be read (a time-out, a cut connection):
+// the request may have been carried out all the same.
+bool NoAnswer(const core::core_exception& failure) {
+    if (const auto* http = dynamic_cast<const core::http_exception*>(&failure)) {
+        return http->status() == 0;
+    }
+    return dynamic_cast<const core::network_exception*>(&failure) != nullptr ||
+           dynamic_cast<const core::xml_exception*>(&failure) != nullptr;
+}
+
+// Whether the service lists the photo among the account's own; empty, with the reason, when the
+// listing could not be read.
+std::optional<bool> IsListed(Session& session, const std::wstring& guid, std::string& failure) {
+    try {
+        auto owner =
+            std::make_shared<Interop::Contact>(session.uid(), Interop::ContactStatus::Unknown());
+        const auto listed =
+            Interop::GetUserMediaRequest(owner, session.token(), session.cache_folder())
+                .Invoke()
+                ->GetAllMedia();
+        for (const auto& media : listed) {
+            if (media->GetGuid() == guid) {
+                return true;
+            }
+        }
+        return false;
+    } catch (const core::core_exception& e) {
+        failure = e.what();
+        return std::nullopt;
+    }
+}
+
+// The photo's title as the service has it, for a message: "with the title "..."", "without a
+// title", or why it could not be read.
+std::string TitleOnService(Session& session, const std::wstring& guid,
+                           std::optional<std::wstring>& title) {
+    try {
+        auto media = PhotoOf(guid);
+        Interop::GetDescriptionRequest(session.token(), {media}).Invoke();
+        if (media->GetError()) {
+            throw core::core_exception(ErrorText(media->GetError(), "no title came back"));
+        }
+        title = media->GetDescription();
+        return title->empty() ? "without a title" : "with the title \"" + Printable(*title) + "\"";
+    } catch (const core::core_exception& e) {
+        return "with a title that could not be read (" + Bare(e.what()) + ")";
+    }
+}
+
+// One upload from the reservation to the title, with its trace.
+class UploadRun {
+public:
+    UploadRun(Session& session, UploadTrace& trace, std::shared_ptr<Logic::Record> pending,
+              std::shared_ptr<Media> media)
+        : session_(session),
+          trace_(trace),
+          pending_(std::move(pending)),
+          media_(std::move(media)),
+          name_(Printable(media_->GetLid())) {}
+
+    // Learns from the service's listing whether the reservation of an earlier run was committed.
+    bool EarlierCommit() {
+        const std::wstring reserved = Logic::ReservedGuid(*pending_);
+        if (reserved.empty()) {
+            return false;
+        }
+        std::string failure;
+        const auto listed = IsListed(session_, reserved, failure);
+        if (!listed) {
+            throw core::core_exception(
+                "An earlier run of this upload was cut off, and the service's listing could not "
+                "be read (" +
+                Bare(failure) + "): it is not known whether " + name_ + " is on the service as " +
+                Printable(reserved) + ". Nothing was sent." + RunAgain);
+        }
+        if (*listed) {
+            Logic::NoteCommitted(&trace_.context(), pending_);
+        }
+        return *listed;
+    }
+
+    // Reserves, sends and commits the photo; afterwards the service holds it (untitled).
+    void Send() {
+        Interop::PutMediaRequest put(session_.token());
+        put.AddMedia(media_);
+        try {
+            const auto granted = put.Invoke();
+            if (granted->GetError() || media_->GetError() || media_->GetGuid().empty()) {
+                throw core::core_exception(
+                    ErrorText(granted->GetError() ? granted->GetError() : media_->GetError(),
+                              "The service reserved no photo."));
+            }
+        } catch (const core::core_exception& e) {
+            Abandon("Reserving the upload failed: ", e);
+        }
+        Logic::NoteReserved(trace_.context(), pending_, media_->GetGuid());
+        try {
+            Interop::UploadMediaRequest({media_}).Invoke();
+        } catch (const core::core_exception& e) {
+            Abandon("Sending the photo failed: ", e);
+        }
+        try {
+            Interop::CommitMediaRequest(put, session_.token()).Invoke();
+        } catch (const core::core_exception& e) {
+            CheckCommit(e);
+        }
+        Logic::NoteCommitted(&trace_.context(), pending_);
+    }
+
+    // Gives the photo on the service its title. A title the service refused takes the photo
+    // back, so a failed upload leaves nothing behind.
+    void SetTitle(const std::wstring& title) {
+        if (title.empty()) {
+            return;
+        }
+        const std::string guid = Printable(media_->GetGuid());
+        try {
+            media_->SetStatus(std::wstring());
+            Interop::UpdateDescriptionRequest(session_.token(), {media_}).Invoke();
+            CheckChanged(*media_, "The service refused the title.");
+            return;
+        } catch (const core::core_exception& e) {
+            std::optional<std::wstring> kept;
+            const std::string onService = TitleOnService(session_, media_->GetGuid(), kept);
+            if (kept == title) {
+                return;  // the title went through; only its answer was lost
+            }
+            const std::string reason = std::string("Setting the title failed: ") + e.what();
+            if (NoAnswer(e)) {
+                throw core::core_exception(Then(reason, name_ + " is on the service as " + guid +
+                                                            ", " + onService + "." + RunAgain));
+            }
+            std::string kept_failure;
+            if (!TakeBack(kept_failure)) {
+                throw core::core_exception(
+                    Then(reason, name_ + " is on the service as " + guid + ", " + onService +
+                                     ", and could not be deleted again (" + Bare(kept_failure) +
+                                     "); run the same command again to give it its title, or "
+                                     "remove it with 'delete " +
+                                     guid + "'."));
+            }
+            trace_.Drop(pending_);
+            throw core::core_exception(Then(
+                reason, "The uploaded photo was deleted again. Nothing of it is on the service."));
+        }
+    }
+
+private:
+    // Deletes the photo from the service again; a deletion whose answer is lost is checked
+    // against the listing. False, with the reason, when the photo may still be there.
+    bool TakeBack(std::string& failure) {
+        try {
+            auto gone = PhotoOf(media_->GetGuid());
+            Interop::DeleteMediaRequest(session_.token(), {gone}).Invoke();
+            CheckChanged(*gone, "The photo was not deleted.");
+            return true;
+        } catch (const core::core_exception& e) {
+            failure = e.what();
+        }
+        std::string listing;
+        return IsListed(session_, media_->GetGuid(), listing) == false;
+    }
+
+    // A failure before the commit was sent: nothing is on the service, and nothing is kept.
+    [[noreturn]] void Abandon(const char* step, const core::core_exception& failure) {
+        trace_.Drop(pending_);
+        throw core::core_exception(
+            Then(std::string(step) + failure.what(), name_ + " is not on the service."));
+    }
+
+    // The commit failed or its answer was lost: the listing tells whether the service has the
+    // photo. Returns when it has; otherwise the trace stays for the same command run again.
+    void CheckCommit(const core::core_exception& failure) {
+        const std::string reason = std::string("Committing the upload failed: ") + failure.what();
+        std::string listing;
+        const auto listed = IsListed(session_, media_->GetGuid(), listing);
+        if (listed == true) {
+            return;
+        }
+        if (!listed) {
+            throw core::core_exception(
+                Bare(reason) + ", and the service's listing could not be read (" + Bare(listing) +
+                "): it is not known whether " + name_ + " is on the service." + RunAgain);
+        }
+        if (!NoAnswer(failure)) {
+            Abandon("Committing the upload failed: ", failure);
+        }
+        throw core::core_exception(Then(reason, "The service does not list " + name_ +
+                                                    " now; it may still commit the photo sent." +
+                                                    RunAgain));
+    }
+
+    Session& session_;
+    UploadTrace& trace_;
+    std::shared_ptr<Logic::Record> pending_;
+    std::shared_ptr<Media> media_;
+    std::string name_;
+};
+
+}  // namespace
+
+void RunUpload(Session& session, const Arguments& args) {
+    // Copy folders that crashed or killed runs of any of the programs left behind.
+    Logic::RemoveLeftoverUploadCopies();
+    const std::wstring& file = args.at(0);
+    // The extension decides the media type; an unknown one fails here.
+    Interop::MediaManager::instance()->GetMediaMimeType(file);
+    std::error_code error;
+    const std::filesystem::path path = core::to_path(file);
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw core::invalid_operation_exception("Cannot read the file '" + Printable(file) + "'.");
+    }
+    const std::wstring source =
+        core::from_path(std::filesystem::absolute(path, error).lexically_normal());
+    const std::wstring title = args.size() > 1 ? Logic::CleanPhotoTitle(args.at(1)) : L"";
+    // The media with the upload copy and the thumbnail, made as the client's upload makes them.
+    Logic::UploadMedia made = Logic::PrepareUploadMedia(file, session.uid(), title);
+    const std::shared_ptr<Media>& media = made.Media;
+
+    UploadTrace trace(session.uid());
+    auto pending = trace.Find(source);
+    const bool resumed = pending != nullptr;
+    if (resumed) {
+        trace.SetTitle(pending, title);
+    } else {
+        pending = trace.Begin(*media, source);
+    }
+    // The copies kept with the trace are the ones sent; the private copies go at once.
+    if (UploadTrace::UseStoredCopies(*pending, *media)) {
+        made.Copies.reset();
+    }
+
+    UploadRun upload(session, trace, pending, media);
+    if (resumed && upload.EarlierCommit()) {
+        media->SetGuid(Logic::ReservedGuid(*pending));  // sent before: only the title is left
+    } else {
+        upload.Send();
+    }
+    upload.SetTitle(title);
+    // Printed before the trace goes: a run cut off in between has told the user the photo is on
+    // the service, and the same command run again only confirms it.
+    session.out() << "Uploaded " << Printable(media->GetLid()) << " as "
+                  << Printable(media->GetGuid()) << std::endl;
+    trace.Drop(pending);
+}
+
+}  // namespace lumivale::cli
