@@ -11,6 +11,9 @@
 // its whole run. Prints every run, then per case the median and the range over the rounds.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/bench/bench_saver [--rounds=N] [--seconds=S]
+//
+// LUMIVALE_BENCH_SAVER names another screensaver program to measure in place of the built one
+// (an earlier build, to compare with; one that logs no frame count shows 0 frames a second).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -278,7 +281,10 @@ public:
             }
             ready = "ready";
         } else {
-            args = {LUMIVALE_SAVER_BIN, "-window-id", std::to_string(window_.Id()), "-debug"};
+            // LUMIVALE_BENCH_SAVER: another build of the screensaver, to compare with.
+            const char* other = std::getenv("LUMIVALE_BENCH_SAVER");
+            args = {other != nullptr ? other : LUMIVALE_SAVER_BIN, "-window-id",
+                    std::to_string(window_.Id()), "-debug"};
             if (c.Slideshow) {
                 env.insert(serviceEnv_.begin(), serviceEnv_.end());
                 ready = "OpenGLRenderer::CreatePicture SUCCEEDED";
