@@ -93,6 +93,19 @@ bool HostImageTarget::CheckConnection() {
     return true;
 }
 
+void HostImageTarget::Watch() {
+    if (!CheckConnection()) {
+        return;
+    }
+    // An empty point list: the server checks the window and the GC and draws nothing.
+    if (xcb_generic_error_t* error = xcb_request_check(
+            connection_,
+            xcb_poly_point_checked(connection_, XCB_COORD_MODE_ORIGIN, window_, gc_, 0, nullptr))) {
+        std::free(error);
+        Lose(L"HostImageTarget: The host window is gone.");
+    }
+}
+
 void HostImageTarget::Present() {
     QOpenGLContext* context = frames_.Context();
     if (context == nullptr || !CheckConnection()) {

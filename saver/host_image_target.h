@@ -3,7 +3,8 @@
 // frame is drawn into an offscreen framebuffer, read back and sent to that window as an image over
 // a connection of its own to the X server. No GL drawable ever names the window, so its owner may
 // destroy it at any moment: a request on a window that is gone only earns an X error on this
-// connection, which stops the images and calls OnLost once. Owns the offscreen target and the
+// connection, which stops the images and calls OnLost once; Watch asks about the window between
+// frames, so a loss is seen while a still scene sends none. Owns the offscreen target and the
 // connection; rendering thread only (the main thread here); nothing throws.
 #include <QSize>
 #include <cstdint>
@@ -37,7 +38,11 @@ public:
         frames_.SetLostHandler(std::move(handler));
     }
 
-    // Called once, from Present, when the window can no longer take images.
+    // Takes the errors so far and asks the server once whether the window still takes drawing
+    // (drawing nothing); a window that went calls OnLost. For a timer between frames.
+    void Watch();
+
+    // Called once, from Present or Watch, when the window can no longer take images.
     std::function<void()> OnLost;
 
 private:

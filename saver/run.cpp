@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <cstdlib>
@@ -43,6 +44,8 @@ constexpr char InstanceName[] = "Lumivale Screensaver";
 // On a cycle the daemon stops the running screensaver and starts the next at once; the ending one
 // gives the lock back on the stop signal, and the next waits this long for it.
 constexpr std::chrono::milliseconds EndingSaverWait(2000);
+// How often another program's window is asked whether it is still there (frames ask too).
+constexpr std::chrono::milliseconds HostWatchInterval(1000);
 
 int Install(const Selection& selection) {
     if (selection.BadTimeout) {
@@ -153,8 +156,15 @@ int DoRunScreenSaver(const Selection& selection, int releaseOnStop) {
     core::log::write(4, L"DoRunScreenSaver: [BEGIN].");
     std::unique_ptr<HostWindow> host;
     if (selection.WindowHost == Host::Embedded) {
-        // A preview without a window to live in has nowhere to go.
-        if (!selection.Window || !(host = HostWindow::Open(*selection.Window))) {
+        // A preview without a window to live in has nowhere to go; a window that went before it
+        // could be read ends the screensaver as a lost window does.
+        auto failure = HostWindow::Failure::NoServer;
+        if (selection.Window && !(host = HostWindow::Open(*selection.Window, &failure)) &&
+            failure == HostWindow::Failure::Gone) {
+            core::log::write(4, L"DoRunScreenSaver: [END].");
+            return 0;
+        }
+        if (!host) {
             core::log::write(1, L"DoRunScreenSaver: Unable to read the host window's area.");
             return -1;
         }
@@ -173,7 +183,16 @@ int DoRunScreenSaver(const Selection& selection, int releaseOnStop) {
         std::shared_ptr<HostImageTarget> hostTarget;
         if (host) {
             host->OnDestroyed = [&window] { window.PostClose(); };
+            // What was drawn there is lost: the next frame draws it again, a still one too.
+            host->OnExposed = [] {
+                if (auto renderer =
+                        Engine::Graphics::Render::RenderCenter::instance()->GetRenderer()) {
+                    renderer->RequestFrame();
+                }
+            };
         }
+        // The images' connection is asked about the window between frames too.
+        QTimer hostWatch;
         if (host && host->IsRoot()) {
             // The root window itself is drawn on; the window object stays hidden.
             rootWindow.reset(QWindow::fromWinId(host->Id()));
@@ -183,6 +202,8 @@ int DoRunScreenSaver(const Selection& selection, int releaseOnStop) {
             // the window object stays hidden.
             hostTarget = std::make_shared<HostImageTarget>(host->Id(), host->Size(), host->Depth());
             hostTarget->OnLost = [&window] { window.PostClose(); };
+            hostWatch.callOnTimeout([&hostTarget] { hostTarget->Watch(); });
+            hostWatch.start(HostWatchInterval);
             window.DrawInto(hostTarget);
         } else if (selection.Windowed) {
             window.resize(800, 600);
@@ -200,8 +221,10 @@ int DoRunScreenSaver(const Selection& selection, int releaseOnStop) {
             window.setFocus();
         }
         result = loop.Run();
+        hostWatch.stop();
         if (host) {
             host->OnDestroyed = nullptr;
+            host->OnExposed = nullptr;
         }
         if (hostTarget) {
             hostTarget->OnLost = nullptr;

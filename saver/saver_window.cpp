@@ -1,5 +1,6 @@
 #include "saver/saver_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -10,13 +11,15 @@
 #include <cstdlib>
 #include <thread>
 
-#include "host/canvas_surface.h"
-#include "host/startup.h"
 #include "core/exceptions.h"
+#include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
+#include "engine/graphics/scene_manager.h"
+#include "host/canvas_surface.h"
+#include "host/startup.h"
 #include "logic/account/jobs/controller.h"
 #include "saver/client_signal.h"
 #include "saver/model.h"
@@ -26,6 +29,7 @@ namespace Saver {
 namespace {
 
 using Engine::Graphics::Render::RenderCenter;
+using Engine::Graphics::Render::SceneManager;
 
 // Scene types of the screensaver's own scenes.
 constexpr int SignInMessageScene = 3;
@@ -60,6 +64,7 @@ LVSaverWindow::LVSaverWindow(Client::CGameLoop& loop, bool inputRules)
 
 LVSaverWindow::~LVSaverWindow() {
     qApp->removeEventFilter(this);
+    SceneManager::instance()->SetChangeHandler(nullptr);
     model_->Unsubscribe(this);
     if (loop_.GetHandler() == this) {
         loop_.SetHandler(nullptr);
@@ -70,6 +75,11 @@ void LVSaverWindow::OnCreate() {
     core::log::write(4, L"OnCreate [ExitOnTouch: TRUE].");
     startCursor_ = QCursor::pos();
     loop_.SetHandler(this);
+    // A still scene is not drawn again until something changes; a change made on another thread
+    // wakes the loop, which then sees it. The handler is taken away (under the scene manager's
+    // lock) before the window and the application go.
+    SceneManager::instance()->SetChangeHandler(
+        [dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });
 }
 
 bool LVSaverWindow::InSaverMode() const {
@@ -137,16 +147,21 @@ void LVSaverWindow::Destroy() {
     }
     destroyed_ = true;
     core::log::write(4, L"LVSaverWindow::OnDestroy.");
+    core::log::write(
+        4, core::format(L"LVSaverWindow: %ld frames drawn in %ld ms since the first.", framesDrawn_,
+                        framesDrawn_ > 0 ? static_cast<long>(sinceFirstFrame_.elapsed()) : 0L));
     core::log::write(4, L"CSaverWindowImpl::OnDestroy.");
     qApp->removeEventFilter(this);
+    SceneManager::instance()->SetChangeHandler(nullptr);
     loop_.SetHandler(nullptr);
     hide();
     loop_.Quit(0);
 }
 
 bool LVSaverWindow::IsPaused() {
+    // A still scene costs nothing: the loop sleeps until an event or a change of the scene.
     auto renderer = RenderCenter::instance()->GetRenderer();
-    return destroyed_ || !renderer || renderer->IsPaused();
+    return destroyed_ || !renderer || renderer->IsPaused() || renderer->IsStill();
 }
 
 void LVSaverWindow::Tick() {
@@ -157,6 +172,9 @@ void LVSaverWindow::Tick() {
     Client::PaceFrame(
         center, [](std::int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
         [this, &center] {
+            if (framesDrawn_++ == 0) {
+                sinceFirstFrame_.start();
+            }
             if (!target_) {
                 surface_->DrawFrame();
             } else if (auto renderer = center.GetRenderer()) {

@@ -5,8 +5,10 @@
 // screensaver daemon), closing on the first sign of the user: a mouse move of more than 4 pixels
 // from where the cursor was at creation, a button, a key, or losing the activation. Closing
 // raises ApplicationExit, after whose dispatch the window disposes the controller, signals the
-// client and ends the game loop. Main thread only; events from other threads are re-posted
-// (EventObserverWindow).
+// client and ends the game loop. A still scene is drawn until it is shown and then not again
+// until it changes (the loop sleeps meanwhile). Main thread only; events from other threads are
+// re-posted (EventObserverWindow).
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
@@ -60,6 +62,7 @@ public:
     // Queues OnClose.
     void PostClose();
 
+    // Also true while the scene shown is still.
     bool IsPaused() override;
     void Tick() override;
 
@@ -94,6 +97,9 @@ private:
     QPoint startCursor_;
     bool activated_ = false;
     bool destroyed_ = false;
+    // Frames drawn, and the time since the first (logged at the end).
+    long framesDrawn_ = 0;
+    QElapsedTimer sinceFirstFrame_;
     Client::CanvasSurface* surface_ = nullptr;
     std::shared_ptr<Engine::Graphics::Render::IRenderTarget> target_;
     std::shared_ptr<Model> model_;

@@ -138,6 +138,7 @@ void OpenGLRenderer::Render() {
     if (!DoReset()) {
         return;
     }
+    shown_ = true;
     device_->BeginFrame(target_->Framebuffer(), backWidth_, backHeight_,
                         viewportApplied_ ? &appliedViewport_ : nullptr);
     scenes_->RenderAll();
@@ -156,10 +157,21 @@ void OpenGLRenderer::UpdateViewport(const Rect& rect) {
     }
     appliedViewport_ = rect;
     viewportApplied_ = true;
+    shown_ = false;
 }
 
 void OpenGLRenderer::RequestReset() {
     resetRequested_ = true;
+}
+
+void OpenGLRenderer::RequestFrame() {
+    shown_ = false;
+}
+
+bool OpenGLRenderer::IsStill() const {
+    return shown_ && !resetRequested_ && device_->IsReady() &&
+           target_->PixelWidth() == backWidth_ && target_->PixelHeight() == backHeight_ &&
+           scenes_->IsStill();
 }
 
 bool OpenGLRenderer::CopyToImage(FrameImage& out) {

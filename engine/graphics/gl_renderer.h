@@ -31,6 +31,8 @@ public:
     void UpdateViewport(const Rect& rect) override;
     void Render() override;
     void RequestReset() override;
+    void RequestFrame() override;
+    bool IsStill() const override;
     bool CopyToImage(FrameImage& out) override;
     int Width() const override;
     int Height() const override;
@@ -59,6 +61,7 @@ private:
     std::shared_ptr<RenderDevice> device_;
     FailureHandler failureHandler_;
     bool resetRequested_ = false;
+    bool shown_ = false;  // a frame was shown and nothing asked for another since
     bool paused_ = true;
     bool initFailed_ = false;
     bool viewportApplied_ = false;

@@ -3,7 +3,9 @@
 // once per frame on the rendering thread while the scene manager holds its lock; its name is the
 // key it is registered under ("Scene", "Slide", a picture's path, a label's text). An
 // IFrameListener hears the beginning and end of each frame. Neither reports errors: a renderable
-// that cannot draw draws nothing.
+// that cannot draw draws nothing. A renderable that says it is still draws the same picture on
+// every frame until it is replaced or the scene manager is told of a change (Invalidate), so a
+// host may stop drawing frames meanwhile.
 #include <string>
 
 namespace Engine::Graphics::Render {
@@ -23,6 +25,9 @@ public:
     // Opacity 0..255 (255 opaque).
     virtual void SetAlpha(int alpha) = 0;
     virtual int GetAlpha() const = 0;
+    // True once the next frame would draw what the last one drew (nothing moving, nothing left
+    // to load or upload); a renderable that animates keeps the default.
+    virtual bool IsStill() const { return false; }
 };
 
 // Hears each frame's beginning and end on the rendering thread.

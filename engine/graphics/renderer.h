@@ -53,6 +53,12 @@ public:
     virtual void Render() = 0;
     // The view may have changed size: the next frame checks it and re-lays out the scene.
     virtual void RequestReset() = 0;
+    // The view lost what was shown (an exposed window): the next frame draws it again.
+    virtual void RequestFrame() = 0;
+    // True while a frame would show what the last shown one showed: one was shown, the view kept
+    // its size, no frame or reset was asked for since and the scene is still; a host may then
+    // draw nothing until this turns false.
+    virtual bool IsStill() const = 0;
     // The last rendered frame; false when there is none.
     virtual bool CopyToImage(FrameImage& out) = 0;
     virtual int Width() const = 0;

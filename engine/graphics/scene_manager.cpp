@@ -15,7 +15,9 @@ bool SceneManager::AddRenderable(const std::shared_ptr<IRenderable>& renderable)
     if (Stopped || !renderable) {
         return false;
     }
-    Renderables.emplace(renderable->GetName(), renderable);
+    if (Renderables.emplace(renderable->GetName(), renderable).second) {
+        Changed();
+    }
     return true;
 }
 
@@ -31,6 +33,7 @@ bool SceneManager::RemoveRenderable(const std::wstring& name) {
     }
     removed = std::move(found->second);
     Renderables.erase(found);
+    Changed();
     return true;
 }
 
@@ -62,7 +65,39 @@ std::shared_ptr<IRenderable> SceneManager::ReplaceRenderable(
     } else if (found != Renderables.end()) {
         Renderables.erase(found);
     }
+    if (next != previous) {
+        Changed();
+    }
     return previous;
+}
+
+void SceneManager::Changed() {
+    ++changes_;
+    if (changeHandler_) {
+        changeHandler_();
+    }
+}
+
+void SceneManager::Invalidate() {
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    if (!Stopped) {
+        Changed();
+    }
+}
+
+bool SceneManager::IsStill() const {
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    if (Stopped) {
+        return true;
+    }
+    return drawnChanges_ == changes_ &&
+           std::all_of(Renderables.begin(), Renderables.end(),
+                       [](const auto& entry) { return entry.second->IsStill(); });
+}
+
+void SceneManager::SetChangeHandler(std::function<void()> handler) {
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    changeHandler_ = std::move(handler);
 }
 
 bool SceneManager::AddFrameListener(IFrameListener* listener) {
@@ -86,6 +121,7 @@ void SceneManager::RenderAll() {
     if (Stopped) {
         return;
     }
+    drawnChanges_ = changes_;
     for (IFrameListener* listener : Listeners) {
         listener->OnFrameBegin();
     }
@@ -113,6 +149,7 @@ void SceneManager::Stop() {
     Stopped = true;
     released.swap(Renderables);
     Listeners.clear();
+    changeHandler_ = nullptr;
 }
 
 bool SceneManager::IsStopped() const {

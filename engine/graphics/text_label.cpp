@@ -109,6 +109,15 @@ int TextLabel::GetAlpha() const {
     return state_->Alpha;
 }
 
+bool TextLabel::IsStill() const {
+    const State& s = *state_;
+    if (s.Empty || !s.Visible || s.Alpha <= 0) {
+        return true;
+    }
+    const auto device = s.Device.lock();
+    return !device || !device->IsReady() || s.Texture.IsUploaded(*device);
+}
+
 bool TextLabel::IsEmpty() const {
     return state_->Empty;
 }

@@ -32,6 +32,8 @@ public:
     bool IsVisible() const override;
     void SetAlpha(int alpha) override;
     int GetAlpha() const override;
+    // Still once its texture is whole in the current context (or when it draws nothing).
+    bool IsStill() const override;
     bool IsEmpty() const;
     int X() const;
     int Y() const;

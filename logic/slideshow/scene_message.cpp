@@ -3,6 +3,7 @@
 #include "engine/graphics/bitmap.h"
 #include "engine/graphics/layout.h"
 #include "engine/graphics/render_center.h"
+#include "engine/graphics/scene_manager.h"
 #include "engine/graphics/text_label.h"
 #include "logic/slideshow/resources.h"
 
@@ -20,11 +21,27 @@ void Drop(std::shared_ptr<Render::TextLabel>& label) {
     }
 }
 
+bool Still(const std::shared_ptr<Render::TextLabel>& label) {
+    return !label || label->IsStill();
+}
+
 }  // namespace
 
 void StillScene::SetVisible(bool visible) {
+    {
+        Guard guard(Mutex);
+        if (Visible == visible) {
+            return;
+        }
+        Visible = visible;
+    }
+    // Outside the scene's lock: a frame being drawn holds the manager's, then takes the scene's.
+    Render::SceneManager::instance()->Invalidate();
+}
+
+bool StillScene::IsStill() const {
     Guard guard(Mutex);
-    Visible = visible;
+    return !Visible || (Built && LabelsStill());
 }
 
 bool StillScene::IsVisible() const {
@@ -51,12 +68,18 @@ void SceneMessage::Render() {
             ImageLabel = center.CreateImageLabel(image, 10, 10);
         }
     }
+    Built = TextLabel != nullptr;
+}
+
+bool SceneMessage::LabelsStill() const {
+    return Still(TextLabel) && Still(ImageLabel);
 }
 
 void SceneMessage::OnDeviceReset() {
     Guard guard(Mutex);
     Drop(TextLabel);
     Drop(ImageLabel);
+    Built = false;
 }
 
 void SceneWelcome::Render() {
@@ -76,11 +99,18 @@ void SceneWelcome::Render() {
             center.CreateImageLabel(image, Render::CenterOffset(renderer->Width(), image->Width()),
                                     Render::CenterOffset(renderer->Height(), image->Height()));
     }
+    // Without a renderer it is tried again on the next frame; without its picture it stays black.
+    Built = renderer != nullptr;
+}
+
+bool SceneWelcome::LabelsStill() const {
+    return Still(ImageLabel);
 }
 
 void SceneWelcome::OnDeviceReset() {
     Guard guard(Mutex);
     Drop(ImageLabel);
+    Built = false;
 }
 
 }  // namespace Logic

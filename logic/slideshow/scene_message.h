@@ -1,8 +1,9 @@
 #pragma once
 // The screensaver's still scenes: a message over a picture (types 3 and 4, reported as 3) and
 // the welcome picture (type 5), centred. Their labels are made on the second frame and again
-// after a device reset. They hold no request and ignore navigation. Drawn on the rendering thread
-// under the scene's lock; nothing throws.
+// after a device reset. They hold no request and ignore navigation. Once their labels are made and
+// drawn they are still: the host need not draw them again until something changes. Drawn on the
+// rendering thread under the scene's lock; nothing throws.
 #include <string>
 
 #include "logic/slideshow/scene.h"
@@ -19,6 +20,8 @@ public:
     void Inherit(const std::shared_ptr<Engine::Graphics::Render::IRenderable>& /*old*/) override {}
     void SetVisible(bool visible) override;
     bool IsVisible() const override;
+    // Still once the labels were made and each is still (hidden: still at once).
+    bool IsStill() const override;
     void SetAlpha(int /*alpha*/) override {}
     int GetAlpha() const override { return 0; }
     bool Play() override { return true; }
@@ -39,6 +42,12 @@ protected:
     StillScene(std::weak_ptr<IRecordCacheProvider> provider, int type, unsigned imageId)
         : Scene(std::move(provider), type), ImageId(imageId) {}
 
+    // Each label made is still; under the scene's lock.
+    virtual bool LabelsStill() const = 0;
+
+    // The labels were made (on the first frame, again after a device reset); a picture that
+    // cannot be read leaves its label empty.
+    bool Built = false;
     bool Visible = true;
     unsigned ImageId;
 };
@@ -54,6 +63,8 @@ public:
     const std::wstring& GetText() const { return Text; }
 
 private:
+    bool LabelsStill() const override;
+
     std::wstring Text;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> TextLabel;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> ImageLabel;
@@ -69,6 +80,8 @@ public:
     void OnDeviceReset() override;
 
 private:
+    bool LabelsStill() const override;
+
     std::shared_ptr<Engine::Graphics::Render::TextLabel> ImageLabel;
 };
 

@@ -3,9 +3,11 @@
 // window) and ends its connection between 0.2 and 4 s after the screensaver started, so the server
 // destroys the window, whatever the screensaver is doing then (starting, binding the renderer,
 // uploading a picture, drawing or swapping). Every run, each with its own home and runtime folder,
-// ends with 0 within 5 s of the loss, without a sanitizer report and with its lock free. A run
-// whose window was gone before the screensaver could read it ends with the documented -1.
+// ends with 0 within 5 s of the loss, without a sanitizer report and with its lock free, also
+// when the window was gone before the screensaver could read it.
 // LUMIVALE_HOST_LOSS_RUNS sets the runs of each option (20 unless set), several run at once.
+// Two fixed cases beside: a window destroyed before the start, and a drawable that goes without
+// any notice but the errors on the images' own connection.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -63,6 +65,12 @@ public:
 
     bool IsOpen() const { return connection_ != nullptr && id_ != 0; }
     std::uint32_t Id() const { return id_; }
+    // The client destroys its window and waits until the server has done it.
+    void DestroyWindow() {
+        xcb_destroy_window(connection_, id_);
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
     // The client ends: the server destroys its window.
     void End() {
         if (connection_ != nullptr) {
@@ -76,35 +84,41 @@ private:
     std::uint32_t id_ = 0;
 };
 
+// The screensaver started with "option id", in its own home and runtime folder.
+std::unique_ptr<lumivale::test::ProgramRun> StartIn(const QTemporaryDir& home, const char* option,
+                                                    std::uint32_t id) {
+    const QString root = home.path();
+    for (const char* sub : {"config", "data"}) {
+        QDir(root).mkpath(QString::fromLatin1(sub));
+    }
+    return std::make_unique<lumivale::test::ProgramRun>(
+        QStringLiteral(LUMIVALE_SAVER_BIN),
+        QStringList{QString::fromLatin1(option), QString::number(id)},
+        std::vector<std::pair<QString, QString>>{
+            {QStringLiteral("HOME"), root},
+            {QStringLiteral("XDG_RUNTIME_DIR"), root},
+            {QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config")},
+            {QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data")}});
+}
+
+// The screensaver's lock in that home can be taken at once.
+bool LockIsFree(const QTemporaryDir& home) {
+    const QByteArray path =
+        (home.path() + QStringLiteral("/Lumivale Screensaver.lock")).toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return true;  // never made: nobody holds it
+    }
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 // One screensaver inside one foreign window, the window lost after lossAtMs.
 struct LossRun {
-    LossRun(const char* option, int lossAt) : Option(option), LossAtMs(lossAt) {
-        const QString root = Home.path();
-        for (const char* sub : {"config", "data"}) {
-            QDir(root).mkpath(QString::fromLatin1(sub));
-        }
-        Run = std::make_unique<lumivale::test::ProgramRun>(
-            QStringLiteral(LUMIVALE_SAVER_BIN),
-            QStringList{QString::fromLatin1(option), QString::number(Window.Id())},
-            std::vector<std::pair<QString, QString>>{
-                {QStringLiteral("HOME"), root},
-                {QStringLiteral("XDG_RUNTIME_DIR"), root},
-                {QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config")},
-                {QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data")}});
+    LossRun(const char* option, int lossAt)
+        : Option(option), LossAtMs(lossAt), Run(StartIn(Home, option, Window.Id())) {
         Clock.start();
-    }
-
-    // The screensaver's lock can be taken at once.
-    bool LockIsFree() const {
-        const QByteArray path =
-            (Home.path() + QStringLiteral("/Lumivale Screensaver.lock")).toLocal8Bit();
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
-            return true;  // never made: nobody holds it
-        }
-        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        ::close(fd);
-        return free;
     }
 
     // The loss is due, or the lost run ended or overran its time.
@@ -122,20 +136,13 @@ struct LossRun {
         const QString log = Run->Log();
         const std::string what = std::string(Option) + " lost after " + std::to_string(LossAtMs) +
                                  " ms\n" + log.toStdString();
-        // Gone before the screensaver could read it: the preview's "no window" exit.
-        const bool goneBeforeRead = log.contains(
-            QStringLiteral("DoRunScreenSaver: Unable to read the host window's area."));
-        if (goneBeforeRead) {
-            EXPECT_EQ(code, -1) << what;
-        } else {
-            EXPECT_EQ(code, 0) << what;
-            EXPECT_TRUE(log.contains(QStringLiteral("DoRunScreenSaver: [END]."))) << what;
-        }
+        EXPECT_EQ(code, 0) << what;
+        EXPECT_TRUE(log.contains(QStringLiteral("DoRunScreenSaver: [END]."))) << what;
         EXPECT_LE(EndedAtMs - LostAtMs, EndWithinMs) << what;
         for (const char* report : {"Sanitizer", "runtime error:"}) {
             EXPECT_FALSE(log.contains(QString::fromLatin1(report))) << what;
         }
-        EXPECT_TRUE(LockIsFree()) << what;
+        EXPECT_TRUE(LockIsFree(Home)) << what;
     }
 
     const char* Option;
@@ -190,6 +197,55 @@ TEST(SaverHostLossTest, WindowLostAtAnyMomentEndsTheScreensaverCleanly) {
             }
         }
     }
+}
+
+// The screensaver in a window that another client destroyed before it started (or an id that
+// names no window) ends with 0, as for a window lost later, and says why.
+TEST(SaverHostLossTest, AWindowGoneBeforeTheStartEndsWithZero) {
+    lumivale::test::EnsureApplication();
+    for (const char* option : {"-window-id", "-p"}) {
+        SCOPED_TRACE(option);
+        ForeignWindow window;
+        ASSERT_TRUE(window.IsOpen());
+        window.DestroyWindow();
+        QTemporaryDir home;
+        const auto run = StartIn(home, option, window.Id());
+        ASSERT_TRUE(run->WaitForExit());
+        const QString log = run->Log();
+        EXPECT_EQ(run->Finish(), 0) << log.toStdString();
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("DoRunScreenSaver: The host window is gone before it could be read.")))
+            << log.toStdString();
+        EXPECT_TRUE(LockIsFree(home));
+    }
+}
+
+// A pixmap stands for a window that went before its events could be selected: the server gives
+// its size and takes images into it, and nobody hears of its end but the images' connection,
+// whose errors alone must end the screensaver (also while a still scene sends no frames).
+TEST(SaverHostLossTest, TheImagesConnectionAloneNoticesTheLoss) {
+    lumivale::test::EnsureApplication();
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const xcb_screen_t& screen = *xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+    xcb_create_pixmap(connection, screen.root_depth, pixmap, screen.root, 320, 240);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+
+    QTemporaryDir home;
+    const auto run = StartIn(home, "-window-id", pixmap);
+    // The "connect" message is up: a still scene once shown.
+    ASSERT_TRUE(run->WaitForLine(QStringLiteral("SAVER: SceneType: 4.")))
+        << run->Log().toStdString();
+    xcb_free_pixmap(connection, pixmap);
+    xcb_disconnect(connection);
+    const bool ended = run->WaitForExit();
+    const QString log = run->Log();
+    EXPECT_TRUE(ended) << log.toStdString();
+    EXPECT_EQ(run->Finish(), 0) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("HostImageTarget: The host window is gone.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("DoRunScreenSaver: [END]."))) << log.toStdString();
 }
 
 }  // namespace

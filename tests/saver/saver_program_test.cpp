@@ -90,8 +90,11 @@ TEST(SaverProgramTest, ArgumentTable) {
     };
     const Case cases[] = {
         {"/c:1234", "Run: Selected Mode: [Config].", 2, true},
-        {"-p 1234", "DoRunScreenSaver: Unable to read the host window's area.", -1, false},
-        {"-window-id 0x2c00007", "Run: Command Line: [key: 'window-id' value: '46137351'].", -1,
+        // A window that is not there (any more) ends it as a lost window does; a preview
+        // without a window is refused.
+        {"-p 1234", "DoRunScreenSaver: The host window is gone before it could be read.", 0, false},
+        {"-p", "DoRunScreenSaver: Unable to read the host window's area.", -1, false},
+        {"-window-id 0x2c00007", "Run: Command Line: [key: 'window-id' value: '46137351'].", 0,
          false},
         {"-S", "Run: Selected Mode: [Saver].", 0, true},
         {"-a x", "Run: Selected Mode: [Password].", 0, false},

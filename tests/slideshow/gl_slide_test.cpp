@@ -1,12 +1,13 @@
 // Slides and scenes drawn by the real renderer under the virtual X server: the fallback picture
 // centred, captions by view width, the pan and zoom across a resize of the view, the first photo
-// of a scene on screen, a fade that waits for its incoming picture, and a photo file that cannot
-// be decoded.
+// of a scene on screen, a fade that waits for its incoming picture, a photo file that cannot
+// be decoded, and the still scenes that need frames only until they are shown or changed.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -484,6 +485,84 @@ TEST_F(GLSlideTest, AnUndecodableFileIsFetchedOnceMoreThenSkipped) {
         Render::SceneManager::instance()->RemoveRenderable(L"Scene");
         Render::RenderCenter::instance()->ReleaseWindow();
         provider->ClearRecords();
+    }
+}
+
+// Pixels that are not black.
+int Lit(const Render::FrameImage& frame) {
+    return static_cast<int>(
+        std::count_if(frame.Pixels.begin(), frame.Pixels.end(),
+                      [](std::uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0; }));
+}
+
+// The screensaver's still scenes need frames until what they show is on screen; the renderer
+// then says it is still until something changes: an exposed view asks for a frame, the scene is
+// hidden or shown, the view changes size, or the scene goes. A slideshow is never still.
+TEST_F(GLSlideTest, StillScenesNeedFramesOnlyUntilShownOrChanged) {
+    Open(640, 480);
+    const auto renderer = Render::RenderCenter::instance()->GetRenderer();
+    auto& scenes = *Render::SceneManager::instance();
+    // Draws frames until the renderer is still (at most 10); their number, and the last one.
+    const auto untilStill = [&](Render::FrameImage& last) {
+        int frames = 0;
+        for (; !renderer->IsStill() && frames < 10; ++frames) {
+            last = Frame();
+        }
+        return frames;
+    };
+    struct Row {
+        int type;
+        unsigned image;
+    };
+    for (const Row row : {Row{4, 135}, Row{3, 135}, Row{5, 138}}) {
+        SCOPED_TRACE(row.type);
+        const auto scene = Logic::CreateScene(row.type, {}, 164, 136, row.image, 139);
+        scenes.ReplaceRenderable(L"Scene", scene);
+        EXPECT_FALSE(renderer->IsStill()) << "a new scene";
+        Render::FrameImage shown;
+        EXPECT_LE(untilStill(shown), 3);
+        ASSERT_TRUE(renderer->IsStill());
+        const int lit = Lit(shown);
+        EXPECT_GT(lit, 5000) << "still only once the picture is on screen";
+        EXPECT_EQ(Lit(Frame()), lit) << "a frame drawn now shows the same";
+        EXPECT_TRUE(renderer->IsStill());
+
+        renderer->RequestFrame();
+        EXPECT_FALSE(renderer->IsStill()) << "an exposed view";
+        EXPECT_EQ(untilStill(shown), 1);
+        EXPECT_EQ(Lit(shown), lit);
+
+        scene->SetVisible(false);
+        EXPECT_FALSE(renderer->IsStill()) << "hidden";
+        EXPECT_EQ(untilStill(shown), 1);
+        EXPECT_EQ(Lit(shown), 0);
+        scene->SetVisible(true);
+        EXPECT_FALSE(renderer->IsStill()) << "shown again";
+        untilStill(shown);
+        EXPECT_EQ(Lit(shown), lit);
+
+        target->Resize(480, 360);
+        EXPECT_FALSE(renderer->IsStill()) << "a smaller view";
+        EXPECT_LE(untilStill(shown), 3);
+        EXPECT_EQ(shown.Width, 480);
+        EXPECT_GT(Lit(shown), 5000);
+        target->Resize(640, 480);
+        untilStill(shown);
+    }
+    scenes.RemoveRenderable(L"Scene");
+    EXPECT_FALSE(renderer->IsStill()) << "the scene went";
+    Render::FrameImage shown;
+    EXPECT_EQ(untilStill(shown), 1);
+    EXPECT_EQ(Lit(shown), 0);
+
+    WritePhoto(0, 0xFF2040F0u);
+    const auto slideshow = Logic::CreateScene(1, provider, 164, 174, 0, 193);
+    scenes.AddRenderable(slideshow);
+    for (int frame = 0; frame < 5; ++frame) {
+        Frame();
+        poster.Run();
+        Answer(*slideshow);
+        EXPECT_FALSE(renderer->IsStill()) << frame;
     }
 }
 
