@@ -18,10 +18,11 @@
 #include "client/views/my/upload_now_view.h"
 #include "client_fixture.h"
 #include "core/text.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/friend.h"
+#include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ protected:
         holder_ = std::make_unique<Holder>(model_, controller_);
         holder_->resize(700, 500);
         holder_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(holder_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(holder_.get(), lumivale::test::kHangGuardMs));
     }
     void TearDown() override {
         holder_.reset();
