@@ -12,6 +12,7 @@
 #include "client/window_state.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/account/jobs/view_ids.h"
 #include "logic/events/events.h"
 #include "logic/model/record_stream_filter.h"
@@ -43,6 +44,8 @@ void MainFrame::OnEvent(const Logic::Event::ApplicationStartup& event) {
 
 void MainFrame::OnEvent(const Logic::Event::ApplicationExit& event) {
     CLIENT_ON_UI_THREAD(event)
+    // No queued job starts from here on and the running one makes no further attempt.
+    Logic::BeginJobThreadsShutdown();
     model_->CloseDispatcher();
     Destroy();
 }

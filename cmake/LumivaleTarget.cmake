@@ -48,8 +48,10 @@ endfunction()
 
 # A test program of GoogleTest cases, registered with CTest.
 # PROPERTIES: further test properties of every case (e.g. RUN_SERIAL TRUE).
+# OWN_DISPLAY: each case runs on a virtual X server of its own (tests/support/own_display.sh), for
+# cases that need the keyboard focus or a window's place whatever other suites do meanwhile.
 function(lumivale_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_DISPLAY" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   if(NOT TARGET lumivale_test_main)
     # One main for every test program (tests/support/test_main.cpp says why it is not GoogleTest's).
     add_library(lumivale_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
@@ -60,6 +62,11 @@ function(lumivale_test target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} lumivale_test_main GTest::gtest GTest::gmock)
   lumivale_target_options(${target})
   lumivale_version_record(${target} tests)
+  if(ARG_OWN_DISPLAY)
+    # The test command's runner: the discovery and every case go through it.
+    set_target_properties(${target} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
 endfunction()
@@ -72,14 +79,18 @@ endfunction()
 
 # A test program made of the files of this folder whose names start with a prefix, when any exist.
 function(lumivale_test_group target prefix)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_DISPLAY" "" "LIBS;LABELS;PROPERTIES" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${prefix}*_test.cpp)
   if(found)
     set(libs ${ARG_LIBS})
     if(TARGET lumivale_test_support)
       list(APPEND libs lumivale_test_support)
     endif()
-    lumivale_test(${target} SOURCES ${found} LIBS ${libs} LABELS ${ARG_LABELS}
+    set(own)
+    if(ARG_OWN_DISPLAY)
+      set(own OWN_DISPLAY)
+    endif()
+    lumivale_test(${target} SOURCES ${found} LIBS ${libs} LABELS ${ARG_LABELS} ${own}
       PROPERTIES ${ARG_PROPERTIES})
   endif()
 endfunction()

@@ -21,6 +21,7 @@
 #include "host/canvas_surface.h"
 #include "host/startup.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/io_req_scheduler.h"
 #include "saver/client_signal.h"
 #include "saver/model.h"
 #include "saver/saver_mode.h"
@@ -251,9 +252,11 @@ void LVSaverWindow::OnEvent(const Logic::Event::ApplicationExit& event) {
     if (Repost(event)) {
         return;
     }
+    // The exit has begun: no queued job starts and the running one makes no further attempt.
     // The dispatch delivering this event holds the dispatcher's lock, which a job thread may be
     // waiting for (an account context released there leaves the dispatcher): the job threads
-    // are stopped once the dispatch is over.
+    // are joined once the dispatch is over.
+    Logic::BeginJobThreadsShutdown();
     QMetaObject::invokeMethod(
         this, [this] { FinishExit(); }, Qt::QueuedConnection);
 }

@@ -37,7 +37,8 @@ QLabel* Grey(QLabel* label) {
 RegisterView::RegisterView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
     : OverlayView(std::move(model), ViewId, std::move(controller), Background),
       valid_(LoadImageResource(ValidMark)),
-      invalid_(LoadImageResource(InvalidMark)) {
+      invalid_(LoadImageResource(InvalidMark)),
+      debounce_(DebounceMs, [this] { OnAddressSettled(); }) {
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     MakeTitle(QStringLiteral("Register"), 1);
     emailLabel_ = MakeLabel(QStringLiteral("Email"), 5, right);
@@ -57,8 +58,6 @@ RegisterView::RegisterView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Cont
     setTabOrder(email_, password_);
     setTabOrder(password_, retype_);
     setTabOrder(retype_, submit_);
-    debounce_.setInterval(DebounceMs);
-    connect(&debounce_, &QTimer::timeout, this, &RegisterView::OnDebounceTick);
     connect(email_, &QLineEdit::textChanged, this, &RegisterView::OnEmailChanged);
     connect(password_, &QLineEdit::textChanged, this, &RegisterView::CheckPasswords);
     connect(retype_, &QLineEdit::textChanged, this, &RegisterView::CheckPasswords);
@@ -127,18 +126,11 @@ void RegisterView::OnEmailChanged() {
     emailMessage_.clear();
     UpdateSubmit();
     update();
-    if (!changed_) {
-        changed_ = true;
-        debounce_.start();
-    }
+    debounce_.Changed();
 }
 
-void RegisterView::OnDebounceTick() {
-    if (changed_) {
-        changed_ = false;
-        return;
-    }
-    debounce_.stop();
+// Half a second without a change: the address is checked.
+void RegisterView::OnAddressSettled() {
     const auto controller = LockController();
     if (!controller) {
         return;

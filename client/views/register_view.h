@@ -7,8 +7,7 @@
 // registration that succeeded signs the new account in on the job worker thread, taking over the
 // guest's pending uploads, and empties the password boxes. Interface thread, except that success
 // handler; the others re-post themselves; an expired model or controller makes commands do nothing.
-#include <QTimer>
-
+#include "client/quiet_timer.h"
 #include "client/views/overlay_view.h"
 #include "logic/account/jobs/view_ids.h"
 
@@ -37,6 +36,8 @@ public:
     void Layout() override;
     void Command(int id) override;
 
+    // The pause after the last change of the address (tests set its clock and deliver its ticks).
+    QuietTimer& Debounce() { return debounce_; }
     QLineEdit* Email() const { return email_; }
     QLineEdit* Password() const { return password_; }
     QLineEdit* Retype() const { return retype_; }
@@ -61,7 +62,7 @@ protected:
 
 private:
     void OnEmailChanged();
-    void OnDebounceTick();
+    void OnAddressSettled();
     void CheckPasswords();
     bool CanSubmit() const;
     void UpdateSubmit();
@@ -84,9 +85,8 @@ private:
     int retypeState_ = -1;
     int emailState_ = -1;
     std::wstring emailMessage_;  // why the address was refused; empty when it was not
-    bool changed_ = false;
     bool registering_ = false;
-    QTimer debounce_;
+    QuietTimer debounce_;
 };
 
 }  // namespace Client

@@ -17,6 +17,17 @@ public:
     // Sets the flag and shuts down the open sockets of the transfers under it.
     void Cancel();
     bool IsCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
+    // Runs the step unless the flag is set, with Cancel waiting meanwhile: whatever the step
+    // does comes before everything done after a Cancel. False (the step not run) once set.
+    template <class Step>
+    bool UnlessCancelled(Step&& step) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (IsCancelled()) {
+            return false;
+        }
+        step();
+        return true;
+    }
 
     // For the transport: the sockets of running transfers. Registering on a cancelled flag
     // shuts the socket down at once.

@@ -24,6 +24,7 @@
     }
 
 #include "tests/support/private_home.h"
+#include "tests/support/waits.h"
 
 namespace lumivale::test {
 
@@ -43,13 +44,8 @@ inline QApplication& EnsureApplication() {
     return *app;
 }
 
-// How long PumpUntil waits at most by default: 20 s, and 90 s under ThreadSanitizer, whose
-// client windows over the software renderer run many times slower.
-#if defined(__SANITIZE_THREAD__)
-inline constexpr int kPumpLimitMs = 90000;
-#else
-inline constexpr int kPumpLimitMs = 20000;
-#endif
+// How long PumpUntil waits at most by default: only a guard against a hang.
+inline constexpr int kPumpLimitMs = kHangGuardMs;
 
 // Runs the event loop until the condition holds (true) or the limit passed (false).
 inline bool PumpUntil(const std::function<bool()>& done, int limitMs = kPumpLimitMs) {

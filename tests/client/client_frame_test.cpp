@@ -19,6 +19,7 @@
 #include "host/game_loop.h"
 #include "logic/account/jobs/friend_jobs.h"
 #include "logic/events/events.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ protected:
         frame = std::make_unique<Client::MainFrame>(loop, false);
         frame->CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), lumivale::test::kHangGuardMs));
         // The state the deferred start-up records: the window as created.
         auto state = std::make_shared<Client::ApplicationState>();
         state->State = Client::GetWindowState(*frame);

@@ -33,6 +33,7 @@
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/guest_account.h"
 #include "overlay_fixture.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ TEST(ContainerWiringTest, ToolbarAndTrayOpenTheirSections) {
     auto frame = std::make_unique<Client::MainFrame>(loop, false);
     frame->CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), lumivale::test::kHangGuardMs));
     auto state = std::make_shared<Client::ApplicationState>();
     state->State = Client::GetWindowState(*frame);
     frame->GetModel()->PushState(state);
@@ -298,7 +299,7 @@ TEST(ErrorPanelTest, BusyCancelHideLaterResetAndTheBox) {
     Client::MyLumivaleErrorPanel strip(model, controller);
     strip.resize(500, Client::MyLumivaleErrorPanel::Height);
     strip.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip, lumivale::test::kHangGuardMs));
 
     strip.SetText(L"Uploading beach.jpg");
     strip.StartBusy();

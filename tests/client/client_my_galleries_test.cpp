@@ -31,6 +31,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ protected:
         model->Subscribe(&signIn);
         panel->resize(900, 560);
         panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get(), lumivale::test::kHangGuardMs));
     }
     void TearDown() override {
         // The job threads serve the whole test program: only this test's jobs are waited for.
@@ -331,7 +332,7 @@ TEST_F(GalleriesTest, AnUnreadableThumbnailShowsNotAvailable) {
     auto& log = lumivale_test::LogCapture::Instance();
     log.Clear();
     panel->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get(), lumivale::test::kHangGuardMs));
     List().viewport()->repaint();
     EXPECT_EQ(List().CachedImage(gallery->Id),
               MyLumivaleGalleryList::ScaleToFit(Client::LoadImageResource(193)));

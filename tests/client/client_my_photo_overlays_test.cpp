@@ -22,6 +22,7 @@
 #include "logic/model/friend.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ protected:
         holder_ = std::make_unique<Holder>(model_, controller_);
         holder_->resize(700, 500);
         holder_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(holder_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(holder_.get(), lumivale::test::kHangGuardMs));
     }
     void TearDown() override {
         holder_.reset();

@@ -1,6 +1,6 @@
 // The small views of My Photos: the quota line's text and upgrade link, the title view's
-// debounced and immediate sends and its busy animation counting only its own sends, and the
-// action bar's buttons following the connection.
+// debounced sends (on its own clock, however its ticks come) and immediate ones, its busy
+// animation counting only its own sends, and the action bar's buttons following the connection.
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <cstdint>
 
 #include "client/views/my/photos_action_bar.h"
 #include "client/views/my/photos_description.h"
@@ -16,6 +17,7 @@
 #include "logic/model/base_record.h"
 #include "logic/store/guest_account.h"
 #include "my_photos_fixture.h"
+#include "tests/client/quiet_ticks.h"
 
 namespace {
 
@@ -123,21 +125,17 @@ TEST_F(TitleViewTest, TypedTitleIsSentOnceAtLeastASecondAfterTheLastKey) {
     pace.start();
     QTest::keyClicks(edit_, QStringLiteral("Bea"));
     QTest::qWait(400);  // typing pace
+    // Started before the last keys: never shorter than the time since the last of them.
+    QElapsedTimer sinceLastKeys;
+    sinceLastKeys.start();
     QTest::keyClicks(edit_, QStringLiteral("ch"));
-    QElapsedTimer sinceLastKey;
-    sinceLastKey.start();
     if (pace.elapsed() >= 1000) {
-        // A machine this loaded typed the two keys a whole tick apart: two sends are right then.
+        // A machine this loaded typed the two keys a whole second apart: two sends are right then.
         GTEST_SKIP() << "the keys were " << pace.elapsed() << " ms apart";
     }
-    if (!edit_->hasFocus()) {
-        // Suites running beside this one share the display; a window of theirs took the focus,
-        // and keys typed without it never count.
-        GTEST_SKIP() << "another window took the focus while typing";
-    }
     EXPECT_TRUE(posted.isEmpty());
-    ASSERT_TRUE(posted.wait(10000));
-    EXPECT_GE(sinceLastKey.elapsed(), 1000);
+    ASSERT_TRUE(posted.wait(120000));  // bounds a hang only
+    EXPECT_GE(sinceLastKeys.elapsed(), 1000);
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.at(0).at(0).toInt(), 1034);
     EXPECT_EQ(view_->GetTitleText(), QStringLiteral("Beach"));
@@ -147,6 +145,39 @@ TEST_F(TitleViewTest, TypedTitleIsSentOnceAtLeastASecondAfterTheLastKey) {
     edit_->selectAll();
     QTest::keyClicks(edit_, QString(80, QLatin1Char('x')));
     EXPECT_EQ(view_->GetTitleText(), QString(70, QLatin1Char('x')));
+}
+
+TEST_F(TitleViewTest, LateAndBunchedTicksNeverSendBeforeAQuietSecond) {
+    // The view's clock is the test's; the ticks come when the test delivers them.
+    std::int64_t now = 50000;
+    view_->Quiet().SetClock([&now] { return now; });
+    QSignalSpy posted(view_, &MyLumivaleMyPhotosDescription::Posted);
+    const auto tick = [this] { lumivale::test::DeliverTick(view_->Quiet()); };
+    QTest::keyClicks(edit_, QStringLiteral("Bea"));
+    now += 400;
+    QTest::keyClicks(edit_, QStringLiteral("ch"));
+    const std::int64_t lastKey = now;
+    // The first tick late, the next ones close behind it, all before a quiet second.
+    for (const std::int64_t at : {300, 980, 990, 999}) {
+        now = lastKey + at;
+        tick();
+        EXPECT_TRUE(posted.isEmpty()) << "a tick " << at << " ms after the last key sent";
+    }
+    now = lastKey + 1000;
+    tick();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(view_->GetTitleText(), QStringLiteral("Beach"));
+    EXPECT_FALSE(view_->IsChangePending());
+
+    // A key between two ticks moves the second on; ticks long overdue send at once.
+    QTest::keyClicks(edit_, QStringLiteral("!"));
+    const std::int64_t again = now;
+    now = again + 999;
+    tick();
+    EXPECT_EQ(posted.size(), 1);
+    now = again + 5000;
+    tick();
+    EXPECT_EQ(posted.size(), 2);
 }
 
 TEST_F(TitleViewTest, EnterAndLeavingTheEditSendAtOnceAndTheShownTitleNever) {

@@ -28,6 +28,7 @@
 #include "logic/store/guest_account.h"
 #include "logic/store/registry_names.h"
 #include "photo_list_fixture.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST(PhotoListTiles, EachTileShowsItsOwnPhotoWhateverFailsBeforeIt) {
     world.list->show();
     world.list->Refresh();
     world.list->Refresh();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(world.list.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(world.list.get(), lumivale::test::kHangGuardMs));
     ASSERT_EQ(world.list->TileCount(), 6);
     EXPECT_EQ(world.list->ShownOverlay(), world.list->UploadNowOverlay())
         << "a photo waits for its upload";
@@ -386,7 +387,7 @@ TEST(PhotoListEditing, RotateButtonsTurnTheSelectedPhotoEachItsOwnWay) {
     panel.resize(700, 400);
     panel.show();
     panel.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, lumivale::test::kHangGuardMs));
     panel.OnOpened();
     auto* list = panel.List();
     ASSERT_EQ(list->TileCount(), 1);

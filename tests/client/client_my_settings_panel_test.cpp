@@ -21,12 +21,13 @@
 #include "client/views/my/settings_panel.h"
 #include "client_fixture.h"
 #include "core/text.h"
+#include "logic/account/context/user_context.h"
+#include "logic/slideshow/scene.h"
 #include "logic/store/app_registry.h"
 #include "logic/store/config_file.h"
-#include "logic/account/context/user_context.h"
 #include "logic/store/registry_names.h"
-#include "logic/slideshow/scene.h"
 #include "logic/store/user.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ protected:
         model_->Subscribe(panel_.get());
         panel_->resize(700, 560);
         panel_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get(), lumivale::test::kHangGuardMs));
     }
     void TearDown() override {
         model_->Unsubscribe(panel_.get());

@@ -13,6 +13,7 @@
 #include "client/views/overlay_view.h"
 #include "client_fixture.h"
 #include "logic/account/jobs/view_ids.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(OverlayKeys, TheTopOverlayTakesTheDialogKeys) {
     canvas.SetOverlay(Client::Overlay::Invite, panel);
     canvas.show();
     canvas.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, lumivale::test::kHangGuardMs));
     ASSERT_TRUE(lumivale::test::PumpUntil([&] { return canvas.isActiveWindow(); }));
     model->OpenWindow(Logic::ViewId::Invite);
     ASSERT_TRUE(panel->isVisible());
@@ -98,7 +99,7 @@ TEST(OverlayBackground, ShowsThePixelsUnderItThroughThePicturesTransparentCorner
     view.setParent(&parent);
     view.Layout();
     parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, lumivale::test::kHangGuardMs));
     Client::ViewManager::instance()->SetOpenCount(1);
     const QImage shot = view.grab().toImage();
     EXPECT_EQ(shot.pixelColor(0, 0), QColor(200, 0, 0)) << "the rounded corner shows the parent";

@@ -30,6 +30,7 @@
 #include "logic/events/events.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ TEST_F(PopupTest, AcceptWhereTheFriendshipHoldsIsDoneAndEveryNotificationCloses)
                      Notification(L"e2", L"dee@x", L"YouWereAdded"),
                      Notification(L"e3", L"cy@x", L"YouWereAdded")});
     popup.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup, lumivale::test::kHangGuardMs));
     EXPECT_TRUE(popup.CloseShown());
 
     popup.OnAccept();
@@ -246,7 +247,7 @@ TEST_F(PopupTest, EveryPopupClosesWithItsCloseButton) {
          std::initializer_list<Client::CNotifyWindow*>{&required, &downloading, &about, &message}) {
         SCOPED_TRACE(popup->metaObject()->className());
         popup->SlideIn();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, lumivale::test::kHangGuardMs));
         for (int tick = 0; tick <= Client::CNotifyWindow::Steps; ++tick) {
             popup->AnimationTick();
         }

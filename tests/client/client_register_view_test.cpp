@@ -4,12 +4,14 @@
 // password boxes emptied, and "Existing User? Sign-In" leading on to the sign-in view.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QLabel>
+#include <cstdint>
 #include <thread>
+
 #include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
 #include "overlay_fixture.h"
+#include "tests/client/quiet_ticks.h"
 
 namespace {
 
@@ -42,16 +44,22 @@ protected:
 };
 
 TEST_F(RegisterTest, TheAddressIsCheckedOnceAfterTypingPaused) {
-    QElapsedTimer sinceLastKey;
+    // The view's clock stands still while the parts are typed, however slowly: one check, half a
+    // second after the last key, whatever the ticks do.
+    std::int64_t now = 100000;
+    register_->Debounce().SetClock([&now] { return now; });
     for (const char* part : {"new", "comer", "@example", ".org"}) {
         QTest::keyClicks(register_->Email(), QString::fromLatin1(part));
-        sinceLastKey.start();
         QCoreApplication::processEvents();
+        now += 400;
     }
-    ASSERT_TRUE(PumpUntil([&] { return !Calls(L"AccountIsExists").empty(); }));
-    EXPECT_GE(sinceLastKey.elapsed(), Client::RegisterView::DebounceMs);
+    lumivale::test::DeliverTick(register_->Debounce());
+    EXPECT_TRUE(Calls(L"AccountIsExists").empty()) << "a tick 400 ms after the last key";
+    now += 100;
+    lumivale::test::DeliverTick(register_->Debounce());
     EXPECT_EQ(Calls(L"AccountIsExists"),
               std::vector<std::wstring>{L"AccountIsExists(newcomer@example.org)"});
+    register_->Debounce().SetClock({});
     // An answer for an address no longer in the box is ignored; the edit itself removed the
     // old state.
     model_->Fire(Logic::Event::AccountIsExistsSucceeded(L"newcomer@example.org", false));

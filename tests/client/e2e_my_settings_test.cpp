@@ -13,12 +13,13 @@
 #include "client/views/my/error_panel.h"
 #include "client/views/my/settings_panel.h"
 #include "client_fixture.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
+#include "logic/store/config_file.h"
 #include "logic/store/user.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/waits.h"
 #include "tools/service/credentials.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST(SettingsEndToEnd, ARestoredAccountRenewsItsPasswordAndSignsInWithTheNewOne)
         model->Subscribe(&signIns);
         panel.resize(700, 560);
         panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, lumivale::test::kHangGuardMs));
         panel.LoadSettings();
 
         Type(panel.Box(MyLumivaleSettingsPanel::CurrentBox), QStringLiteral("old-secret"));

@@ -13,12 +13,13 @@
 
 #include "client/model.h"
 #include "client_fixture.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
 #include "logic/model/record.h"
 #include "logic/model/user_profile.h"
+#include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "tests/support/waits.h"
 
 namespace lumivale::test {
 
@@ -82,7 +83,7 @@ protected:
     static void ShowActive(QWidget* window) {
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, lumivale::test::kHangGuardMs));
         ASSERT_TRUE(PumpUntil([window] { return window->isActiveWindow(); }));
     }
 

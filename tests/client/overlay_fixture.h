@@ -19,6 +19,7 @@
 #include "logic/store/config_file.h"
 #include "logic/store/registry_names.h"
 #include "logic/store/user.h"
+#include "tests/support/waits.h"
 
 namespace lumivale::test {
 
@@ -52,7 +53,7 @@ protected:
         invite_ = Put<Client::InviteView>(Client::Overlay::Invite);
         canvas_->show();
         canvas_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas_.get(), lumivale::test::kHangGuardMs));
         ASSERT_TRUE(PumpUntil([this] { return canvas_->isActiveWindow(); }));
     }
     void TearDown() override {

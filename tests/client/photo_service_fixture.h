@@ -21,6 +21,7 @@
 #include "photo_list_fixture.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/waits.h"
 
 namespace lumivale::test {
 
@@ -72,7 +73,7 @@ protected:
         panel->resize(size);
         panel->show();
         panel->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get(), lumivale::test::kHangGuardMs));
         panel->OnOpened();
     }
     // The photo list alone in a top-level window.
@@ -80,7 +81,7 @@ protected:
         list = std::make_unique<Client::MyLumivaleMyPhotosList>(model, controller);
         list->resize(size);
         list->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get(), lumivale::test::kHangGuardMs));
     }
     // The photo list shown: the panel's, else the one alone.
     Client::MyLumivaleMyPhotosList& Photos() const { return panel ? *panel->List() : *list; }

@@ -14,10 +14,11 @@
 #include "client/views/my/share_panel.h"
 #include "client_fixture.h"
 #include "core/text.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
+#include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "tests/support/waits.h"
 
 namespace lumivale::test {
 
@@ -70,7 +71,7 @@ protected:
         model_->Subscribe(&watch_);
         panel_->show();
         panel_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get(), lumivale::test::kHangGuardMs));
     }
     void TearDown() override {
         model_->Unsubscribe(&watch_);

@@ -21,14 +21,15 @@
 #include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
-#include "logic/store/guest_account.h"
 #include "logic/model/base_record_stream.h"
 #include "logic/model/user_profile.h"
+#include "logic/store/config_file.h"
+#include "logic/store/guest_account.h"
 #include "logic/store/user.h"
 #include "tests/client/client_fixture.h"
+#include "tests/support/waits.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
 
@@ -73,7 +74,7 @@ protected:
         filter = new PhotoFilterView(model, controller, host.get());
         filter->setGeometry(0, 48, 800, 20);
         host->show();
-        (void)QTest::qWaitForWindowExposed(host.get());
+        (void)QTest::qWaitForWindowExposed(host.get(), lumivale::test::kHangGuardMs);
     }
     void TearDown() override {
         host.reset();

@@ -8,6 +8,7 @@
 #include "client/controls/drawing.h"
 #include "client/controls/fonts.h"
 #include "tests/client_controls/controls_fixture.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ TEST_F(ButtonTest, AFadeTicksOnlyWhileItsWindowIsShown) {
     host->show();
     EXPECT_TRUE(button->IsFadeTicking());
     now += 400;
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !button->IsFading(); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return !button->IsFading(); }, lumivale::test::kHangGuardMs));
     EXPECT_FALSE(button->IsFadeTicking());
     EXPECT_EQ(button->FadeLevel(), 255);
 }

@@ -13,6 +13,7 @@
 #include "client/controls/photo_picker.h"
 #include "client/controls/small_controls.h"
 #include "tests/client_controls/controls_fixture.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -260,12 +261,14 @@ TEST_F(WidgetTest, PhotoPickerOpensInItsFolderAndListsJpegFilesOfAnyCaseFirst) {
     EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("JPEG Files"));
     dialog->show();
     const QStringList jpeg{"a.jpg", "b.JPEG", "c.Jpg", "d.jpeg"};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(*dialog) == jpeg; }, 20000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ListedNames(*dialog) == jpeg; }, lumivale::test::kHangGuardMs))
         << ListedNames(*dialog).join(' ').toStdString();
 
     dialog->selectNameFilter(PhotoPickerFilters().back());
     const QStringList all = jpeg + QStringList{"e.png", "f.jpg.txt"};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(*dialog) == all; }, 20000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ListedNames(*dialog) == all; }, lumivale::test::kHangGuardMs))
         << ListedNames(*dialog).join(' ').toStdString();
     delete dialog.data();
 }

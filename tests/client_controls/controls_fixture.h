@@ -13,6 +13,7 @@
 
 #include "client/controls/button_base.h"
 #include "client/controls/fonts.h"
+#include "tests/support/waits.h"
 
 namespace testsupport {
 
@@ -51,7 +52,7 @@ public:
     void ShowExposed() {
         show();
         activateWindow();
-        (void)QTest::qWaitForWindowExposed(this);
+        (void)QTest::qWaitForWindowExposed(this, lumivale::test::kHangGuardMs);
     }
 };
 

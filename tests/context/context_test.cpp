@@ -208,15 +208,14 @@ TEST_F(ContextTest, APhotoIdThatNamesNoFileIsNeverFetched) {
 
 // Told after the account context (observers are called in subscription order) that the
 // connection is back.
-class Reconnected : public Logic::IEventObserver {
+class Reconnected : public lumivale_test::Settled {
 public:
     using IEventObserver::OnEvent;
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override {
         if (event.GetIsConnected()) {
-            Back.count_down();
+            Settle("online");
         }
     }
-    std::latch Back{1};
 };
 
 TEST_F(ContextTest, TheLivenessPollBringsTheConnectionBack) {
@@ -225,8 +224,9 @@ TEST_F(ContextTest, TheLivenessPollBringsTheConnectionBack) {
     Reconnected observer;
     provider->Subscribe(&observer);
     provider->SetOffline();
-    observer.Back.wait();
+    const bool back = observer.Wait().has_value();
     provider->Unsubscribe(&observer);
+    ASSERT_TRUE(back) << "the connection never came back";
     // Offline first, then back: a poll that failed on a loaded machine may have said "offline"
     // once more in between, and one queued behind it may say "online" again.
     const auto states = provider->Events<Logic::Event::ConnectionStateChangedEvent>();

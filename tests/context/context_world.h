@@ -1,24 +1,57 @@
 #pragma once
 // Helpers of the account-context tests: a private home, the local service seeded with an account,
 // friends, photos and galleries, account contexts over a fresh media folder, a provider that keeps
-// its context in the programs' slot, and a look into a cache database.
+// its context in the programs' slot, a look into a cache database, and an observer that waits
+// for the event that settles a test's question.
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/text.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/context/user_context_slot.h"
+#include "logic/events/event_observer.h"
 #include "logic/store/cache_database.h"
 #include "tests/logic/config_test_home.h"
 #include "tests/support/recording_provider.h"
 #include "tests/support/service_fixture.h"
 
 namespace lumivale_test {
+
+// An observer whose handlers call Settle with what an event tells; Wait ends at the first such
+// event. Its limit only catches a hang: a question the events answer otherwise (a failure
+// where a success was due) ends the wait at once. Handlers run on the job threads.
+class Settled : public Logic::IEventObserver {
+public:
+    // The first answer; nothing when none came within the limit.
+    std::optional<std::string> Wait(std::chrono::minutes limit = std::chrono::minutes(2)) {
+        std::unique_lock<std::mutex> guard(lock_);
+        done_.wait_for(guard, limit, [this] { return answer_.has_value(); });
+        return answer_;
+    }
+
+protected:
+    void Settle(const std::string& answer) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!answer_) {
+            answer_ = answer;
+            done_.notify_all();
+        }
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable done_;
+    std::optional<std::string> answer_;
+};
 
 inline std::wstring W(const std::string& text) {
     return core::utf8_to_wide(text);

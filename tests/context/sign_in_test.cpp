@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <latch>
 
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/jobs/account_login.h"
@@ -334,12 +333,14 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
     EXPECT_FALSE(exists(file));
 }
 
-// Told (after the account context, which subscribed first) that a sign-in succeeded.
-class SignedIn : public Logic::IEventObserver {
+// Told (after the account context, which subscribed first) how the next sign-in ended.
+class SignInEnded : public lumivale_test::Settled {
 public:
     using IEventObserver::OnEvent;
-    void OnEvent(const Logic::Event::AccountLogInSucceeded&) override { Done.count_down(); }
-    std::latch Done{1};
+    void OnEvent(const Logic::Event::AccountLogInSucceeded&) override { Settle("signed in"); }
+    void OnEvent(const Logic::Event::AccountLogInFailed& event) override {
+        Settle("failed: " + core::wide_to_utf8(event.GetMessage()));
+    }
 };
 
 // An account signed in before, with photo files on disk, while the service cannot be reached:
@@ -380,11 +381,13 @@ TEST_F(SignInTest, AReturningAccountStaysOfflineWithItsPhotosUntilTheServiceAnsw
     }
     EXPECT_EQ(shown, 3u);
 
-    SignedIn observer;
+    SignInEnded observer;
     provider->Subscribe(&observer);
     service.set_refusing(false);
-    observer.Done.wait();
+    const auto ended = observer.Wait();
     provider->Unsubscribe(&observer);
+    ASSERT_TRUE(ended) << "no sign-in ended after the service answered again";
+    EXPECT_EQ(*ended, "signed in");
     EXPECT_EQ(provider->GetUserContext(), returning);
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gl_fixture.h"
+#include "tests/support/waits.h"
 
 namespace Engine::Graphics::Render::testing {
 namespace {
@@ -139,7 +140,7 @@ TEST_F(PictureTest, UnreadableFilesGiveEmptyPictures) {
     QFile file(QString::fromStdWString(cut));
     ASSERT_TRUE(file.resize(60));
     const auto truncated = renderer->CreatePicture(cut, 0, false);
-    ASSERT_TRUE(truncated->WaitDecoded(30000));
+    ASSERT_TRUE(truncated->WaitDecoded(lumivale::test::kHangGuardMs));
     scenes->AddRenderable(truncated);
     const FrameImage frame = Frame();
     EXPECT_TRUE(truncated->IsEmpty());

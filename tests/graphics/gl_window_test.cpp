@@ -8,6 +8,7 @@
 #include "engine/graphics/qt/window_target.h"
 #include "gl_fixture.h"
 #include "tests/support/render_until_loaded.h"
+#include "tests/support/waits.h"
 
 namespace Engine::Graphics::Render::testing {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(WindowTest, PresentsToTheWindowAndRebuildsAfterItIsRecreated) {
     window.resize(ViewWidth, ViewHeight);
     auto windowTarget = std::make_shared<WindowTarget>(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, lumivale::test::kHangGuardMs));
     OpenGLRenderer windowRenderer(windowTarget, clock, scenes);
     EXPECT_EQ(windowRenderer.Width(), ViewWidth);
 
@@ -39,7 +40,7 @@ TEST_F(WindowTest, PresentsToTheWindowAndRebuildsAfterItIsRecreated) {
     window.destroy();  // the native window goes, and the context with it
     EXPECT_FALSE(picture->IsLoaded());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, lumivale::test::kHangGuardMs));
     ASSERT_TRUE(lumivale::test::RenderUntilLoaded(*picture, [&] { windowRenderer.Render(); }));
     windowRenderer.Render();
     EXPECT_LE(ColourDistance(Shown(window, 100, 100), 0xFF3060C0u), PictureLevels);

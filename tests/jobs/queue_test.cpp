@@ -1,7 +1,8 @@
 // The job queue: order behind a running job, removal, calls after shutdown, jobs that throw, and
-// a shutdown that aborts a request stalled in the test service.
+// an exit that aborts a request stalled in the test service, with no retry and no job after it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -187,10 +188,11 @@ public:
         : IONetReq(provider, Logic::JobKind::IsAlive) {}
     std::promise<void> Sending;
     std::wstring Failure;
+    std::atomic<int> Attempts{0};
 
 protected:
     bool DoWork(Logic::IRecordCacheProvider& /*provider*/) override {
-        if (RetryCount == 0) {
+        if (Attempts++ == 0) {
             Sending.set_value();
         }
         return Interop::IsAliveRequest().Invoke();
@@ -203,24 +205,32 @@ protected:
 // Each test talks to its own service (the endpoints are built again from its environment).
 class JobQueueService : public lumivale::test::ProtocolTest {};
 
-TEST_F(JobQueueService, ShutdownAbortsAStalledRequestAndJoins) {
+TEST_F(JobQueueService, AnExitAbortsAStalledRequestStartsNothingMoreAndJoins) {
     service.fail(lumivale::test::FaultKind::stall, "/isalive");
     auto provider = lumivale::test::RecordingProvider::Create();
     auto job = std::make_shared<AliveJob>(provider);
     auto sending = job->Sending.get_future();
     auto queue = std::make_unique<Logic::IOReqManager>();
+    Journal journal;
     queue->Add(job);
     sending.wait();
+    queue->Add(std::make_shared<TagJob>(journal, "queued"));
     ASSERT_TRUE(service.wait_for_stalls()) << "the request reached the service";
 
+    // The exit begins: the call returns while the request is still held by the service.
+    auto begin = std::async(std::launch::async, [&] { queue->BeginShutdown(); });
+    EXPECT_EQ(begin.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    queue->Add(std::make_shared<TagJob>(journal, "added after"));
     // Without the abort the request would end only by its own time-out, with another text.
     auto shutdown = std::async(std::launch::async, [&] { queue->Shutdown(); });
     const bool joined = shutdown.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
     service.release_stalls();  // a guard: lets a worker that was not aborted end
     shutdown.wait();
     EXPECT_TRUE(joined);
+    EXPECT_EQ(job->Attempts, 1) << "a cancelled request is not sent again";
     EXPECT_EQ(job->Failure, L"The request was cancelled.");
     EXPECT_EQ(provider->CallCount(L"SetOffline"), 1U);
+    EXPECT_TRUE(journal.Entries().empty()) << "no queued or later job starts";
     service.release_stalls();
 }
 

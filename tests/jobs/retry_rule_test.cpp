@@ -3,11 +3,13 @@
 // reuse, bound context, the class table).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/net/cancel_flag.h"
 #include "logic/account/jobs/job_settings.h"
 #include "tests/jobs/job_fakes.h"
 
@@ -29,7 +31,8 @@ enum class Failure {
     Unknown,
     EmptyToken,
     ProviderGone,
-    Closed
+    Closed,
+    Cancelled  // the program's exit cancels the thread's requests while one runs
 };
 
 struct Row {
@@ -49,6 +52,11 @@ Step ThrowerOf(Failure failure) {
             return [] { throw std::invalid_argument("stoi"); };
         case Failure::Memory:
             return [] { throw std::bad_alloc(); };
+        case Failure::Cancelled:
+            return [] {
+                Engine::Net::CancelFlag::Current()->Cancel();
+                throw core::http_exception("The request was cancelled.", 0);
+            };
         default:
             return [] { throw 42; };
     }
@@ -74,7 +82,10 @@ TEST_P(RetryTable, AttemptsEventsAndConnectionReports) {
         provider.reset();
     }
 
-    EXPECT_FALSE(job.Execute());
+    {
+        const Engine::Net::CancelScope scope(std::make_shared<Engine::Net::CancelFlag>());
+        EXPECT_FALSE(job.Execute());
+    }
 
     std::size_t attempts = 0;
     std::size_t failures = 0;
@@ -86,6 +97,13 @@ TEST_P(RetryTable, AttemptsEventsAndConnectionReports) {
             offline = 1;
             EXPECT_EQ(job.RetryCount, max_retries);
             EXPECT_EQ(job.LastFailure, L"Connection to the server failed.");
+            break;
+        case Failure::Cancelled:
+            // No re-run: the attempt that was cut off is the last one.
+            attempts = 1;
+            failures = 1;
+            offline = 1;
+            EXPECT_EQ(job.LastFailure, L"The request was cancelled.");
             break;
         case Failure::Forbidden:
         case Failure::Core:
@@ -117,15 +135,14 @@ TEST_P(RetryTable, AttemptsEventsAndConnectionReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RetryTable,
-    testing::Combine(testing::Values(1U, 2U, 3U),
-                     testing::Values(Row{Failure::Network, "network"},
-                                     Row{Failure::Forbidden, "forbidden"},
-                                     Row{Failure::Core, "core"}, Row{Failure::Foreign, "foreign"},
-                                     Row{Failure::Memory, "memory"},
-                                     Row{Failure::Unknown, "unknown"},
-                                     Row{Failure::EmptyToken, "empty_token"},
-                                     Row{Failure::ProviderGone, "provider_gone"},
-                                     Row{Failure::Closed, "closed"})),
+    testing::Combine(
+        testing::Values(1U, 2U, 3U),
+        testing::Values(Row{Failure::Network, "network"}, Row{Failure::Forbidden, "forbidden"},
+                        Row{Failure::Core, "core"}, Row{Failure::Foreign, "foreign"},
+                        Row{Failure::Memory, "memory"}, Row{Failure::Unknown, "unknown"},
+                        Row{Failure::EmptyToken, "empty_token"},
+                        Row{Failure::ProviderGone, "provider_gone"}, Row{Failure::Closed, "closed"},
+                        Row{Failure::Cancelled, "cancelled"})),
     [](const auto& param_info) {
         return std::string(std::get<1>(param_info.param).name) + "_" +
                std::to_string(std::get<0>(param_info.param));
@@ -190,6 +207,18 @@ TEST_F(RetryRule, AJobDoesNothingOnceItsAccountIsNoLongerCurrent) {
     ScriptedJob fresh(provider, {lumivale_test::kSucceeds});
     EXPECT_TRUE(fresh.Execute());
     EXPECT_EQ(fresh.Token, other->GetAuthorizationToken());
+}
+
+TEST_F(RetryRule, OnAThreadWhoseRequestsWereCancelledNoJobStartsAnAttempt) {
+    // A job that runs another one inline (the sign-in) after the exit began.
+    const auto flag = std::make_shared<Engine::Net::CancelFlag>();
+    const Engine::Net::CancelScope scope(flag);
+    flag->Cancel();
+    ScriptedJob job(provider, {lumivale_test::kSucceeds});
+    EXPECT_FALSE(job.Execute());
+    EXPECT_EQ(job.Attempts, 0U);
+    EXPECT_TRUE(provider->EventIds().empty());
+    EXPECT_EQ(provider->CallCount(L"SetOffline"), 0U);
 }
 
 TEST(JobTable, EveryClassHasItsSettings) {

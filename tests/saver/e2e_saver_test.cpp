@@ -22,6 +22,7 @@
 #include "tests/support/demo_account.h"
 #include "tests/support/lit_pixels.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/waits.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
 
@@ -45,7 +46,7 @@ TEST(SaverEndToEnd, SignsInTheRecentAccountAndPlaysItsSlideshow) {
         window.setWindowFlags(Qt::FramelessWindowHint);
         window.setGeometry(QGuiApplication::primaryScreen()->geometry());
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, lumivale::test::kHangGuardMs));
         QMetaObject::invokeMethod(
             &window, [&window] { window.OnDeferredInit(); }, Qt::QueuedConnection);
 

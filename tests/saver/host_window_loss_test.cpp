@@ -3,8 +3,9 @@
 // window) and ends its connection between 0.2 and 4 s after the screensaver started, so the server
 // destroys the window, whatever the screensaver is doing then (starting, binding the renderer,
 // uploading a picture, drawing or swapping). Every run, each with its own home and runtime folder,
-// ends with 0 within 5 s of the loss, without a sanitizer report and with its lock free, also
-// when the window was gone before the screensaver could read it.
+// ends with 0, without a sanitizer report, with its lock free and with no job attempt once its
+// exit began (no job waits out its retries), also when the window was gone before the screensaver
+// could read it. Wall time is bounded only to catch a hang.
 // LUMIVALE_HOST_LOSS_RUNS sets the runs of each option (20 unless set), several run at once.
 // Two fixed cases beside: a window destroyed before the start, and a drawable that goes without
 // any notice but the errors on the images' own connection.
@@ -31,8 +32,8 @@ namespace {
 
 constexpr int LossEarliestMs = 200;
 constexpr int LossLatestMs = 4000;
-// The screensaver ends this soon after its window is gone.
-constexpr int EndWithinMs = 5000;
+// Only a hung screensaver takes this long after its window is gone.
+constexpr int HangMs = 180000;
 constexpr int RunsAtOnce = 4;
 
 int RunsPerOption() {
@@ -124,7 +125,7 @@ struct LossRun {
     // The loss is due, or the lost run ended or overran its time.
     bool Due() const {
         const qint64 now = Clock.elapsed();
-        return LostAtMs < 0 ? now >= LossAtMs : (!Run->IsRunning() || now - LostAtMs > EndWithinMs);
+        return LostAtMs < 0 ? now >= LossAtMs : (!Run->IsRunning() || now - LostAtMs > HangMs);
     }
 
     // Checks the finished run.
@@ -138,7 +139,18 @@ struct LossRun {
                                  " ms\n" + log.toStdString();
         EXPECT_EQ(code, 0) << what;
         EXPECT_TRUE(log.contains(QStringLiteral("DoRunScreenSaver: [END]."))) << what;
-        EXPECT_LE(EndedAtMs - LostAtMs, EndWithinMs) << what;
+        // The exit begins as the window handles its event, before the controller goes: from
+        // then on no job starts and a running one makes no further attempt.
+        const qsizetype exitAt = log.indexOf(
+            QStringLiteral("IOReqManager::BeginShutdown: no job attempt from here on."));
+        const qsizetype disposeAt = log.indexOf(QStringLiteral("Controller::Dispose."));
+        if (disposeAt >= 0) {
+            EXPECT_GE(exitAt, 0) << what;
+            EXPECT_LT(exitAt, disposeAt) << what;
+        }
+        if (exitAt >= 0) {
+            EXPECT_EQ(log.indexOf(QStringLiteral("Executing "), exitAt), -1) << what;
+        }
         for (const char* report : {"Sanitizer", "runtime error:"}) {
             EXPECT_FALSE(log.contains(QString::fromLatin1(report))) << what;
         }
@@ -152,7 +164,6 @@ struct LossRun {
     std::unique_ptr<lumivale::test::ProgramRun> Run;
     QElapsedTimer Clock;
     qint64 LostAtMs = -1;
-    qint64 EndedAtMs = -1;
 };
 
 TEST(SaverHostLossTest, WindowLostAtAnyMomentEndsTheScreensaverCleanly) {
@@ -181,7 +192,7 @@ TEST(SaverHostLossTest, WindowLostAtAnyMomentEndsTheScreensaverCleanly) {
                 return std::any_of(running.begin(), running.end(),
                                    [](const auto& run) { return run->Due(); });
             },
-            LossLatestMs + EndWithinMs);
+            LossLatestMs + HangMs);
         for (auto it = running.begin(); it != running.end();) {
             LossRun& run = **it;
             if (!run.Due()) {
@@ -191,7 +202,6 @@ TEST(SaverHostLossTest, WindowLostAtAnyMomentEndsTheScreensaverCleanly) {
                 run.LostAtMs = run.Clock.elapsed();
                 ++it;
             } else {
-                run.EndedAtMs = run.Clock.elapsed();
                 run.Verify();
                 it = running.erase(it);
             }

@@ -30,6 +30,7 @@
 #include "tests/client/client_fixture.h"
 #include "tests/client/program_run.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::unique_ptr<QWidget> HostWindow() {
     auto host = std::make_unique<QWidget>();
     host->setGeometry(200, 150, 480, 360);
     host->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get(), lumivale::test::kHangGuardMs));
     return host;
 }
 
@@ -195,7 +196,7 @@ TEST(SaverProgramTest, DaemonWindowIdDrawsThereAndIgnoresInput) {
     host.setStyleSheet(QStringLiteral("background: black;"));
     host.setGeometry(200, 150, 480, 360);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, lumivale::test::kHangGuardMs));
     QCursor::setPos(10, 10);
 
     SaverRun run({QStringLiteral("-window-id"), QString::number(host.winId())});
@@ -227,7 +228,7 @@ TEST(SaverProgramTest, PreviewDrawsInItsParentAndSignalsNothing) {
     QWidget parent;
     parent.setGeometry(100, 100, 320, 240);
     parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, lumivale::test::kHangGuardMs));
     SaverRun run({QStringLiteral("/p"), QString::number(parent.winId())});
     ASSERT_TRUE(run.WaitForLine(QStringLiteral("Run: Selected Mode: [Preview].")));
     ASSERT_TRUE(run.WaitUntilSettled()) << run.Log().toStdString();

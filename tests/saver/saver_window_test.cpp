@@ -14,6 +14,7 @@
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"
 #include "tests/client/client_fixture.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void ShowFullScreen(QWidget& window) {
     window.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window.setGeometry(QGuiApplication::primaryScreen()->geometry());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, lumivale::test::kHangGuardMs));
 }
 
 TEST(SaverWindowTest, MouseMovesBeyondFourPixelsClose) {
@@ -99,7 +100,7 @@ TEST(SaverWindowTest, DeactivationClosesOnlyAfterAnActivation) {
     ShowFullScreen(window);
     window.activateWindow();
     // Waiting for the activation also runs any close the early deactivation posted.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, lumivale::test::kHangGuardMs));
     QCoreApplication::processEvents();
     EXPECT_FALSE(loop.IsQuitting()) << "a deactivation before the first activation";
 
@@ -107,7 +108,7 @@ TEST(SaverWindowTest, DeactivationClosesOnlyAfterAnActivation) {
     other.setGeometry(50, 50, 200, 150);
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, lumivale::test::kHangGuardMs));
     EXPECT_TRUE(lumivale::test::PumpUntil([&] { return loop.IsQuitting(); }))
         << "the first deactivation after an activation";
 }
@@ -118,7 +119,7 @@ TEST(SaverWindowTest, EmbeddedInAnotherWindowItIgnoresInput) {
     QWidget host;
     host.setGeometry(100, 100, 320, 240);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, lumivale::test::kHangGuardMs));
     MoveCounter counter;
     qApp->installEventFilter(&counter);
 
@@ -130,7 +131,7 @@ TEST(SaverWindowTest, EmbeddedInAnotherWindowItIgnoresInput) {
     window.windowHandle()->setParent(foreign.get());
     window.setGeometry(0, 0, 320, 240);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, lumivale::test::kHangGuardMs));
     EXPECT_NE(window.cursor().shape(), Qt::BlankCursor);
 
     MoveTo(counter, QPoint(150, 150));

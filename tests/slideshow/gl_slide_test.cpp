@@ -25,6 +25,7 @@
 #include "logic/slideshow/slideshow_context.h"
 #include "tests/slideshow/scene_fixture.h"
 #include "tests/support/render_until_loaded.h"
+#include "tests/support/waits.h"
 
 // The font configuration library keeps its one-time caches until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
@@ -100,7 +101,7 @@ protected:
         EXPECT_TRUE(white.save(QString::fromStdWString(stream->GetLocalLink()), "JPG"));
         auto slide = std::make_shared<Logic::Slide>(stream, true, 164, 174, 0, 193);
         EXPECT_NE(slide->GetPicture(), nullptr);
-        EXPECT_TRUE(slide->GetPicture()->WaitDecoded(30000));
+        EXPECT_TRUE(slide->GetPicture()->WaitDecoded(lumivale::test::kHangGuardMs));
         Render::SceneManager::instance()->AddRenderable(slide);
         return slide;
     }
@@ -125,7 +126,7 @@ protected:
         const auto answered = (scene.*slide)();
         ASSERT_NE(answered, nullptr);
         ASSERT_NE(answered->GetPicture(), nullptr);
-        ASSERT_TRUE(answered->GetPicture()->WaitDecoded(30000));
+        ASSERT_TRUE(answered->GetPicture()->WaitDecoded(lumivale::test::kHangGuardMs));
     }
     // A fade scene on screen with its first and its next slide answered and decoded.
     void StartFade(std::shared_ptr<Logic::SceneFadeInOut>& scene) {
@@ -236,7 +237,7 @@ TEST_F(GLSlideTest, TheFirstPhotoOfASceneReachesTheScreen) {
         if (Answer(*scene)) {
             const auto slide = scene->GetCurrentSlide();
             ASSERT_NE(slide, nullptr);
-            ASSERT_TRUE(slide->GetPicture()->WaitDecoded(30000));
+            ASSERT_TRUE(slide->GetPicture()->WaitDecoded(lumivale::test::kHangGuardMs));
         }
     }
     EXPECT_GT(Blue(centre), 150) << std::hex << centre;
@@ -247,7 +248,7 @@ TEST_F(GLSlideTest, TheFirstPhotoOfASceneReachesTheScreen) {
     Frame();
     const auto picture = scene->GetCurrentSlide()->GetPicture();
     ASSERT_NE(picture, nullptr);
-    ASSERT_TRUE(picture->WaitDecoded(30000));
+    ASSERT_TRUE(picture->WaitDecoded(lumivale::test::kHangGuardMs));
     centre = 0;
     for (int frame = 0; frame < 50 && Blue(centre) < 150; ++frame) {
         centre = Frame().At(160, 120);
@@ -407,7 +408,7 @@ TEST_F(GLSlideTest, AnOwnerWithoutPhotosIsSaidInWords) {
                 Answer(*scene);
                 // The answered photo is decoded off this thread; the next frame uploads it.
                 if (const auto slide = shownSlide(); slide && slide->GetPicture()) {
-                    slide->GetPicture()->WaitDecoded(30000);
+                    slide->GetPicture()->WaitDecoded(lumivale::test::kHangGuardMs);
                 }
             }
             return false;

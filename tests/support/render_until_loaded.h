@@ -5,13 +5,16 @@
 // reaches. Works on any picture with WaitDecoded(ms) and IsLoaded() (the renderer's Picture).
 #include <chrono>
 
+#include "tests/support/waits.h"
+
 namespace lumivale::test {
 
 template <class Picture, class Draw>
 bool RenderUntilLoaded(const Picture& picture, Draw&& draw) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!picture.IsLoaded()) {
-        if (std::chrono::steady_clock::now() > deadline || !picture.WaitDecoded(30000)) {
+        if (std::chrono::steady_clock::now() > deadline ||
+            !picture.WaitDecoded(lumivale::test::kHangGuardMs)) {
             return false;
         }
         draw();

@@ -27,7 +27,8 @@ MyLumivaleMyPhotosDescription::MyLumivaleMyPhotosDescription(
     std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
     : ComponentView(std::move(model), ViewId, std::move(controller)),
       edit_(new QLineEdit(this)),
-      busy_(new GdiUIAnimateImpl()) {
+      busy_(new GdiUIAnimateImpl()),
+      quiet_(kDebounceMs, [this] { SendNow(); }) {
     edit_->setObjectName(QStringLiteral("edit%1").arg(EditId));
     edit_->setFont(client::theme::font_manager::instance()->Font(kTitleFont));
     edit_->setMaxLength(MaxTitle);
@@ -39,8 +40,6 @@ MyLumivaleMyPhotosDescription::MyLumivaleMyPhotosDescription(
     busy_->Create(this, Rect{}, 0);
     busy_->SetBitmap(LoadImageResource(kBusyStrip));
     busy_->resize(busy_->FrameSize());
-    timer_.setInterval(kDebounceMs);
-    connect(&timer_, &QTimer::timeout, this, [this] { OnTitleTimer(); });
     if (auto m = LockModel()) {
         m->Subscribe(this);
     }
@@ -58,41 +57,20 @@ QString MyLumivaleMyPhotosDescription::GetTitleText() const {
 }
 
 void MyLumivaleMyPhotosDescription::SetTitleText(const QString& text) {
-    timer_.stop();
-    changed_ = false;
+    quiet_.Stop();
     edit_->setText(text.left(MaxTitle));
 }
 
-// A change counts only when the user typed it into the focused edit; the first of a series
-// (re)starts the tick, later ones only mark it.
+// A change counts only when the user typed it into the focused edit; each one moves the quiet
+// second on.
 void MyLumivaleMyPhotosDescription::OnTitleEdited() {
-    if (!edit_->hasFocus()) {
-        return;
+    if (edit_->hasFocus()) {
+        quiet_.Changed();
     }
-    sinceEdit_.start();
-    if (changed_) {
-        return;
-    }
-    changed_ = true;
-    timer_.start();
-}
-
-// A whole tick without a change: the title is due. A tick that came late on a busy machine can
-// be followed closely by the next; the title then waits until a whole tick has passed.
-void MyLumivaleMyPhotosDescription::OnTitleTimer() {
-    if (changed_) {
-        changed_ = false;
-        return;
-    }
-    if (sinceEdit_.isValid() && sinceEdit_.elapsed() < kDebounceMs) {
-        return;
-    }
-    SendNow();
 }
 
 void MyLumivaleMyPhotosDescription::SendNow() {
-    changed_ = false;
-    timer_.stop();
+    quiet_.Stop();
     sent_.push_back(GetTitleText().toStdWString());
     if (sent_.size() > kRememberedSends) {
         sent_.pop_front();

@@ -1,17 +1,18 @@
 #pragma once
 // The title view of My Photos (view 1010): the title edit of the selected photos (70 characters,
-// font 4) and a busy animation while titles this view asked for are sent. A typed title is due
-// one to two seconds after the last key, at once on Enter or when the edit loses the focus; then
-// the view posts 1034. It talks back to the view that holds it only through Posted(command).
-// Owns its controls (Qt children). Subscribes itself to the model's dispatcher and leaves it when
-// destroyed; handlers called on other threads re-post themselves to the interface thread.
-#include <QElapsedTimer>
+// font 4) and a busy animation while titles this view asked for are sent. A typed title is due at
+// the first tick (one a second) that finds a whole second of the view's clock passed since the
+// last key, however late or bunched the ticks come; at once on Enter or when the edit loses the
+// focus; then the view posts 1034. It talks back to the view that holds it only through
+// Posted(command). Owns its controls (Qt children). Subscribes itself to the model's dispatcher and
+// leaves it when destroyed; handlers called on other threads re-post themselves to the interface
+// thread.
 #include <QString>
-#include <QTimer>
 #include <deque>
 #include <string>
 
 #include "client/component_view.h"
+#include "client/quiet_timer.h"
 #include "client/views/my/photo_title.h"
 #include "logic/account/jobs/view_ids.h"
 
@@ -43,7 +44,9 @@ public:
     void Layout() override;
 
     QLineEdit* Edit() const { return edit_; }
-    bool IsChangePending() const { return timer_.isActive(); }
+    // The quiet second after the last key (tests set its clock and deliver its ticks).
+    QuietTimer& Quiet() { return quiet_; }
+    bool IsChangePending() const { return quiet_.IsPending(); }
     bool IsBusy() const { return inFlight_ > 0; }
 
     using IEventObserver::OnEvent;
@@ -62,16 +65,13 @@ protected:
 
 private:
     void OnTitleEdited();
-    void OnTitleTimer();
     void SendNow();
     void EndOfSend();
 
     QLineEdit* edit_;
     GdiUIAnimateImpl* busy_;
     int reserveWidth_ = 0;
-    QTimer timer_;
-    bool changed_ = false;
-    QElapsedTimer sinceEdit_;  // since the last typed change
+    QuietTimer quiet_;
     // Titles this view posted lately, and for each update started since, whether it was one of
     // them (updates end in the order they started).
     std::deque<std::wstring> sent_;

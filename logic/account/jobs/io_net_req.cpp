@@ -35,7 +35,7 @@ bool IONetReq::OnCompleted(bool outcome) {
         }
         return true;
     }
-    if (RetryCount < MaxRetries) {
+    if (!IsLastAttempt()) {
         ++RetryCount;
         return Attempt();
     }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/text.h"
+#include "engine/net/cancel_flag.h"
 
 namespace Logic {
 
@@ -18,6 +19,11 @@ std::wstring IOReq::GetName() const {
 }
 
 void IOReq::OnEscapedFailure(const std::wstring& /*text*/) noexcept {}
+
+bool RequestsCancelled() noexcept {
+    const std::shared_ptr<Engine::Net::CancelFlag> flag = Engine::Net::CancelFlag::Current();
+    return flag && flag->IsCancelled();
+}
 
 std::wstring CurrentFailureText() noexcept {
     try {
@@ -38,7 +44,14 @@ std::wstring CurrentFailureText() noexcept {
 bool IOReq::Attempt() noexcept {
     bool outcome = false;
     try {
-        LogExecuting();
+        // An attempt starts (and is logged) only while the thread's requests may still run; a
+        // Cancel waits for the line, so none is logged after the exit's cancel.
+        const std::shared_ptr<Engine::Net::CancelFlag> flag = Engine::Net::CancelFlag::Current();
+        if (!flag) {
+            LogExecuting();
+        } else if (!flag->UnlessCancelled([this] { LogExecuting(); })) {
+            return false;
+        }
         OnBeforeExecute();
         outcome = DoExecute();
     } catch (...) {

@@ -18,7 +18,9 @@ public:
     virtual ~IOReq();
 
     // Runs the job on the calling thread: one attempt and any re-runs that its retry rule starts
-    // inside it. Returns the outcome of the last attempt made.
+    // inside it. Returns the outcome of the last attempt made. On a thread whose requests were
+    // cancelled (the program's exit has begun, or the job running there was aborted) it makes
+    // no attempt and returns false.
     bool Execute() noexcept;
 
     // Whether this (queued or scheduled) job stands for the same work as the other; never by
@@ -46,7 +48,8 @@ protected:
     // event here. Must not throw.
     virtual void OnEscapedFailure(const std::wstring& text) noexcept;
 
-    // One attempt: LogExecuting, OnBeforeExecute, DoExecute, OnCompleted.
+    // One attempt: LogExecuting, OnBeforeExecute, DoExecute, OnCompleted; none (false at once)
+    // on a thread whose requests were cancelled.
     bool Attempt() noexcept;
 };
 
@@ -56,6 +59,10 @@ public:
     // Set by whoever builds a job that the user did not ask for (periodic and silent jobs).
     bool IsAutomatic = false;
 };
+
+// True when the calling thread carries a cancel flag that is set: requests sent now would be
+// cut off, so no job starts an attempt and no retry rule re-runs one.
+bool RequestsCancelled() noexcept;
 
 // The failure text of the exception being handled (its UTF-8 message as wide text); for use
 // inside a catch block only.

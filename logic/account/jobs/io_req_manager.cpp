@@ -79,18 +79,27 @@ bool IOReqManager::AbortRunning(const std::shared_ptr<IOReq>& probe) {
     return true;
 }
 
-void IOReqManager::Shutdown() {
+void IOReqManager::BeginShutdown() {
     std::deque<std::shared_ptr<IOReq>> dropped;
     {
         std::lock_guard<std::recursive_mutex> guard(Mutex);
-        if (!IsShuttingDown) {
+        const bool first = !IsShuttingDown;
+        if (first) {
             IsShuttingDown = true;
             dropped.swap(Queue);
             ExecuteEvent.notify_all();
         }
         Cancel->Cancel();
+        if (first) {
+            core::log::write(4, L"IOReqManager::BeginShutdown: no job attempt from here on.");
+        }
     }
+    // Released outside the lock: a job's destructor may add or remove jobs.
     dropped.clear();
+}
+
+void IOReqManager::Shutdown() {
+    BeginShutdown();
     // A job may call Shutdown on the worker itself; the thread is then joined by a later call. The
     // worker never takes the join's lock: another thread may hold it while joining the worker.
     if (std::this_thread::get_id() == WorkerId) {

@@ -1,10 +1,11 @@
 #pragma once
 // The process-wide job queue: first-in first-out, one worker thread that runs the jobs one at a
 // time outside the lock. Add, Remove and Shutdown may be called from any thread, also from a
-// running job. A job that throws is logged and the worker goes on. Shutdown drops what is queued,
-// aborts a running request through the worker's cancel flag and joins the thread; it never kills
-// it. AbortRunning cancels the running job's requests when that job agrees; the worker then
-// carries a fresh cancel flag from its next job on. Construction throws
+// running job. A job that throws is logged and the worker goes on. BeginShutdown (a program's
+// exit has begun) drops what is queued and aborts a running request through the worker's cancel
+// flag, whose job then makes no further attempt; Shutdown does the same and joins the thread; it
+// never kills it. AbortRunning cancels the running job's requests when that job agrees; the worker
+// then carries a fresh cancel flag from its next job on. Construction throws
 // core::invalid_operation_exception when the worker cannot start. Tests may build their own queues;
 // the program uses instance().
 #include <condition_variable>
@@ -41,7 +42,11 @@ public:
     // Aborts the running job when it answers IsSame(probe) and accepts (IOReq::AcceptAbort): its
     // requests are cancelled and it ends with its own failure. False when nothing was aborted.
     bool AbortRunning(const std::shared_ptr<IOReq>& probe);
-    // Stops the worker; idempotent.
+    // Stops the queue without waiting: the queued jobs are released without running, later Adds
+    // are dropped, the running job's requests are cancelled and the worker ends after that job.
+    // Idempotent; never blocks on the running job.
+    void BeginShutdown();
+    // BeginShutdown, then joins the worker; idempotent.
     void Shutdown();
 
 private:

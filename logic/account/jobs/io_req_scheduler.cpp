@@ -113,4 +113,8 @@ void ShutdownJobThreads() {
     IOReqManager::instance()->Shutdown();
 }
 
+void BeginJobThreadsShutdown() {
+    IOReqManager::instance()->BeginShutdown();
+}
+
 }  // namespace Logic

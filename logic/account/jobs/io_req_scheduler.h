@@ -56,5 +56,9 @@ private:
 
 // Stops the timer, then the job queue: the program calls it before static destruction.
 void ShutdownJobThreads();
+// Called as the program's exit begins, on any thread, also while an event is being dispatched:
+// no queued job starts any more and the running one makes no further attempt. Waits for
+// nothing; ShutdownJobThreads ends the threads later.
+void BeginJobThreadsShutdown();
 
 }  // namespace Logic
