@@ -125,6 +125,12 @@ void OverlayView::paintEvent(QPaintEvent* /*event*/) {
     PaintOver(painter);
 }
 
+void OverlayView::OnPixelsUnderChanged() {
+    cache_ = QPixmap();
+    RefreshBackgrounds();
+    update();
+}
+
 void OverlayView::showEvent(QShowEvent* event) {
     cache_ = QPixmap();
     ComponentView::showEvent(event);
@@ -139,13 +145,6 @@ void OverlayView::moveEvent(QMoveEvent* event) {
 void OverlayView::hideEvent(QHideEvent* event) {
     ComponentView::hideEvent(event);
     OnHidden();
-}
-
-std::wstring TooLongText(const QLineEdit* box, const std::wstring& what, int limit) {
-    if (box->text().toStdU32String().size() <= static_cast<std::size_t>(limit)) {
-        return {};
-    }
-    return L"Your " + what + L" is longer than " + std::to_wstring(limit) + L" characters.";
 }
 
 }  // namespace Client

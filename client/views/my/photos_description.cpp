@@ -57,10 +57,11 @@ QString MyLumivaleMyPhotosDescription::GetTitleText() const {
     return edit_->text().left(MaxTitle);
 }
 
-void MyLumivaleMyPhotosDescription::SetTitleText(const QString& text) {
+void MyLumivaleMyPhotosDescription::SetTitleText(const QString& text, bool editable) {
     timer_.stop();
     changed_ = false;
     edit_->setText(text.left(MaxTitle));
+    edit_->setEnabled(editable);
 }
 
 // A change counts only when the user typed it into the focused edit; the first of a series
