@@ -256,9 +256,9 @@ bool CanvasView::PreTranslateKey(const QKeyEvent& event) {
 QPixmap CanvasView::PixelsUnder(const QWidget* child) const {
     QPixmap pixels(child->size());
     pixels.fill(Qt::black);
-    reading_ = true;
+    ++reading_;
     const QImage frame = surface_->grabFramebuffer();
-    reading_ = false;
+    --reading_;
     if (!frame.isNull()) {
         const qreal ratio = surface_->devicePixelRatioF();
         const QRect area(child->mapTo(this, QPoint(0, 0)) * ratio, child->size() * ratio);
@@ -269,7 +269,7 @@ QPixmap CanvasView::PixelsUnder(const QWidget* child) const {
 }
 
 void CanvasView::OnPictureChanged() {
-    if (reading_) {
+    if (reading_ > 0) {
         return;
     }
     for (ComponentView* view : stack_) {

@@ -96,7 +96,8 @@ private:
     QTimer idleTimer_;
     // True while PixelsUnder reads the surface: the frame that reading draws is the one the
     // asking view composes with, not a change to tell it about.
-    mutable bool reading_ = false;
+    // Readings nest (an overlay composes from the one below it).
+    mutable int reading_ = 0;
 };
 
 }  // namespace Client

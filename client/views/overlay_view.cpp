@@ -126,9 +126,21 @@ void OverlayView::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void OverlayView::OnPixelsUnderChanged() {
-    cache_ = QPixmap();
-    RefreshBackgrounds();
-    update();
+    // Told from inside a paint (the picture under may be drawn while this view composes): the
+    // copy is dropped on the loop's next turn, never under a painter that writes into it.
+    if (recompose_) {
+        return;
+    }
+    recompose_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            recompose_ = false;
+            cache_ = QPixmap();
+            RefreshBackgrounds();
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
 void OverlayView::showEvent(QShowEvent* event) {

@@ -72,7 +72,8 @@ protected:
 
 private:
     QImage background_;
-    QPixmap cache_;  // the pixels under the view with the picture; null: compose again
+    QPixmap cache_;           // the pixels under the view with the picture; null: compose again
+    bool recompose_ = false;  // a new composition is queued
     QLabel* message_ = nullptr;
     QLabel* title_ = nullptr;
     std::vector<GdiUIEmphasizedButton*> buttons_;
