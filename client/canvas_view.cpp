@@ -7,6 +7,7 @@
 
 #include "client/model.h"
 #include "client/user_idle.h"
+#include "client/views/overlay_view.h"
 #include "core/log/logger.h"
 #include "engine/graphics/scene_manager.h"
 #include "host/canvas_surface.h"
@@ -34,6 +35,7 @@ CanvasView::CanvasView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controll
     setFocusPolicy(Qt::StrongFocus);
     surface_->OnMouseMove = [this] { OnUserActivity(); };
     surface_->OnDoubleClick = [this] { OnDoubleClick(); };
+    surface_->OnPictureChanged = [this] { OnPictureChanged(); };
     if (auto m = LockModel()) {
         m->Subscribe(this);
     }
@@ -254,7 +256,9 @@ bool CanvasView::PreTranslateKey(const QKeyEvent& event) {
 QPixmap CanvasView::PixelsUnder(const QWidget* child) const {
     QPixmap pixels(child->size());
     pixels.fill(Qt::black);
+    ++reading_;
     const QImage frame = surface_->grabFramebuffer();
+    --reading_;
     if (!frame.isNull()) {
         const qreal ratio = surface_->devicePixelRatioF();
         const QRect area(child->mapTo(this, QPoint(0, 0)) * ratio, child->size() * ratio);
@@ -262,6 +266,18 @@ QPixmap CanvasView::PixelsUnder(const QWidget* child) const {
         painter.drawImage(QRect(QPoint(0, 0), child->size()), frame, area);
     }
     return pixels;
+}
+
+void CanvasView::OnPictureChanged() {
+    if (reading_ > 0) {
+        return;
+    }
+    for (ComponentView* view : stack_) {
+        auto* overlay = qobject_cast<OverlayView*>(view);
+        if (overlay != nullptr && overlay->isVisible()) {
+            overlay->OnPixelsUnderChanged();
+        }
+    }
 }
 
 void CanvasView::OnUserActivity() {

@@ -6,10 +6,12 @@
 // the section asked for). It slides the bars away after two idle seconds while a slideshow plays
 // (its idle check runs only while the bars are shown) and brings them back on a mouse move,
 // turns a double click into the windowed/full-screen switch and Space, Left and Right into
-// slideshow commands. While an overlay is open, key presses anywhere in the canvas's window go
-// first to the top overlay's dialog keys. Interface thread; events from other threads re-post
-// themselves. Overlay slots stay empty until their views exist; it leaves the dispatcher and the
-// scene manager's listeners when destroyed.
+// slideshow commands; each new picture on the surface makes the open overlays compose their
+// backgrounds again (a sign-out's blank canvas never leaves the last slide in their corners). While
+// an overlay is open, key presses anywhere in the canvas's window go first to the top overlay's
+// dialog keys. Interface thread; events from other threads re-post themselves. Overlay slots stay
+// empty until their views exist; it leaves the dispatcher and the scene manager's listeners when
+// destroyed.
 #include <QTimer>
 #include <deque>
 #include <map>
@@ -53,6 +55,8 @@ public:
     bool PreTranslateKey(const QKeyEvent& event) override;
     // The last slideshow frame under a child (black when there is none yet).
     QPixmap PixelsUnder(const QWidget* child) const override;
+    // The picture under the overlays changed: the open ones compose their backgrounds again.
+    void OnPictureChanged();
 
     // Frame listener.
     void OnFrameBegin() override {}
@@ -90,6 +94,10 @@ private:
     std::map<Overlay, ComponentView*> overlays_;
     std::deque<ComponentView*> stack_;
     QTimer idleTimer_;
+    // True while PixelsUnder reads the surface: the frame that reading draws is the one the
+    // asking view composes with, not a change to tell it about.
+    // Readings nest (an overlay composes from the one below it).
+    mutable int reading_ = 0;
 };
 
 }  // namespace Client

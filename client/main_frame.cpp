@@ -368,6 +368,20 @@ void MainFrame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
+void MainFrame::keyPressEvent(QKeyEvent* event) {
+    // Escape that no overlay took leaves full screen, as a double click on the picture does. On
+    // the press: an overlay that Escape closes is gone by the release.
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && canvas_->OpenCount() == 0) {
+        const auto state = model_->RestoreState();
+        if (state && state->State.Fullscreen) {
+            controller_->ApplicationToggleWindowMode();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void MainFrame::keyReleaseEvent(QKeyEvent* event) {
     // The one route of the slideshow keys: a key release that no overlay took.
     if (!event->isAutoRepeat() && canvas_->OpenCount() == 0) {

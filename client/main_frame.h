@@ -1,11 +1,11 @@
 #pragma once
 // The client's one top-level window and the owner of everything it shows: the model, the
 // controller, the tray, the update context, the slideshow canvas and the toolbar, navigation and
-// filter bars around it. It drives the game loop's frames,
-// decides when rendering pauses and resumes, lays out and slides the bars, switches between
-// windowed and full screen on its screen, hides instead of closing (or exits when the desktop has
-// no tray), answers the other processes' messages and runs the deferred start-up that binds the
-// renderer and signs in. Interface thread; its event handlers re-post themselves there.
+// filter bars around it. It drives the game loop's frames, decides when rendering pauses and
+// resumes, lays out and slides the bars, switches between windowed and full screen on its screen
+// (Escape that no overlay takes leaves full screen), hides instead of closing (or exits when the
+// desktop has no tray), answers the other processes' messages and runs the deferred start-up that
+// binds the renderer and signs in. Interface thread; its event handlers re-post themselves there.
 #include <QWidget>
 #include <memory>
 
@@ -106,6 +106,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:

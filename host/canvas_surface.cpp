@@ -109,12 +109,15 @@ void CanvasSurface::paintGL() {
         renderer->Render();
         ++frames_;
         blank_ = false;
-        return;
-    }
-    if (blank_ || !renderer) {
+    } else if (blank_ || !renderer) {
         QOpenGLFunctions* gl = context()->functions();
         gl->glClearColor(0, 0, 0, 1);
         gl->glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        return;  // the last frame stays
+    }
+    if (OnPictureChanged) {
+        OnPictureChanged();
     }
 }
 

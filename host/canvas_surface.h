@@ -30,6 +30,8 @@ public:
     // Mouse moves and double clicks over the picture, for the canvas view.
     std::function<void()> OnMouseMove;
     std::function<void()> OnDoubleClick;
+    // The picture changed: a frame was drawn or the surface went black (called inside paintGL).
+    std::function<void()> OnPictureChanged;
 
 protected:
     void initializeGL() override;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "client/model.h"
+#include "client/views/text_limits.h"
 #include "core/format.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/model/friend.h"
@@ -27,14 +28,30 @@ void InvitationRequest::UpdateButton(const std::shared_ptr<Model>& model) const 
     }
 }
 
-void InvitationRequest::Send(const std::shared_ptr<Model>& model, Logic::Controller& controller) {
+std::wstring InvitationRequest::Send(const std::shared_ptr<Model>& model,
+                                     Logic::Controller& controller) {
     if (!CanSend(model)) {
-        return;
+        return {};
+    }
+    if (std::wstring refusal = TooLong(box_); !refusal.empty()) {
+        box_->setFocus();
+        return refusal;
     }
     const std::wstring address = box_->text().toStdWString();
     address_ = address;
     UpdateButton(model);
     controller.FriendAdd(address);
+    return {};
+}
+
+void InvitationRequest::Reset(const std::shared_ptr<Model>& model) {
+    address_.clear();
+    box_->clear();
+    UpdateButton(model);
+}
+
+std::wstring InvitationRequest::TooLong(const QLineEdit* box) {
+    return TooLongText(box, L"The email address", kAddressBoxLimit);
 }
 
 bool InvitationRequest::TakeAnswer(const std::wstring& name, const std::shared_ptr<Model>& model) {

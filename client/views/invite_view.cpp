@@ -17,7 +17,7 @@ constexpr int Background = 182;
 InviteView::InviteView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
     : OverlayView(std::move(model), ViewId, std::move(controller), Background) {
     MakeTitle(QStringLiteral("Invite friends to share"), 2);
-    email_ = MakeBox(kAddressBoxLimit, false);
+    email_ = MakeBox(kBoxTakes, false);
     email_->setPlaceholderText(QStringLiteral("email address"));
     SetFocusWindow(email_);
     invite_ = MakeButton(InviteButton, 127);
@@ -61,7 +61,10 @@ void InviteView::Command(int id) {
     if (id == CloseButton) {
         controller->CloseInviteWindow();
     } else if (id == InviteButton) {
-        request_.Send(LockModel(), *controller);
+        if (const std::wstring refusal = request_.Send(LockModel(), *controller);
+            !refusal.empty()) {
+            SetMessage(refusal);
+        }
     }
 }
 
@@ -89,6 +92,22 @@ void InviteView::OnEvent(const Logic::Event::FriendAddFailed& event) {
     if (request_.TakeAnswer(event.GetFriend().Name, LockModel())) {
         SetMessage(event.GetMessage());
     }
+}
+
+void InviteView::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    request_.Reset(LockModel());
+    SetMessage({});
+}
+
+void InviteView::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    request_.Reset(LockModel());
+    SetMessage({});
 }
 
 void InviteView::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) {

@@ -3,7 +3,9 @@
 // which asks the service to share with that address (an existing member gets a sharing request,
 // a new address an e-mailed invitation). Invite is enabled while the box has text, the service
 // is reachable and no invitation of this view waits for its answer; only the answer for the
-// address this view sent changes its message. The box takes the focus when the view opens.
+// address this view sent changes its message; an address longer than the box holds is refused
+// with a message, never cut. The box takes the focus when the view opens; another account finds
+// it empty.
 // Interface thread; handlers called elsewhere re-post themselves; an expired model or
 // controller makes commands do nothing.
 #include "client/views/invitation_request.h"
@@ -32,6 +34,9 @@ public:
     void OnEvent(const Logic::Event::FriendAddSucceeded& event) override;
     void OnEvent(const Logic::Event::FriendAddFailed& event) override;
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+    // Another account starts with an empty box and no message.
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
 
 private:
     void UpdateInvite();

@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "host/startup.h"
 #include "client/model.h"
 #include "client/resources_text.h"
-#include "logic/store/app_registry.h"
+#include "host/startup.h"
 #include "logic/account/context/user_context.h"
-#include "logic/store/guest_account.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/guest_account.h"
 
 namespace Client {
 namespace {
@@ -117,8 +117,8 @@ void LoginView::SignIn() {
         return;
     }
     // A text past the limit is refused whole, never cut to another address or password.
-    const std::pair<QLineEdit*, const wchar_t*> boxes[] = {{email_, L"email address"},
-                                                           {password_, L"password"}};
+    const std::pair<QLineEdit*, const wchar_t*> boxes[] = {{email_, L"Your email address"},
+                                                           {password_, L"Your password"}};
     for (const auto& [box, what] : boxes) {
         const std::wstring refusal = TooLongText(box, what);
         if (!refusal.empty()) {

@@ -125,6 +125,24 @@ void OverlayView::paintEvent(QPaintEvent* /*event*/) {
     PaintOver(painter);
 }
 
+void OverlayView::OnPixelsUnderChanged() {
+    // Told from inside a paint (the picture under may be drawn while this view composes): the
+    // copy is dropped on the loop's next turn, never under a painter that writes into it.
+    if (recompose_) {
+        return;
+    }
+    recompose_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            recompose_ = false;
+            cache_ = QPixmap();
+            RefreshBackgrounds();
+            update();
+        },
+        Qt::QueuedConnection);
+}
+
 void OverlayView::showEvent(QShowEvent* event) {
     cache_ = QPixmap();
     ComponentView::showEvent(event);
@@ -139,13 +157,6 @@ void OverlayView::moveEvent(QMoveEvent* event) {
 void OverlayView::hideEvent(QHideEvent* event) {
     ComponentView::hideEvent(event);
     OnHidden();
-}
-
-std::wstring TooLongText(const QLineEdit* box, const std::wstring& what, int limit) {
-    if (box->text().toStdU32String().size() <= static_cast<std::size_t>(limit)) {
-        return {};
-    }
-    return L"Your " + what + L" is longer than " + std::to_wstring(limit) + L" characters.";
 }
 
 }  // namespace Client

@@ -14,20 +14,12 @@
 
 #include "client/component_view.h"
 #include "client/controls/button_kinds.h"
+#include "client/views/text_limits.h"
 
 class QLabel;
 class QLineEdit;
 
 namespace Client {
-
-// The longest address or password an account box holds, in characters. The boxes take a longer
-// text whole (typed or pasted) and the view refuses it with TooLongText: a cut text would be an
-// address or password other than the one given.
-constexpr int kAccountBoxLimit = 64;
-// What an account box takes before it stops taking characters: any paste a user would make.
-constexpr int kAccountBoxTakes = 32767;
-// The longest address the invitation box takes (the longest e-mail address there is).
-constexpr int kAddressBoxLimit = 254;
 
 class OverlayView : public ComponentView {
     Q_OBJECT
@@ -39,6 +31,8 @@ public:
     void Layout() override;
     // Enter gives command 1 only while its button is enabled; Escape always gives command 2.
     void OnDialogCommand(int id) override;
+    // The pixels under the view changed: composes its background again from them.
+    void OnPixelsUnderChanged();
     // A button or the dialog keys asked for a command.
     virtual void Command(int id) = 0;
 
@@ -78,15 +72,11 @@ protected:
 
 private:
     QImage background_;
-    QPixmap cache_;  // the pixels under the view with the picture; null: compose again
+    QPixmap cache_;           // the pixels under the view with the picture; null: compose again
+    bool recompose_ = false;  // a new composition is queued
     QLabel* message_ = nullptr;
     QLabel* title_ = nullptr;
     std::vector<GdiUIEmphasizedButton*> buttons_;
 };
-
-// The refusal of a box's text longer than `limit` characters (code points), naming what the
-// text is ("email address") and the limit; empty when the text fits.
-std::wstring TooLongText(const QLineEdit* box, const std::wstring& what,
-                         int limit = kAccountBoxLimit);
 
 }  // namespace Client

@@ -83,7 +83,8 @@ void RegisterView::Layout() {
     // The hints may run on under the marks' column: their font is the desktop's.
     Place(emailHint_, 130, 265, 240, 25);
     Place(passwordHint_, 130, 315, 240, 25);
-    Place(MessageLabel(), 12, 376, 250, 24);
+    // Two lines of the message (a refusal wraps at this width) fit above the buttons' row.
+    Place(MessageLabel(), 12, 376, 250, 412 - 376);
 }
 
 void RegisterView::PaintOver(QPainter& painter) {
@@ -136,7 +137,7 @@ void RegisterView::OnAddressSettled() {
         return;
     }
     // An empty address, or one longer than the box holds, is refused without asking.
-    std::wstring refusal = TooLongText(email_, L"email address");
+    std::wstring refusal = TooLongText(email_, L"Your email address");
     if (email_->text().isEmpty()) {
         refusal = L"Please enter a valid email address.";
     }
@@ -154,7 +155,7 @@ void RegisterView::OnAddressSettled() {
 void RegisterView::CheckPasswords() {
     const std::u32string p = password_->text().toStdU32String();
     const std::u32string r = retype_->text().toStdU32String();
-    std::wstring message = TooLongText(password_, L"password");
+    std::wstring message = TooLongText(password_, L"Your password");
     if (!message.empty()) {
         passwordState_ = 0;
         retypeState_ = -1;

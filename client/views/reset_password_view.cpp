@@ -69,7 +69,7 @@ void ResetPasswordView::Command(int id) {
         !model->IsConnected()) {
         return;
     }
-    const std::wstring refusal = TooLongText(email_, L"email address");
+    const std::wstring refusal = TooLongText(email_, L"Your email address");
     if (!refusal.empty()) {
         SetMessage(refusal);
         return;

@@ -23,6 +23,12 @@ inline const wchar_t* Lower(bool value) {
 }
 // The fixed text that stands in the log for a password or token.
 const wchar_t* Masked(const std::wstring& secret);
+// The text between `before` and `after`, or nothing at all when the text is empty: a dump's
+// optional part keeps the dump's plain form when there is nothing to add.
+inline std::wstring WhenGiven(const wchar_t* before, const std::wstring& text,
+                              const wchar_t* after) {
+    return text.empty() ? std::wstring() : before + text + after;
+}
 
 inline void WriteDump(const std::wstring& entry) {
     core::log::write(4, entry);

@@ -1,6 +1,7 @@
 // The main window without a service: restoring it from the tray keeps the place and size the user
 // gave it, a second start brings a minimised window back, a friend add's answer reaches the
-// notifications pop-up, and a tip of a bar's button leaves with the bars.
+// notifications pop-up, a tip of a bar's button leaves with the bars, and Escape leaves full
+// screen.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -76,6 +77,30 @@ TEST_F(FrameTest, ASecondStartRestoresAMinimisedWindow) {
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(frame->isFullScreen(), fullscreen);
     }
+}
+
+// Escape that no overlay takes leaves full screen, as a double click does; in a window it does
+// nothing, and with an overlay open the key is the overlay's.
+TEST_F(FrameTest, EscapeLeavesFullScreen) {
+    const auto state = frame->GetModel()->RestoreState();
+    Client::CanvasView* canvas = frame->GetCanvas();
+    const auto fullScreen = [&] {
+        frame->GetModel()->ToggleWindowMode();
+        ASSERT_TRUE(state->State.Fullscreen);
+        ASSERT_TRUE(PumpUntil([&] { return frame->isFullScreen(); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(fullScreen());
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_FALSE(state->State.Fullscreen);
+    EXPECT_TRUE(PumpUntil([&] { return !frame->isFullScreen(); }));
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_FALSE(state->State.Fullscreen) << "a window stays a window";
+
+    ASSERT_NO_FATAL_FAILURE(fullScreen());
+    frame->GetController()->OpenLoginWindow();
+    ASSERT_EQ(canvas->OpenCount(), 1U);
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_TRUE(state->State.Fullscreen) << "the overlay's key";
 }
 
 // The answer to an accepted request's friend add reaches the notifications pop-up: the service's

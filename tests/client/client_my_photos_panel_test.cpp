@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "client/canvas_view.h"
@@ -23,6 +26,7 @@
 #include "logic/model/base_record.h"
 #include "logic/store/guest_account.h"
 #include "my_photos_fixture.h"
+#include "photo_list_fixture.h"
 
 namespace {
 
@@ -200,6 +204,50 @@ TEST_F(PanelTest, StatusStripSaysWhenATurnOrATitleDidNotGoThrough) {
     EXPECT_FALSE(strip->IsBusy());
 }
 
+// The title box acts on the selected photos only: with none selected it is disabled (a title
+// typed there would go nowhere), and another account, or none, finds it empty.
+TEST_F(PanelTest, TheTitleBoxFollowsTheSelectionAndStartsEmptyForAnotherAccount) {
+    QLineEdit* edit = panel_->TitleView()->Edit();
+    const auto folder = lumivale::test::TestHome() / "panel-titles";
+    std::filesystem::create_directories(folder);
+    const auto open = [&](const std::wstring& account, bool withPhoto) {
+        if (account.empty()) {
+            model_->ResetUserContext();
+            Report(Event::AccountLogOutSucceeded());
+        } else {
+            SignIn(account, L"free", 0);
+            if (withPhoto) {
+                lumivale::test::AddPhotoRecord(*model_->GetUserContext(), L"ann/1", account, folder,
+                                               L"Harbour at dawn", QColor(Qt::blue));
+            }
+            Report(Event::AccountLogInSucceeded(account));
+        }
+        panel_->OnOpened();
+    };
+    open(L"ann@example.org", true);
+    ShowActive(panel_.get());
+    auto* list = panel_->List()->View();
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    ASSERT_TRUE(PumpUntil(
+        [edit] { return edit->isEnabled() && edit->text() == QStringLiteral("Harbour at dawn"); }));
+    list->selectionModel()->clearSelection();
+    ASSERT_TRUE(PumpUntil([edit] { return !edit->isEnabled(); }));
+    EXPECT_TRUE(edit->text().isEmpty());
+
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    ASSERT_TRUE(PumpUntil([edit] { return edit->isEnabled(); }));
+    for (const std::wstring next : {L"bob@example.org", L""}) {
+        SCOPED_TRACE(next.empty() ? "signed out" : core::wide_to_utf8(next));
+        open(next, false);
+        EXPECT_TRUE(edit->text().isEmpty()) << "nothing of the last account's photos";
+        EXPECT_FALSE(edit->isEnabled()) << "no photo to title";
+    }
+    open(L"ann@example.org", true);
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    EXPECT_TRUE(PumpUntil([edit] { return edit->isEnabled(); })) << "a photo of its own again";
+    EXPECT_TRUE(controller_->PhotoCalls().empty()) << "no title went anywhere";
+}
+
 TEST_F(PanelTest, LayoutAndPainting) {
     SignIn(Logic::BuiltInGuestLogin, L"free", 0);
     panel_->OnOpened();
@@ -275,6 +323,16 @@ TEST_F(PanelOnCanvasTest, ListCommandsAndAcceleratorsOnlyWhileTheListHasTheFocus
 TEST_F(PanelOnCanvasTest, ReportsNeverTakeTheFocusFromTheTitleAndItsDeleteKeyStaysThere) {
     QSignalSpy toList(panel_, &MyLumivaleMyPhotosPanel::ListCommand);
     QLineEdit* edit = panel_->TitleView()->Edit();
+    // A photo to title: the box is enabled while one is selected.
+    SignIn(L"ann@example.org", L"free", 0);
+    const auto folder = lumivale::test::TestHome() / "canvas-titles";
+    std::filesystem::create_directories(folder);
+    lumivale::test::AddPhotoRecord(*model_->GetUserContext(), L"ann/1", L"ann@example.org", folder,
+                                   {}, QColor(Qt::blue));
+    panel_->OnOpened();
+    auto* list = panel_->List()->View();
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    ASSERT_TRUE(PumpUntil([edit] { return edit->isEnabled(); }));
     QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
     ASSERT_TRUE(PumpUntil([edit] { return edit->hasFocus(); }));
     QTest::keyClicks(edit, QStringLiteral("Beach"));

@@ -27,6 +27,7 @@
 #include "logic/store/config_file.h"
 #include "logic/store/registry_names.h"
 #include "logic/store/user.h"
+#include "paste.h"
 #include "tests/support/waits.h"
 
 namespace {
@@ -367,6 +368,50 @@ TEST_F(SettingsPanelTest, TheStoredHashJudgesTheCurrentPasswordAndSubmitFollowsE
     }
     EXPECT_EQ(panel_->CurrentPasswordState(), -1);
     EXPECT_EQ(panel_->NewPasswordState(), -1);
+}
+
+// A password longer than the boxes hold is refused whole, never cut and sent (a cut one would
+// lock the account out of its next sign-in); the limit counts characters, not UTF-16 units.
+TEST_F(SettingsPanelTest, APasswordPastTheLimitIsRefusedNeverCut) {
+    ASSERT_NO_FATAL_FAILURE(Restart(Uid, true));
+    auto* current = panel_->Box(MyLumivaleSettingsPanel::CurrentBox);
+    auto* submit = panel_->Submit();
+    lumivale::test::Paste(current, QString(100, QLatin1Char('c')));
+    EXPECT_EQ(panel_->CurrentPasswordState(), 0);
+    EXPECT_EQ(Status(), QStringLiteral("Your password is longer than 64 characters."));
+    Type(current, QString::fromWCharArray(Password));
+    ASSERT_EQ(panel_->CurrentPasswordState(), 1);
+
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // two units, one character
+    const QString refused = QStringLiteral("Your new password is longer than 64 characters.");
+    struct Case {
+        QString typed;
+        QString retyped;
+        int state;
+        QString status;
+    } cases[] = {
+        {QString(100, QLatin1Char('p')), QString(100, QLatin1Char('p')), 0, refused},
+        {QString(65, QLatin1Char('p')), QString(), 0, refused},
+        {QString(64, QLatin1Char('p')), QString(65, QLatin1Char('p')), 0, refused},
+        {emoji.repeated(65), emoji.repeated(65), 0, refused},
+        {emoji.repeated(40), emoji.repeated(40), 1, QString()},
+        {emoji.repeated(64), emoji.repeated(64), 1, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.typed.size()) + "/" + std::to_string(c.retyped.size()));
+        lumivale::test::Paste(panel_->Box(MyLumivaleSettingsPanel::NewBox), c.typed);
+        lumivale::test::Paste(panel_->Box(MyLumivaleSettingsPanel::RetypeBox), c.retyped);
+        EXPECT_EQ(panel_->NewPasswordState(), c.state);
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(submit->isEnabled(), c.state == 1);
+        if (c.state != 1) {
+            panel_->OnDialogCommand(Client::kCommandOk);
+            EXPECT_TRUE(controller_->Asked().empty()) << "nothing sent, cut or not";
+        }
+    }
+    Click(submit);
+    EXPECT_EQ(controller_->Asked(), std::vector<std::wstring>{emoji.repeated(64).toStdWString()})
+        << "the whole text";
 }
 
 TEST_F(SettingsPanelTest, PasswordsAreForgottenOnHideAndOnAnotherSignIn) {

@@ -1,7 +1,8 @@
 // What every overlay shares: the dialog keys the canvas hands the top overlay (Tab and Backtab
 // cycle inside it, Enter gives command 1 only while its button is enabled, Escape command 2),
 // and the background: the pixels under the view through its picture's transparent parts, taken
-// from a larger overlay below when one encloses it.
+// from a larger overlay below when one encloses it, and composed again when the picture under
+// it changes.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "client/model.h"
 #include "client/views/overlay_view.h"
 #include "client_fixture.h"
+#include "host/canvas_surface.h"
 #include "logic/account/jobs/view_ids.h"
 #include "tests/support/waits.h"
 
@@ -122,6 +124,41 @@ TEST(OverlayBackground, ShowsThePixelsUnderItThroughThePicturesTransparentCorner
     below.setGeometry(view.geometry());
     EXPECT_EQ(view.BackgroundReference(), &parent);
     Client::ViewManager::instance()->SetOpenCount(0);
+}
+
+// A canvas whose picture is one colour, as a test sets it.
+class ColouredCanvas : public Client::CanvasView {
+public:
+    using CanvasView::CanvasView;
+    QPixmap PixelsUnder(const QWidget* child) const override {
+        QPixmap pixels(child->size());
+        pixels.fill(colour);
+        return pixels;
+    }
+    QColor colour = Qt::red;
+};
+
+// A new picture on the canvas under an open overlay (the blank canvas after a sign-out) shows in
+// the overlay's corners: they never keep the last slide.
+TEST(OverlayBackground, TheCornersFollowANewPictureUnderTheOverlay) {
+    EnsureApplication();
+    auto model = std::make_shared<Client::Model>();
+    auto controller = std::make_shared<lumivale::test::RecordingController>(model);
+    ColouredCanvas canvas(model, controller);
+    canvas.resize(600, 400);
+    auto* view = new Panel(model);
+    canvas.SetOverlay(Client::Overlay::Invite, view);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    model->OpenWindow(Logic::ViewId::Invite);
+    ASSERT_EQ(canvas.OpenCount(), 1U);
+    const auto corner = [view] { return view->grab().toImage().pixelColor(0, 0); };
+    EXPECT_EQ(corner(), QColor(Qt::red));
+    canvas.colour = Qt::blue;
+    canvas.Surface()->repaint();  // the surface draws its new picture
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return corner() == QColor(Qt::blue); }))
+        << corner().name().toStdString();
+    model->CloseAllWindows();
 }
 
 }  // namespace

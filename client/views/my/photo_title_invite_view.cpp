@@ -30,7 +30,7 @@ PhotoTitleInviteView::PhotoTitleInviteView(std::weak_ptr<Model> model,
     sharingLabel_ = MakeLabel(QStringLiteral("Sharing"), 2);
     emailNote_ =
         MakeNote(QStringLiteral("Enter the email address of people you would like to invite."));
-    email_ = MakeBox(kAddressBoxLimit, false);
+    email_ = MakeBox(kBoxTakes, false);
     email_->setPlaceholderText(QStringLiteral("email address"));
     add_ = MakeButton(AddButton, 119);
     finished_ = MakeButton(FinishedButton, 122);
@@ -132,8 +132,12 @@ void PhotoTitleInviteView::Command(int id) {
     } else if (id == CancelButton) {
         Post({Cancelled});
     } else if (id == AddButton) {
-        if (const auto controller = LockController()) {
-            request_.Send(LockModel(), *controller);
+        const auto controller = LockController();
+        const std::wstring refusal =
+            controller ? request_.Send(LockModel(), *controller) : std::wstring();
+        if (!refusal.empty()) {
+            SetMessage(refusal);
+            FitLabels();
         }
     }
 }
@@ -157,6 +161,22 @@ void PhotoTitleInviteView::OnEvent(const Logic::Event::FriendAddFailed& event) {
         SetMessage(event.GetMessage());
         FitLabels();
     }
+}
+
+void PhotoTitleInviteView::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    request_.Reset(LockModel());
+    SetMessage({});
+}
+
+void PhotoTitleInviteView::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    request_.Reset(LockModel());
+    SetMessage({});
 }
 
 void PhotoTitleInviteView::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) {

@@ -3,10 +3,11 @@
 // (a single-line box of at most 70 characters, read whole), and an invitation by address. Add
 // asks the controller to invite the address; it is enabled while the address box has text, the
 // service is reachable and no invitation of this view waits for its answer, and only the answer
-// for the address sent changes the status line. Finished (Enter) posts 191, Cancel (Escape)
-// 197, and so does the view's end while its holder still holds it. Subscribes itself to the
-// model's events for its whole life; handlers called elsewhere re-post themselves to the
-// interface thread. An expired model or controller makes Add do nothing.
+// for the address sent changes the status line; an address longer than the box holds is refused
+// there, never cut. Finished (Enter) posts 191, Cancel (Escape) 197, and so does the view's end
+// while its holder still holds it. Another account finds the address box empty. Subscribes
+// itself to the model's events for its whole life; handlers called elsewhere re-post themselves
+// to the interface thread. An expired model or controller makes Add do nothing.
 #include <QString>
 
 #include "client/views/invitation_request.h"
@@ -53,6 +54,9 @@ public:
     void OnEvent(const Logic::Event::FriendAddSucceeded& event) override;
     void OnEvent(const Logic::Event::FriendAddFailed& event) override;
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+    // Another account starts with an empty address box and no status.
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
 
 protected:
     // The title box takes the keyboard focus whenever the view is shown for a new batch.

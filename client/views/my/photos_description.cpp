@@ -56,9 +56,10 @@ QString MyLumivaleMyPhotosDescription::GetTitleText() const {
     return edit_->text().left(MaxTitle);
 }
 
-void MyLumivaleMyPhotosDescription::SetTitleText(const QString& text) {
+void MyLumivaleMyPhotosDescription::SetTitleText(const QString& text, bool editable) {
     quiet_.Stop();
     edit_->setText(text.left(MaxTitle));
+    edit_->setEnabled(editable);
 }
 
 // A change counts only when the user typed it into the focused edit; each one moves the quiet

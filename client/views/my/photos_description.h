@@ -36,8 +36,10 @@ public:
 
     // The edit's whole text (at most 70 characters), and the text the panel shows for a new
     // selection: setting it drops a change still pending, which belonged to the old selection.
+    // Without photos to title (`editable` false) the edit is disabled: a title typed there
+    // would go nowhere.
     QString GetTitleText() const;
-    void SetTitleText(const QString& text);
+    void SetTitleText(const QString& text, bool editable = true);
 
     // Enter in the edit sends the title at once; true when the key was taken.
     bool PreTranslateKey(const QKeyEvent& event) override;

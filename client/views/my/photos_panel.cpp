@@ -1,7 +1,9 @@
 #include "client/views/my/photos_panel.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QListView>
 #include <QPainter>
 #include <algorithm>
 
@@ -69,6 +71,7 @@ MyLumivaleMyPhotosPanel::MyLumivaleMyPhotosPanel(std::weak_ptr<Model> model,
     // applied before that click changes the selection.
     connect(description_, &MyLumivaleMyPhotosDescription::Posted, this,
             &MyLumivaleMyPhotosPanel::Command, Qt::DirectConnection);
+    ShowSelectionTitle();
 }
 
 MyLumivaleMyPhotosPanel::~MyLumivaleMyPhotosPanel() {
@@ -78,6 +81,8 @@ MyLumivaleMyPhotosPanel::~MyLumivaleMyPhotosPanel() {
 
 void MyLumivaleMyPhotosPanel::OnOpened() {
     list_->Refresh();
+    // Listed again, the list has no selection: the title box shows nothing and waits for one.
+    ShowSelectionTitle();
     actionBar_->Layout();
     strip_->Reset();
     quota_->UpdateText();
@@ -109,7 +114,9 @@ void MyLumivaleMyPhotosPanel::PostToList(int command) {
 }
 
 void MyLumivaleMyPhotosPanel::ShowSelectionTitle() {
-    description_->SetTitleText(list_->GetSelectionTitle());
+    const QItemSelectionModel* selection = list_->View()->selectionModel();
+    description_->SetTitleText(list_->GetSelectionTitle(),
+                               selection != nullptr && selection->hasSelection());
 }
 
 void MyLumivaleMyPhotosPanel::ApplySelectionTitle() {
@@ -237,6 +244,19 @@ void MyLumivaleMyPhotosPanel::ShowUploads() {
     } else if (!busy) {
         strip_->HideCancelLater();
         failedTitles_.clear();
+    }
+}
+
+// Another account, or none: nothing of the last one's photos is left in the title box.
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
+    if (!Repost(event)) {
+        description_->SetTitleText({}, false);
+    }
+}
+
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
+    if (!Repost(event)) {
+        description_->SetTitleText({}, false);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The My Photos section of My Lumivale (view 1022): the action bar and the title view across the
 // top, the quota line under them, the photo list and the status strip along the bottom. It routes
-// the children's commands to the list, the selection's title between the list and the title view,
+// the children's commands to the list, the selection's title between the list and the title view
+// (whose box is disabled while nothing is selected, and emptied for another account),
 // the keys (title view, the list's overlay, the list's accelerators, dialog keys) and reports
 // uploads, deletions and refused turns and titles in the strip. Owns its children (Qt children);
 // gives the list the focus only when first shown. Interface thread; its event handlers re-post
@@ -54,6 +55,8 @@ public:
     MyLumivaleProfileBar* QuotaLine() const { return quota_; }
 
     using CompositeView::OnEvent;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordPutStarted& event) override;
     void OnEvent(const Logic::Event::RecordPutSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordPutFailed& event) override;

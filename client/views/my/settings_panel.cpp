@@ -14,7 +14,7 @@
 #include "client/views/my/error_panel.h"
 #include "client/views/my/section_background.h"
 #include "client/views/my/settings_table.h"
-#include "client/views/overlay_view.h"
+#include "client/views/text_limits.h"
 
 namespace Client {
 namespace {
@@ -85,8 +85,8 @@ MyLumivaleSettingsPanel::MyLumivaleSettingsPanel(std::weak_ptr<Model> model,
     for (std::size_t j = 0; j < boxes_.size(); ++j) {
         boxLabels_[j] = MakeLabel(QString::fromWCharArray(BoxLabels[j]), 5, right);
         auto* box = new QLineEdit(this);
-        // One limit, enforced by the box; the whole text is always read.
-        box->setMaxLength(kAccountBoxLimit);
+        // The box takes a paste whole; a text past the limit is refused, never cut.
+        box->setMaxLength(kBoxTakes);
         box->setEchoMode(QLineEdit::Password);
         box->setFont(fonts->Font(4));
         Whiten(box);

@@ -8,13 +8,14 @@
 #include "client/views/my/error_panel.h"
 #include "client/views/my/settings_panel.h"
 #include "client/views/my/settings_table.h"
+#include "client/views/text_limits.h"
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
-#include "logic/store/app_registry.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/slideshow/scene.h"
+#include "logic/store/app_registry.h"
 
 namespace Client {
 namespace {
@@ -127,8 +128,10 @@ void MyLumivaleSettingsPanel::OnCurrentPasswordChanged() {
         return;
     }
     const std::wstring text = boxes_[0]->text().toStdWString();
-    std::wstring message;
-    if (text.empty()) {
+    std::wstring message = TooLongText(boxes_[0], L"Your password");
+    if (!message.empty()) {
+        currentState_ = 0;
+    } else if (text.empty()) {
         currentState_ = 0;
         message = L"Password field cannot be empty.";
     } else {
@@ -147,8 +150,14 @@ void MyLumivaleSettingsPanel::OnCurrentPasswordChanged() {
 void MyLumivaleSettingsPanel::OnNewPasswordChanged() {
     const std::u32string typed = boxes_[1]->text().toStdU32String();
     const std::u32string retyped = boxes_[2]->text().toStdU32String();
-    std::wstring message;
-    if (typed.empty() || retyped.empty()) {
+    std::wstring message = TooLongText(boxes_[1], L"Your new password");
+    if (message.empty()) {
+        message = TooLongText(boxes_[2], L"Your new password");
+    }
+    if (!message.empty()) {
+        // Refused whole: a cut password would lock the account out of its next sign-in.
+        newState_ = 0;
+    } else if (typed.empty() || retyped.empty()) {
         newState_ = -1;
     } else if (typed != retyped) {
         newState_ = 0;

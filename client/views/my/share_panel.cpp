@@ -11,7 +11,7 @@
 #include "client/views/my/error_panel.h"
 #include "client/views/my/friend_list.h"
 #include "client/views/my/section_background.h"
-#include "client/views/overlay_view.h"
+#include "client/views/text_limits.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
@@ -42,7 +42,7 @@ MyLumivaleSharePanel::MyLumivaleSharePanel(std::weak_ptr<Model> model,
     setAttribute(Qt::WA_OpaquePaintEvent);
     strip_->setParent(this);
     email_->setObjectName(QStringLiteral("email"));
-    email_->setMaxLength(kAddressBoxLimit);
+    email_->setMaxLength(kBoxTakes);
     email_->setFont(client::theme::font_manager::instance()->Font(4));
     email_->setPlaceholderText(QStringLiteral("email address"));
     QPalette palette = email_->palette();
@@ -133,6 +133,12 @@ void MyLumivaleSharePanel::OnDialogCommand(int id) {
 void MyLumivaleSharePanel::Invite() {
     const auto controller = LockController();
     if (!controller || !CanInvite()) {
+        return;
+    }
+    // An address longer than the box holds is refused whole, never cut to another one.
+    if (const std::wstring refusal = InvitationRequest::TooLong(email_); !refusal.empty()) {
+        SetStatusText(refusal);
+        email_->setFocus();
         return;
     }
     sent_ = GetEmailText();
@@ -251,6 +257,26 @@ void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendUpdateSucceeded& ev
     if (!Repost(event)) {
         list_->UpdateFriend(event.GetFriend());
     }
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
+    if (!Repost(event)) {
+        StartAccount();
+    }
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
+    if (!Repost(event)) {
+        StartAccount();
+    }
+}
+
+void MyLumivaleSharePanel::StartAccount() {
+    sent_.clear();
+    email_->clear();
+    Refresh();
+    SetStatusText({});
+    UpdateAddButton();
 }
 
 void MyLumivaleSharePanel::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) {

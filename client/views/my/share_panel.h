@@ -2,10 +2,11 @@
 // The Friends section of My Lumivale (view 1021): an address box with "Add" to invite someone,
 // the friend list with its links (remove, start sharing, a one-friend slideshow) and viewing
 // check boxes, and the status strip along the bottom edge. "Add" is enabled while the box has
-// text and the service is reachable; only the answer to the address this panel sent empties the
-// box. A viewing change that the account cannot store is set back in the list. Owns its
-// controls (Qt children). Interface thread; event handlers called elsewhere re-post themselves;
-// an expired model or controller makes it do nothing.
+// text and the service is reachable; an address longer than the box holds is refused in the
+// strip, never cut; only the answer to the address this panel sent empties the box; each account
+// starts with an empty box, list and strip. A viewing change that the account cannot store is
+// set back in the list. Owns its controls (Qt children). Interface thread; event handlers called
+// elsewhere re-post themselves; an expired model or controller makes it do nothing.
 #include <memory>
 #include <string>
 
@@ -51,6 +52,8 @@ public:
     void OnEvent(const Logic::Event::FriendRemoveFailed& event) override;
     void OnEvent(const Logic::Event::FriendUpdateSucceeded& event) override;
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +61,9 @@ protected:
 
 private:
     bool CanInvite() const;
+    // Another account (or none): an empty box and strip, the account's own friends, and no
+    // invitation waiting.
+    void StartAccount();
     void UpdateAddButton();
     // The whole text of the address box.
     std::wstring GetEmailText() const;
