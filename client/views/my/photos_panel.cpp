@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 #include "client/controls/drawing.h"
 #include "client/model.h"
@@ -79,7 +80,11 @@ MyLumivaleMyPhotosPanel::~MyLumivaleMyPhotosPanel() {
 void MyLumivaleMyPhotosPanel::OnOpened() {
     list_->Refresh();
     actionBar_->Layout();
-    strip_->Reset();
+    if (std::exchange(failureUnseen_, false)) {
+        ShowUploads();
+    } else {
+        strip_->Reset();
+    }
     quota_->UpdateText();
 }
 
@@ -272,6 +277,7 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutFailed& event
     uploads_.Ended(event.GetFile(), false, event.GetMessage(),
                    UploadsWaitingBesides(event.GetFile()));
     ShowUploads();
+    failureUnseen_ = failureUnseen_ || !isVisible();
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelStarted& event) {
