@@ -86,4 +86,11 @@ std::wstring MakeStoredFileName(const std::wstring& guid, const std::wstring& or
     return base + extension;
 }
 
+std::wstring PhotoFileName(const std::wstring& guid, const std::wstring& originalName) {
+    const std::size_t separator = originalName.find_last_of(L"/\\");
+    const std::wstring component =
+        separator == std::wstring::npos ? originalName : originalName.substr(separator + 1);
+    return component.empty() ? MakeStoredFileName(guid, originalName) : component;
+}
+
 }  // namespace Logic

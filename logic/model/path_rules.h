@@ -23,4 +23,8 @@ std::wstring JoinGenericPath(const std::wstring& path, const std::wstring& part)
 // is ".jpg" in any letter case, else ".jpg". Empty only for an empty guid.
 std::wstring MakeStoredFileName(const std::wstring& guid, const std::wstring& originalName);
 
+// The name a photo goes by in what the user is told: the last part of its original file name, or,
+// without one, the name of its stored files (MakeStoredFileName).
+std::wstring PhotoFileName(const std::wstring& guid, const std::wstring& originalName);
+
 }  // namespace Logic

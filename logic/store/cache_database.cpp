@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "logic/model/path_rules.h"
 #include "logic/store/cache_database_impl.h"
@@ -58,8 +59,7 @@ std::wstring MediaFolderOf(const std::shared_ptr<ConfigSection>& config) {
 }
 
 bool IsLockFailure(const core::db::sqlite3_error& error) {
-    const int code = error.code() & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    return CacheDB::FailureOf(error) == CacheDB::Failure::Busy;
 }
 
 // Creates the metadata folder (mode 0700) and the database file (mode 0600) when missing, and
@@ -83,6 +83,18 @@ void MakePrivate(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+CacheDB::Failure CacheDB::FailureOf(const core::db::sqlite3_error& error) {
+    switch (error.code() & 0xff) {
+        case SQLITE_FULL:
+            return CacheDB::Failure::Full;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return CacheDB::Failure::Busy;
+        default:
+            return CacheDB::Failure::Other;
+    }
+}
 
 CacheTransaction::CacheTransaction(core::db::database& db, const char* begin) : Db(&db) {
     if (begin != nullptr) {
@@ -234,9 +246,18 @@ void CacheDB::Prepare() {
     const FileLock exclusive(lockFile, LOCK_EX);
     Validate();
     if (NeedsRebuild) {
+        // A damaged file may still hold photos that wait for their upload: they outlive the
+        // rebuild, or the user is told which were lost.
+        const auto waiting = SalvageUploadJobs();
         CreateSchema();
+        CarryOver(waiting);
     }
     Ready = !NeedsRebuild;
+}
+
+std::vector<std::wstring> CacheDB::TakeLostUploads() {
+    std::lock_guard<std::mutex> guard(Lock);
+    return std::exchange(LostUploads, {});
 }
 
 void CacheDB::Open(const std::filesystem::path& path) {

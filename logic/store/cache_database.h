@@ -6,7 +6,9 @@
 // programs opening at once agree on one file. A mutex makes one operation run at a time, whatever
 // thread calls. Operations never throw: a failure rolls the operation back, is logged at severity
 // 2 and is reported as false. A database locked by another program is waited for, never rebuilt:
-// past the wait the object is not ready and the next operation checks again. Construction throws
+// past the wait the object is not ready and the next operation checks again. A rebuild carries the
+// waiting uploads it can still read over into the new file and keeps the names of those it could
+// not (TakeLostUploads). Construction throws
 // core::invalid_operation_exception only when the folder or the file cannot be made or opened.
 #include <atomic>
 #include <chrono>
@@ -55,7 +57,17 @@ public:
     bool LoadGalleries(std::vector<std::shared_ptr<Gallery>>& out);
     std::vector<std::shared_ptr<Gallery>> LoadGalleries();
 
+    // Why an operation failed: the disk or the file is full, another program held the file past
+    // the wait, or anything else.
+    enum class Failure { None, Full, Busy, Other };
+    static Failure FailureOf(const core::db::sqlite3_error& error);
+
     bool SaveRecords(const std::vector<std::shared_ptr<Record>>& records);
+    // SaveRecords telling why it failed.
+    Failure TrySaveRecords(const std::vector<std::shared_ptr<Record>>& records);
+    // Whether a photo record that does not wait for upload is stored under the guid; false also
+    // when the operation failed (logged).
+    bool HasFinishedRecord(const std::wstring& guid);
     bool RemoveRecords(const std::vector<std::shared_ptr<Record>>& records);
     bool RemoveRecord(const std::shared_ptr<Record>& record);
     bool SetRecordGuid(const std::wstring& oldGuid, const std::wstring& newGuid);
@@ -77,6 +89,11 @@ public:
     // it); failures are logged.
     void ReleaseMemory() noexcept;
 
+    // The waiting uploads that a rebuild of a damaged file could not carry over, each by the name
+    // of its photo (an empty name stands for those whose rows could not be read at all); each is
+    // handed out once.
+    std::vector<std::wstring> TakeLostUploads();
+
     std::wstring GetDatabasePath() const;
     // False while the file is not checked (held by another program past the wait) or could not be
     // rebuilt; the next operation tries again.
@@ -97,6 +114,13 @@ private:
     // Runs one whole operation under the lock and inside one transaction (or savepoint).
     template <class Work>
     bool Run(Access access, Work&& work);
+    template <class Work>
+    Failure RunChecked(Access access, Work&& work);
+    // The waiting uploads of a damaged file, read before the rebuild empties it (rows that cannot
+    // be read are named in LostUploads), and written into the rebuilt file.
+    std::vector<std::shared_ptr<Record>> SalvageUploadJobs() noexcept;
+    std::shared_ptr<Record> SalvageRecord(int recordId);
+    void CarryOver(const std::vector<std::shared_ptr<Record>>& records) noexcept;
     // Whether a batch is open on the connection (SQLite may have ended it on a failure).
     bool InBatch() const;
     // A warning (severity 2) that names the database file.
@@ -149,6 +173,7 @@ private:
     std::map<std::string, int> AttributeNameIds;
     std::map<int, int> GalleryStatusIds;
     std::unordered_map<std::string_view, std::unique_ptr<core::db::statement>> Statements;
+    std::vector<std::wstring> LostUploads;
     std::mutex Lock;
 };
 

@@ -60,7 +60,7 @@ void BindAll(core::db::statement& s, const Args&... args) {
 }  // namespace CacheBind
 
 template <class Work>
-bool CacheDB::Run(Access access, Work&& work) {
+CacheDB::Failure CacheDB::RunChecked(Access access, Work&& work) {
     std::lock_guard<std::mutex> guard(Lock);
     try {
         if (!Ready) {
@@ -82,13 +82,21 @@ bool CacheDB::Run(Access access, Work&& work) {
             AttributeNameIds.clear();
             throw;
         }
-        return true;
+        return Failure::None;
+    } catch (const core::db::sqlite3_error& error) {
+        LogFailure(core::utf8_to_wide(error.what()));
+        return FailureOf(error);
     } catch (const std::exception& error) {
         LogFailure(core::utf8_to_wide(error.what()));
     } catch (...) {
         LogFailure(L"Unknown failure.");
     }
-    return false;
+    return Failure::Other;
+}
+
+template <class Work>
+bool CacheDB::Run(Access access, Work&& work) {
+    return RunChecked(access, std::forward<Work>(work)) == Failure::None;
 }
 
 template <class... Args>

@@ -10,7 +10,11 @@
 namespace Logic {
 
 bool CacheDB::SaveRecords(const std::vector<std::shared_ptr<Record>>& records) {
-    return Run(Access::Write, [&] {
+    return TrySaveRecords(records) == Failure::None;
+}
+
+CacheDB::Failure CacheDB::TrySaveRecords(const std::vector<std::shared_ptr<Record>>& records) {
+    return RunChecked(Access::Write, [&] {
         // The owners' row ids do not change inside the transaction: each is looked up once.
         std::map<std::wstring, int> owners;
         for (const auto& record : records) {
@@ -139,6 +143,15 @@ bool CacheDB::SetRecordGuid(const std::wstring& oldGuid, const std::wstring& new
             Execute(CacheSql::UpdateRecordGuid, newGuid8, recordId);
         }
     });
+}
+
+bool CacheDB::HasFinishedRecord(const std::wstring& guid) {
+    bool found = false;
+    Run(Access::Read, [&] {
+        const int recordId = QueryId(CacheSql::GetRecordId, core::wide_to_utf8(guid));
+        found = recordId != -1 && QueryId(CacheSql::GetUploadJobId, recordId) == -1;
+    });
+    return found;
 }
 
 bool CacheDB::LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out) {

@@ -22,6 +22,7 @@
 #include "client/views/my/photos_list.h"
 #include "client/views/my/photos_panel.h"
 #include "client/views/my/profile_bar.h"
+#include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_manager.h"
 #include "logic/model/base_record.h"
 #include "logic/store/guest_account.h"
@@ -176,6 +177,20 @@ TEST_F(PanelTest, StatusStripFollowsUploadsAndDeletions) {
     panel_->OnOpened();
     EXPECT_TRUE(strip->Text().isEmpty());
     EXPECT_FALSE(strip->IsBusy());
+}
+
+// A failure reported while the section is closed (a waiting upload the start dropped) waits for
+// its next opening; the opening after that starts empty.
+TEST_F(PanelTest, AFailureReportedWhileClosedIsShownAtTheNextOpening) {
+    auto* strip = panel_->StatusStrip();
+    const std::wstring text = Logic::MissingCopiesText(L"g-7.jpg");
+    Report(Event::RecordPutFailed(L"g-7.jpg", text));
+    panel_->show();
+    panel_->OnOpened();
+    EXPECT_EQ(strip->Text(), QString::fromStdWString(text));
+    EXPECT_FALSE(strip->IsBusy());
+    panel_->OnOpened();
+    EXPECT_TRUE(strip->Text().isEmpty());
 }
 
 // A turn or a title the service did not take is said in the strip; a title refused during its

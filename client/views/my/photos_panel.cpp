@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 #include "client/controls/drawing.h"
 #include "client/model.h"
@@ -84,7 +85,11 @@ void MyLumivaleMyPhotosPanel::OnOpened() {
     // Listed again, the list has no selection: the title box shows nothing and waits for one.
     ShowSelectionTitle();
     actionBar_->Layout();
-    strip_->Reset();
+    if (std::exchange(failureUnseen_, false)) {
+        ShowUploads();
+    } else {
+        strip_->Reset();
+    }
     quota_->UpdateText();
 }
 
@@ -297,6 +302,7 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutFailed& event
     uploads_.Ended(event.GetFile(), UploadReport::Outcome::Failed, event.GetMessage(),
                    UploadsWaitingBesides(event.GetFile()));
     ShowUploads();
+    failureUnseen_ = failureUnseen_ || !isVisible();
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelStarted& event) {

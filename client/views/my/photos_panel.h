@@ -93,6 +93,9 @@ private:
     MyLumivaleMyPhotosActionBar* actionBar_;
     MyLumivaleProfileBar* quota_;
     UploadReport uploads_;
+    // A failure reported while the panel was closed (a waiting upload dropped at the start): its
+    // report stays for the next opening instead of being cleared.
+    bool failureUnseen_ = false;
     bool focusGiven_ = false;
     // The failure texts of titles that did not go through, by photo guid: an upload whose title
     // failed reports both. Emptied when no upload is left.

@@ -2,12 +2,16 @@
 // registered from it.
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/upload_journal.h"
+#include "logic/events/events.h"
 #include "logic/model/path_rules.h"
 #include "logic/store/guest_account.h"
 
@@ -39,7 +43,33 @@ bool CopyStreamFile(const std::wstring& source, const std::wstring& destination)
 
 void UserContext::RestoreUploadJobs() {
     try {
-        const RecordList waiting = CacheDatabase->LoadUploadJobs();
+        // What the user is told: the photo's name and the message.
+        std::vector<std::pair<std::wstring, std::wstring>> dropped;
+        for (const auto& name : CacheDatabase->TakeLostUploads()) {
+            dropped.emplace_back(name, LostUploadText(name));
+        }
+        RecordList waiting;
+        for (const auto& record : CacheDatabase->LoadUploadJobs()) {
+            record->SetFolder(GetStorageFolder());
+            switch (CheckWaitingUpload(*this, *record)) {
+                case WaitingUpload::Offer:
+                    waiting.push_back(record);
+                    break;
+                case WaitingUpload::Finished:
+                    // Killed after its finished record was saved: that record shows the photo.
+                    core::log::write(
+                        2, L"A waiting upload was finished already: " + OriginalFileName(*record));
+                    DropUploadJournal(*this, record);
+                    break;
+                case WaitingUpload::CopiesMissing:
+                    core::log::write(
+                        1, L"A waiting upload lost its files: " + OriginalFileName(*record));
+                    DropUploadJournal(*this, record);
+                    dropped.emplace_back(OriginalFileName(*record),
+                                         MissingCopiesText(OriginalFileName(*record)));
+                    break;
+            }
+        }
         {
             std::lock_guard<std::recursive_mutex> guard(StateLock);
             for (const auto& record : waiting) {
@@ -51,6 +81,11 @@ void UserContext::RestoreUploadJobs() {
         AddRecords(waiting, false);
         if (GetImportGuestUploads()) {
             ImportGuestUploads();
+        }
+        if (const auto provider = LockProvider()) {
+            for (const auto& [name, text] : dropped) {
+                provider->Fire(Event::RecordPutFailed(name, text));
+            }
         }
     } catch (const std::exception& e) {
         core::log::write(

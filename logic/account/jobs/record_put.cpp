@@ -6,7 +6,9 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/process.h"
+#include "interop/ops/media_description.h"
 #include "interop/ops/media_upload.h"
+#include "interop/values/coded_values.h"
 #include "interop/values/media_manager.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/remote_record_stream.h"
@@ -94,7 +96,8 @@ std::shared_ptr<Interop::Media> RecordPutIOReq::PrepareMedia(
 
 std::shared_ptr<Interop::Media> RecordPutIOReq::PrepareStoredMedia() const {
     auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
-    media->SetLid(PendingRecord->GetGuid());
+    // The commit names the photo by its lid: the chosen file's name, kept with the record.
+    media->SetLid(OriginalFileName(*PendingRecord));
     media->SetOwnerUid(PendingRecord->GetOwner());
     media->SetDescription(PendingRecord->GetDescription());
     for (const auto* type : {&RecordStreamType::Original, &RecordStreamType::Thumb}) {
@@ -156,6 +159,19 @@ void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media,
     }
 }
 
+bool RecordPutIOReq::ServiceHas(const std::wstring& guid) {
+    auto probe = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+    probe->SetGuid(guid);
+    Interop::GetDescriptionRequest(Token, {probe}).Invoke();
+    const auto& error = probe->GetError();
+    return !error || error->GetCode() != Interop::MessageErrorCode::UnknownMediaGuid();
+}
+
+void RecordPutIOReq::DropWaiting(UserContext& context) {
+    context.RemoveRecord(PendingRecord);
+    DropUploadJournal(context, PendingRecord);
+}
+
 bool RecordPutIOReq::UpdateDescription(const std::shared_ptr<Record>& record) {
     const std::shared_ptr<IRecordCacheProvider> provider = Provider.lock();
     if (!provider) {
@@ -214,13 +230,29 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
         } else {
             // Until the service has committed the photo and its title is sent, it waits in the
             // store as upload-pending: a crash leaves it to be offered at the next start.
+            // A photo that could not be kept so is not sent at all: a crash would lose it.
             if (!PendingRecord && !Journal) {
-                Journal = BeginUploadJournal(*context, *media);
+                std::wstring refusal;
+                Journal = BeginUploadJournal(*context, *media, &refusal);
+                if (!Journal) {
+                    throw core::invalid_operation_exception(core::wide_to_utf8(refusal));
+                }
             }
             const auto& pending = PendingRecord ? PendingRecord : Journal;
-            if (pending && IsKnownCommitted(*pending)) {
+            if (IsKnownCommitted(*pending) && !ServiceHas(ReservedGuid(*pending))) {
+                // Marked committed, but the service does not have it: it is sent again.
+                core::log::write(1, L"RecordPutIOReq: the service does not know the photo " +
+                                        ReservedGuid(*pending) + L"; it is uploaded again.");
+                ClearUploadTrace(*context, pending);
+            }
+            if (IsKnownCommitted(*pending)) {
                 media->SetGuid(ReservedGuid(*pending));  // sent before: only the title is left
             } else {
+                if (PendingRecord && !HasUploadCopies(*PendingRecord)) {
+                    DropWaiting(*context);
+                    throw core::invalid_operation_exception(
+                        core::wide_to_utf8(MissingCopiesText(OriginalFileName(*PendingRecord))));
+                }
                 Upload(media, pending);
                 if (pending) {
                     NoteCommitted(context.get(), pending);

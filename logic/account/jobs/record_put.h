@@ -5,7 +5,9 @@
 // added to the account as a record. The guest account sends nothing: its photo stays local under
 // a locally made guid, marked upload-pending, and the same job uploads such a record later from
 // its stored files. While a chosen file is sent it waits in the store as upload-pending (see
-// upload_journal.h), so a crash loses nothing and nothing is sent twice. Across the re-runs of one
+// upload_journal.h), so a crash loses nothing and nothing is sent twice; a file that cannot be
+// kept so is refused with the reason, and a waiting record whose files are gone is dropped before
+// anything is reserved for it. Across the re-runs of one
 // run the reservation (guid and transfer URLs) is kept, so a retry never creates a second photo on
 // the service. Runs on the thread that runs it; every failure ends in one RecordPutFailed with the
 // text the views know. Cancel may abort it from another thread (AcceptAbort, under its own lock)
@@ -22,6 +24,7 @@ namespace Logic {
 
 class Record;
 class UploadCopies;
+class UserContext;
 
 class RecordPutIOReq : public IONetCmdReq {
 public:
@@ -72,6 +75,10 @@ private:
     // Reserves, sends and commits; the reservation is noted with the pending record, if any.
     void Upload(const std::shared_ptr<Interop::Media>& media,
                 const std::shared_ptr<Record>& pending);
+    // Whether the service knows the photo of the guid (false only when it says it does not).
+    bool ServiceHas(const std::wstring& guid);
+    // Takes the waiting photo out of the account and the store, with its files.
+    void DropWaiting(UserContext& context);
     // Sends the uploaded photo's title at once; false when it did not go through.
     bool UpdateDescription(const std::shared_ptr<Record>& record);
     // Copies every ticket's file to the record's stream file; false (nothing left) on a failure,

@@ -1,5 +1,6 @@
 #include "logic/account/jobs/upload_journal.h"
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -27,13 +28,15 @@ std::wstring MakeLocalGuid(const std::wstring& owner) {
                         local.tm_mon + 1, local.tm_mday, guid);
 }
 
-std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::Media& media) {
-    const auto database = context.GetCacheDatabase();
-    if (!database) {
-        return nullptr;
-    }
+std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::Media& media,
+                                           std::wstring* refusal) {
+    UploadTraceFailure failure = UploadTraceFailure::Other;
     std::shared_ptr<Record> journal;
     try {
+        const auto database = context.GetCacheDatabase();
+        if (!database) {
+            throw core::invalid_operation_exception("The account has no cache database.");
+        }
         auto record = std::make_shared<PhotoRecord>();
         record->SetOwner(media.GetOwnerUid());
         record->SetGuid(MakeLocalGuid(media.GetOwnerUid()));
@@ -56,10 +59,27 @@ std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::
             fs::create_directories(to.parent_path());
             fs::copy_file(core::to_path(ticket->GetLocalURL()), to);
         }
-        if (record->GetStreamCount() > 0 && database->SaveRecords({journal})) {
-            return journal;
+        if (record->GetStreamCount() == 0) {
+            throw core::invalid_operation_exception("The photo has no file to keep.");
+        }
+        switch (database->TrySaveRecords({journal})) {
+            case CacheDB::Failure::None:
+                return journal;
+            case CacheDB::Failure::Full:
+                failure = UploadTraceFailure::StoreFull;
+                break;
+            case CacheDB::Failure::Busy:
+                failure = UploadTraceFailure::StoreBusy;
+                break;
+            case CacheDB::Failure::Other:
+                break;
         }
         core::log::write(2, L"UploadJournal: the photo could not be kept for a later upload.");
+    } catch (const fs::filesystem_error& e) {
+        failure = UploadTraceFailureOf(e.code());
+        core::log::write(2, core::format(L"UploadJournal: the photo could not be kept for a "
+                                         L"later upload (%s).",
+                                         core::utf8_to_wide(e.what())));
     } catch (const std::exception& e) {
         core::log::write(2, core::format(L"UploadJournal: the photo could not be kept for a "
                                          L"later upload (%s).",
@@ -68,7 +88,81 @@ std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::
     if (journal) {
         journal->RemoveStreamFiles();
     }
+    if (refusal != nullptr) {
+        *refusal = UploadRefusalText(failure);
+    }
     return nullptr;
+}
+
+UploadTraceFailure UploadTraceFailureOf(const std::error_code& error) {
+    if (error == std::errc::no_space_on_device || error == std::errc::file_too_large ||
+        (error.category() == std::generic_category() && error.value() == EDQUOT) ||
+        (error.category() == std::system_category() && error.value() == EDQUOT)) {
+        return UploadTraceFailure::StoreFull;
+    }
+    return UploadTraceFailure::Other;
+}
+
+std::wstring UploadRefusalText(UploadTraceFailure failure) {
+    switch (failure) {
+        case UploadTraceFailure::StoreFull:
+            return L"Photo not uploaded: the disk is full, so the photo could not be kept safe on "
+                   L"this computer until its upload is done.";
+        case UploadTraceFailure::StoreBusy:
+            return L"Photo not uploaded: the photo store is busy in another program. Please try "
+                   L"again later.";
+        case UploadTraceFailure::Other:
+            break;
+    }
+    return L"Photo not uploaded: the photo could not be kept safe on this computer until its "
+           L"upload is done.";
+}
+
+std::wstring OriginalFileName(const Record& record) {
+    const std::wstring original = record.GetAttribute(L"original.name");
+    return original.empty() ? record.GetFileName() : original;
+}
+
+bool HasUploadCopies(const Record& record) {
+    const auto original = record.GetStream(RecordStreamType::Original);
+    if (!original || original->IsEmpty()) {
+        return false;
+    }
+    for (unsigned index = 0; index < record.GetStreamCount(); ++index) {
+        const auto stream = record.GetStreamAt(index);
+        std::error_code error;
+        if (stream && !stream->IsEmpty() &&
+            !fs::is_regular_file(core::to_path(stream->GetLocalLink()), error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+WaitingUpload CheckWaitingUpload(UserContext& context, const Record& record) {
+    const std::wstring reserved = ReservedGuid(record);
+    if (const auto database = context.GetCacheDatabase();
+        database && !reserved.empty() && database->HasFinishedRecord(reserved)) {
+        return WaitingUpload::Finished;
+    }
+    if (!IsKnownCommitted(record) && !HasUploadCopies(record)) {
+        return WaitingUpload::CopiesMissing;
+    }
+    return WaitingUpload::Offer;
+}
+
+std::wstring MissingCopiesText(const std::wstring& name) {
+    return L"The waiting upload of " + name +
+           L" was dropped: its copy on this computer is gone. Please add the photo again.";
+}
+
+std::wstring LostUploadText(const std::wstring& name) {
+    if (name.empty()) {
+        return L"Waiting uploads were lost when the damaged photo store was repaired. Please add "
+               L"those photos again.";
+    }
+    return L"The waiting upload of " + name +
+           L" was lost when the damaged photo store was repaired. Please add the photo again.";
 }
 
 bool IsUploadTraceAttribute(const std::wstring& name) {

@@ -5,11 +5,14 @@
 // offers it while this run goes on); the guid the service reserves is kept with that record, and
 // so is the service's commit, so a later upload of a committed photo only finishes it (title)
 // instead of sending it again.
-// A start after a crash finds the record among the upload jobs and offers it for upload.
-// Used by the upload job on the worker thread; file and database failures are logged, never
-// thrown: the upload goes on without its trace.
+// A start after a crash finds the record among the upload jobs and offers it for upload, unless
+// it was finished already (its trace is dropped) or its files are gone (dropped, with a message
+// naming the photo). An upload whose trace cannot be written is refused with the reason.
+// Used by the upload job and the sign-in on the worker thread; file and database failures are
+// logged and reported in the return values, never thrown.
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "interop/values/media.h"
 
@@ -22,8 +25,32 @@ class UserContext;
 std::wstring MakeLocalGuid(const std::wstring& owner);
 
 // The upload-pending record of the media's photo, its files copied from the media's tickets and
-// saved in the cache database; empty when that failed (logged; nothing is left behind).
-std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::Media& media);
+// saved in the cache database; empty when that failed (logged; nothing is left behind), and then
+// `refusal`, when given, says why, in the words shown to the user.
+std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::Media& media,
+                                           std::wstring* refusal = nullptr);
+
+// Why a photo could not be kept for its upload, and what the user is told then.
+enum class UploadTraceFailure { StoreFull, StoreBusy, Other };
+UploadTraceFailure UploadTraceFailureOf(const std::error_code& error);
+std::wstring UploadRefusalText(UploadTraceFailure failure);
+
+// The name the photo of a waiting upload goes by: the original file name kept with it (also what
+// its upload sends as the original name), or its stored file's name.
+std::wstring OriginalFileName(const Record& record);
+// Whether every file of the waiting upload (its folder set) is in the storage folder; a photo
+// without its scaled copy has none.
+bool HasUploadCopies(const Record& record);
+
+// What a start does with a waiting upload found in the store (its folder set): offer it; drop
+// its trace, its photo being finished already (the finished record is stored under its reserved
+// guid); or drop it with a message, its files being gone before the service committed it.
+enum class WaitingUpload { Offer, Finished, CopiesMissing };
+WaitingUpload CheckWaitingUpload(UserContext& context, const Record& record);
+// The messages about waiting uploads that were dropped, naming the photo.
+std::wstring MissingCopiesText(const std::wstring& name);
+// `name` empty: uploads of which nothing could be read.
+std::wstring LostUploadText(const std::wstring& name);
 
 // The service's guid reserved for the pending photo (empty before its reservation), and whether
 // the service is known to have committed it: told by the commit's reply, or learnt from a listing

@@ -1,0 +1,325 @@
+// What a start does with the traces uploads leave in the account's store: a damaged cache database
+// keeps them over its rebuild (or names what it lost), a trace whose photo was finished is dropped
+// and the photo shows once, a trace without its files is dropped with a message and never reserves
+// anything, a photo marked committed that the service does not know is uploaded again, and a
+// recovered upload keeps its original file name. An upload whose trace cannot be written is
+// refused with the reason.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "core/db/database.h"
+#include "engine/graphics/image_services/image_scaler.h"
+#include "logic/account/context/record_stream_auto_filter.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/record_put.h"
+#include "logic/account/jobs/upload_journal.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_type.h"
+#include "logic/store/cache_database.h"
+#include "logic/store/upload_media.h"
+#include "tests/controller/signed_in.h"
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumivale::test::RecordingProvider;
+namespace Ev = Logic::Event;
+using Records = std::vector<std::shared_ptr<Logic::Record>>;
+
+class UploadTraceTest : public lumivale::test::ServiceEndpointsTest {
+protected:
+    void SetUp() override {
+        ServiceEndpointsTest::SetUp();
+        lumivale::imaging::InstallImageScaler();
+        // An account of its own for each test: a failed test leaves nothing in another's store.
+        std::string uid = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::transform(uid.begin(), uid.end(), uid.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        alice = service.add_account(uid + "@example.org", "secret");
+        for (const char* name : {"g-7.jpg", "Harbour.jpg"}) {
+            photos.push_back(lumivale::test::PrivateHome() / name);
+            std::ofstream(photos.back(), std::ios::binary)
+                << lumivale::test::Service::jpeg(320, 240, 5);
+        }
+        context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+    }
+    void TearDown() override {
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
+        context.reset();
+        Logic::SetImageScaler({});
+        ServiceEndpointsTest::TearDown();
+    }
+
+    // The trace a kill leaves of an upload of the photo: its record and its copies in the store.
+    std::shared_ptr<Logic::Record> LeftByAKill(const fs::path& photo) {
+        const auto upload = Logic::PrepareUploadMedia(core::from_path(photo),
+                                                      core::utf8_to_wide(alice.uid), L"Title");
+        auto trace = Logic::BeginUploadJournal(*context, *upload.Media);
+        EXPECT_NE(trace, nullptr);
+        return trace;
+    }
+
+    // The program ends and starts again: a new context of the account over the same files, signed
+    // in as the client signs in.
+    void Restart() {
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
+        context.reset();
+        provider->ClearRecords();
+        context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+    }
+
+    // The waiting uploads the account context offers now.
+    Records Offered() const {
+        Records offered;
+        for (const auto& record : context->GetCacheDatabase()->LoadUploadJobs()) {
+            const auto held = context->FindRecord(record);
+            if (!held->IsEmpty() && held->IsUploadPending()) {
+                offered.push_back(held);
+            }
+        }
+        return offered;
+    }
+
+    std::vector<std::wstring> FailureTexts() const {
+        std::vector<std::wstring> texts;
+        for (const auto& event : provider->Events<Ev::RecordPutFailed>()) {
+            texts.push_back(event.GetMessage());
+        }
+        return texts;
+    }
+
+    fs::path DatabaseFile() const {
+        return core::to_path(context->GetCacheDatabase()->GetDatabasePath());
+    }
+
+    lumivale::test::TestAccount alice;
+    std::vector<fs::path> photos;
+    std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
+    std::shared_ptr<Logic::UserContext> context;
+};
+
+bool FileOf(const std::shared_ptr<Logic::Record>& record, const Logic::RecordStreamType& type) {
+    return fs::is_regular_file(core::to_path(record->GetStream(type)->GetLocalLink()));
+}
+
+// Writes over the first page of a table or index, as a damaged disk block does.
+void DamagePageOf(const fs::path& file, const std::string& object) {
+    int page = 0;
+    {
+        core::db::database db(file.string().c_str());
+        core::db::statement find("SELECT rootpage FROM sqlite_master WHERE name=(?);", db);
+        find.bind_text(1, object);
+        core::db::query row(find);
+        ASSERT_TRUE(row.has_row()) << object;
+        page = find.column_int(0);
+    }
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(page - 1) * 4096);
+    const std::string garbage(4096, '\x5a');
+    out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheOthers) {
+    struct Case {
+        const char* damaged;
+        std::size_t kept;
+        std::vector<std::wstring> lost;  // the names of the lost photos, in their order
+    };
+    const Case cases[] = {
+        {"user_record_attributes_idx_1", 2, {}},
+        {"user_records", 0, {L"g-7.jpg", L"Harbour.jpg"}},
+        {"upload_jobs", 0, {L""}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.damaged);
+        std::vector<std::pair<fs::path, fs::path>> files;
+        for (const auto& photo : photos) {
+            const auto trace = LeftByAKill(photo);
+            ASSERT_NE(trace, nullptr);
+            files.emplace_back(
+                core::to_path(trace->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()),
+                core::to_path(trace->GetStream(Logic::RecordStreamType::Thumb)->GetLocalLink()));
+        }
+        const fs::path database = DatabaseFile();
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
+        context.reset();
+        DamagePageOf(database, item.damaged);
+        {
+            core::db::database db(database.string().c_str());
+            bool sound = false;
+            try {
+                core::db::statement check("PRAGMA integrity_check;", db);
+                core::db::query row(check);
+                sound = row.has_row() && check.column_text(0) == "ok";
+            } catch (const core::db::sqlite3_error&) {
+            }
+            ASSERT_FALSE(sound);
+        }
+
+        provider->ClearRecords();
+        context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+
+        const Records offered = Offered();
+        ASSERT_EQ(offered.size(), item.kept);
+        for (const auto& record : offered) {
+            EXPECT_EQ(record->GetDescription(), L"Title");
+            EXPECT_TRUE(FileOf(record, Logic::RecordStreamType::Original));
+            EXPECT_TRUE(FileOf(record, Logic::RecordStreamType::Thumb));
+            const std::wstring name = Logic::OriginalFileName(*record);
+            EXPECT_TRUE(name == L"g-7.jpg" || name == L"Harbour.jpg") << name;
+        }
+        std::vector<std::wstring> expected;
+        for (const auto& name : item.lost) {
+            expected.push_back(Logic::LostUploadText(name));
+        }
+        EXPECT_EQ(FailureTexts(), expected);
+        // A second start has nothing more to say.
+        Restart();
+        EXPECT_TRUE(FailureTexts().empty());
+        EXPECT_EQ(Offered().size(), item.kept);
+
+        context->GetCacheDatabase()->RemoveRecords(Offered());
+        for (const auto& [original, thumb] : files) {
+            fs::remove(original);
+            fs::remove(thumb);
+        }
+    }
+}
+
+// Killed after the finished photo was saved but before its trace went: the next start drops the
+// trace, and the photo shows once, as the service lists it.
+TEST_F(UploadTraceTest, ATraceOfAFinishedUploadIsDroppedAtTheNextStart) {
+    ASSERT_TRUE(Logic::RecordPutIOReq(core::from_path(photos[0]), L"Title", provider).Execute());
+    const auto listed = service.store().media_of(alice.uid);
+    ASSERT_EQ(listed.size(), 1U);
+    const auto trace = LeftByAKill(photos[0]);
+    ASSERT_NE(trace, nullptr);
+    Logic::NoteReserved(*context, trace, core::utf8_to_wide(listed[0].guid));
+    Logic::NoteCommitted(context.get(), trace);
+
+    Restart();
+    EXPECT_TRUE(Offered().empty());
+    EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+    EXPECT_FALSE(FileOf(trace, Logic::RecordStreamType::Original));
+    EXPECT_TRUE(FailureTexts().empty());
+    Logic::RecordStreamAutoFilter own(core::utf8_to_wide(alice.uid),
+                                      Logic::RecordStreamType::Original, 0, provider);
+    const auto shown = own.GetRecords();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0]->GetParent()->GetGuid(), core::utf8_to_wide(listed[0].guid));
+    EXPECT_FALSE(shown[0]->GetParent()->IsUploadPending());
+}
+
+// A trace whose copies are gone is dropped with a message naming the photo, at the start and when
+// an upload of it is asked for; the service is never asked to reserve anything for it.
+TEST_F(UploadTraceTest, ATraceWithoutItsCopiesIsDroppedWithAMessage) {
+    const auto gone = LeftByAKill(photos[0]);
+    const auto kept = LeftByAKill(photos[1]);
+    ASSERT_TRUE(gone && kept);
+    fs::remove(core::to_path(gone->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+
+    Restart();
+    const Records offered = Offered();
+    ASSERT_EQ(offered.size(), 1U);
+    EXPECT_EQ(Logic::OriginalFileName(*offered[0]), L"Harbour.jpg");
+    EXPECT_EQ(FailureTexts(), std::vector<std::wstring>{Logic::MissingCopiesText(L"g-7.jpg")});
+    EXPECT_FALSE(FileOf(gone, Logic::RecordStreamType::Thumb));
+
+    // Its files go while it is offered: the upload asked for drops it instead of reserving.
+    fs::remove(
+        core::to_path(offered[0]->GetStream(Logic::RecordStreamType::Thumb)->GetLocalLink()));
+    provider->ClearRecords();
+    EXPECT_FALSE(Logic::RecordPutIOReq(provider, offered[0]).Execute());
+    EXPECT_EQ(FailureTexts(), std::vector<std::wstring>{Logic::MissingCopiesText(L"Harbour.jpg")});
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+    EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+    EXPECT_TRUE(context->FindRecord(offered[0])->IsEmpty());
+}
+
+// A waiting upload finished from its trace is committed under its original file name, also when
+// its committed mark names a photo the service does not know: that one is sent again.
+TEST_F(UploadTraceTest, ARecoveredUploadReachesTheServiceUnderItsFileName) {
+    struct Case {
+        const char* what;
+        std::wstring reserved;  // empty: never reserved
+    };
+    const Case cases[] = {
+        {"cut off before its reservation", L""},
+        {"marked committed, unknown to the service", L"/someone/2026-01-01/photo/gone"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        const auto trace = LeftByAKill(photos[0]);
+        ASSERT_NE(trace, nullptr);
+        if (!item.reserved.empty()) {
+            Logic::NoteReserved(*context, trace, item.reserved);
+            Logic::NoteCommitted(context.get(), trace);
+        }
+        Restart();
+        const Records offered = Offered();
+        ASSERT_EQ(offered.size(), 1U);
+        service.clear_requests();
+        EXPECT_TRUE(Logic::RecordPutIOReq(provider, offered[0]).Execute());
+
+        EXPECT_EQ(provider->Count<Ev::RecordDescriptionUpdateFailed>(), 0U);
+        EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U);
+        EXPECT_EQ(service.requests_to("/commitmedia").size(), 1U);
+        const auto media = service.store().media_of(alice.uid);
+        ASSERT_EQ(media.size(), 1U);
+        EXPECT_EQ(media[0].attributes.at("original.name"), "g-7.jpg");
+        EXPECT_EQ(media[0].description, "Title");
+        EXPECT_EQ(offered[0]->GetGuid(), core::utf8_to_wide(media[0].guid));
+        EXPECT_FALSE(offered[0]->IsUploadPending());
+        EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+        service.store().with([&](auto& state) { state.erase_media(media[0].guid); });
+        context->GetCacheDatabase()->RemoveRecords(offered);
+    }
+}
+
+// With the cache database held by another program past its wait, the upload is refused with the
+// reason before anything is sent; nothing is left waiting.
+TEST_F(UploadTraceTest, AnUploadThatCannotBeKeptIsRefusedWithTheReason) {
+    context->GetCacheDatabase()->LoadUploadJobs();  // the file exists from the first use
+    {
+        core::db::database other(DatabaseFile().string().c_str());
+        other.execute("BEGIN EXCLUSIVE");
+        EXPECT_FALSE(
+            Logic::RecordPutIOReq(core::from_path(photos[0]), L"Title", provider).Execute());
+        other.execute("ROLLBACK");
+    }
+    EXPECT_EQ(FailureTexts(), std::vector<std::wstring>{
+                                  Logic::UploadRefusalText(Logic::UploadTraceFailure::StoreBusy)});
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+    EXPECT_TRUE(service.store().media_of(alice.uid).empty());
+    EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+
+    // A full disk and a full database are told as such; other failures in general words.
+    const std::pair<std::error_code, Logic::UploadTraceFailure> causes[] = {
+        {std::make_error_code(std::errc::no_space_on_device), Logic::UploadTraceFailure::StoreFull},
+        {std::error_code(EDQUOT, std::system_category()), Logic::UploadTraceFailure::StoreFull},
+        {std::make_error_code(std::errc::file_too_large), Logic::UploadTraceFailure::StoreFull},
+        {std::make_error_code(std::errc::permission_denied), Logic::UploadTraceFailure::Other},
+    };
+    for (const auto& [error, failure] : causes) {
+        EXPECT_EQ(Logic::UploadTraceFailureOf(error), failure) << error.message();
+    }
+    EXPECT_EQ(Logic::CacheDB::FailureOf(core::db::sqlite3_error("full", SQLITE_FULL)),
+              Logic::CacheDB::Failure::Full);
+    EXPECT_NE(Logic::UploadRefusalText(Logic::UploadTraceFailure::StoreFull),
+              Logic::UploadRefusalText(Logic::UploadTraceFailure::Other));
+}
+
+}  // namespace
