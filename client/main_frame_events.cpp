@@ -94,6 +94,7 @@ void MainFrame::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
     CLIENT_ON_UI_THREAD(event)
     filterVisible_ = false;
     tray_->OnAccountLogInSucceeded();
+    model_->OnSignedIn();
     controller_->StartTimers();
     LayoutPanels();
 }

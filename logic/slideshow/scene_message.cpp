@@ -37,6 +37,10 @@ void SceneMessage::Render() {
     if (!Visible) {
         return;
     }
+    if (TextChanged) {
+        Drop(TextLabel);
+        TextChanged = false;
+    }
     for (const auto* label : {&ImageLabel, &TextLabel}) {
         if (*label) {
             (*label)->Render();
@@ -46,10 +50,27 @@ void SceneMessage::Render() {
     if (!TextLabel) {
         TextLabel = center.CreateTextLabel(nullptr, Text, -1, -1, 16, false);
     }
-    if (!ImageLabel) {
+    const auto renderer = center.GetRenderer();
+    if (!ImageLabel && renderer) {
         if (const auto image = LoadBitmapResource(ImageId, L"JPG")) {
-            ImageLabel = center.CreateImageLabel(image, 10, 10);
+            ImageLabel = center.CreateImageLabel(
+                image, Render::CenterOffset(renderer->Width(), image->Width()),
+                Render::CenterOffset(renderer->Height(), image->Height()));
         }
+    }
+}
+
+std::wstring SceneMessage::GetText() const {
+    Guard guard(Mutex);
+    return Text;
+}
+
+void SceneMessage::SetText(const std::wstring& text) {
+    Guard guard(Mutex);
+    if (text != Text) {
+        Text = text;
+        // The label belongs to the rendering thread: the next frame makes it anew.
+        TextChanged = true;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The screensaver's still scenes: a message over a picture (types 3 and 4, reported as 3) and
-// the welcome picture (type 5), centred. Their labels are made on the second frame and again
+// The still scenes: a message over a picture (types 3 and 4, reported as 3) and the welcome
+// picture (type 5), centred. Their labels are made on the second frame and again
 // after a device reset. They hold no request and ignore navigation. Drawn on the rendering thread
 // under the scene's lock; nothing throws.
 #include <string>
@@ -43,7 +43,8 @@ protected:
     unsigned ImageId;
 };
 
-// A message over a picture (type 3), centred.
+// A message over a picture (type 3), both centred. The text may change while the scene is
+// shown (any thread); the next frame draws the new one.
 class SceneMessage : public StillScene {
 public:
     SceneMessage(std::weak_ptr<IRecordCacheProvider> provider, std::wstring text, unsigned imageId)
@@ -51,10 +52,12 @@ public:
 
     void Render() override;
     void OnDeviceReset() override;
-    const std::wstring& GetText() const { return Text; }
+    std::wstring GetText() const;
+    void SetText(const std::wstring& text);
 
 private:
     std::wstring Text;
+    bool TextChanged = false;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> TextLabel;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> ImageLabel;
 };
