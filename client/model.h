@@ -51,8 +51,7 @@ public:
     static constexpr wchar_t SigningInText[] = L"Signing in to Lumivale...";
     static constexpr wchar_t LoadingPhotosText[] = L"Loading your photos...";
     static constexpr wchar_t NoPhotosText[] =
-        L"There are no photos to show yet. To add your own, select My Lumivale, then My Photos "
-        L"and Add Photos.";
+        L"No photos to show yet. To add some, select My Lumivale, then Add Photos.";
     // The sign-in has succeeded: the status message says what comes next.
     void OnSignedIn();
     // The status message's text; empty once it is gone.
