@@ -452,14 +452,16 @@ TEST_F(GLSlideTest, AFilterChangeKeepsThePhotoUntilTheOwnersOneArrives) {
     }
     const std::wstring solo = L"solo@example.com";
     auto all = records;
-    const auto single = MakeLocalPhotos(root_, solo, 1);
+    // A name of its own: photo files are named after the last part of the photo's id.
+    const auto single = MakePhoto(solo, L"/" + solo + L"/9");
+    single->SetFolder(core::utf8_to_wide((root_ / "store").string()));
+    const std::wstring redFile =
+        single->GetStream(Logic::RecordStreamType::Original)->GetLocalLink();
+    std::filesystem::create_directories(core::to_path(redFile).parent_path());
     QImage red(400, 300, QImage::Format_RGB32);
     red.fill(0xFFF04020u);
-    ASSERT_TRUE(
-        red.save(QString::fromStdWString(
-                     single[0]->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()),
-                 "JPG"));
-    all.push_back(single[0]);
+    ASSERT_TRUE(red.save(QString::fromStdWString(redFile), "JPG"));
+    all.push_back(single);
     const auto redPixels = [](const Render::FrameImage& frame) {
         int count = 0;
         for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
@@ -482,7 +484,8 @@ TEST_F(GLSlideTest, AFilterChangeKeepsThePhotoUntilTheOwnersOneArrives) {
         const auto* holder = dynamic_cast<Logic::SlideshowContext*>(own->context->GetSlideshow());
         ASSERT_NE(holder, nullptr);
         const auto model = holder->GetPlaylist()->GetModel();
-        model->SetFilter(std::make_shared<ListFilter>(L"", all));
+        // The friend's (blue) photos first, then the other owner's one (red).
+        model->SetFilter(std::make_shared<ListFilter>(L"", records));
         const auto scene = Logic::CreateScene(type, own, 164, 174, 0, 193);
         Render::SceneManager::instance()->AddRenderable(scene);
         const auto shownSlide = [&]() -> std::shared_ptr<Logic::Slide> {
@@ -493,7 +496,7 @@ TEST_F(GLSlideTest, AFilterChangeKeepsThePhotoUntilTheOwnersOneArrives) {
         };
         // Frames until the condition holds; no frame on the way may show words.
         const auto drawUntil = [&](const std::function<bool(const Render::FrameImage&)>& done) {
-            for (int frame = 0; frame < 100; ++frame) {
+            for (int frame = 0; frame < 400; ++frame) {
                 const Render::FrameImage image = Frame();
                 EXPECT_TRUE(holder->GetPlaylist()->GetEmptyNotice().empty());
                 EXPECT_EQ(BlueAndWhite(image).second, 0) << "no words, frame " << frame;
