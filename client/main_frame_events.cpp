@@ -97,6 +97,7 @@ void MainFrame::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
     CLIENT_ON_UI_THREAD(event)
     filterVisible_ = false;
     tray_->OnAccountLogInSucceeded();
+    model_->OnSignedIn();
     controller_->StartTimers();
     LayoutPanels();
 }
@@ -175,10 +176,16 @@ void MainFrame::OnEvent(const Logic::Event::WindowNotifyEventsOpen& event) {
 
 void MainFrame::OnEvent(const Logic::Event::RecordGetUnshownSucceeded& event) {
     CLIENT_ON_UI_THREAD(event)
-    if (event.GetIsInvokedByUser() && event.GetGeneration() != 0) {
-        model_->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
-            event.GetAccount(), Logic::RecordStreamType::Original, event.GetGeneration(), model_));
+    if (!event.GetIsInvokedByUser()) {
+        return;
     }
+    if (event.GetGeneration() == 0) {
+        // The photos the notification told of were deleted since.
+        tray_->OnNewPhotosGone(event.GetAccount());
+        return;
+    }
+    model_->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
+        event.GetAccount(), Logic::RecordStreamType::Original, event.GetGeneration(), model_));
 }
 
 void MainFrame::OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) {

@@ -4,6 +4,7 @@
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
 #include "client/model.h"
+#include "client/views/my/my_lumivale_view.h"
 #include "client/views/photo_filter_view.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
@@ -77,6 +78,11 @@ void MainFrame::LayoutPanels() {
     if (filterBar_ != nullptr) {
         filterBar_->setGeometry(c.left(), toolbarBottom, c.width(), FilterHeight);
         filterBar_->setVisible(filterVisible_);
+    }
+    // My Lumivale's panels start under the bars as the slideshow does (under the filter bar
+    // while it shows).
+    if (auto* my = dynamic_cast<MyLumivaleView*>(canvas_->GetViewById(MyLumivaleView::ViewId))) {
+        my->SetPanelsTop(std::max(MyLumivaleView::Top, viewTop - c.top()));
     }
     if (navigation_ != nullptr) {
         navigation_->setGeometry(c.left(), navigationTop, c.width(), NavigationHeight);

@@ -4,6 +4,7 @@
 #include "client/window_state.h"
 #include "core/log/logger.h"
 #include "logic/slideshow/scene.h"
+#include "logic/slideshow/scene_message.h"
 
 namespace Client {
 
@@ -67,10 +68,32 @@ void Model::OnConnectionChanged() {
 }
 
 void Model::SetScene(const std::shared_ptr<Logic::IScene>& scene) {
-    if (scene) {
-        ownScene_ = 0;
+    if (!scene) {
+        return;
+    }
+    if (ownScene_.exchange(0) != 0) {
+        // An account's scene follows the own one: until its first photo it shows the status.
+        auto status = std::make_shared<Logic::SceneMessage>(
+            std::weak_ptr<Logic::IRecordCacheProvider>(), SigningInText, MessagePicture);
+        ProviderModel::SetScene(status);
+        std::lock_guard<std::mutex> guard(statusLock_);
+        status_ = status;
     }
     ProviderModel::SetScene(scene);
+}
+
+void Model::OnSignedIn() {
+    const bool none = GetPlaylistCount() == 0;
+    std::lock_guard<std::mutex> guard(statusLock_);
+    if (const auto status = status_.lock()) {
+        status->SetText(none ? NoPhotosText : LoadingPhotosText);
+    }
+}
+
+std::wstring Model::StatusText() const {
+    std::lock_guard<std::mutex> guard(statusLock_);
+    const auto status = status_.lock();
+    return status ? status->GetText() : std::wstring();
 }
 
 void Model::RemoveScene() {

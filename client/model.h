@@ -6,8 +6,14 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "host/provider_model.h"
+
+namespace Logic {
+class SceneMessage;
+}
 
 namespace Client {
 
@@ -39,6 +45,18 @@ public:
     // The type of the own scene shown now (3, 4, 5), 0 while an account's scene is shown.
     int GetOwnSceneType() const { return ownScene_.load(); }
 
+    // Until an account's first photo is on screen its scene shows the status message put in
+    // place of the own scene it follows: the sign-in under way, then, once signed in, the
+    // photos on their way or, without any, how to add some. Any thread.
+    static constexpr wchar_t SigningInText[] = L"Signing in to Lumivale...";
+    static constexpr wchar_t LoadingPhotosText[] = L"Loading your photos...";
+    static constexpr wchar_t NoPhotosText[] =
+        L"No photos to show yet. To add some, select My Lumivale, then Add Photos.";
+    // The sign-in has succeeded: the status message says what comes next.
+    void OnSignedIn();
+    // The status message's text; empty once it is gone.
+    std::wstring StatusText() const;
+
     void SetScene(const std::shared_ptr<Logic::IScene>& scene) override;
     void RemoveScene() override;
 
@@ -46,6 +64,8 @@ private:
     void ShowOwnScene(int type);
 
     std::atomic<int> ownScene_{0};
+    mutable std::mutex statusLock_;
+    std::weak_ptr<Logic::SceneMessage> status_;  // the account's scene holds it while shown
     std::shared_ptr<UpdateContext> update_;
     std::deque<std::shared_ptr<ApplicationState>> stateStack_;
 };

@@ -231,6 +231,21 @@ void NotifyEventsWindow::OnFriendAddFailed(const std::wstring& owner, const std:
     }
 }
 
+void NotifyEventsWindow::OnNewPhotosGone(const std::wstring& owner) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const std::wstring who = Lower(owner);
+    std::vector<Logic::NotifyEvent> gone;
+    for (const auto& event : events_) {
+        if (event.GetType() == L"MediaAdded" && Lower(event.GetOwner()) == who) {
+            gone.push_back(event);
+        }
+    }
+    for (const auto& event : gone) {
+        DeleteAndRemove(event);
+    }
+    Dismiss();
+}
+
 void NotifyEventsWindow::OnViewNewPhotos() {
     core::log::write(4, L"NotifyEventsWindow, OnViewNewPhotos.");
     std::lock_guard<std::recursive_mutex> guard(lock_);

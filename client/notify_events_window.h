@@ -5,7 +5,8 @@
 // notification on display (with an empty list it closes the pop-up); it leaves when its
 // last notification is dealt with or at sign-out. Accepting deletes the request once the two
 // share: at once when the friend is already an accepted one, else after the friend add has
-// succeeded or answered that they already share; another failure keeps the request. Interface
+// succeeded or answered that they already share; another failure keeps the request. New photos
+// that turn out to be gone when viewed end their notifications and the pop-up. Interface
 // thread; the list is also guarded by a recursive lock.
 #include <QLabel>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     // The friend add of an accepted request failed: done when they already share, otherwise
     // the request stays to be answered again.
     void OnFriendAddFailed(const std::wstring& owner, const std::wstring& message);
+    // The owner's new photos, asked for, are no longer on the service: that owner's new-photo
+    // notifications are deleted and the pop-up closes.
+    void OnNewPhotosGone(const std::wstring& owner);
 
     std::size_t Count() const;
     QString MessageText() const { return message_->text(); }

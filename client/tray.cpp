@@ -29,7 +29,9 @@ QString Text(std::wstring_view text) {
 
 LumivaleTaskbar::LumivaleTaskbar(std::weak_ptr<Logic::Controller> controller,
                                  std::weak_ptr<Model> model)
-    : controller_(std::move(controller)), model_(std::move(model)) {
+    : controller_(std::move(controller)),
+      model_(std::move(model)),
+      iconPlace_([this] { return icon_.isVisible() ? icon_.geometry() : QRect(); }) {
     for (const MenuItem& item : Menu(TrayMenuId)) {
         if (item.Command == 0) {
             menu_.addSeparator();
@@ -360,8 +362,15 @@ void LumivaleTaskbar::OnFriendAddFailed(const std::wstring& owner, const std::ws
     }
 }
 
+void LumivaleTaskbar::OnNewPhotosGone(const std::wstring& owner) {
+    if (events_) {
+        events_->OnNewPhotosGone(owner);
+    }
+    ShowMessageWindow(NewPhotosGoneText);
+}
+
 void LumivaleTaskbar::KeepClearOfIcon(CNotifyWindow& popup) {
-    popup.KeepClearOf([this] { return icon_.isVisible() ? icon_.geometry() : QRect(); });
+    popup.KeepClearOf([this] { return iconPlace_(); });
 }
 
 void LumivaleTaskbar::OnUpdateFailed() {

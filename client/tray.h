@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ class NotifyUpdateWindow;
 class LumivaleTaskbar : public QObject {
     Q_OBJECT
 public:
+    static constexpr wchar_t NewPhotosGoneText[] = L"These photos are no longer available.";
+
     LumivaleTaskbar(std::weak_ptr<Logic::Controller> controller, std::weak_ptr<Model> model);
     ~LumivaleTaskbar() override;
 
@@ -56,9 +59,15 @@ public:
     void OnAbout();
     void OnFriendAddSucceeded(const std::wstring& owner);
     void OnFriendAddFailed(const std::wstring& owner, const std::wstring& message);
+    // The user asked for the owner's new photos and none came back: the notifications pop-up
+    // lets them go and closes, and a message pop-up says so.
+    void OnNewPhotosGone(const std::wstring& owner);
     void OnUpdateFailed();
     // Runs a menu command.
     void Command(int id);
+    // Where the icon is on the screen (an empty rectangle when unknown), which every pop-up
+    // keeps clear of; the tray host tells it unless this is given.
+    void SetIconPlace(std::function<QRect()> place) { iconPlace_ = std::move(place); }
 
     // Menu operations on the tray menu.
     bool IsMenuItem(int command) const;
@@ -86,6 +95,7 @@ private:
 
     std::weak_ptr<Logic::Controller> controller_;
     std::weak_ptr<Model> model_;
+    std::function<QRect()> iconPlace_;
     QPointer<QWidget> owner_;  // the main window, which owns this tray
     QMenu menu_;
     QSystemTrayIcon icon_;

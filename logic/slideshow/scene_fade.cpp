@@ -249,14 +249,12 @@ bool SceneFadeInOut::Load(bool reset) {
 void SceneFadeInOut::Restart() {
     {
         Guard guard(Mutex);
-        // As after Next: the slide on screen stays until the new current one arrives.
+        // As after Next: the slide on screen stays until the new current one arrives. A request
+        // of the selection before is dropped with its slides: its answer is stale.
         if (CurrentSlide) {
             Inherited = CurrentSlide;
         }
-        CurrentSlide.reset();
-        NextSlide.reset();
-        PhaseValue = Waiting;
-        FadeCounter = 255;
+        DropSlides();
         TimerStart = Now();
         TimerExpired = false;
     }

@@ -54,6 +54,10 @@ void SceneMessage::Render() {
     if (!Visible) {
         return;
     }
+    if (TextChanged) {
+        Drop(TextLabel);
+        TextChanged = false;
+    }
     for (const auto* label : {&ImageLabel, &TextLabel}) {
         if (*label) {
             (*label)->Render();
@@ -63,16 +67,38 @@ void SceneMessage::Render() {
     if (!TextLabel) {
         TextLabel = center.CreateTextLabel(nullptr, Text, -1, -1, 16, false);
     }
-    if (!ImageLabel) {
+    const auto renderer = center.GetRenderer();
+    if (!ImageLabel && renderer) {
         if (const auto image = LoadBitmapResource(ImageId, L"JPG")) {
-            ImageLabel = center.CreateImageLabel(image, 10, 10);
+            ImageLabel = center.CreateImageLabel(
+                image, Render::CenterOffset(renderer->Width(), image->Width()),
+                Render::CenterOffset(renderer->Height(), image->Height()));
         }
     }
     Built = TextLabel != nullptr;
 }
 
 bool SceneMessage::LabelsStill() const {
-    return Still(TextLabel) && Still(ImageLabel);
+    return !TextChanged && Still(TextLabel) && Still(ImageLabel);
+}
+
+std::wstring SceneMessage::GetText() const {
+    Guard guard(Mutex);
+    return Text;
+}
+
+void SceneMessage::SetText(const std::wstring& text) {
+    {
+        Guard guard(Mutex);
+        if (text == Text) {
+            return;
+        }
+        Text = text;
+        // The label belongs to the rendering thread: the next frame makes it anew.
+        TextChanged = true;
+    }
+    // Outside the scene's lock, as in SetVisible: a still host draws again for the new text.
+    Render::SceneManager::instance()->Invalidate();
 }
 
 void SceneMessage::OnDeviceReset() {

@@ -1,7 +1,7 @@
 #pragma once
-// The screensaver's still scenes: a message over a picture (types 3 and 4, reported as 3) and
-// the welcome picture (type 5), centred. Their labels are made on the second frame and again
-// after a device reset. They hold no request and ignore navigation. Once their labels are made and
+// The still scenes: a message over a picture (types 3 and 4, reported as 3) and the welcome
+// picture (type 5), centred. Their labels are made on the second frame and again after a device
+// reset or a new text. They hold no request and ignore navigation. Once their labels are made and
 // drawn they are still: the host need not draw them again until something changes. Drawn on the
 // rendering thread under the scene's lock; nothing throws.
 #include <string>
@@ -52,7 +52,8 @@ protected:
     unsigned ImageId;
 };
 
-// A message over a picture (type 3), centred.
+// A message over a picture (type 3), both centred. The text may change while the scene is
+// shown (any thread); the next frame draws the new one.
 class SceneMessage : public StillScene {
 public:
     SceneMessage(std::weak_ptr<IRecordCacheProvider> provider, std::wstring text, unsigned imageId)
@@ -60,12 +61,14 @@ public:
 
     void Render() override;
     void OnDeviceReset() override;
-    const std::wstring& GetText() const { return Text; }
+    std::wstring GetText() const;
+    void SetText(const std::wstring& text);
 
 private:
     bool LabelsStill() const override;
 
     std::wstring Text;
+    bool TextChanged = false;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> TextLabel;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> ImageLabel;
 };

@@ -1,7 +1,7 @@
 // The main window without a service: restoring it from the tray keeps the place and size the user
 // gave it, a second start brings a minimised window back, a friend add's answer reaches the
-// notifications pop-up, a tip of a bar's button leaves with the bars, and Escape leaves full
-// screen.
+// notifications pop-up, new photos gone by the time they are viewed are said so, a tip of a bar's
+// button leaves with the bars, and Escape leaves full screen.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -12,6 +12,7 @@
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/notify_events_window.h"
+#include "client/notify_popups.h"
 #include "client/resources_text.h"
 #include "client/tray.h"
 #include "client/views/navigation_panel_view.h"
@@ -123,6 +124,42 @@ TEST_F(FrameTest, AFriendAddsAnswerReachesTheNotificationsPopup) {
                                                           Logic::AlreadySharingText));
     EXPECT_EQ(popup->Count(), 0u);
     EXPECT_FALSE(popup->isVisible());
+}
+
+// "View New Photos" where the photos were deleted since: the fetch brings nothing back (batch 0).
+// The pop-up lets that owner's new-photo notifications go and closes, and a message says why; a
+// fetch that brought photos, or that the user did not ask for, says nothing.
+TEST_F(FrameTest, NewPhotosGoneByTheTimeTheyAreViewedAreSaidSo) {
+    const auto notification = [](const wchar_t* eid, const wchar_t* owner, const wchar_t* type) {
+        Interop::Event event;
+        event.SetEid(eid);
+        event.SetUid(owner);
+        event.SetType(type);
+        return Logic::NotifyEvent(event);
+    };
+    Client::LumivaleTaskbar& tray = *frame->GetTray();
+    tray.ShowEventsWindow({notification(L"e1", L"bob@example.org", L"MediaAdded"),
+                           notification(L"e2", L"cy@example.org", L"MediaAdded"),
+                           notification(L"e3", L"Bob@example.org", L"YouWereRemoved")});
+    Client::NotifyEventsWindow* popup = tray.EventsWindow();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isVisible());
+
+    auto& model = *frame->GetModel();
+    model.Fire(Logic::Event::RecordGetUnshownSucceeded(L"bob@example.org", false, 0));
+    model.Fire(Logic::Event::RecordGetUnshownSucceeded(L"cy@example.org", true, 4));
+    EXPECT_TRUE(tray.MessageWindow() == nullptr || !tray.MessageWindow()->isVisible());
+    EXPECT_EQ(popup->Count(), 3u);
+    EXPECT_TRUE(popup->isVisible());
+
+    model.Fire(Logic::Event::RecordGetUnshownSucceeded(L"BOB@example.org", true, 0));
+    EXPECT_FALSE(popup->isVisible()) << "the pop-up closes";
+    EXPECT_EQ(popup->Count(), 2u) << "only bob's new photos went";
+    EXPECT_EQ(popup->MessageText(), QStringLiteral("cy@example.org has shared new photos."));
+    ASSERT_NE(tray.MessageWindow(), nullptr);
+    EXPECT_TRUE(tray.MessageWindow()->isVisible());
+    EXPECT_EQ(tray.MessageWindow()->Text(),
+              QString::fromWCharArray(Client::LumivaleTaskbar::NewPhotosGoneText));
 }
 
 TEST_F(FrameTest, ATipOfABarsButtonLeavesWithTheBars) {

@@ -1,13 +1,17 @@
 // The My Lumivale container on the canvas over a recording controller: the section and menu row
 // each opening id selects (also switching while the container stays on top), the left panel's
 // width, the counters following events raised on a worker thread, Escape, "Slideshow", the
-// guest's registration offer; and the status strip on its own.
+// guest's registration offer, the offline line of every section; the container beside the
+// photo filter bar in the main window; and the status strip on its own.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <iterator>
 #include <thread>
+#include <utility>
 
 #include "client/controls/button_kinds.h"
 #include "client/main_frame.h"
@@ -17,19 +21,23 @@
 #include "client/views/my/galleries_panel.h"
 #include "client/views/my/left_panel.h"
 #include "client/views/my/my_lumivale_view.h"
+#include "client/views/my/photos_action_bar.h"
 #include "client/views/my/photos_panel.h"
 #include "client/views/my/settings_panel.h"
 #include "client/views/my/share_panel.h"
 #include "client/views/navigation_panel_view.h"
+#include "client/views/photo_filter_view.h"
 #include "client/views/top_toolbar_view.h"
 #include "client/window_state.h"
 #include "core/text.h"
 #include "host/game_loop.h"
+#include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/view_ids.h"
 #include "logic/events/events.h"
 #include "logic/model/friend.h"
 #include "logic/model/gallery.h"
+#include "logic/model/record_stream_type.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/guest_account.h"
 #include "overlay_fixture.h"
@@ -245,6 +253,43 @@ TEST_F(ContainerTest, AGuestIsOfferedRegistrationOncePerOpening) {
     ASSERT_TRUE(PumpUntil([&] { return canvas_->TopViewId() == ViewId::Register; }));
 }
 
+// The offline line of every section's status strip follows the connection reported after the
+// container was made, from a worker thread as the jobs report it, both ways.
+TEST_F(ContainerTest, TheOfflineLineOfEverySectionFollowsTheConnection) {
+    SignIn(L"ann@example.org");
+    model_->OpenWindow(ViewId::MyLumivale);
+    ASSERT_TRUE(Shows(Command::MyPhotos, 0, container_->PhotosPanel()));
+    const std::pair<const char*, Client::MyLumivaleErrorPanel*> strips[] = {
+        {"my photos", container_->PhotosPanel()->StatusStrip()},
+        {"friends", container_->SharePanel()->Strip()},
+        {"settings", container_->SettingsPanel()->Strip()},
+        {"galleries", container_->GalleriesPanel()->GetStatusStrip()},
+    };
+    const QString line = QString::fromWCharArray(Client::MyLumivaleErrorPanel::OfflineText);
+    const auto allSay = [&](bool offline) {
+        return std::all_of(std::begin(strips), std::end(strips), [&](const auto& strip) {
+            return strip.second->Text().contains(line) == offline;
+        });
+    };
+    for (const auto& [name, strip] : strips) {
+        ASSERT_NE(strip, nullptr) << name;
+        EXPECT_FALSE(strip->Text().contains(line)) << name << ": online at first";
+    }
+    for (const bool offline : {true, false, true, false}) {
+        std::thread([&] {
+            if (offline) {
+                model_->SetOffline();
+            } else {
+                model_->SetOnline();
+            }
+        }).join();
+        EXPECT_TRUE(PumpUntil([&] { return allSay(offline); }));
+        for (const auto& [name, strip] : strips) {
+            EXPECT_EQ(strip->Text().contains(line), offline) << name;
+        }
+    }
+}
+
 // The main window's openers: the toolbar's "My Lumivale" and "Settings" and the tray's
 // "Add or Remove Friends" open the container on their sections, and the bar under the slideshow
 // leaves while it is open under any of its ids.
@@ -282,6 +327,72 @@ TEST(ContainerWiringTest, ToolbarAndTrayOpenTheirSections) {
     EXPECT_EQ(canvas->OpenCount(), 0u);
     ASSERT_TRUE(PumpUntil([&] { return navigation->y() < frame->height(); })) << "the bar is back";
     frame->GetModel()->ResetUserContext();
+}
+
+// "Currently viewing photos from ..." under the toolbar and My Lumivale's panels share the
+// window: while the filter bar shows, no control of the container lies under it (the left
+// panel's "Slideshow", the photo toolbar's buttons and the title); without it the panels go back
+// up under the toolbar.
+TEST(ContainerWiringTest, TheFilterBarAndThePanelsNeverCoverEachOther) {
+    lumivale::test::EnsureApplication();
+    Client::CGameLoop loop;
+    auto frame = std::make_unique<Client::MainFrame>(loop, false);
+    frame->CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    const auto model = frame->GetModel();
+    SignInTo(model, L"ann@example.org");
+    auto* container = frame->findChild<Client::MyLumivaleView*>();
+    auto* filterBar = frame->findChild<Client::PhotoFilterView*>();
+    auto* toolbar = frame->findChild<Client::TopToolbarView*>();
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(filterBar, nullptr);
+    toolbar->OnCommand(Client::TopToolbarView::MyLumivale, Client::kButtonClicked);
+    ASSERT_TRUE(PumpUntil([&] { return container->PhotosPanel()->isVisible(); }));
+    const auto globalRect = [](const QWidget* widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    };
+    // The controls a user sees in the container (not the panels' own backgrounds).
+    const auto controls = [&] {
+        std::vector<QWidget*> shown;
+        for (QWidget* child : container->findChildren<QWidget*>()) {
+            if (child->isVisibleTo(frame.get()) && !child->size().isEmpty() &&
+                child->findChildren<QWidget*>().isEmpty()) {
+                shown.push_back(child);
+            }
+        }
+        return shown;
+    };
+    const QWidget* rotate = container->PhotosPanel()->ActionBar()->ButtonControl(
+        Client::MyLumivaleMyPhotosActionBar::RotateLeft);
+    ASSERT_NE(rotate, nullptr);
+    const int rotateTop = globalRect(rotate).top();
+
+    for (const bool filtered : {true, false, true}) {
+        SCOPED_TRACE(filtered ? "filtered" : "all photos");
+        if (filtered) {
+            model->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
+                L"bob@example.org", Logic::RecordStreamType::Original, 0, model));
+        } else {
+            model->ResetPlaylistFilter();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return filterBar->isVisible() == filtered; }));
+        const QRect bar = globalRect(filterBar);
+        const QRect top = globalRect(toolbar);
+        const auto shown = controls();
+        ASSERT_FALSE(shown.empty());
+        for (const QWidget* control : shown) {
+            const QRect place = globalRect(control);
+            EXPECT_FALSE(place.intersects(top)) << control->metaObject()->className();
+            if (filtered) {
+                EXPECT_FALSE(place.intersects(bar)) << control->metaObject()->className();
+            }
+        }
+        EXPECT_EQ(globalRect(rotate).top(), rotateTop + (filtered ? bar.height() : 0))
+            << "moved down by the filter bar, and back";
+    }
+    model->ResetPlaylistFilter();
+    model->ResetUserContext();
 }
 
 // The status strip alone, over a controller that notes CancelUploads.

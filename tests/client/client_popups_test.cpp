@@ -1,7 +1,7 @@
-// The pop-ups and the tray: slide-in landing exactly, display time and fade, the notifications
-// pop-up's list rules (accept waits for the friend add), the update pop-up's states, the about and
-// message texts inside their picture at any font size, the update context's texts and the tray
-// menu's states.
+// The pop-ups and the tray: slide-in landing exactly, display time and fade, every pop-up of the
+// tray clear of its icon, the notifications pop-up's list rules (accept waits for the friend
+// add), the update pop-up's states, the about and message texts inside their picture at any font
+// size, the update context's texts and the tray menu's states.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -321,6 +321,34 @@ TEST_F(PopupTest, APopupKeepsClearOfTheTrayIcon) {
     EXPECT_FALSE(popup.IsAnimating());
     EXPECT_FALSE(QRect(popup.CurrentPoint(), popup.size()).intersects(icon));
     EXPECT_TRUE(area.contains(QRect(popup.CurrentPoint(), popup.size())));
+}
+
+// Every pop-up the tray opens, the notifications pop-up too, slides round the tray's icon in the
+// screen's corner and ends on the screen.
+TEST_F(PopupTest, EveryPopupOfTheTrayKeepsClearOfItsIcon) {
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    const QRect icon(area.right() - 23, area.bottom() - 23, 24, 24);
+    Client::LumivaleTaskbar tray(controller_, model_);
+    tray.SetIconPlace([icon] { return icon; });
+    tray.ShowEventsWindow({Notification(L"e1", L"ann@x", L"YouWereRemoved")});
+    tray.ShowMessageWindow(L"Hello");
+    tray.OnAbout();
+    tray.ShowUpdateWindow(L"Lumivale-2.0.pkg", false);
+    const std::initializer_list<Client::CNotifyWindow*> popups = {
+        tray.EventsWindow(), tray.MessageWindow(), tray.AboutWindow(), tray.UpdateWindow()};
+    for (Client::CNotifyWindow* popup : popups) {
+        ASSERT_NE(popup, nullptr);
+        SCOPED_TRACE(popup->metaObject()->className());
+        EXPECT_TRUE(popup->IsAnimating()) << "sliding in";
+        for (int tick = 0; tick <= Client::CNotifyWindow::Steps; ++tick) {
+            EXPECT_FALSE(QRect(popup->CurrentPoint(), popup->size()).intersects(icon)) << tick;
+            popup->AnimationTick();
+        }
+        EXPECT_FALSE(popup->IsAnimating());
+        EXPECT_FALSE(QRect(popup->CurrentPoint(), popup->size()).intersects(icon));
+        EXPECT_TRUE(area.contains(QRect(popup->CurrentPoint(), popup->size())));
+        popup->Dismiss();
+    }
 }
 
 TEST_F(PopupTest, UpdatePopupOfferProgressAndBackAfterAFailure) {

@@ -2,14 +2,17 @@
 // binds the renderer to the canvas and signs in the recent account (the demo account), and a
 // slideshow frame that is not black appears; the tray's "Exit" path then ends the loop with 0.
 // With the service refusing connections, the recent account's photos kept on disk are shown
-// and the sign-in completes once the service answers.
+// and the sign-in completes once the service answers. An account without photos is told, over
+// the centred message picture, first that the sign-in is under way, then how to add photos.
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <utility>
 
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
@@ -18,6 +21,7 @@
 #include "client/views/navigation_panel_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
+#include "core/text.h"
 #include "engine/graphics/picture.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
@@ -154,6 +158,87 @@ TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
         EXPECT_TRUE(runUntil([&] { return watch.SignedIn.load(); })) << "signed in at last";
         EXPECT_TRUE(frame.GetModel()->IsConnected());
         frame.GetModel()->Unsubscribe(&watch);
+
+        frame.close();
+        runUntil([&] { return loop.IsQuitting(); });
+        Logic::ShutdownJobThreads();
+    }
+}
+
+// The lit span of a row: its first and last lit pixel, (-1, -1) when none is.
+std::pair<int, int> LitSpan(const FrameImage& image, int y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.Width; ++x) {
+        if (lumivale::test::IsLit(image.At(x, y))) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return {first, last};
+}
+
+// A new account without photos signs in through a slow service: until the sign-in ends the
+// screen says it is under way, then how to add photos, never "login and select My Lumivale";
+// the message picture is in the middle of the view.
+TEST(ClientEndToEnd, ANewAccountIsToldTheSignInThenHowToAddPhotos) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    service.export_environment();
+    const std::wstring uid = L"newcomer@example.org";
+    service.add_account("newcomer@example.org", "secret");
+    Logic::ConfigSection(std::make_shared<Logic::User>(uid, L"secret")).Save();
+    auto registry = Logic::AppRegistry::instance();
+    ASSERT_TRUE(registry->CreateKey(Logic::Registry::ProgramKey));
+    registry->SetRecentUser(uid);
+    registry->SaveRecentUser();
+    service.fail(lumivale::test::FaultKind::stall, "/getcontacts");
+
+    Logic::InstallSlideshow();
+    Client::InputActivity::Install();
+    Client::CGameLoop loop;
+    {
+        Client::MainFrame frame(loop, false);
+        frame.CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
+        frame.show();
+        frame.activateWindow();
+        SignInWatch watch;
+        Client::Model& model = *frame.GetModel();
+        model.Subscribe(&watch);
+        QMetaObject::invokeMethod(
+            &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
+        const auto runUntil = [&](const std::function<bool()>& done) {
+            QElapsedTimer timer;
+            timer.start();
+            while (!done() && timer.elapsed() < 90000) {
+                if (!loop.RunOnce()) {
+                    return false;
+                }
+            }
+            return done();
+        };
+
+        ASSERT_TRUE(runUntil([&] {
+            return service.wait_for_stalls(1, std::chrono::milliseconds(1));
+        })) << "the sign-in waits for the friend list";
+        ASSERT_TRUE(runUntil([&] { return !model.StatusText().empty(); }));
+        EXPECT_EQ(model.StatusText(), Client::Model::SigningInText);
+        EXPECT_EQ(model.GetOwnSceneType(), 0) << "the account's scene shows it";
+        service.clear_faults();
+        service.release_stalls();
+
+        ASSERT_TRUE(runUntil([&] { return watch.SignedIn.load(); }));
+        EXPECT_TRUE(runUntil([&] { return model.StatusText() == Client::Model::NoPhotosText; }))
+            << core::wide_to_utf8(model.StatusText());
+        FrameImage image;
+        ASSERT_TRUE(runUntil([&] {
+            return RenderCenter::instance()->CopyToImage(image) && LitNearCentre(image, 20);
+        }));
+        // Below the words, the picture's row: as far lit left of the middle as right of it.
+        const auto [first, last] = LitSpan(image, image.Height / 2 + 100);
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(last - first + 1, 320) << "the message picture's width";
+        EXPECT_NEAR(first + last, image.Width - 1, 2) << first << ".." << last;
+        model.Unsubscribe(&watch);
 
         frame.close();
         runUntil([&] { return loop.IsQuitting(); });

@@ -1,7 +1,8 @@
 // Slides and scenes drawn by the real renderer under the virtual X server: the fallback picture
 // centred, captions by view width, the pan and zoom across a resize of the view, the first photo
-// of a scene on screen, a fade that waits for its incoming picture, a photo file that cannot
-// be decoded, and the still scenes that need frames only until they are shown or changed.
+// of a scene on screen, a fade that waits for its incoming picture, an owner without photos said
+// in words, a filter change that keeps the photo until the new one, a photo file that cannot be
+// decoded, and the still scenes that need frames only until they are shown or changed.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/graphics/picture.h"
 #include "engine/graphics/qt/offscreen_target.h"
@@ -435,6 +437,108 @@ TEST_F(GLSlideTest, AnOwnerWithoutPhotosIsSaidInWords) {
         EXPECT_TRUE(holder->GetPlaylist()->GetEmptyNotice().empty());
         EXPECT_TRUE(showsPhoto()) << "back on all photos";
         EXPECT_EQ(BlueAndWhite(Frame()).second, 0) << "the words are gone";
+
+        Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+        Render::RenderCenter::instance()->ReleaseWindow();
+        own->context.reset();
+    }
+}
+
+// A filter change to an owner with one photo: the photo on screen stays until that owner's photo
+// arrives (a frame drawn between the change and the answer shows it, no black, no words), and
+// the words "There are no photos from ..." never come, in either photo scene, while the one
+// photo shows and the slideshow goes round it.
+TEST_F(GLSlideTest, AFilterChangeKeepsThePhotoUntilTheOwnersOneArrives) {
+    for (int item = 0; item < 4; ++item) {
+        WritePhoto(item, 0xFF2040F0u);
+    }
+    const std::wstring solo = L"solo@example.com";
+    auto all = records;
+    // A name of its own: photo files are named after the last part of the photo's id.
+    const auto single = MakePhoto(solo, L"/" + solo + L"/9");
+    single->SetFolder(core::utf8_to_wide((root_ / "store").string()));
+    const std::wstring redFile =
+        single->GetStream(Logic::RecordStreamType::Original)->GetLocalLink();
+    std::filesystem::create_directories(core::to_path(redFile).parent_path());
+    QImage red(400, 300, QImage::Format_RGB32);
+    red.fill(0xFFF04020u);
+    ASSERT_TRUE(red.save(QString::fromStdWString(redFile), "JPG"));
+    all.push_back(single);
+    const auto redPixels = [](const Render::FrameImage& frame) {
+        int count = 0;
+        for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
+            for (int x = 0; x < frame.Width; ++x) {
+                const std::uint32_t pixel = frame.At(x, y);
+                count += Red(pixel) > 150 && Blue(pixel) < 100 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    for (const int type : {1, 2}) {
+        SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
+        Open(640, 480);
+        auto own = std::make_shared<ContextProvider>();
+        provider = own;
+        Logic::InstallSlideshow();
+        own->context = std::make_shared<Logic::UserContext>(
+            own, std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(kMe, L"h")));
+        Logic::SetSlideshowFactory(nullptr);
+        const auto* holder = dynamic_cast<Logic::SlideshowContext*>(own->context->GetSlideshow());
+        ASSERT_NE(holder, nullptr);
+        const auto model = holder->GetPlaylist()->GetModel();
+        // The friend's (blue) photos first, then the other owner's one (red).
+        model->SetFilter(std::make_shared<ListFilter>(L"", records));
+        const auto scene = Logic::CreateScene(type, own, 164, 174, 0, 193);
+        Render::SceneManager::instance()->AddRenderable(scene);
+        const auto shownSlide = [&]() -> std::shared_ptr<Logic::Slide> {
+            if (const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene)) {
+                return fade->GetCurrentSlide();
+            }
+            return std::dynamic_pointer_cast<Logic::SceneSinglePhoto>(scene)->GetCurrentSlide();
+        };
+        // Frames until the condition holds; no frame on the way may show words.
+        const auto drawUntil = [&](const std::function<bool(const Render::FrameImage&)>& done) {
+            for (int frame = 0; frame < 400; ++frame) {
+                const Render::FrameImage image = Frame();
+                EXPECT_TRUE(holder->GetPlaylist()->GetEmptyNotice().empty());
+                EXPECT_EQ(BlueAndWhite(image).second, 0) << "no words, frame " << frame;
+                if (done(image)) {
+                    return true;
+                }
+                poster.Run();
+                Answer(*scene);
+                if (const auto slide = shownSlide(); slide && slide->GetPicture()) {
+                    slide->GetPicture()->WaitDecoded(30000);
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(
+            drawUntil([](const Render::FrameImage& f) { return BlueAndWhite(f).first > 1000; }));
+
+        // As the model changes a filter: the playlist's, then the scene restarts and loads.
+        model->SetFilter(std::make_shared<ListFilter>(solo, all));
+        scene->Restart();
+        scene->Load(false);
+        EXPECT_TRUE(holder->GetPlaylist()->GetEmptyNotice().empty()) << "one photo to show";
+        const Render::FrameImage between = Frame();
+        EXPECT_GT(BlueAndWhite(between).first, 1000) << "the photo before stays";
+        EXPECT_EQ(BlueAndWhite(between).second, 0) << "no words";
+        EXPECT_EQ(redPixels(between), 0) << "the owner's photo is not answered yet";
+        poster.Run();
+
+        ASSERT_TRUE(drawUntil([&](const Render::FrameImage& f) {
+            return redPixels(f) > 1000 && BlueAndWhite(f).first == 0;
+        })) << "the owner's one photo";
+        // The slideshow goes round its one photo: past the display time, still no words.
+        clock->Advance(60000);
+        for (int frame = 0; frame < 10; ++frame) {
+            const Render::FrameImage image = Frame();
+            EXPECT_GT(redPixels(image), 1000) << frame;
+            EXPECT_EQ(BlueAndWhite(image).second, 0) << frame;
+            poster.Run();
+            Answer(*scene);
+        }
 
         Render::SceneManager::instance()->RemoveRenderable(L"Scene");
         Render::RenderCenter::instance()->ReleaseWindow();

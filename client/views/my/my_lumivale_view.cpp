@@ -69,15 +69,22 @@ void MyLumivaleView::Layout() {
         setGeometry(parent->rect());
     }
     const int w = width();
-    const int h = std::max(0, height() - Top);
+    const int h = std::max(0, height() - panelsTop_);
     const int x = LeftPanelWidth(w);
-    left_->setGeometry(0, Top, x, h);
+    left_->setGeometry(0, panelsTop_, x, h);
     left_->show();
     left_->Layout();
     for (const auto& [command, panel] : sections_) {
-        panel->setGeometry(x, Top, std::max(0, w - x), h);
+        panel->setGeometry(x, panelsTop_, std::max(0, w - x), h);
         panel->setVisible(command == current_);
         panel->Layout();
+    }
+}
+
+void MyLumivaleView::SetPanelsTop(int top) {
+    if (top != panelsTop_) {
+        panelsTop_ = top;
+        Layout();
     }
 }
 

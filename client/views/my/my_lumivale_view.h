@@ -36,6 +36,10 @@ public:
     static bool IsOwnViewId(int viewId);
 
     void Layout() override;
+    // Where the panels start: under the toolbar (Top), lower while another bar lies under it
+    // (the photo filter bar), so that no bar covers a panel's controls.
+    void SetPanelsTop(int top);
+    int PanelsTop() const { return panelsTop_; }
     // A section command (1009, 1013, 1014, 1015); others are ignored.
     void Command(int command);
     // The command of the section shown, 0 before the first opening.
@@ -72,6 +76,7 @@ private:
     // The section panels by command, in layout order.
     std::vector<std::pair<int, ComponentView*>> sections_;
     int current_ = 0;
+    int panelsTop_ = Top;
     // The guest was offered registration during this opening.
     bool registrationOffered_ = false;
 };
