@@ -55,6 +55,19 @@ using Engine::Graphics::Render::FrameImage;
 using Engine::Graphics::Render::RenderCenter;
 using lumivale::test::LitNearCentre;
 
+// Runs the program's loop until `done` holds; false when the loop ended first or a hang was caught
+// (90 s: ThreadSanitizer makes every step slow).
+bool RunLoopUntil(Client::CGameLoop& loop, const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 90000) {
+        if (!loop.RunOnce()) {
+            return false;
+        }
+    }
+    return done();
+}
+
 // Whether the account's scene has a photo of the account in its texture (not the welcome
 // picture it inherited, nor the fallback picture).
 bool ShowsAPhoto(Client::Model& model) {
@@ -125,14 +138,7 @@ TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
         QMetaObject::invokeMethod(
             &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
         const auto runUntil = [&](const std::function<bool()>& done) {
-            QElapsedTimer timer;
-            timer.start();
-            while (!done() && timer.elapsed() < 90000) {
-                if (!loop.RunOnce()) {
-                    return false;
-                }
-            }
-            return done();
+            return RunLoopUntil(loop, done);
         };
 
         // Before any photo: the welcome picture and the busy sign, never a black window.
@@ -207,14 +213,7 @@ TEST(ClientEndToEnd, ANewAccountIsToldTheSignInThenHowToAddPhotos) {
         QMetaObject::invokeMethod(
             &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
         const auto runUntil = [&](const std::function<bool()>& done) {
-            QElapsedTimer timer;
-            timer.start();
-            while (!done() && timer.elapsed() < 90000) {
-                if (!loop.RunOnce()) {
-                    return false;
-                }
-            }
-            return done();
+            return RunLoopUntil(loop, done);
         };
 
         ASSERT_TRUE(runUntil([&] {

@@ -373,6 +373,40 @@ std::pair<int, int> BlueAndWhite(const Render::FrameImage& frame) {
     return {blue, white};
 }
 
+// An account context of its own whose slideshow plays `records`, and the photo scene of a type
+// (1 slideshow, 2 single photo) over it, as the programs build them.
+struct OwnerScene {
+    explicit OwnerScene(std::shared_ptr<PlaylistProvider>& provider)
+        : own(std::make_shared<ContextProvider>()) {
+        provider = own;
+        Logic::InstallSlideshow();
+        own->context = std::make_shared<Logic::UserContext>(
+            own, std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(kMe, L"h")));
+        Logic::SetSlideshowFactory(nullptr);
+        holder = dynamic_cast<Logic::SlideshowContext*>(own->context->GetSlideshow());
+    }
+    std::shared_ptr<Logic::IScene> Start(int type) {
+        scene = Logic::CreateScene(type, own, 164, 174, 0, 193);
+        Render::SceneManager::instance()->AddRenderable(scene);
+        return scene;
+    }
+    std::shared_ptr<Logic::Slide> ShownSlide() const {
+        if (const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene)) {
+            return fade->GetCurrentSlide();
+        }
+        return std::dynamic_pointer_cast<Logic::SceneSinglePhoto>(scene)->GetCurrentSlide();
+    }
+    void Finish() {
+        Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+        Render::RenderCenter::instance()->ReleaseWindow();
+        own->context.reset();
+    }
+
+    std::shared_ptr<ContextProvider> own;
+    const Logic::SlideshowContext* holder = nullptr;
+    std::shared_ptr<Logic::IScene> scene;
+};
+
 // A filter of one owner that selects no photo: both photo scenes say so in words instead of a
 // black view (or the photo of the selection before); back on all photos, the photo returns.
 TEST_F(GLSlideTest, AnOwnerWithoutPhotosIsSaidInWords) {
@@ -382,24 +416,13 @@ TEST_F(GLSlideTest, AnOwnerWithoutPhotosIsSaidInWords) {
     for (const int type : {1, 2}) {
         SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
         Open(640, 480);
-        auto own = std::make_shared<ContextProvider>();
-        provider = own;
-        Logic::InstallSlideshow();
-        own->context = std::make_shared<Logic::UserContext>(
-            own, std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(kMe, L"h")));
-        Logic::SetSlideshowFactory(nullptr);
-        const auto* holder = dynamic_cast<Logic::SlideshowContext*>(own->context->GetSlideshow());
+        OwnerScene play(provider);
+        const auto* holder = play.holder;
         ASSERT_NE(holder, nullptr);
         const auto model = holder->GetPlaylist()->GetModel();
         model->SetFilter(std::make_shared<ListFilter>(L"", records));
-        const auto scene = Logic::CreateScene(type, own, 164, 174, 0, 193);
-        Render::SceneManager::instance()->AddRenderable(scene);
-        const auto shownSlide = [&]() -> std::shared_ptr<Logic::Slide> {
-            if (const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene)) {
-                return fade->GetCurrentSlide();
-            }
-            return std::dynamic_pointer_cast<Logic::SceneSinglePhoto>(scene)->GetCurrentSlide();
-        };
+        const auto scene = play.Start(type);
+        const auto shownSlide = [&] { return play.ShownSlide(); };
         const auto showsPhoto = [&] {
             for (int frame = 0; frame < 100; ++frame) {
                 const auto [blue, white] = BlueAndWhite(Frame());
@@ -438,9 +461,7 @@ TEST_F(GLSlideTest, AnOwnerWithoutPhotosIsSaidInWords) {
         EXPECT_TRUE(showsPhoto()) << "back on all photos";
         EXPECT_EQ(BlueAndWhite(Frame()).second, 0) << "the words are gone";
 
-        Render::SceneManager::instance()->RemoveRenderable(L"Scene");
-        Render::RenderCenter::instance()->ReleaseWindow();
-        own->context.reset();
+        play.Finish();
     }
 }
 
@@ -477,25 +498,14 @@ TEST_F(GLSlideTest, AFilterChangeKeepsThePhotoUntilTheOwnersOneArrives) {
     for (const int type : {1, 2}) {
         SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
         Open(640, 480);
-        auto own = std::make_shared<ContextProvider>();
-        provider = own;
-        Logic::InstallSlideshow();
-        own->context = std::make_shared<Logic::UserContext>(
-            own, std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(kMe, L"h")));
-        Logic::SetSlideshowFactory(nullptr);
-        const auto* holder = dynamic_cast<Logic::SlideshowContext*>(own->context->GetSlideshow());
+        OwnerScene play(provider);
+        const auto* holder = play.holder;
         ASSERT_NE(holder, nullptr);
         const auto model = holder->GetPlaylist()->GetModel();
         // The friend's (blue) photos first, then the other owner's one (red).
         model->SetFilter(std::make_shared<ListFilter>(L"", records));
-        const auto scene = Logic::CreateScene(type, own, 164, 174, 0, 193);
-        Render::SceneManager::instance()->AddRenderable(scene);
-        const auto shownSlide = [&]() -> std::shared_ptr<Logic::Slide> {
-            if (const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene)) {
-                return fade->GetCurrentSlide();
-            }
-            return std::dynamic_pointer_cast<Logic::SceneSinglePhoto>(scene)->GetCurrentSlide();
-        };
+        const auto scene = play.Start(type);
+        const auto shownSlide = [&] { return play.ShownSlide(); };
         // Frames until the condition holds; no frame on the way may show words.
         const auto drawUntil = [&](const std::function<bool(const Render::FrameImage&)>& done) {
             for (int frame = 0; frame < 400; ++frame) {
@@ -540,9 +550,7 @@ TEST_F(GLSlideTest, AFilterChangeKeepsThePhotoUntilTheOwnersOneArrives) {
             Answer(*scene);
         }
 
-        Render::SceneManager::instance()->RemoveRenderable(L"Scene");
-        Render::RenderCenter::instance()->ReleaseWindow();
-        own->context.reset();
+        play.Finish();
     }
 }
 

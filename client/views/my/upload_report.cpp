@@ -87,7 +87,12 @@ std::wstring UploadReport::FailureLine() const {
     }
     const std::size_t total = done_ + (running_ ? 1 : 0) + waiting_;
     if (total == 1) {
+        // A reason that names the photo itself (a dropped waiting upload, the image reader's
+        // message) is said as it is.
         const Failure& only = failures_.front();
+        if (only.name.empty() || only.reason.find(only.name) != std::wstring::npos) {
+            return only.reason;
+        }
         return only.name + L" could not be uploaded: " + only.reason;
     }
     std::vector<std::wstring> reasons;

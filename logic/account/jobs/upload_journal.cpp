@@ -106,15 +106,15 @@ UploadTraceFailure UploadTraceFailureOf(const std::error_code& error) {
 std::wstring UploadRefusalText(UploadTraceFailure failure) {
     switch (failure) {
         case UploadTraceFailure::StoreFull:
-            return L"Photo not uploaded: the disk is full, so the photo could not be kept safe on "
+            return L"The disk is full, so the photo could not be kept safe on "
                    L"this computer until its upload is done.";
         case UploadTraceFailure::StoreBusy:
-            return L"Photo not uploaded: the photo store is busy in another program. Please try "
+            return L"The photo store is busy in another program. Please try "
                    L"again later.";
         case UploadTraceFailure::Other:
             break;
     }
-    return L"Photo not uploaded: the photo could not be kept safe on this computer until its "
+    return L"The photo could not be kept safe on this computer until its "
            L"upload is done.";
 }
 
