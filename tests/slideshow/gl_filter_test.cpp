@@ -1,0 +1,216 @@
+// The photo scenes under an owner filter, drawn by the real renderer: an owner without photos is
+// said in words, and a filter change keeps the photo on screen until the new owner's arrives.
+#include "tests/slideshow/gl_fixture.h"
+
+namespace {
+
+using namespace gl_test;
+
+// A provider whose slideshow plays the playlist of its account context, as the programs' do.
+class ContextProvider : public PlaylistProvider {
+public:
+    std::shared_ptr<Logic::RecordStream> GetCurrentRecordStream() override {
+        return context->GetCurrentStream();
+    }
+    std::shared_ptr<Logic::RecordStream> GetNextRecordStream() override {
+        return context->PeekNextStream();
+    }
+};
+
+// Pixels of the photo's blue, and of white text, in the middle half of a frame (the captions are
+// below it).
+std::pair<int, int> BlueAndWhite(const Render::FrameImage& frame) {
+    int blue = 0;
+    int white = 0;
+    for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
+        for (int x = 0; x < frame.Width; ++x) {
+            const std::uint32_t pixel = frame.At(x, y);
+            blue += Blue(pixel) > 150 && Red(pixel) < 100 ? 1 : 0;
+            white += Red(pixel) > 200 && Green(pixel) > 200 && Blue(pixel) > 200 ? 1 : 0;
+        }
+    }
+    return {blue, white};
+}
+
+// An account context of its own whose slideshow plays `records`, and the photo scene of a type
+// (1 slideshow, 2 single photo) over it, as the programs build them.
+struct OwnerScene {
+    explicit OwnerScene(std::shared_ptr<PlaylistProvider>& provider)
+        : own(std::make_shared<ContextProvider>()) {
+        provider = own;
+        Logic::InstallSlideshow();
+        own->context = std::make_shared<Logic::UserContext>(
+            own, std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(kMe, L"h")));
+        Logic::SetSlideshowFactory(nullptr);
+        holder = dynamic_cast<Logic::SlideshowContext*>(own->context->GetSlideshow());
+    }
+    std::shared_ptr<Logic::IScene> Start(int type) {
+        scene = Logic::CreateScene(type, own, 164, 174, 0, 193);
+        Render::SceneManager::instance()->AddRenderable(scene);
+        return scene;
+    }
+    std::shared_ptr<Logic::Slide> ShownSlide() const {
+        if (const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene)) {
+            return fade->GetCurrentSlide();
+        }
+        return std::dynamic_pointer_cast<Logic::SceneSinglePhoto>(scene)->GetCurrentSlide();
+    }
+    void Finish() {
+        Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+        Render::RenderCenter::instance()->ReleaseWindow();
+        own->context.reset();
+    }
+
+    std::shared_ptr<ContextProvider> own;
+    const Logic::SlideshowContext* holder = nullptr;
+    std::shared_ptr<Logic::IScene> scene;
+};
+
+// A filter of one owner that selects no photo: both photo scenes say so in words instead of a
+// black view (or the photo of the selection before); back on all photos, the photo returns.
+TEST_F(GLSlideTest, AnOwnerWithoutPhotosIsSaidInWords) {
+    for (int item = 0; item < 4; ++item) {
+        WritePhoto(item, 0xFF2040F0u);
+    }
+    for (const int type : {1, 2}) {
+        SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
+        Open(640, 480);
+        OwnerScene play(provider);
+        const auto* holder = play.holder;
+        ASSERT_NE(holder, nullptr);
+        const auto model = holder->GetPlaylist()->GetModel();
+        model->SetFilter(std::make_shared<ListFilter>(L"", records));
+        const auto scene = play.Start(type);
+        const auto shownSlide = [&] { return play.ShownSlide(); };
+        const auto showsPhoto = [&] {
+            for (int frame = 0; frame < 100; ++frame) {
+                const auto [blue, white] = BlueAndWhite(Frame());
+                if (blue > 1000) {
+                    return true;
+                }
+                poster.Run();
+                Answer(*scene);
+                // The answered photo is decoded off this thread; the next frame uploads it.
+                if (const auto slide = shownSlide(); slide && slide->GetPicture()) {
+                    slide->GetPicture()->WaitDecoded(lumivale::test::kHangGuardMs);
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(showsPhoto());
+
+        // As the model changes a filter: the playlist's, then the scene restarts and loads.
+        model->SetFilter(std::make_shared<ListFilter>(L"nobody@example.com", records));
+        scene->Restart();
+        scene->Load(false);
+        EXPECT_EQ(holder->GetPlaylist()->GetEmptyNotice(),
+                  L"There are no photos from nobody@example.com to show.");
+        std::pair<int, int> seen;
+        for (int frame = 0; frame < 3; ++frame) {
+            seen = BlueAndWhite(Frame());
+            poster.Run();
+        }
+        EXPECT_EQ(seen.first, 0) << "the photo of the selection before is gone";
+        EXPECT_GT(seen.second, 50) << "the reason is written";
+
+        model->RestorePreviousFilter();
+        scene->Restart();
+        scene->Load(false);
+        EXPECT_TRUE(holder->GetPlaylist()->GetEmptyNotice().empty());
+        EXPECT_TRUE(showsPhoto()) << "back on all photos";
+        EXPECT_EQ(BlueAndWhite(Frame()).second, 0) << "the words are gone";
+
+        play.Finish();
+    }
+}
+
+// A filter change to an owner with one photo: the photo on screen stays until that owner's photo
+// arrives (a frame drawn between the change and the answer shows it, no black, no words), and
+// the words "There are no photos from ..." never come, in either photo scene, while the one
+// photo shows and the slideshow goes round it.
+TEST_F(GLSlideTest, AFilterChangeKeepsThePhotoUntilTheOwnersOneArrives) {
+    for (int item = 0; item < 4; ++item) {
+        WritePhoto(item, 0xFF2040F0u);
+    }
+    const std::wstring solo = L"solo@example.com";
+    auto all = records;
+    // A name of its own: photo files are named after the last part of the photo's id.
+    const auto single = MakePhoto(solo, L"/" + solo + L"/9");
+    single->SetFolder(core::utf8_to_wide((root_ / "store").string()));
+    const std::wstring redFile =
+        single->GetStream(Logic::RecordStreamType::Original)->GetLocalLink();
+    std::filesystem::create_directories(core::to_path(redFile).parent_path());
+    QImage red(400, 300, QImage::Format_RGB32);
+    red.fill(0xFFF04020u);
+    ASSERT_TRUE(red.save(QString::fromStdWString(redFile), "JPG"));
+    all.push_back(single);
+    const auto redPixels = [](const Render::FrameImage& frame) {
+        int count = 0;
+        for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
+            for (int x = 0; x < frame.Width; ++x) {
+                const std::uint32_t pixel = frame.At(x, y);
+                count += Red(pixel) > 150 && Blue(pixel) < 100 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    for (const int type : {1, 2}) {
+        SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
+        Open(640, 480);
+        OwnerScene play(provider);
+        const auto* holder = play.holder;
+        ASSERT_NE(holder, nullptr);
+        const auto model = holder->GetPlaylist()->GetModel();
+        // The friend's (blue) photos first, then the other owner's one (red).
+        model->SetFilter(std::make_shared<ListFilter>(L"", records));
+        const auto scene = play.Start(type);
+        const auto shownSlide = [&] { return play.ShownSlide(); };
+        // Frames until the condition holds; no frame on the way may show words.
+        const auto drawUntil = [&](const std::function<bool(const Render::FrameImage&)>& done) {
+            for (int frame = 0; frame < 400; ++frame) {
+                const Render::FrameImage image = Frame();
+                EXPECT_TRUE(holder->GetPlaylist()->GetEmptyNotice().empty());
+                EXPECT_EQ(BlueAndWhite(image).second, 0) << "no words, frame " << frame;
+                if (done(image)) {
+                    return true;
+                }
+                poster.Run();
+                Answer(*scene);
+                if (const auto slide = shownSlide(); slide && slide->GetPicture()) {
+                    slide->GetPicture()->WaitDecoded(30000);
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(
+            drawUntil([](const Render::FrameImage& f) { return BlueAndWhite(f).first > 1000; }));
+
+        // As the model changes a filter: the playlist's, then the scene restarts and loads.
+        model->SetFilter(std::make_shared<ListFilter>(solo, all));
+        scene->Restart();
+        scene->Load(false);
+        EXPECT_TRUE(holder->GetPlaylist()->GetEmptyNotice().empty()) << "one photo to show";
+        const Render::FrameImage between = Frame();
+        EXPECT_GT(BlueAndWhite(between).first, 1000) << "the photo before stays";
+        EXPECT_EQ(BlueAndWhite(between).second, 0) << "no words";
+        EXPECT_EQ(redPixels(between), 0) << "the owner's photo is not answered yet";
+        poster.Run();
+
+        ASSERT_TRUE(drawUntil([&](const Render::FrameImage& f) {
+            return redPixels(f) > 1000 && BlueAndWhite(f).first == 0;
+        })) << "the owner's one photo";
+        // The slideshow goes round its one photo: past the display time, still no words.
+        clock->Advance(60000);
+        for (int frame = 0; frame < 10; ++frame) {
+            const Render::FrameImage image = Frame();
+            EXPECT_GT(redPixels(image), 1000) << frame;
+            EXPECT_EQ(BlueAndWhite(image).second, 0) << frame;
+            poster.Run();
+            Answer(*scene);
+        }
+
+        play.Finish();
+    }
+}
+
+}  // namespace
