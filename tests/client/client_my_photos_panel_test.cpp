@@ -338,6 +338,9 @@ TEST_F(PanelOnCanvasTest, ListCommandsAndAcceleratorsOnlyWhileTheListHasTheFocus
 TEST_F(PanelOnCanvasTest, ReportsNeverTakeTheFocusFromTheTitleAndItsDeleteKeyStaysThere) {
     QSignalSpy toList(panel_, &MyLumivaleMyPhotosPanel::ListCommand);
     QLineEdit* edit = panel_->TitleView()->Edit();
+    // The title's clock stands still: the typed title is never due, so on a slow machine no send
+    // (and no title put back from the photo) comes between the keys.
+    panel_->TitleView()->Quiet().SetClock([] { return std::int64_t{0}; });
     // A photo to title: the box is enabled while one is selected.
     SignIn(L"ann@example.org", L"free", 0);
     const auto folder = lumivale::test::TestHome() / "canvas-titles";
