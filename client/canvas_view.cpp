@@ -269,7 +269,7 @@ QPixmap CanvasView::PixelsUnder(const QWidget* child) const {
 }
 
 void CanvasView::OnPictureChanged() {
-    if (reading_ > 0) {
+    if (reading_ > 0 || !followPictures_) {
         return;
     }
     for (ComponentView* view : stack_) {
@@ -329,6 +329,7 @@ void CanvasView::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
         return;
     }
     CompositeView::OnEvent(event);
+    followPictures_ = false;
     auto model = LockModel();
     auto controller = LockController();
     if (model && controller) {
@@ -342,6 +343,7 @@ void CanvasView::OnEvent(const Logic::Event::AccountLogInFailed& event) {
         return;
     }
     CompositeView::OnEvent(event);
+    followPictures_ = true;
     auto controller = LockController();
     if (!controller) {
         return;
@@ -360,6 +362,7 @@ void CanvasView::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
         return;
     }
     CompositeView::OnEvent(event);
+    followPictures_ = true;
     if (auto controller = LockController()) {
         CloseAllViews();
         controller->OpenLoginWindow();

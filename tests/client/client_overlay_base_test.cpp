@@ -150,12 +150,24 @@ TEST(OverlayBackground, TheCornersFollowANewPictureUnderTheOverlay) {
     canvas.SetOverlay(Client::Overlay::Invite, view);
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    const auto corner = [view] { return view->grab().toImage().pixelColor(0, 0); };
+    const auto newPicture = [&](const QColor& colour) {
+        canvas.colour = colour;
+        canvas.Surface()->repaint();  // the surface draws its new picture
+        lumivale::test::PumpUntil([] { return false; }, 100);
+    };
+    // While an account plays, an open overlay keeps the frame it opened over.
+    model->Fire(Logic::Event::AccountLogInSucceeded(L"ann@example.org"));
     model->OpenWindow(Logic::ViewId::Invite);
     ASSERT_EQ(canvas.OpenCount(), 1U);
-    const auto corner = [view] { return view->grab().toImage().pixelColor(0, 0); };
     EXPECT_EQ(corner(), QColor(Qt::red));
-    canvas.colour = Qt::blue;
-    canvas.Surface()->repaint();  // the surface draws its new picture
+    newPicture(Qt::green);
+    EXPECT_EQ(corner(), QColor(Qt::red)) << "a frame of the same account";
+    // Signed out: the slide has gone, and the next picture shows in the corners.
+    model->Fire(Logic::Event::AccountLogOutSucceeded());
+    model->OpenWindow(Logic::ViewId::Invite);
+    ASSERT_EQ(canvas.OpenCount(), 1U);
+    newPicture(Qt::blue);
     EXPECT_TRUE(lumivale::test::PumpUntil([&] { return corner() == QColor(Qt::blue); }))
         << corner().name().toStdString();
     model->CloseAllWindows();
