@@ -269,7 +269,8 @@ private:
 struct RunningClient {
     RunningClient() {
         if (std::getenv("LUMIVALE_BENCH_DEBUG") != nullptr) {
-            core::log::logger::instance()->formatters = core::log::program_line_format(L"bench [");
+            core::log::logger::instance()->set_formatters(
+                core::log::program_line_format(L"bench ["));
             core::log::attach_debug_output();
         }
         Root();

@@ -23,18 +23,18 @@
 #include <string>
 #include <vector>
 
-#include "host/image_services_setup.h"
 #include "client/model.h"
 #include "client/views/my/photo_title_invite_view.h"
 #include "client/views/my/photos_list.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "host/image_services_setup.h"
 #include "interop/endpoints.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/account/jobs/upload_manager.h"
+#include "logic/store/config_file.h"
 #include "logic/store/user.h"
 #include "tests/support/service_fixture.h"
 #include "upload_floor.h"
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     ::setenv("LUMIVALE_PASSWORD", Password, 1);
     QApplication app(argc, argv);
     if (std::getenv("LUMIVALE_BENCH_DEBUG") != nullptr) {
-        core::log::logger::instance()->formatters = core::log::program_line_format(L"bench [");
+        core::log::logger::instance()->set_formatters(core::log::program_line_format(L"bench ["));
         core::log::attach_debug_output();
     }
 

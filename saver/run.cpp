@@ -94,7 +94,7 @@ void term_func() {
 int RunScreenSaverProgram(int argc, char** argv) {
     std::set_terminate(term_func);
     auto& logger = *core::log::logger::instance();
-    logger.formatters = core::log::program_line_format(L"screensaver [");
+    logger.set_formatters(core::log::program_line_format(L"screensaver ["));
     logger.auto_flush = true;
     if (core::command_line(argc, argv).has(L"debug")) {
         core::log::attach_debug_output();

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     const core::command_line options(argc, argv);
     auto& logger = *core::log::logger::instance();
-    logger.formatters = core::log::program_line_format(L"info [");
+    logger.set_formatters(core::log::program_line_format(L"info ["));
     logger.auto_flush = true;
     if (options.has(L"debug")) {
         core::log::attach_debug_output();

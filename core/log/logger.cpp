@@ -59,7 +59,7 @@ void basic_logger<wchar_t>::write(const std::wstring& message, int severity) noe
                 continue;
             }
             std::wstring line;
-            for (const auto& formatter : formatters) {
+            for (const auto& formatter : formatters_) {
                 line += formatter->format(record);
             }
             *sink.stream << line;
@@ -76,6 +76,12 @@ template <>
 void basic_logger<wchar_t>::add_sink(sink_record sink) {
     std::lock_guard<std::mutex> guard(lock_);
     sinks_.push_back(std::move(sink));
+}
+
+template <>
+void basic_logger<wchar_t>::set_formatters(formatter_list formatters) {
+    std::lock_guard<std::mutex> guard(lock_);
+    formatters_ = std::move(formatters);
 }
 
 template <>

@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide logger: wide-text messages with a severity (1 error, 2 warning, 3 info,
 // 4 debug), written to every attached sink whose level admits them, each line built by the
-// formatter list. Any thread may write; one mutex serialises writes and sink attachment, so lines
-// never interleave. Writing never throws into its caller: a line that cannot be built is dropped.
+// formatter list. Any thread may write, and may change the settings while others write; one mutex
+// serialises writes, sink attachment and the formatter list, so lines never interleave. Writing
+// never throws into its caller: a line that cannot be built is dropped.
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -43,14 +45,22 @@ public:
 
     void write(const std::basic_string<Char>& message, int severity) noexcept;
     void add_sink(sink_record sink);
+    // Replaces the way each line is built; lines being written keep the former way.
+    void set_formatters(formatter_list formatters);
+    // Runs the function while no line is written (to read or reset what a sink has collected).
+    template <class Function>
+    void exclusive(Function&& function) {
+        std::lock_guard<std::mutex> guard(lock_);
+        function();
+    }
 
-    int threshold = 5;
-    bool auto_flush = false;
-    bool enabled = true;
-    formatter_list formatters;
+    std::atomic<int> threshold{5};
+    std::atomic<bool> auto_flush{false};
+    std::atomic<bool> enabled{true};
 
 private:
     std::mutex lock_;
+    formatter_list formatters_;
     std::list<sink_record> sinks_;
 };
 

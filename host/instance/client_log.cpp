@@ -7,7 +7,7 @@ namespace Client {
 
 core::command_line StartClientLog(int argc, const char* const* argv) {
     auto& logger = *core::log::logger::instance();
-    logger.formatters = core::log::program_line_format(L"client [");
+    logger.set_formatters(core::log::program_line_format(L"client ["));
     logger.auto_flush = true;
     core::command_line options(argc, argv);
     if (options.has(L"debug")) {

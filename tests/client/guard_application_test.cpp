@@ -74,7 +74,7 @@ TEST(TerminateTest, TheClientEndsAtOnceWithTheExceptionInTheLog) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto& logger = *core::log::logger::instance();
-        logger.formatters = core::log::program_line_format(L"client [");
+        logger.set_formatters(core::log::program_line_format(L"client ["));
         logger.auto_flush = true;
         logger.add_sink(core::log::sink_record(new std::wofstream(file), 5));
         std::atexit([] { core::log::write(1, L"an exit handler ran"); });

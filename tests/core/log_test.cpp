@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "core/log/logger.h"
 
@@ -22,7 +24,7 @@ struct LoggerFixture : ::testing::Test {
     std::wostringstream* out = new std::wostringstream;
 
     LoggerFixture() {
-        logger.formatters = core::log::program_line_format(L"client [");
+        logger.set_formatters(core::log::program_line_format(L"client ["));
         logger.add_sink(core::log::sink_record(out));
     }
 };
@@ -51,6 +53,28 @@ TEST_F(LoggerFixture, ThresholdEnabledAndSinkLevelFilter) {
     EXPECT_EQ(out->str(),
               L"client [warning] - kept\r\nclient [warning] - warning only to the first\r\n");
     EXPECT_TRUE(quiet->str().empty());
+}
+
+// A test or a program may set the line format and the threshold while a job thread logs: every
+// line comes out whole, in the one format or the other (the thread checker sees the rest).
+TEST_F(LoggerFixture, SettingsChangeWhileAnotherThreadWrites) {
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop) {
+            logger.write(L"job", 3);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        logger.set_formatters(core::log::program_line_format(i % 2 ? L"client [" : L"cli ["));
+        logger.threshold = i % 2 ? 5 : 3;
+        logger.exclusive([&] { out->str(std::wstring()); });
+    }
+    stop = true;
+    writer.join();
+    std::wistringstream lines(out->str());
+    for (std::wstring line; std::getline(lines, line, L'\n');) {
+        EXPECT_TRUE(line == L"client [info] - job\r" || line == L"cli [info] - job\r") << line;
+    }
 }
 
 TEST_F(LoggerFixture, UnknownSeverityIsDroppedWithoutThrowing) {

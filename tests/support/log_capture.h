@@ -1,8 +1,9 @@
 #pragma once
 // Test helper: collects what the process-wide logger writes, as (severity name, message) entries.
 // The sink is attached once per process (the logger cannot detach sinks); a new LogCapture, Clear
-// and Take start the collection afresh. Read it only while no other thread logs. Header-only, so
-// that every test program can use it.
+// and Take start the collection afresh. It reads and resets the collection while no line is being
+// written, so job threads may go on logging meanwhile. Header-only, so that every test program can
+// use it.
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,25 +28,12 @@ public:
         return capture;
     }
 
-    void Clear() { Stream().str(std::wstring()); }
+    void Clear() { Collected(true); }
 
     // The entries written since the collection began, oldest first.
-    std::vector<LogEntry> Entries() const {
-        std::vector<LogEntry> entries;
-        std::wistringstream records(Stream().str());
-        std::wstring record;
-        while (std::getline(records, record, kEnd)) {
-            const auto mark = record.find(kSeparator);
-            entries.push_back({record.substr(0, mark), record.substr(mark + 1)});
-        }
-        return entries;
-    }
-    // The entries, and a fresh start.
-    std::vector<LogEntry> Take() {
-        std::vector<LogEntry> entries = Entries();
-        Clear();
-        return entries;
-    }
+    std::vector<LogEntry> Entries() const { return Parse(Collected(false)); }
+    // The entries, and a fresh start; a line written meanwhile is in one or the other.
+    std::vector<LogEntry> Take() { return Parse(Collected(true)); }
     // Only the messages of the entries, and a fresh start.
     std::vector<std::wstring> Messages() {
         std::vector<std::wstring> messages;
@@ -86,6 +74,29 @@ private:
     static constexpr wchar_t kSeparator = L'\x1F';
     static constexpr wchar_t kEnd = L'\x1E';
 
+    // What the sink holds, read (and emptied if asked) while no line is being written.
+    static std::wstring Collected(bool empty) {
+        auto& stream = Stream();
+        std::wstring collected;
+        core::log::logger::instance()->exclusive([&] {
+            collected = stream.str();
+            if (empty) {
+                stream.str(std::wstring());
+            }
+        });
+        return collected;
+    }
+    static std::vector<LogEntry> Parse(const std::wstring& collected) {
+        std::vector<LogEntry> entries;
+        std::wistringstream records(collected);
+        std::wstring record;
+        while (std::getline(records, record, kEnd)) {
+            const auto mark = record.find(kSeparator);
+            entries.push_back({record.substr(0, mark), record.substr(mark + 1)});
+        }
+        return entries;
+    }
+
     static std::wostringstream& Stream() {
         static std::wostringstream* stream = [] {
             auto* s = new std::wostringstream;  // owned by the logger's sink
@@ -97,7 +108,7 @@ private:
             core::log::append_formatter(core::log::basic_message_formatter<wchar_t>(), formatters);
             core::log::append_formatter(
                 core::log::basic_text_formatter<wchar_t>(std::wstring(1, kEnd)), formatters);
-            logger->formatters = formatters;
+            logger->set_formatters(formatters);
             logger->threshold = 5;
             logger->add_sink(core::log::sink_record(s));
             return s;

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     }
 
     auto& logger = *core::log::logger::instance();
-    logger.formatters = core::log::program_line_format(L"cli [");
+    logger.set_formatters(core::log::program_line_format(L"cli ["));
     logger.auto_flush = true;
     if (line.debug) {
         core::log::attach_debug_output();
