@@ -263,6 +263,46 @@ TEST_F(PanelTest, TheTitleBoxFollowsTheSelectionAndStartsEmptyForAnotherAccount)
     EXPECT_TRUE(controller_->PhotoCalls().empty()) << "no title went anywhere";
 }
 
+// A late notice of a selection the box already shows keeps the title being typed; a notice for
+// other photos, or for the same ones with nothing typed, fills the box from the photos.
+TEST_F(PanelTest, ALateSelectionNoticeKeepsTheTitleBeingTypedForTheSamePhotos) {
+    QLineEdit* edit = panel_->TitleView()->Edit();
+    panel_->TitleView()->Quiet().SetClock([] { return std::int64_t{0}; });
+    SignIn(L"ann@example.org", L"free", 0);
+    const auto folder = lumivale::test::TestHome() / "panel-notices";
+    std::filesystem::create_directories(folder);
+    for (const auto* guid : {L"ann/1", L"ann/2"}) {
+        lumivale::test::AddPhotoRecord(*model_->GetUserContext(), guid, L"ann@example.org", folder,
+                                       std::wstring(L"Quay ") + guid, QColor(Qt::blue));
+    }
+    panel_->OnOpened();
+    ShowActive(panel_.get());
+    auto* list = panel_->List()->View();
+    const auto selectOnly = [&](int row) {
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+        const QString title =
+            QString::fromStdWString(panel_->List()->SelectedRecords().at(0)->GetDescription());
+        return PumpUntil([edit, title] { return edit->isEnabled() && edit->text() == title; });
+    };
+    ASSERT_TRUE(selectOnly(0));
+    const QString stored = edit->text();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    ASSERT_TRUE(PumpUntil([edit] { return edit->hasFocus(); }));
+    QTest::keyClicks(edit, QStringLiteral(" at noon"));
+    ASSERT_TRUE(panel_->TitleView()->IsChangePending());
+
+    panel_->Command(Client::MyLumivaleMyPhotosList::SelectionChanged);
+    EXPECT_EQ(edit->text(), stored + QStringLiteral(" at noon")) << "what was typed stays";
+    EXPECT_TRUE(panel_->TitleView()->IsChangePending()) << "and is still sent";
+
+    ASSERT_TRUE(selectOnly(1)) << "other photos show their own title";
+    EXPECT_FALSE(panel_->TitleView()->IsChangePending());
+    edit->setText(QStringLiteral("left over"));
+    panel_->Command(Client::MyLumivaleMyPhotosList::SelectionChanged);
+    EXPECT_NE(edit->text(), QStringLiteral("left over")) << "nothing typed: the photos' title";
+}
+
 TEST_F(PanelTest, LayoutAndPainting) {
     SignIn(Logic::BuiltInGuestLogin, L"free", 0);
     panel_->OnOpened();

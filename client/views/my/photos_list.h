@@ -55,6 +55,8 @@ public:
     void Command(int id);
     // The title shared by every selected photo, or empty when they differ.
     QString GetSelectionTitle() const;
+    // The photos of the selected tiles, in list order (tiles still uploading have none).
+    std::vector<std::shared_ptr<Logic::Record>> SelectedRecords() const;
     // Gives the selected photos the title (those whose title differs).
     void SetSelectionTitle(const QString& title);
     // The keys of the overlay shown over the list; true when it took the key.
@@ -118,7 +120,6 @@ private:
     bool TakeRequestedThumbnail(int id);
     // The selected rows in list order.
     std::vector<int> SelectedRows() const;
-    std::vector<std::shared_ptr<Logic::Record>> SelectedRecords() const;
     bool IsOnline() const;
     bool IsGuest() const;
 

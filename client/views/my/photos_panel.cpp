@@ -118,7 +118,17 @@ void MyLumivaleMyPhotosPanel::PostToList(int command) {
         list_, [list = list_, command] { list->Command(command); }, Qt::QueuedConnection);
 }
 
+// Fills the box with the selection's title. A notice that comes while the user types a title for
+// the very photos the box was filled for keeps what was typed; it is sent as usual.
 void MyLumivaleMyPhotosPanel::ShowSelectionTitle() {
+    const auto records = list_->SelectedRecords();
+    const bool same =
+        std::equal(records.begin(), records.end(), titled_.begin(), titled_.end(),
+                   [](const auto& record, const auto& titled) { return record == titled.lock(); });
+    if (same && !records.empty() && description_->IsChangePending()) {
+        return;
+    }
+    titled_.assign(records.begin(), records.end());
     const QItemSelectionModel* selection = list_->View()->selectionModel();
     description_->SetTitleText(list_->GetSelectionTitle(),
                                selection != nullptr && selection->hasSelection());

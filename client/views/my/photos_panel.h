@@ -9,12 +9,17 @@
 // themselves when called elsewhere; an expired model makes the accelerators that need the service
 // do nothing.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/component_view.h"
 #include "client/views/my/upload_report.h"
 #include "logic/account/jobs/view_ids.h"
+
+namespace Logic {
+class Record;
+}
 
 namespace Client {
 
@@ -97,6 +102,9 @@ private:
     // report stays for the next opening instead of being cleared.
     bool failureUnseen_ = false;
     bool focusGiven_ = false;
+    // The photos whose title the box was last filled with: a selection notice for the same
+    // photos leaves a title being typed in the box.
+    std::vector<std::weak_ptr<Logic::Record>> titled_;
     // The failure texts of titles that did not go through, by photo guid: an upload whose title
     // failed reports both. Emptied when no upload is left.
     std::map<std::wstring, std::wstring> failedTitles_;
