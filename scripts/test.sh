@@ -7,6 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+# Many cases spend their time waiting for the test service or a virtual display, so the first suite
+# runs twice as many cases as there are cores side by side (the thread checker's processes are
+# larger: one a core).
+cases=$((2 * jobs))
 
 asan=${LUMIVALE_TEST_BUILD:-build-asan}
 scripts/build.sh "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_ASAN=ON -DLUMIVALE_WERROR=ON
@@ -15,7 +19,7 @@ scripts/build.sh "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_ASAN=ON -DLUMIVALE_
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-  ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir "$asan" --output-on-failure -j "$cases" --timeout 300
 
 tsan=${LUMIVALE_TSAN_BUILD:-build-tsan}
 # The suites that exercise threads, one a line, and their ctest labels.
