@@ -57,25 +57,18 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/t
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L "$(IFS='|'; echo "${labels[*]}")"
 
-# The client's suites (events from the job thread reaching its windows; it forks for its
-# two-process tests) and its end-to-end test, with the desktop libraries that Qt's widgets load;
-# Mesa's software renderer draws on the calling thread (LP_NUM_THREADS=0), so its own threads,
-# not built with the sanitizer, stay out of the report. Each window case runs in a process and on
-# a display of its own, side by side with the others.
+# The client's window cases (events from the job thread reaching its windows; it forks for its
+# two-process tests), its end-to-end cases and the screensaver's suites (the program's own cases
+# and its end-to-end test included), with the desktop libraries that Qt's widgets load; Mesa's
+# software renderer draws on the calling thread (LP_NUM_THREADS=0), so its own threads, not built
+# with the sanitizer, stay out of the report. Each case runs in a process of its own (a process
+# shuts its job threads down once), the window cases each on a display of its own, side by side.
 client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
 cat tests/client/tsan_client.supp tests/tsan.supp > "$client_supp"
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
-  QT_QPA_PLATFORM=xcb \
-  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L client_windows
-# Each end-to-end case in a process of its own: a process shuts its job threads down once.
-TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -R '^(ClientEndToEnd|OverlaysEndToEnd|PhotoListService|PhotoPanelService|PhotoStripService|SettingsEndToEnd)\.'
-# The screensaver's suites, the program's own cases and its end-to-end test included, with the
-# client's suppressions and Mesa's renderer on the calling thread as above.
-TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-  ctest --test-dir "$tsan" --output-on-failure --timeout 300 -L saver
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 \
+  -L '^(client_windows|client_e2e|saver)$'
 
 fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
