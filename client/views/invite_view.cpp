@@ -10,12 +10,12 @@
 namespace Client {
 namespace {
 
-constexpr int Background = 182;
+constexpr int InviteBackground = 182;
 
 }  // namespace
 
 InviteView::InviteView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
-    : OverlayView(std::move(model), ViewId, std::move(controller), Background) {
+    : OverlayView(std::move(model), ViewId, std::move(controller), InviteBackground) {
     MakeTitle(QStringLiteral("Invite friends to share"), 2);
     email_ = MakeBox(kBoxTakes, false);
     email_->setPlaceholderText(QStringLiteral("email address"));

@@ -14,7 +14,7 @@
 namespace Client {
 namespace {
 
-constexpr int Background = 149;
+constexpr int LoginBackground = 149;
 
 std::wstring Read(const QLineEdit* box) {
     return box->text().toStdWString();
@@ -23,7 +23,7 @@ std::wstring Read(const QLineEdit* box) {
 }  // namespace
 
 LoginView::LoginView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
-    : OverlayView(std::move(model), ViewId, std::move(controller), Background) {
+    : OverlayView(std::move(model), ViewId, std::move(controller), LoginBackground) {
     MakeTitle(QStringLiteral("Sign In"), 1);
     emailLabel_ = MakeLabel(QStringLiteral("Email"), 5, Qt::AlignRight | Qt::AlignVCenter);
     passwordLabel_ = MakeLabel(QStringLiteral("Password"), 5, Qt::AlignRight | Qt::AlignVCenter);

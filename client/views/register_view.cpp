@@ -17,7 +17,7 @@
 namespace Client {
 namespace {
 
-constexpr int Background = 146;
+constexpr int RegisterBackground = 146;
 constexpr int ValidMark = 151;
 constexpr int InvalidMark = 150;
 constexpr int MarkX = 328;
@@ -35,7 +35,7 @@ QLabel* Grey(QLabel* label) {
 }  // namespace
 
 RegisterView::RegisterView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
-    : OverlayView(std::move(model), ViewId, std::move(controller), Background),
+    : OverlayView(std::move(model), ViewId, std::move(controller), RegisterBackground),
       valid_(LoadImageResource(ValidMark)),
       invalid_(LoadImageResource(InvalidMark)),
       debounce_(DebounceMs, [this] { OnAddressSettled(); }) {

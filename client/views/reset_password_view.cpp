@@ -9,7 +9,7 @@
 namespace Client {
 namespace {
 
-constexpr int Background = 162;
+constexpr int ResetBackground = 162;
 constexpr char Explanation[] =
     "To change your password, enter your email address you used when you registered with "
     "Lumivale and click \"Submit\".\nA new password will be emailed to you.";
@@ -18,7 +18,7 @@ constexpr char Explanation[] =
 
 ResetPasswordView::ResetPasswordView(std::weak_ptr<Model> model,
                                      std::weak_ptr<Logic::Controller> controller)
-    : OverlayView(std::move(model), ViewId, std::move(controller), Background) {
+    : OverlayView(std::move(model), ViewId, std::move(controller), ResetBackground) {
     MakeTitle(QStringLiteral("Reset Password"), 1);
     explanation_ = MakeLabel(QString::fromUtf8(Explanation), 6, Qt::AlignLeft | Qt::AlignTop);
     explanation_->setWordWrap(true);

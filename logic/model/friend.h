@@ -9,6 +9,8 @@ namespace Logic {
 
 class Friend {
 public:
+    static constexpr int AuthorizedStatus = 1;
+
     Friend(std::wstring name, int status) : Name(std::move(name)), Status(status) {}
     Friend(const Friend&) = default;
     Friend& operator=(const Friend&) = default;

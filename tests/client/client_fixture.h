@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
 #include <QThread>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +62,13 @@ inline bool PumpUntil(const std::function<bool()>& done, int limitMs = kPumpLimi
         QThread::msleep(2);
     }
     return true;
+}
+
+// Replaces the box's text by typing, as a user does: focus, select all, the keys.
+inline void TypeInto(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
 }
 
 // A controller that notes each operation by name (and its argument, if any) and queues nothing.

@@ -12,26 +12,26 @@ namespace {
 using Client::FriendListModel;
 using Logic::Friend;
 
-struct Remove {
+struct RemoveFriend {
     std::wstring name;
 };
-struct Update {
+struct UpdateFriend {
     Friend value;
 };
-// Add, Remove or Update, each with what it should answer (Add always succeeds).
-using Step = std::variant<Friend, Remove, Update>;
+// An add, a removal or an update, each with what it should answer (Add always succeeds).
+using FriendStep = std::variant<Friend, RemoveFriend, UpdateFriend>;
 
-Friend F(const std::wstring& name, int status, bool shown = true) {
+Friend FriendNamed(const std::wstring& name, int status, bool shown = true) {
     Friend value(name, status);
     value.IsShown = shown;
     return value;
 }
 
-struct Case {
+struct FriendCase {
     const char* what;
     std::vector<Friend> start;
     std::wstring selected;  // empty: nothing selected
-    std::vector<Step> steps;
+    std::vector<FriendStep> steps;
     std::vector<bool> answers;  // of the removals and updates, in order
     std::vector<std::wstring> rows;
     std::wstring selectedAfter;  // empty: nothing selected
@@ -48,79 +48,81 @@ std::vector<std::wstring> Rows(const FriendListModel& model) {
 TEST(FriendListModel, SequencesGiveTheRowOrderAndKeepTheSelectionOnItsFriend) {
     const std::wstring emoji = std::wstring(L"a") + static_cast<wchar_t>(0x1F600);
     const std::wstring replacement = std::wstring(L"a") + static_cast<wchar_t>(0xFFFD);
-    const std::vector<Case> cases = {
+    const std::vector<FriendCase> cases = {
         {"names by code unit, upper case first",
-         {F(L"bob", 1), F(L"Alice", 1), F(L"alice", 1)},
+         {FriendNamed(L"bob", 1), FriendNamed(L"Alice", 1), FriendNamed(L"alice", 1)},
          L"",
          {},
          {},
          {L"Alice", L"alice", L"bob"},
          L""},
         {"a prefix first; a surrogate pair before U+FFFD",
-         {F(L"alice", 1), F(replacement, 1), F(L"al", 1), F(emoji, 1)},
+         {FriendNamed(L"alice", 1), FriendNamed(replacement, 1), FriendNamed(L"al", 1),
+          FriendNamed(emoji, 1)},
          L"",
          {},
          {},
          {L"al", L"alice", emoji, replacement},
          L""},
         {"groups 4, 0, 1, 2, 3; an unknown status goes with 0",
-         {F(L"c", 3), F(L"b", 2), F(L"a", 1), F(L"z", 0), F(L"y", 4), F(L"x", 7)},
+         {FriendNamed(L"c", 3), FriendNamed(L"b", 2), FriendNamed(L"a", 1), FriendNamed(L"z", 0),
+          FriendNamed(L"y", 4), FriendNamed(L"x", 7)},
          L"",
          {},
          {},
          {L"y", L"x", L"z", L"a", L"b", L"c"},
          L""},
         {"adding a listed name moves it to its new group",
-         {F(L"ann", 1), F(L"bob", 2)},
+         {FriendNamed(L"ann", 1), FriendNamed(L"bob", 2)},
          L"bob",
-         {F(L"bob", 1)},
+         {FriendNamed(L"bob", 1)},
          {},
          {L"ann", L"bob"},
          L"bob"},
         {"an update with a new status moves the friend and its selection",
-         {F(L"amy", 1), F(L"carl", 2), F(L"dan", 1)},
+         {FriendNamed(L"amy", 1), FriendNamed(L"carl", 2), FriendNamed(L"dan", 1)},
          L"carl",
-         {Update{F(L"carl", 1)}},
+         {UpdateFriend{FriendNamed(L"carl", 1)}},
          {true},
          {L"amy", L"carl", L"dan"},
          L"carl"},
         {"an accepted invitation leaves the pending group",
-         {F(L"aaron", 3), F(L"amy", 1), F(L"bob", 1)},
+         {FriendNamed(L"aaron", 3), FriendNamed(L"amy", 1), FriendNamed(L"bob", 1)},
          L"amy",
-         {Update{F(L"aaron", 1)}},
+         {UpdateFriend{FriendNamed(L"aaron", 1)}},
          {true},
          {L"aaron", L"amy", L"bob"},
          L"amy"},
         {"removing a row above the selection keeps the selected friend",
-         {F(L"a", 1), F(L"b", 1), F(L"c", 1)},
+         {FriendNamed(L"a", 1), FriendNamed(L"b", 1), FriendNamed(L"c", 1)},
          L"c",
-         {Remove{L"a"}},
+         {RemoveFriend{L"a"}},
          {true},
          {L"b", L"c"},
          L"c"},
         {"removing the selected friend empties the selection",
-         {F(L"a", 1), F(L"b", 1), F(L"c", 1)},
+         {FriendNamed(L"a", 1), FriendNamed(L"b", 1), FriendNamed(L"c", 1)},
          L"b",
-         {Remove{L"b"}},
+         {RemoveFriend{L"b"}},
          {true},
          {L"a", L"c"},
          L""},
         {"a new row above the selection keeps the selected friend",
-         {F(L"m", 1), F(L"n", 1)},
+         {FriendNamed(L"m", 1), FriendNamed(L"n", 1)},
          L"n",
-         {F(L"x", 4)},
+         {FriendNamed(L"x", 4)},
          {},
          {L"x", L"m", L"n"},
          L"n"},
         {"unknown names change nothing",
-         {F(L"a", 1), F(L"b", 2)},
+         {FriendNamed(L"a", 1), FriendNamed(L"b", 2)},
          L"b",
-         {Remove{L"q"}, Update{F(L"q", 1)}},
+         {RemoveFriend{L"q"}, UpdateFriend{FriendNamed(L"q", 1)}},
          {false, false},
          {L"a", L"b"},
          L"b"},
     };
-    for (const Case& c : cases) {
+    for (const FriendCase& c : cases) {
         SCOPED_TRACE(c.what);
         FriendListModel model;
         for (const Friend& value : c.start) {
@@ -131,14 +133,14 @@ TEST(FriendListModel, SequencesGiveTheRowOrderAndKeepTheSelectionOnItsFriend) {
             selection.insert(model.RowOf(c.selected));
         }
         std::vector<bool> answers;
-        for (const Step& step : c.steps) {
+        for (const FriendStep& step : c.steps) {
             selection = model.ChangeKeepingSelection(selection, [&](FriendListModel& m) {
                 if (const auto* add = std::get_if<Friend>(&step)) {
                     m.Add(*add);
-                } else if (const auto* remove = std::get_if<Remove>(&step)) {
+                } else if (const auto* remove = std::get_if<RemoveFriend>(&step)) {
                     answers.push_back(m.Remove(remove->name));
                 } else {
-                    answers.push_back(m.Update(std::get<Update>(step).value));
+                    answers.push_back(m.Update(std::get<UpdateFriend>(step).value));
                 }
             });
         }
@@ -152,8 +154,8 @@ TEST(FriendListModel, SequencesGiveTheRowOrderAndKeepTheSelectionOnItsFriend) {
 
 TEST(FriendListModel, UpdateCopiesEveryMemberAndRowsOutOfRangeGiveNothing) {
     FriendListModel model;
-    model.Add(F(L"amy", 1));
-    Friend changed = F(L"amy", 1, false);
+    model.Add(FriendNamed(L"amy", 1));
+    Friend changed = FriendNamed(L"amy", 1, false);
     changed.PhotoCount = 12;
     EXPECT_TRUE(model.Update(changed));
     ASSERT_NE(model.At(0), nullptr);

@@ -29,6 +29,7 @@ namespace {
 using lumivale::test::EnsureApplication;
 using lumivale::test::PumpUntil;
 using lumivale::test::RecordingController;
+using lumivale::test::TypeInto;
 
 const QColor HolderColour(70, 90, 120);
 
@@ -105,11 +106,6 @@ protected:
     static void Click(QWidget* widget, QPoint at = {}) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
     }
-    static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
 
     std::shared_ptr<Client::Model> model_;
     std::shared_ptr<RecordingController> controller_;
@@ -171,7 +167,7 @@ TEST_F(PhotoOverlaysTest, TheTitleBoxTakesSeventyCharactersOnOneLineAndTheCountF
     ASSERT_TRUE(PumpUntil([this] { return holder_->isActiveWindow(); }));
     holder_->Show(&view);
     EXPECT_TRUE(view.Title()->hasFocus()) << "the title box takes the focus when shown";
-    Type(view.Title(), QString(80, QLatin1Char('t')));
+    TypeInto(view.Title(), QString(80, QLatin1Char('t')));
     EXPECT_EQ(view.GetTitle(), QString(70, QLatin1Char('t'))) << "the whole box, 70 at most";
     view.Title()->setText(QStringLiteral("Beach\nday\tone"));
     EXPECT_EQ(view.GetTitle(), QStringLiteral("Beach day one")) << "a caption is one line";
@@ -197,7 +193,7 @@ TEST_F(PhotoOverlaysTest, AddFollowsTheConnectionAndTakesOnlyTheAnswerForItsAddr
     Client::PhotoTitleInviteView& view = *holder_->title;
     holder_->Show(&view);
     model_->SetOffline();
-    Type(view.Email(), QStringLiteral("a"));
+    TypeInto(view.Email(), QStringLiteral("a"));
     EXPECT_FALSE(view.Add()->isEnabled()) << "one character typed offline";
     Click(view.Add());
     EXPECT_EQ(controller_->Count(L"FriendAdd"), 0);
@@ -205,7 +201,7 @@ TEST_F(PhotoOverlaysTest, AddFollowsTheConnectionAndTakesOnlyTheAnswerForItsAddr
     EXPECT_TRUE(view.Add()->isEnabled()) << "the connection's return alone enables Add";
 
     const std::wstring address = std::wstring(60, L'f') + L"@example.org";  // 72 characters
-    Type(view.Email(), QString::fromStdWString(address));
+    TypeInto(view.Email(), QString::fromStdWString(address));
     Click(view.Add());
     ASSERT_EQ(controller_->Calls(), std::vector<std::wstring>{L"FriendAdd(" + address + L")"});
     EXPECT_FALSE(view.Add()->isEnabled()) << "until its answer";
@@ -230,7 +226,7 @@ TEST_F(PhotoOverlaysTest, AddFollowsTheConnectionAndTakesOnlyTheAnswerForItsAddr
     };
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.text);
-        Type(view.Email(), QString::fromStdWString(address));
+        TypeInto(view.Email(), QString::fromStdWString(address));
         Click(view.Add());
         model_->Fire(Logic::Event::FriendAddSucceeded(Logic::Friend(address, answer.status)));
         EXPECT_EQ(view.MessageLabel()->text(), QString::fromUtf8(answer.text));

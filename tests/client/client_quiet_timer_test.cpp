@@ -12,20 +12,20 @@
 
 namespace {
 
-struct Step {
+struct QuietStep {
     std::int64_t at;  // the clock, ms
     bool change;      // a change, else a tick
 };
 
-struct Row {
+struct QuietRow {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<QuietStep> steps;
     std::int64_t dueAt;  // the tick that calls due; -1 for none
 };
 
 TEST(QuietTimerTest, DueOnlyOnceAWholeIntervalPassedSinceTheLastChange) {
     lumivale::test::EnsureApplication();
-    const Row rows[] = {
+    const QuietRow rows[] = {
         {"on time", {{0, true}, {1000, false}}, 1000},
         {"a tick one short", {{0, true}, {999, false}, {1000, false}}, 1000},
         {"late first tick, the next close behind",
@@ -37,13 +37,13 @@ TEST(QuietTimerTest, DueOnlyOnceAWholeIntervalPassedSinceTheLastChange) {
         {"a tick long overdue", {{0, true}, {400, true}, {7000, false}}, 7000},
         {"no tick yet", {{0, true}, {5000, true}}, -1},
     };
-    for (const Row& row : rows) {
+    for (const QuietRow& row : rows) {
         SCOPED_TRACE(row.name);
         std::int64_t now = 0;
         int dues = 0;
         Client::QuietTimer quiet(1000, [&dues] { ++dues; });
         quiet.SetClock([&now] { return now; });
-        for (const Step& step : row.steps) {
+        for (const QuietStep& step : row.steps) {
             now = 100000 + step.at;  // the clock does not start at zero
             if (step.change) {
                 quiet.Changed();

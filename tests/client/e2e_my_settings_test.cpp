@@ -26,6 +26,7 @@ namespace {
 
 using Client::MyLumivaleSettingsPanel;
 using lumivale::test::PumpUntil;
+using lumivale::test::TypeInto;
 
 // The outcome of the sign-ins the service answered.
 class SignIns : public Logic::IEventObserver {
@@ -43,12 +44,6 @@ void Shoot(QWidget& panel, const char* name) {
         panel.grab().save(QString::fromUtf8(shots) + QStringLiteral("/settings-") +
                           QString::fromUtf8(name) + QStringLiteral(".png"));
     }
-}
-
-void Type(QLineEdit* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, text);
 }
 
 TEST(SettingsEndToEnd, ARestoredAccountRenewsItsPasswordAndSignsInWithTheNewOne) {
@@ -74,9 +69,9 @@ TEST(SettingsEndToEnd, ARestoredAccountRenewsItsPasswordAndSignsInWithTheNewOne)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, lumivale::test::kHangGuardMs));
         panel.LoadSettings();
 
-        Type(panel.Box(MyLumivaleSettingsPanel::CurrentBox), QStringLiteral("old-secret"));
-        Type(panel.Box(MyLumivaleSettingsPanel::NewBox), QStringLiteral("new-secret"));
-        Type(panel.Box(MyLumivaleSettingsPanel::RetypeBox), QStringLiteral("new-secret"));
+        TypeInto(panel.Box(MyLumivaleSettingsPanel::CurrentBox), QStringLiteral("old-secret"));
+        TypeInto(panel.Box(MyLumivaleSettingsPanel::NewBox), QStringLiteral("new-secret"));
+        TypeInto(panel.Box(MyLumivaleSettingsPanel::RetypeBox), QStringLiteral("new-secret"));
         ASSERT_TRUE(panel.Submit()->isEnabled());
         Shoot(panel, "typed");
         QTest::mouseClick(panel.Submit(), Qt::LeftButton, {}, panel.Submit()->rect().center());

@@ -38,6 +38,8 @@
 
 namespace {
 
+using lumivale::test::TypeInto;
+
 // The client's main window over a running game loop, started as a first-time user would.
 class Road {
 public:
@@ -94,12 +96,6 @@ void Click(QWidget* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
-void Type(QLineEdit* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, text);
-}
-
 QString Message(Client::OverlayView* view) {
     return view->MessageLabel()->text();
 }
@@ -131,13 +127,13 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
     // A taken address, and one that is no address at all, are not available.
     for (const QString& taken :
          {QStringLiteral("demo@lumivale.test"), QStringLiteral("notanemail")}) {
-        Type(registration->Email(), taken);
+        TypeInto(registration->Email(), taken);
         ASSERT_TRUE(road.RunUntil([&] { return registration->EmailState() == 0; }));
         EXPECT_EQ(Message(registration), QStringLiteral("Email address is not available."));
     }
-    Type(registration->Email(), address);
-    Type(registration->Password(), password);
-    Type(registration->Retype(), password);
+    TypeInto(registration->Email(), address);
+    TypeInto(registration->Password(), password);
+    TypeInto(registration->Retype(), password);
     ASSERT_TRUE(road.RunUntil([&] { return registration->Submit()->isEnabled(); }));
     QTest::keyClick(registration->Retype(), Qt::Key_Return);
     ASSERT_TRUE(road.RunUntil([&] {
@@ -164,7 +160,7 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
          "Invite to share photos has been sent. Awaiting approval."},
     };
     for (const auto& c : cases) {
-        Type(invite->Email(), c.address);
+        TypeInto(invite->Email(), c.address);
         QTest::keyClick(invite->Email(), Qt::Key_Return);
         ASSERT_TRUE(road.RunUntil([&] { return Message(invite) == QString::fromUtf8(c.text); }));
     }
@@ -181,7 +177,7 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
     auto* login = road.Find<Client::LoginView>();
     EXPECT_EQ(login->Email()->text(), address);
     EXPECT_TRUE(login->Password()->text().isEmpty());
-    Type(login->Password(), QStringLiteral("wrong password"));
+    TypeInto(login->Password(), QStringLiteral("wrong password"));
     QTest::keyClick(login->Password(), Qt::Key_Return);
     ASSERT_TRUE(road.RunUntil([&] { return !Message(login).isEmpty(); }));
     EXPECT_EQ(Message(login), QStringLiteral("Unable to sign in. Check your email address and "
@@ -189,16 +185,16 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
     EXPECT_TRUE(login->Email()->isEnabled());
     // An address without an account leaves no settings file and no photo folder behind.
     const QString unknown = QStringLiteral("unknown@example.org");
-    Type(login->Email(), unknown);
-    Type(login->Password(), QStringLiteral("whatever"));
+    TypeInto(login->Email(), unknown);
+    TypeInto(login->Password(), QStringLiteral("whatever"));
     QTest::keyClick(login->Password(), Qt::Key_Return);
     ASSERT_TRUE(road.RunUntil([&] { return login->Email()->isEnabled(); }));
     EXPECT_FALSE(std::filesystem::exists(
         core::to_path(Logic::ConfigSection::GetConfigFilePath(unknown.toStdWString()))));
     EXPECT_FALSE(std::filesystem::exists(
         core::to_path(Logic::Application::instance()->PicturesFolder) / unknown.toStdString()));
-    Type(login->Email(), address);
-    Type(login->Password(), password);
+    TypeInto(login->Email(), address);
+    TypeInto(login->Password(), password);
     QTest::keyClick(login->Password(), Qt::Key_Return);
     ASSERT_TRUE(road.RunUntil([&] {
         return road.SignedIn() == address.toStdWString() && road.Top() == 0 &&
@@ -221,7 +217,7 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
          "Unable to reset the password. Please, make sure you entered the correct email."},
     };
     for (const auto& r : resets) {
-        Type(reset->Email(), r.address);
+        TypeInto(reset->Email(), r.address);
         Click(reset->Submit());
         Click(reset->Submit());
         ASSERT_TRUE(road.RunUntil([&] { return Message(reset) == QString::fromUtf8(r.text); }));

@@ -19,8 +19,6 @@ namespace {
 using Interop::Account;
 using Interop::RegisterAccountRequest;
 
-const std::string kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
 class AccountOps : public ProtocolTest {};
 
 TEST_F(AccountOps, IsAliveIsAnUnauthorizedGet) {

@@ -22,8 +22,6 @@ std::shared_ptr<Contact> contact_of(const std::string& uid) {
     return std::make_shared<Contact>(core::utf8_to_wide(uid), ContactStatus::Unknown());
 }
 
-const std::string kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
 class Contacts : public ProtocolTest {
 protected:
     void SetUp() override {

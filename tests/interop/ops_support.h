@@ -21,6 +21,9 @@
 
 namespace lumivale::test {
 
+// The XML declaration that opens every request body.
+inline const std::string kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
 inline std::shared_ptr<Interop::Media> media_of(const std::string& guid) {
     auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
     media->SetGuid(core::utf8_to_wide(guid));

@@ -16,7 +16,7 @@ namespace {
 
 using Logic::upload_manager;
 
-struct Step {
+struct ListStep {
     enum Kind { Add, Remove, Clear } kind;
     std::wstring path;
     bool result = true;  // Remove's result
@@ -25,40 +25,47 @@ struct Step {
 TEST(UploadManagerTest, SequencesLeaveTheExpectedPaths) {
     struct Case {
         const char* label;
-        std::vector<Step> steps;
+        std::vector<ListStep> steps;
         std::vector<std::wstring> left;
     };
     const std::vector<Case> cases = {
         {"add a, add a, remove a",
-         {{Step::Add, L"/p/a.jpg"}, {Step::Add, L"/p/a.jpg"}, {Step::Remove, L"/p/a.jpg"}},
+         {{ListStep::Add, L"/p/a.jpg"},
+          {ListStep::Add, L"/p/a.jpg"},
+          {ListStep::Remove, L"/p/a.jpg"}},
          {L"/p/a.jpg"}},
         {"remove an unknown path",
-         {{Step::Add, L"/p/a.jpg"}, {Step::Remove, L"/p/b.jpg", false}},
+         {{ListStep::Add, L"/p/a.jpg"}, {ListStep::Remove, L"/p/b.jpg", false}},
          {L"/p/a.jpg"}},
         {"remove the empty path (a re-upload's result)",
-         {{Step::Add, L"/p/a.jpg"}, {Step::Remove, L"", false}},
+         {{ListStep::Add, L"/p/a.jpg"}, {ListStep::Remove, L"", false}},
          {L"/p/a.jpg"}},
         {"paths compare exactly",
-         {{Step::Add, L"/p/A.jpg"}, {Step::Remove, L"/p/a.jpg", false}},
+         {{ListStep::Add, L"/p/A.jpg"}, {ListStep::Remove, L"/p/a.jpg", false}},
          {L"/p/A.jpg"}},
-        {"clear an empty list", {{Step::Clear, L""}}, {}},
+        {"clear an empty list", {{ListStep::Clear, L""}}, {}},
         {"remove takes the oldest, order kept",
-         {{Step::Add, L"a"}, {Step::Add, L"b"}, {Step::Add, L"a"}, {Step::Remove, L"a"}},
+         {{ListStep::Add, L"a"},
+          {ListStep::Add, L"b"},
+          {ListStep::Add, L"a"},
+          {ListStep::Remove, L"a"}},
          {L"b", L"a"}},
-        {"clear drops all", {{Step::Add, L"a"}, {Step::Add, L"b"}, {Step::Clear, L""}}, {}},
+        {"clear drops all",
+         {{ListStep::Add, L"a"}, {ListStep::Add, L"b"}, {ListStep::Clear, L""}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         upload_manager list;
-        for (const Step& step : c.steps) {
+        for (const ListStep& step : c.steps) {
             switch (step.kind) {
-                case Step::Add:
+                case ListStep::Add:
                     list.Add(step.path);
                     break;
-                case Step::Remove:
+                case ListStep::Remove:
                     EXPECT_EQ(list.Remove(step.path), step.result);
                     break;
-                case Step::Clear:
+                case ListStep::Clear:
                     list.Clear();
                     break;
             }

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "core/text.h"
-#include "logic/store/friend_cache.h"
 #include "logic/model/base_record.h"
+#include "logic/store/friend_cache.h"
 #include "logic/store/record_cache.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
@@ -21,8 +21,8 @@ public:
     std::vector<std::shared_ptr<Logic::RecordStream>> GetRecords() override { return {}; }
 };
 
-std::shared_ptr<Logic::Record> Photo(const std::wstring& owner, const std::wstring& guid,
-                                     int generation = 0, unsigned streams = 3) {
+std::shared_ptr<Logic::Record> CachedPhoto(const std::wstring& owner, const std::wstring& guid,
+                                           int generation = 0, unsigned streams = 3) {
     auto record = std::make_shared<Logic::PhotoRecord>();
     record->SetOwner(owner);
     record->SetGuid(guid);
@@ -57,19 +57,19 @@ TEST(RecordCache, PathJoinsRootAndName) {
 
 TEST(RecordCache, AddRemoveFindByRecordEquality) {
     Logic::RecordLocalCache cache(L"me", L"/media");
-    auto record = Photo(L"me", L"/p/1");
+    auto record = CachedPhoto(L"me", L"/p/1");
     EXPECT_TRUE(cache.Add(record));
     EXPECT_EQ(record->GetFolder(), L"/media/me");
 
-    auto twin = Photo(L"me", L"/p/1");
+    auto twin = CachedPhoto(L"me", L"/p/1");
     twin->SetDescription(L"other title");
     EXPECT_FALSE(cache.Add(twin));
     EXPECT_EQ(twin->GetFolder(), L"/media/me");  // set all the same
     EXPECT_EQ(cache.Find(twin), record);
 
-    const auto missing = cache.Find(Photo(L"me", L"/p/2"));
+    const auto missing = cache.Find(CachedPhoto(L"me", L"/p/2"));
     EXPECT_TRUE(missing->IsEmpty());
-    EXPECT_NE(missing, cache.Find(Photo(L"me", L"/p/2")));
+    EXPECT_NE(missing, cache.Find(CachedPhoto(L"me", L"/p/2")));
 
     EXPECT_TRUE(cache.Remove(twin));
     EXPECT_FALSE(cache.Remove(twin));
@@ -86,11 +86,12 @@ TEST(RecordCache, StreamsFollowTheFilter) {
     friends->Add(hidden);
     friends->Add(Logic::Friend(L"shown@example.com", 1));
 
-    auto twoThumbs = Photo(L"me", L"/p/m2", 0, 2);
+    auto twoThumbs = CachedPhoto(L"me", L"/p/m2", 0, 2);
     twoThumbs->AddStream(twoThumbs->CreateStream(RecordStreamType::Thumb));
-    for (const auto& record : {Photo(L"me", L"/p/m1"), Photo(L"hidden@example.com", L"/p/h1"),
-                               Photo(L"shown@example.com", L"/p/s1", 5), Photo(L"Sea", L"/p/g1"),
-                               Photo(L"Sea", L"/p/icon", 0, 2), twoThumbs}) {
+    for (const auto& record :
+         {CachedPhoto(L"me", L"/p/m1"), CachedPhoto(L"hidden@example.com", L"/p/h1"),
+          CachedPhoto(L"shown@example.com", L"/p/s1", 5), CachedPhoto(L"Sea", L"/p/g1"),
+          CachedPhoto(L"Sea", L"/p/icon", 0, 2), twoThumbs}) {
         cache.Add(record);
     }
 
@@ -120,7 +121,7 @@ TEST(RecordCache, StreamsFollowTheFilter) {
 TEST(RecordCache, OwnersComeInTheOrderOfTheirUtf16CodeUnits) {
     Logic::RecordLocalCache cache(L"me", L"/media");
     for (const wchar_t* owner : {L"\uFF21 gallery", L"\U0001F5BC gallery", L"me"}) {
-        cache.Add(Photo(owner, std::wstring(L"/p/") + owner));
+        cache.Add(CachedPhoto(owner, std::wstring(L"/p/") + owner));
     }
     const auto friends = std::make_shared<Logic::FriendCache>();
     EXPECT_EQ(
@@ -135,7 +136,7 @@ TEST(RecordCache, OwnersComeInTheOrderOfTheirUtf16CodeUnits) {
 
 TEST(RecordCache, SameStreamObjectOnceDistinctObjectsBoth) {
     Logic::RecordCache cache(L"me", L"/media");
-    auto first = Photo(L"me", L"/p/1");
+    auto first = CachedPhoto(L"me", L"/p/1");
     auto second = std::make_shared<Logic::PhotoRecord>();
     second->SetOwner(L"me");
     second->SetGuid(L"/p/2");
@@ -145,7 +146,7 @@ TEST(RecordCache, SameStreamObjectOnceDistinctObjectsBoth) {
     EXPECT_EQ(cache.GetStreams(Selection(L"me", RecordStreamType::Original, 0), nullptr).size(),
               1U);
 
-    auto twin = Photo(L"me", L"/p/3");
+    auto twin = CachedPhoto(L"me", L"/p/3");
     cache.Add(twin);
     EXPECT_EQ(cache.GetStreams(Selection(L"me", RecordStreamType::Original, 0), nullptr).size(),
               2U);
@@ -166,7 +167,7 @@ protected:
 
 TEST_F(StorageCleanUp, DeletesOnlyUnownedPhotoFiles) {
     Logic::RecordLocalCache cache(L"me", core::from_path(root_ / "media"));
-    auto kept = Photo(L"me", L"/p/kept");
+    auto kept = CachedPhoto(L"me", L"/p/kept");
     kept->SetAttribute(L"original.name", L"Beach.JPG");
     cache.Add(kept);
     for (const char* file : {"original/kept.JPG", "thumb/kept.JPG", "original/orphan.jpg",

@@ -9,6 +9,7 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "engine/net/http_web_request.h"
+#include "tests/net/failure_texts.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -20,9 +21,7 @@ using lumivale::test::FaultKind;
 
 constexpr const char* kTimedOut = "Sending a Request: The request timed out.";
 constexpr const char* kCannotConnect = "Connection to the server failed.";
-constexpr const char* kConnectionError =
-    "Sending Request. The connection with the server has been reset or terminated, or an "
-    "incompatible SSL protocol was encountered.";
+using lumivale_test::kConnectionError;
 constexpr const char* kSecureFailure =
     "Sending Request.  One or more errors were found in the Secure Sockets Layer (SSL) "
     "certificate sent by the server.";

@@ -8,6 +8,7 @@
 #include "engine/net/curl_errors.h"
 #include "engine/net/http_web_request.h"
 #include "tests/net/canned_server.h"
+#include "tests/net/failure_texts.h"
 
 namespace {
 
@@ -76,9 +77,7 @@ TEST_P(HttpWireBadReply, FailsWithStatusZero) {
 }
 
 constexpr const char* kUnparsable = "The server response could not be parsed.";
-constexpr const char* kConnectionError =
-    "Sending Request. The connection with the server has been reset or terminated, or an "
-    "incompatible SSL protocol was encountered.";
+using lumivale_test::kConnectionError;
 constexpr const char* kHeadersTooLarge =
     "The size of headers received exceeds the limit for the request handle.";
 

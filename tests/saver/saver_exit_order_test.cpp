@@ -14,10 +14,10 @@
 #include <memory>
 #include <thread>
 
-#include "logic/events/event_observer.h"
-#include "logic/events/events.h"
 #include "logic/account/jobs/io_req.h"
 #include "logic/account/jobs/io_req_manager.h"
+#include "logic/events/event_observer.h"
+#include "logic/events/events.h"
 #include "saver/model.h"
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"

@@ -6,35 +6,34 @@
 #include "logic/slideshow/scene.h"
 #include "saver/model.h"
 #include "tests/client/client_fixture.h"
+#include "tests/saver/scene_on_screen.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
 
 namespace {
 
-std::shared_ptr<Engine::Graphics::Render::IRenderable> OnScreen() {
-    return Engine::Graphics::Render::SceneManager::instance()->GetRenderable(L"Scene");
-}
+using lumivale::test::SceneOnScreen;
 
 TEST(SaverModelTest, SceneTypesChangeOnlyOnANewType) {
     lumivale::test::EnsureApplication();
     auto model = std::make_shared<Saver::Model>();
     EXPECT_EQ(model->GetSceneType(), 0);
     model->SetSceneType(5);
-    const auto welcome = OnScreen();
+    const auto welcome = SceneOnScreen();
     ASSERT_NE(welcome, nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<Logic::IScene>(welcome)->GetType(), 5);
     model->SetSceneType(5);
-    EXPECT_EQ(OnScreen(), welcome) << "the same type again changes nothing";
+    EXPECT_EQ(SceneOnScreen(), welcome) << "the same type again changes nothing";
 
     for (int type : {4, 3}) {
         model->SetSceneType(type);
-        ASSERT_NE(OnScreen(), nullptr);
-        EXPECT_NE(OnScreen(), welcome);
+        ASSERT_NE(SceneOnScreen(), nullptr);
+        EXPECT_NE(SceneOnScreen(), welcome);
         EXPECT_EQ(model->GetSceneType(), type);
     }
-    const auto message = OnScreen();
+    const auto message = SceneOnScreen();
     model->SetSceneType(3);
-    EXPECT_EQ(OnScreen(), message);
+    EXPECT_EQ(SceneOnScreen(), message);
 
     // Without an account there is no scene of its own to bring back.
     EXPECT_FALSE(model->ShowAccountScene());

@@ -12,22 +12,21 @@
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"
 #include "tests/client/client_fixture.h"
+#include "tests/saver/scene_on_screen.h"
 
 namespace {
+
+using lumivale::test::SceneOnScreen;
+using lumivale::test::SinglePhotoScene;
+using lumivale::test::WelcomeScene;
 
 namespace Render = Engine::Graphics::Render;
 namespace Event = Logic::Event;
 
 constexpr wchar_t Guest[] = L"guest@lumivale.com";
-constexpr int SinglePhotoScene = 2;
-constexpr int WelcomeScene = 5;
-
-std::shared_ptr<Render::IRenderable> OnScreen() {
-    return Render::SceneManager::instance()->GetRenderable(L"Scene");
-}
 
 int TypeOnScreen() {
-    const auto scene = std::dynamic_pointer_cast<Logic::IScene>(OnScreen());
+    const auto scene = std::dynamic_pointer_cast<Logic::IScene>(SceneOnScreen());
     return scene ? scene->GetType() : 0;
 }
 
@@ -64,7 +63,7 @@ TEST(SaverSignInSceneTest, FailedSignInLeavesTheWelcomePictureUnlessTheContextSt
         model->Fire(Event::AccountLogInFailed(Guest, L"refused"));
         EXPECT_EQ(TypeOnScreen(), c.shownAfter);
         if (!c.contextDropped) {
-            EXPECT_EQ(OnScreen(), contextScene);
+            EXPECT_EQ(SceneOnScreen(), contextScene);
         }
         Render::SceneManager::instance()->RemoveRenderable(L"Scene");
     }

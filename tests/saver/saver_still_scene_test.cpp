@@ -20,13 +20,14 @@
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"
 #include "tests/client/client_fixture.h"
+#include "tests/saver/scene_on_screen.h"
 
 namespace {
 
 namespace Render = Engine::Graphics::Render;
 
-constexpr int WelcomeScene = 5;
-constexpr int ConnectMessageScene = 4;
+using lumivale::test::ConnectMessageScene;
+using lumivale::test::WelcomeScene;
 // Only a loop that never wakes takes this long.
 constexpr auto HangBound = std::chrono::seconds(60);
 

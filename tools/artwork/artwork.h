@@ -5,11 +5,15 @@
 // table that LoadBitmapResource reads. Add a picture by adding a row. Drawing runs on one thread
 // with a QGuiApplication; nothing here throws. The program's icon for the desktop's icon theme
 // comes from a second, smaller table (ThemeIconTable) of name, size and drawing.
+#include <QColor>
 #include <QPainter>
 #include <QSize>
 #include <vector>
 
 namespace artwork {
+
+// The gold of the logo, the marks and the busy dots.
+inline const QColor Gold(255, 194, 14);
 
 struct Artwork {
     int id;

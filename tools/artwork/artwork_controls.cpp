@@ -109,7 +109,7 @@ void ToolbarLogo(QPainter& p, QSize size) {
 
 // A ring of fading dots, one step further round in each frame; frames are one pixel narrower
 // than the strip is high.
-void BusyStrip(QPainter& p, QSize size) {
+void BusyRingStrip(QPainter& p, QSize size) {
     p.setRenderHint(QPainter::Antialiasing);
     const int side = size.height() - 1;
     const int frames = size.width() / side;
@@ -343,7 +343,7 @@ const std::vector<Artwork>& ControlsTable() {
         {143, "PNG", QSize(140, 35), Play},
         {144, "PNG", QSize(105, 34), ToolbarLogo},
         {152, "BMP", QSize(32, 16), ListImages},
-        {166, "PNG", QSize(486, 28), BusyStrip},
+        {166, "PNG", QSize(486, 28), BusyRingStrip},
         {168, "PNG", QSize(25, 15), Separator},
         {172, "PNG", QSize(58, 25), Offline},
         {178, "PNG", QSize(64, 16), WallpaperIcon},

@@ -14,7 +14,6 @@
 namespace artwork {
 namespace {
 
-const QColor Gold(255, 194, 14);
 constexpr double Radius = 12;
 constexpr int TitleBand = 30;
 

@@ -10,7 +10,6 @@
 namespace artwork {
 namespace {
 
-const QColor Gold(255, 194, 14);
 const QColor Plate(16, 16, 20, 225);
 
 // A small sun over hills in a rounded square: the program's mark.
@@ -79,7 +78,7 @@ void PopupBackground(QPainter& p, QSize size) {
 }
 
 // The busy strip: frames of a ring of twelve dots, the bright one moving on.
-void BusyStrip(QPainter& p, QSize size) {
+void BusyBarStrip(QPainter& p, QSize size) {
     p.setRenderHint(QPainter::Antialiasing);
     const int frames = 18;
     const double w = size.width() / static_cast<double>(frames);
@@ -114,7 +113,7 @@ void CloseStrip(QPainter& p, QSize size) {
 const std::vector<Artwork>& ShellTable() {
     static const std::vector<Artwork> table = {
         {107, "PNG", QSize(64, 64), ProgramIcon},       {108, "PNG", QSize(32, 32), TrayOnline},
-        {157, "PNG", QSize(245, 112), PopupBackground}, {161, "PNG", QSize(792, 45), BusyStrip},
+        {157, "PNG", QSize(245, 112), PopupBackground}, {161, "PNG", QSize(792, 45), BusyBarStrip},
         {163, "PNG", QSize(32, 32), TrayOffline},       {173, "PNG", QSize(32, 32), TrayNews},
         {175, "PNG", QSize(64, 16), CloseStrip},
     };

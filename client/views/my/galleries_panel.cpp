@@ -13,12 +13,6 @@
 #include "logic/model/gallery.h"
 
 namespace Client {
-namespace {
-
-constexpr int SubscribedStatus = 0;
-
-}  // namespace
-
 MyLumivaleGalleriesPanel::MyLumivaleGalleriesPanel(std::weak_ptr<Model> model,
                                                    std::weak_ptr<Logic::Controller> controller)
     : CompositeView(model, ViewId, controller),
@@ -71,7 +65,9 @@ void MyLumivaleGalleriesPanel::Refresh() {
 void MyLumivaleGalleriesPanel::Recount() {
     unsigned count = 0;
     for (int row = 0; row < list_->GetItemCount(); ++row) {
-        count += list_->GetStatus(list_->GetGallery(row)) == SubscribedStatus ? 1U : 0U;
+        count += list_->GetStatus(list_->GetGallery(row)) == MyLumivaleGalleryList::SubscribedStatus
+                     ? 1U
+                     : 0U;
     }
     selected_ = count;
 }
@@ -123,7 +119,7 @@ void MyLumivaleGalleriesPanel::OnGalleryClick(const GdiUIListNotify& notify) {
         return;
     }
     inFlight_.insert(gallery->Id);
-    if (status == SubscribedStatus) {
+    if (status == MyLumivaleGalleryList::SubscribedStatus) {
         controller->GalleryUnsubscribe(gallery->Id);
     } else {
         controller->GallerySubscribe(gallery->Id);

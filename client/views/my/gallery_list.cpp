@@ -19,7 +19,6 @@
 namespace Client {
 namespace {
 
-constexpr int SubscribedStatus = 0;
 constexpr int GreyFrameStatus = 3;
 
 std::shared_ptr<Logic::UserContext> ContextOf(const std::shared_ptr<Model>& model) {

@@ -33,6 +33,8 @@ public:
     static constexpr int PlaceholderImage = 154;
     static constexpr int NotAvailableImage = 193;
     // The box a thumbnail is fitted into.
+    // GetStatus of a gallery the account subscribes to.
+    static constexpr int SubscribedStatus = 0;
     static constexpr int ThumbWidth = 100;
     static constexpr int ThumbHeight = 75;
 

@@ -12,7 +12,7 @@
 namespace Client {
 namespace {
 
-constexpr int Background = 162;
+constexpr int MediaLimitBackground = 162;
 
 const wchar_t* const Generic = L"Please upgrade Lumivale to share additional photos.";
 
@@ -38,7 +38,7 @@ std::wstring MessageFor(const Logic::UserProfile* profile) {
 
 MediaLimitView::MediaLimitView(std::weak_ptr<Model> model,
                                std::weak_ptr<Logic::Controller> controller)
-    : ListOverlay(std::move(model), ViewId, std::move(controller), Background) {
+    : ListOverlay(std::move(model), ViewId, std::move(controller), MediaLimitBackground) {
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     MakeTitle(QStringLiteral("More Photos. More Love"), 1);
     MakeMessage(3);

@@ -11,14 +11,14 @@
 namespace Client {
 namespace {
 
-constexpr int Background = 176;
+constexpr int TitleInviteBackground = 176;
 const QColor NoteGrey(100, 100, 100);
 
 }  // namespace
 
 PhotoTitleInviteView::PhotoTitleInviteView(std::weak_ptr<Model> model,
                                            std::weak_ptr<Logic::Controller> controller)
-    : ListOverlay(std::move(model), ViewId, std::move(controller), Background) {
+    : ListOverlay(std::move(model), ViewId, std::move(controller), TitleInviteBackground) {
     heading_ = MakeLabel(QStringLiteral("Photo Titles & Sharing"), 1);
     progress_ = MakeLabel(QString(), 5, Qt::AlignHCenter | Qt::AlignVCenter);
     titlesLabel_ = MakeLabel(QStringLiteral("Photo Titles"), 2);

@@ -43,6 +43,8 @@ class MyLumivaleMyPhotosList : public ComponentView {
 public:
     static constexpr int ControlId = 137;
     static constexpr int SelectionChanged = 1033;
+    // The Delete key's command, from the panel's accelerators.
+    static constexpr int DeleteKeyCommand = 32808;
 
     MyLumivaleMyPhotosList(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
     ~MyLumivaleMyPhotosList() override;

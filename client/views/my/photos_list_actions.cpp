@@ -42,7 +42,7 @@ enum : int {
     kRotateLeft = 32801,
     kRotateHalf = 32802,
     kSelectAllKey = 32806,
-    kDeleteKey = 32808,
+    kDeleteKey = MyLumivaleMyPhotosList::DeleteKeyCommand,
     kPhotoMenu = 153,
 };
 

@@ -31,7 +31,6 @@ constexpr int kQuotaHeight = 26;
 constexpr int kListTop = 72;
 constexpr int kMinBarWidth = 150;
 constexpr int kAccelerators = 109;
-constexpr int kDeleteKey = 32808;
 
 }  // namespace
 
@@ -163,7 +162,7 @@ bool MyLumivaleMyPhotosPanel::TranslateAccelerator(const QKeyEvent& event) {
         if (entry.Key != event.key() || entry.Modifiers != mods) {
             continue;
         }
-        if (entry.Command == kDeleteKey) {
+        if (entry.Command == MyLumivaleMyPhotosList::DeleteKeyCommand) {
             const auto model = LockModel();
             if (!model || !model->IsConnected()) {
                 return true;

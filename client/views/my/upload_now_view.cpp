@@ -5,13 +5,13 @@
 namespace Client {
 namespace {
 
-constexpr int Background = 162;
+constexpr int UploadNowBackground = 162;
 
 }  // namespace
 
 UploadNowView::UploadNowView(std::weak_ptr<Model> model,
                              std::weak_ptr<Logic::Controller> controller)
-    : ListOverlay(std::move(model), ViewId, std::move(controller), Background) {
+    : ListOverlay(std::move(model), ViewId, std::move(controller), UploadNowBackground) {
     MakeTitle(QStringLiteral("Photo Uploading"), 1);
     MakeMessage(3)->setText(
         QStringLiteral("To share photos, a copy of your photos will be sent to Lumivale. Manage "

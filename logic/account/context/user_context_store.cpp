@@ -16,7 +16,6 @@ namespace Logic {
 
 namespace {
 
-constexpr int AuthorizedStatus = 1;
 constexpr wchar_t AuthorizedNotification[] = L"YouWereAuthorized";
 
 }  // namespace
@@ -330,10 +329,10 @@ void UserContext::AddNotifyEvent(const NotifyEvent& event) {
         std::vector<Friend> friends;
         Friends->CopyTo(friends);
         const auto found = std::find_if(friends.begin(), friends.end(), [&](const Friend& value) {
-            return value.Name == event.GetOwner() && value.Status != AuthorizedStatus;
+            return value.Name == event.GetOwner() && value.Status != Friend::AuthorizedStatus;
         });
         if (found != friends.end()) {
-            Friend authorized(found->Name, AuthorizedStatus);
+            Friend authorized(found->Name, Friend::AuthorizedStatus);
             authorized.PhotoCount = found->PhotoCount;
             authorized.IsShown = true;
             const auto provider = LockProvider();

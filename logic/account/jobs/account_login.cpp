@@ -21,8 +21,6 @@ namespace Logic {
 
 namespace {
 
-constexpr int AuthorizedStatus = 1;
-
 // The end of the sign-in once the program is closing: nothing more is raised.
 struct Closed {};
 
@@ -170,7 +168,7 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
     owners.emplace_back(Uid, 0);
     std::vector<std::wstring> refreshed;
     for (const Friend& owner : owners) {
-        if (owner.Status == AuthorizedStatus || owner.Name == Uid) {
+        if (owner.Status == Friend::AuthorizedStatus || owner.Name == Uid) {
             refreshed.push_back(owner.Name);
         }
     }
