@@ -6,6 +6,11 @@ function(lumivale_target_options target)
     # g++ 12 reports false overlaps in inlined std::string concatenation at -O2 and above.
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A unity build includes each source into a batch file, so g++ takes the types of a source's
+    # anonymous namespace for a header's and warns of every class holding one.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(LUMIVALE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

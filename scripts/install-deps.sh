@@ -2,7 +2,7 @@
 # Installs everything the build and the tests need on a fresh Debian 12 machine.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang-format clang libclang-rt-14-dev lld
   libsqlite3-dev libexpat1-dev libssl-dev libcurl4-openssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev zlib1g-dev libbrotli-dev libjpeg-dev libturbojpeg0-dev

@@ -12,8 +12,15 @@ jobs=$(nproc)
 # larger: one a core).
 cases=$((2 * jobs))
 
+# The builds of this command serve its runs alone: sources compiled in batches (a unity build),
+# line tables as the only debug information (enough for the sanitizers' stacks) and the LLVM
+# linker; together they take less than half the time of a developer's build.
+quick=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+  -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+
 asan=${LUMIVALE_TEST_BUILD:-build-asan}
-scripts/build.sh "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_ASAN=ON -DLUMIVALE_WERROR=ON
+scripts/build.sh "$asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DLUMIVALE_ASAN=ON \
+  -DLUMIVALE_WERROR=ON "${quick[@]}"
 # intercept_tls_get_addr=0: tests/support/test_main.cpp says why; the programs the tests start
 # take it from here.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
@@ -48,8 +55,8 @@ threaded=(
   saver
 )
 labels=(core events logic jobs imaging graphics slideshow controller)
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
-  -DLUMIVALE_BENCH=OFF
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON -DLUMIVALE_BENCH=OFF "${quick[@]}"
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
 # Qt is not built with the sanitizer: tests/tsan.supp drops the reports from inside its libraries
 # and from inside the test service's HTTP library.
@@ -72,6 +79,6 @@ TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM
 
 fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLUMIVALE_FUZZ=ON -DLUMIVALE_TESTS=OFF -DLUMIVALE_BENCH=OFF -DLUMIVALE_GUI=OFF
+  -DLUMIVALE_FUZZ=ON -DLUMIVALE_TESTS=OFF -DLUMIVALE_BENCH=OFF -DLUMIVALE_GUI=OFF "${quick[@]}"
 cmake --build "$fuzz" -j "$jobs" --target fuzz_programs
 fuzz/run.sh "$fuzz" "${LUMIVALE_FUZZ_SECONDS:-25}"
