@@ -213,11 +213,14 @@ TEST_F(PhotoStripService, OfflineIsSaidAndAFailedTurnReported) {
     }));
     auto* friendsStrip = friends.findChild<Strip*>();
     ASSERT_NE(friendsStrip, nullptr);
-    EXPECT_TRUE(friendsStrip->Text().startsWith(offline)) << friendsStrip->Text().toStdString();
+    // Each strip hears of the connection by its own event, so this one may come a little later.
+    EXPECT_TRUE(PumpUntil([&] { return friendsStrip->Text().startsWith(offline); }))
+        << friendsStrip->Text().toStdString();
 
     service.set_refusing(false);
     BackOnline();
-    EXPECT_TRUE(friendsStrip->Text().isEmpty());
+    EXPECT_TRUE(PumpUntil([&] { return friendsStrip->Text().isEmpty(); }))
+        << friendsStrip->Text().toStdString();
 }
 
 }  // namespace
