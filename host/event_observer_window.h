@@ -10,6 +10,7 @@
 #include <QObject>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "logic/events/event_observer.h"
 #include "logic/events/events.h"
@@ -31,8 +32,10 @@ protected:
         }
         std::shared_ptr<const Logic::Event::EventBase> copy(event.Clone());
         QObject* target = static_cast<T*>(this)->PostTarget();
+        // The queued call holds the only reference: the copy ends where the call is delivered
+        // or dropped, after its last use, not on this thread while the owner reads it.
         QMetaObject::invokeMethod(
-            target, [this, copy] { copy->Deliver(*this); }, Qt::QueuedConnection);
+            target, [this, copy = std::move(copy)] { copy->Deliver(*this); }, Qt::QueuedConnection);
         return true;
     }
 
