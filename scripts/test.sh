@@ -58,11 +58,14 @@ labels=(core events logic jobs imaging graphics slideshow controller)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON -DLUMIVALE_BENCH=OFF "${quick[@]}"
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
+# A case's bound is only a guard against a hang: the thread checker's processes run several times
+# slower, and a window case on a loaded machine has been seen to take 240 s.
+tsan_guard=600
 # Qt is not built with the sanitizer: tests/tsan.supp drops the reports from inside its libraries
 # and from inside the test service's HTTP library.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 -L "$(IFS='|'; echo "${labels[*]}")"
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout "$tsan_guard" -L "$(IFS='|'; echo "${labels[*]}")"
 
 # The client's window cases (events from the job thread reaching its windows; it forks for its
 # two-process tests), its end-to-end cases and the screensaver's suites (the program's own cases
@@ -74,7 +77,7 @@ client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
 cat tests/client/tsan_client.supp tests/tsan.supp > "$client_supp"
 TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 \
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout "$tsan_guard" \
   -L '^(client_windows|client_e2e|saver)$'
 
 fuzz=${LUMIVALE_FUZZ_BUILD:-build-fuzz}
