@@ -13,14 +13,14 @@ jobs=$(nproc)
 cases=$((2 * jobs))
 
 # The builds of this command serve its runs alone: sources compiled in batches (a unity build),
-# line tables as the only debug information (enough for the sanitizers' stacks) and the LLVM
-# linker; together they take less than half the time of a developer's build.
-quick=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+# line tables as the sanitizer builds' only debug information (enough for their stacks) and the
+# LLVM linker; together they take less than half the time of a developer's build.
+quick=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
   -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 
 asan=${LUMIVALE_TEST_BUILD:-build-asan}
-scripts/build.sh "$asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DLUMIVALE_ASAN=ON \
-  -DLUMIVALE_WERROR=ON "${quick[@]}"
+scripts/build.sh "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_ASAN=ON -DLUMIVALE_WERROR=ON \
+  "${quick[@]}"
 # intercept_tls_get_addr=0: tests/support/test_main.cpp says why; the programs the tests start
 # take it from here.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
@@ -55,8 +55,8 @@ threaded=(
   saver
 )
 labels=(core events logic jobs imaging graphics slideshow controller)
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-  -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON -DLUMIVALE_BENCH=OFF "${quick[@]}"
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
+  -DLUMIVALE_BENCH=OFF "${quick[@]}"
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
 # A case's bound is only a guard against a hang: the thread checker's processes run several times
 # slower, and a window case on a loaded machine has been seen to take 240 s.

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/client/client_fixture.h"
@@ -32,28 +31,21 @@ void PrintTo(const Stop& stop, std::ostream* out) {
     *out << stop.program << " at '" << stop.line << "'";
 }
 
-// Both programs' points, each program's in the order they come, from the start to a shown
-// slideshow.
+// Both programs' own start-up points, then the sign-in's, at which both have their stop handler
+// in place.
 std::vector<Stop> Stops() {
-    const std::vector<std::pair<const char*, bool>> signIn = {
-        {"Executing AccountLoginIOReq...", true},      {"AccountLogInStarted", true},
-        {"Executing AccountGetProfileIOReq...", true}, {"AccountLogInSucceeded", true},
-        {"Executing RecordStreamGetIOReq...", true},   {"TextLabel_CreateTexture", true},
+    std::vector<Stop> stops = {
+        {"client", "Application Version", false},
+        {"client", "RenderCenter, AssignWindow [END]", true},
+        {"saver", "Run: Selected Mode: [Saver].", false},
+        {"saver", "OnCreate [ExitOnTouch: TRUE].", false},
+        {"saver", "RenderCenter, AssignWindow [END]", true},
     };
-    const std::vector<std::pair<const char*, std::vector<std::pair<const char*, bool>>>> first = {
-        {"client", {{"Application Version", false}, {"RenderCenter, AssignWindow [END]", true}}},
-        {"saver",
-         {{"Run: Selected Mode: [Saver].", false},
-          {"OnCreate [ExitOnTouch: TRUE].", false},
-          {"RenderCenter, AssignWindow [END]", true}}},
-    };
-    std::vector<Stop> stops;
-    for (const auto& [program, points] : first) {
-        for (const auto& [line, handled] : points) {
-            stops.push_back({program, line, handled});
-        }
-        for (const auto& [line, handled] : signIn) {
-            stops.push_back({program, line, handled});
+    for (const char* program : {"client", "saver"}) {
+        for (const char* line : {"Executing AccountLoginIOReq...", "AccountLogInStarted",
+                                 "Executing AccountGetProfileIOReq...", "AccountLogInSucceeded",
+                                 "Executing RecordStreamGetIOReq...", "TextLabel_CreateTexture"}) {
+            stops.push_back({program, line, true});
         }
     }
     return stops;
