@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
-# Many cases spend their time waiting for the test service or a virtual display, so the first suite
-# runs twice as many cases as there are cores side by side (the thread checker's processes are
-# larger: one a core).
+# Many cases spend their time waiting for the test service or a virtual display, so the suites run
+# twice as many cases as there are cores side by side (the thread checker's window cases keep their
+# cores busy drawing: one a core).
 cases=$((2 * jobs))
 
 # The builds of this command serve its runs alone: sources compiled in batches (a unity build),
@@ -62,10 +62,15 @@ cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
 # slower, and a window case on a loaded machine has been seen to take 240 s.
 tsan_guard=600
 # Qt is not built with the sanitizer: tests/tsan.supp drops the reports from inside its libraries
-# and from inside the test service's HTTP library.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+# and from inside the test service's HTTP library. suppress_equal_addresses=0: the checker would
+# otherwise search the list of every address it has dropped a report for at each new report, and
+# the client's paints (a report dropped at every copy of a picture) grow it without end: a window
+# case took twenty times as long. The first report ends the process (halt_on_error) whatever
+# this flag says.
+tsan_options="halt_on_error=1:suppress_equal_addresses=0"
+export TSAN_OPTIONS="$tsan_options:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout "$tsan_guard" -L "$(IFS='|'; echo "${labels[*]}")"
+  ctest --test-dir "$tsan" --output-on-failure -j "$cases" --timeout "$tsan_guard" -L "$(IFS='|'; echo "${labels[*]}")"
 
 # The client's window cases (events from the job thread reaching its windows; it forks for its
 # two-process tests), its end-to-end cases and the screensaver's suites (the program's own cases
@@ -75,7 +80,7 @@ xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
 # shuts its job threads down once), the window cases each on a display of its own, side by side.
 client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
 cat tests/client/tsan_client.supp tests/tsan.supp > "$client_supp"
-TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
+TSAN_OPTIONS="$tsan_options:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout "$tsan_guard" \
   -L '^(client_windows|client_e2e|saver)$'
