@@ -59,7 +59,8 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUM
   -DLUMIVALE_BENCH=OFF "${quick[@]}"
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
 # A case's bound is only a guard against a hang: the thread checker's processes run several times
-# slower, and a window case on a loaded machine has been seen to take 240 s.
+# slower than the ASan build's, and with twice as many busy processes as cores beside the run its
+# slowest case has taken 120 s.
 tsan_guard=600
 # Qt is not built with the sanitizer: tests/tsan.supp drops the reports from inside its libraries
 # and from inside the test service's HTTP library. suppress_equal_addresses=0: the checker would
