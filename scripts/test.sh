@@ -53,8 +53,9 @@ threaded=(
   test_saver_e2e
   test_saver_host
   saver
+  tsan_race_canary
 )
-labels=(core events logic jobs imaging graphics slideshow controller)
+labels=(core events logic jobs imaging graphics slideshow controller tsan_canary)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_TSAN=ON -DLUMIVALE_WERROR=ON \
   -DLUMIVALE_BENCH=OFF "${quick[@]}"
 cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
@@ -62,26 +63,26 @@ cmake --build "$tsan" -j "$jobs" --target "${threaded[@]}"
 # slower than the ASan build's, and with twice as many busy processes as cores beside the run its
 # slowest case has taken 120 s.
 tsan_guard=600
-# Qt is not built with the sanitizer: tests/tsan.supp drops the reports from inside its libraries
-# and from inside the test service's HTTP library. suppress_equal_addresses=0: the checker would
+# tests/tsan.supp is the one list of the prebuilt libraries (Qt, the desktop libraries its platform
+# plugin loads, the GL driver, SQLite, the test service's HTTP library) whose reports every
+# thread-checked run drops; the race canary (label tsan_canary) passes only when a race between the
+# tree's own frames is still reported through it. suppress_equal_addresses=0: the checker would
 # otherwise search the list of every address it has dropped a report for at each new report, and
 # the client's paints (a report dropped at every copy of a picture) grow it without end: a window
 # case took twenty times as long. The first report ends the process (halt_on_error) whatever
 # this flag says.
-tsan_options="halt_on_error=1:suppress_equal_addresses=0"
-export TSAN_OPTIONS="$tsan_options:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+tsan_options="halt_on_error=1:suppress_equal_addresses=0:suppressions=$PWD/tests/tsan.supp"
+export TSAN_OPTIONS="$tsan_options:second_deadlock_stack=1"
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir "$tsan" --output-on-failure -j "$cases" --timeout "$tsan_guard" -L "$(IFS='|'; echo "${labels[*]}")"
 
 # The client's window cases (events from the job thread reaching its windows; it forks for its
 # two-process tests), its end-to-end cases and the screensaver's suites (the program's own cases
-# and its end-to-end test included), with the desktop libraries that Qt's widgets load; Mesa's
+# and its end-to-end test included), with the same list of prebuilt libraries; Mesa's
 # software renderer draws on the calling thread (LP_NUM_THREADS=0), so its own threads, not built
 # with the sanitizer, stay out of the report. Each case runs in a process of its own (a process
 # shuts its job threads down once), the window cases each on a display of its own, side by side.
-client_supp="$(cd "$tsan" && pwd)/tsan_client.supp"
-cat tests/client/tsan_client.supp tests/tsan.supp > "$client_supp"
-TSAN_OPTIONS="$tsan_options:die_after_fork=0:suppressions=$client_supp" LP_NUM_THREADS=0 \
+TSAN_OPTIONS="$tsan_options:die_after_fork=0" LP_NUM_THREADS=0 \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout "$tsan_guard" \
   -L '^(client_windows|client_e2e|saver)$'
