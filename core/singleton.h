@@ -3,7 +3,6 @@
 // singleton<T>::instance(), which creates it on first use under a per-class lock (the constructor
 // runs once even when threads race). Instances are destroyed at process exit in the reverse order
 // of their creation; a use after that throws std::runtime_error "dead reference detected.".
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -16,18 +15,16 @@ class singleton {
 public:
     virtual ~singleton() = default;
 
-    // Returns the holder; callers use the instance through the shared pointer.
-    static const std::shared_ptr<T>& instance() {
-        if (published_.load(std::memory_order_acquire)) {
-            return holder();
-        }
+    // Returns a reference of the caller's own, taken under the class's lock: the process's
+    // reference may be dropped at exit (release) while another thread still works with the
+    // instance, which then lives until that thread lets go of its copy.
+    static std::shared_ptr<T> instance() {
         std::lock_guard<std::mutex> guard(lock());
         if (!holder()) {
             if (destroyed_) {
                 throw std::runtime_error("dead reference detected.");
             }
             holder() = std::shared_ptr<T>(new T, &singleton::destroy_instance);
-            published_.store(true, std::memory_order_release);
             std::atexit(&singleton::release);
         }
         return holder();
@@ -41,7 +38,6 @@ protected:
         std::shared_ptr<T> last;
         {
             std::lock_guard<std::mutex> guard(lock());
-            published_.store(false, std::memory_order_release);
             last.swap(holder());
         }
     }
@@ -64,7 +60,6 @@ private:
         return *m;
     }
 
-    static inline std::atomic<bool> published_{false};
     static inline bool destroyed_ = false;
 };
 

@@ -64,4 +64,40 @@ TEST(Singleton, UseAfterDestructionIsDeadReference) {
     }
 }
 
+class inUse : public core::singleton<inUse> {
+public:
+    static void end() { release(); }
+    int value = 7;
+};
+
+// The process lets go of a service at exit while a job thread may still be working with it: the
+// thread's calls race with no part of the release (the thread checker runs this suite), and a
+// reference the thread holds keeps the service whole until it lets go.
+TEST(Singleton, AReleaseAtExitRacesWithNoCallOfAnotherThread) {
+    std::shared_ptr<inUse> held = inUse::instance();
+    const std::weak_ptr<inUse> first = held;
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::thread worker([&] {
+        while (!stop) {
+            if (inUse::instance()->value == 7) {
+                ++calls;
+            }
+        }
+    });
+    while (calls.load() < 100) {
+        std::this_thread::yield();
+    }
+    inUse::end();
+    const int seen = calls.load();
+    while (calls.load() < seen + 100) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(held->value, 7);
+    held.reset();
+    stop = true;
+    worker.join();
+    EXPECT_TRUE(first.expired());
+}
+
 }  // namespace
