@@ -17,6 +17,7 @@
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/model/record.h"
@@ -60,9 +61,14 @@ protected:
     }
 
     // The trace a kill leaves of an upload of the photo: its record and its copies in the store.
-    std::shared_ptr<Logic::Record> LeftByAKill(const fs::path& photo) {
+    // `source`: the file the command-line client's trace names.
+    std::shared_ptr<Logic::Record> LeftByAKill(const fs::path& photo,
+                                               const std::wstring& source = {}) {
         const auto upload = Logic::PrepareUploadMedia(core::from_path(photo),
                                                       core::utf8_to_wide(alice.uid), L"Title");
+        if (!source.empty()) {
+            upload.Media->SetAttribute(Logic::SourceAttribute, source);
+        }
         auto trace = Logic::BeginUploadJournal(*context, *upload.Media);
         EXPECT_NE(trace, nullptr);
         return trace;
@@ -186,7 +192,10 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
             expected.push_back(Logic::LostUploadText(name));
         }
         EXPECT_EQ(FailureTexts(), expected);
-        // A second start has nothing more to say.
+        // Nor has a second sign-in of the same program, nor a second start.
+        provider->ClearRecords();
+        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        EXPECT_TRUE(FailureTexts().empty());
         Restart();
         EXPECT_TRUE(FailureTexts().empty());
         EXPECT_EQ(Offered().size(), item.kept);
@@ -224,19 +233,40 @@ TEST_F(UploadTraceTest, ATraceOfAFinishedUploadIsDroppedAtTheNextStart) {
 }
 
 // A trace whose copies are gone is dropped with a message naming the photo, at the start and when
-// an upload of it is asked for; the service is never asked to reserve anything for it.
+// an upload of it is asked for; the service is never asked to reserve anything for it. One the
+// service committed stays without its copies, and finishing it only sends its title.
 TEST_F(UploadTraceTest, ATraceWithoutItsCopiesIsDroppedWithAMessage) {
     const auto gone = LeftByAKill(photos[0]);
     const auto kept = LeftByAKill(photos[1]);
-    ASSERT_TRUE(gone && kept);
-    fs::remove(core::to_path(gone->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+    const auto committed = LeftByAKill(photos[1]);
+    ASSERT_TRUE(gone && kept && committed);
+    const std::string onService = service.add_photo(alice.uid);
+    Logic::NoteReserved(*context, committed, core::utf8_to_wide(onService));
+    Logic::NoteCommitted(context.get(), committed);
+    for (const auto& trace : {gone, committed}) {
+        fs::remove(
+            core::to_path(trace->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+    }
 
     Restart();
-    const Records offered = Offered();
-    ASSERT_EQ(offered.size(), 1U);
+    Records offered = Offered();
+    ASSERT_EQ(offered.size(), 2U);
+    const auto titleOnly = std::find_if(offered.begin(), offered.end(), [](const auto& record) {
+        return Logic::IsKnownCommitted(*record);
+    });
+    ASSERT_NE(titleOnly, offered.end());
+    const std::shared_ptr<Logic::Record> finished = *titleOnly;
+    offered.erase(titleOnly);
     EXPECT_EQ(Logic::OriginalFileName(*offered[0]), L"Harbour.jpg");
     EXPECT_EQ(FailureTexts(), std::vector<std::wstring>{Logic::MissingCopiesText(L"g-7.jpg")});
     EXPECT_FALSE(FileOf(gone, Logic::RecordStreamType::Thumb));
+
+    service.clear_requests();
+    EXPECT_TRUE(Logic::RecordPutIOReq(provider, finished).Execute());
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+    EXPECT_EQ(service.store().media_of(alice.uid).at(0).description, "Title");
+    EXPECT_EQ(finished->GetGuid(), core::utf8_to_wide(onService));
+    EXPECT_FALSE(finished->IsUploadPending());
 
     // Its files go while it is offered: the upload asked for drops it instead of reserving.
     fs::remove(
@@ -260,9 +290,11 @@ TEST_F(UploadTraceTest, ARecoveredUploadReachesTheServiceUnderItsFileName) {
         {"cut off before its reservation", L""},
         {"marked committed, unknown to the service", L"/someone/2026-01-01/photo/gone"},
     };
+    // Left by the command-line client: the path of its source stays on this computer.
+    const std::wstring source = core::from_path(photos[0]);
     for (const Case& item : cases) {
         SCOPED_TRACE(item.what);
-        const auto trace = LeftByAKill(photos[0]);
+        const auto trace = LeftByAKill(photos[0], source);
         ASSERT_NE(trace, nullptr);
         if (!item.reserved.empty()) {
             Logic::NoteReserved(*context, trace, item.reserved);
@@ -284,6 +316,13 @@ TEST_F(UploadTraceTest, ARecoveredUploadReachesTheServiceUnderItsFileName) {
         EXPECT_EQ(offered[0]->GetGuid(), core::utf8_to_wide(media[0].guid));
         EXPECT_FALSE(offered[0]->IsUploadPending());
         EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+        // A later change of its attributes sends none of the trace's.
+        EXPECT_TRUE(Logic::RecordUpdateAttributesIOReq(provider, offered[0]).Execute());
+        const auto updated = service.store().media_of(alice.uid);
+        for (const auto& [name, value] : updated.at(0).attributes) {
+            EXPECT_FALSE(Logic::IsUploadTraceAttribute(core::utf8_to_wide(name))) << name;
+            EXPECT_EQ(value.find(core::wide_to_utf8(source)), std::string::npos) << name;
+        }
         service.store().with([&](auto& state) { state.erase_media(media[0].guid); });
         context->GetCacheDatabase()->RemoveRecords(offered);
     }

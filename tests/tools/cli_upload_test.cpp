@@ -223,6 +223,35 @@ TEST_F(CliUpload, ATimedOutCommitIsFinishedByTheSameCommand) {
     ExpectOnePhotoFinished(uid, Run(uid));
 }
 
+// A reservation or a transfer the service refuses, or a refused title (the photo is deleted
+// again): the run says what is on the service, and nothing of the upload is left waiting in the
+// store, which the client would otherwise offer.
+TEST_F(CliUpload, AFailedUploadLeavesNothingWaiting) {
+    struct Failure {
+        const char* operation;
+        const char* told;
+    };
+    const Failure failures[] = {
+        {"/putmedia", "is not on the service"},
+        {"/storage/", "is not on the service"},
+        {"/xml/1.0/updatedescription", "The uploaded photo was deleted again."},
+    };
+    unsigned seed = 61;
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.operation);
+        ++seed;
+        const std::string uid = NewAccount("refused-" + std::to_string(seed), seed);
+        service.fail_with_status(500, failure.operation, 1);
+        const CliRun run = Run(uid);
+        EXPECT_EQ(run.exit_code, 1) << run.err;
+        EXPECT_NE(run.err.find(failure.told), std::string::npos) << run.err;
+        EXPECT_TRUE(Committed(uid).empty());
+        EXPECT_EQ(Waiting(uid), 0U);
+        EXPECT_EQ(CopyFolders(), 0U);
+        service.clear_faults();
+    }
+}
+
 #endif  // LUMIVALE_CLI_IMAGING
 
 }  // namespace
