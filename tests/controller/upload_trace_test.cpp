@@ -187,11 +187,13 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
             const std::wstring name = Logic::OriginalFileName(*record);
             EXPECT_TRUE(name == L"g-7.jpg" || name == L"Harbour.jpg") << name;
         }
-        std::vector<std::wstring> expected;
+        // One message names every lost upload.
+        std::wstring told;
         for (const auto& name : item.lost) {
-            expected.push_back(Logic::LostUploadText(name));
+            told += (told.empty() ? L"" : L"\n") + Logic::LostUploadText(name);
         }
-        EXPECT_EQ(FailureTexts(), expected);
+        EXPECT_EQ(FailureTexts(),
+                  told.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{told});
         // Nor has a second sign-in of the same program, nor a second start.
         provider->ClearRecords();
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
@@ -277,6 +279,79 @@ TEST_F(UploadTraceTest, ATraceWithoutItsCopiesIsDroppedWithAMessage) {
     EXPECT_TRUE(service.requests_to("/putmedia").empty());
     EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
     EXPECT_TRUE(context->FindRecord(offered[0])->IsEmpty());
+}
+
+// The photos of the account shown here, by guid.
+std::vector<std::wstring> ShownGuids(const std::string& uid,
+                                     const std::shared_ptr<RecordingProvider>& provider) {
+    Logic::RecordStreamAutoFilter own(core::utf8_to_wide(uid), Logic::RecordStreamType::Original, 0,
+                                      provider);
+    std::vector<std::wstring> guids;
+    for (const auto& stream : own.GetRecords()) {
+        guids.push_back(stream->GetParent()->GetGuid());
+    }
+    return guids;
+}
+
+// A trace that cannot say whether its photo reached the service (its commit mark lost, or another
+// program finished it under an id of its own) is looked up in the service's listing before the
+// user is told to add the photo again or anything is sent: found there, the photo gets its title
+// and shows once.
+TEST_F(UploadTraceTest, AWaitingUploadTheServiceHasIsFinishedThere) {
+    struct Case {
+        const char* what;
+        bool reservedListed;  // the trace's reserved id is the listed photo's
+        bool copiesKept;      // false: its copies were gone at the start
+        bool goneLater;       // its copies went while it was offered
+    };
+    const Case cases[] = {
+        {"committed, its mark lost, its copies gone", true, false, false},
+        {"finished by another program, its copies gone", false, false, false},
+        {"committed, the commit not recorded (a full store)", false, true, false},
+        {"finished by another program while offered here", false, true, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        const auto trace = LeftByAKill(photos[0]);
+        ASSERT_NE(trace, nullptr);
+        // On the service untitled when its own reservation was committed, titled when another
+        // run finished it.
+        const std::string listed = service.add_photo(alice.uid, item.reservedListed ? "" : "Title",
+                                                     {{"original.name", "g-7.jpg"}});
+        Logic::NoteReserved(*context, trace,
+                            item.reservedListed ? core::utf8_to_wide(listed)
+                                                : L"/someone/2026-01-01/photo/never-committed");
+        if (!item.copiesKept) {
+            fs::remove(
+                core::to_path(trace->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+        }
+        service.clear_requests();
+        Restart();
+        if (item.copiesKept) {
+            const Records offered = Offered();
+            ASSERT_EQ(offered.size(), 1U);
+            if (item.goneLater) {
+                offered[0]->RemoveStreamFiles();
+            }
+            EXPECT_TRUE(Logic::RecordPutIOReq(provider, offered[0]).Execute());
+            const auto done = provider->Events<Ev::RecordPutSucceeded>();
+            ASSERT_EQ(done.size(), 1U);
+            EXPECT_EQ(done[0].GetRecord()->GetGuid(), core::utf8_to_wide(listed));
+            EXPECT_FALSE(done[0].GetRecord()->IsUploadPending());
+        }
+        EXPECT_TRUE(FailureTexts().empty());
+        EXPECT_TRUE(service.requests_to("/putmedia").empty());
+        const auto media = service.store().media_of(alice.uid);
+        ASSERT_EQ(media.size(), 1U);
+        EXPECT_EQ(media[0].description, "Title");
+        EXPECT_TRUE(Offered().empty());
+        EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+        EXPECT_EQ(ShownGuids(alice.uid, provider),
+                  std::vector<std::wstring>{core::utf8_to_wide(listed)});
+
+        service.store().with([&](auto& state) { state.erase_media(listed); });
+        Restart();
+    }
 }
 
 // A waiting upload finished from its trace is committed under its original file name, also when

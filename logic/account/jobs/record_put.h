@@ -77,6 +77,12 @@ private:
                 const std::shared_ptr<Record>& pending);
     // Whether the service knows the photo of the guid (false only when it says it does not).
     bool ServiceHas(const std::wstring& guid);
+    // A waiting photo whose trace cannot say whether it reached the service is looked up in the
+    // service's listing first. Found there with its copies, it is marked committed under the
+    // listed guid (a listed record of that guid gives way to it), so only its title is sent;
+    // without its copies, the listed photo gets the title and takes its place, and is returned
+    // (the upload is done). Throws when the listing cannot be read.
+    std::shared_ptr<Record> AdoptListed(UserContext& context);
     // Takes the waiting photo out of the account and the store, with its files.
     void DropWaiting(UserContext& context);
     // Sends the uploaded photo's title at once; false when it did not go through.
