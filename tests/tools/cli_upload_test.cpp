@@ -223,6 +223,51 @@ TEST_F(CliUpload, ATimedOutCommitIsFinishedByTheSameCommand) {
     ExpectOnePhotoFinished(uid, Run(uid));
 }
 
+// Killed after its reservation, the upload is then finished by the client (from the trace the
+// command left, under a reservation of its own): the same command run again sends nothing, says
+// where the photo is and gives it the title; a run after that is a new upload.
+TEST_F(CliUpload, AnUploadTheClientFinishedIsNotSentAgain) {
+    const std::string uid = NewAccount("finished-elsewhere", 71);
+    service.fail(FaultKind::stall, "/storage/", 1);
+    {
+        CliChild child(Upload(uid), "pa55", service.temp_dir(), Environment());
+        ASSERT_TRUE(service.wait_for_stalls(1));
+        child.Kill();
+    }
+    service.clear_faults();
+    service.release_stalls();
+    // What the client's finishing leaves: the photo on the service under its own id, and the
+    // trace's record finished under that id.
+    const std::string guid =
+        service.add_photo(uid, "", {{"original.name", "finished-elsewhere.jpg"}});
+    {
+        Logic::CacheDB store(core::utf8_to_wide(uid),
+                             core::from_path(home_ / "Pictures" / "Lumivale"));
+        const auto waiting = store.LoadUploadJobs();
+        ASSERT_EQ(waiting.size(), 1U);
+        const auto& record = waiting[0];
+        ASSERT_TRUE(store.SetRecordGuid(record->GetGuid(), core::utf8_to_wide(guid)));
+        record->SetGuid(core::utf8_to_wide(guid));
+        record->SetUploadPending(false);
+        record->SetAttribute(L"upload.guid", L"");
+        record->SetAttribute(L"upload.committed", L"");
+        ASSERT_TRUE(store.SaveRecords({record}));
+    }
+    service.clear_requests();
+    const CliRun again = Run(uid);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.out, "Uploaded finished-elsewhere.jpg as " + guid + "\n");
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+    const auto committed = Committed(uid);
+    ASSERT_EQ(committed.size(), 1U);
+    EXPECT_EQ(committed[0].description, Title);
+    EXPECT_EQ(Waiting(uid), 0U);
+
+    const CliRun later = Run(uid);
+    EXPECT_EQ(later.exit_code, 0) << later.err;
+    EXPECT_EQ(Committed(uid).size(), 2U);
+}
+
 // A reservation or a transfer the service refuses, or a refused title (the photo is deleted
 // again): the run says what is on the service, and nothing of the upload is left waiting in the
 // store, which the client would otherwise offer.

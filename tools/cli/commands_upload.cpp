@@ -95,6 +95,40 @@ std::string TitleOnService(Session& session, const std::wstring& guid,
     }
 }
 
+// An upload an earlier run of this command began and another program (the client) finished: the
+// photo listed on the service gets this run's title; false when the service does not list it
+// (nothing was done).
+bool ConfirmFinished(Session& session, const std::wstring& guid, const std::wstring& title,
+                     const std::string& name) {
+    std::string failure;
+    const auto listed = IsListed(session, guid, failure);
+    if (!listed) {
+        throw core::core_exception(
+            "An earlier run of this upload was finished by another program, "
+            "and the service's listing could not be read (" +
+            Bare(failure) + "): it is not known whether " + name + " is still on the service as " +
+            Printable(guid) + ". Nothing was sent." + RunAgain);
+    }
+    if (!*listed) {
+        return false;
+    }
+    std::optional<std::wstring> kept;
+    TitleOnService(session, guid, kept);
+    if (!title.empty() && kept != title) {
+        auto media = PhotoOf(guid);
+        media->SetDescription(title);
+        try {
+            Interop::UpdateDescriptionRequest(session.token(), {media}).Invoke();
+            CheckChanged(*media, "The service refused the title.");
+        } catch (const core::core_exception& e) {
+            throw core::core_exception(
+                Then(std::string("Setting the title failed: ") + e.what(),
+                     name + " is on the service as " + Printable(guid) + "." + RunAgain));
+        }
+    }
+    return true;
+}
+
 // One upload from the reservation to the title, with its trace.
 class UploadRun {
 public:
@@ -267,6 +301,18 @@ void RunUpload(Session& session, const Arguments& args) {
 
     UploadTrace trace(session.uid());
     auto pending = trace.Find(source);
+    if (!pending) {
+        if (const auto finished = trace.FindFinished(source)) {
+            const std::wstring guid = finished->GetGuid();
+            if (ConfirmFinished(session, guid, title, Printable(media->GetLid()))) {
+                session.out() << "Uploaded " << Printable(media->GetLid()) << " as "
+                              << Printable(guid) << std::endl;
+                trace.ForgetSource(finished);
+                return;
+            }
+            trace.ForgetSource(finished);  // deleted from the service since: sent anew
+        }
+    }
     const bool resumed = pending != nullptr;
     if (resumed) {
         trace.SetTitle(pending, title);
