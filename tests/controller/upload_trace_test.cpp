@@ -26,6 +26,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/support/damaged_page.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -119,33 +120,20 @@ bool FileOf(const std::shared_ptr<Logic::Record>& record, const Logic::RecordStr
     return fs::is_regular_file(core::to_path(record->GetStream(type)->GetLocalLink()));
 }
 
-// Writes over the first page of a table or index, as a damaged disk block does.
-void DamagePageOf(const fs::path& file, const std::string& object) {
-    int page = 0;
-    {
-        core::db::database db(file.string().c_str());
-        core::db::statement find("SELECT rootpage FROM sqlite_master WHERE name=(?);", db);
-        find.bind_text(1, object);
-        core::db::query row(find);
-        ASSERT_TRUE(row.has_row()) << object;
-        page = find.column_int(0);
-    }
-    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-    out.seekp(static_cast<std::streamoff>(page - 1) * 4096);
-    const std::string garbage(4096, '\x5a');
-    out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-}
+using lumivale::test::DamagePageOf;
 
 TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheOthers) {
     struct Case {
         const char* damaged;
         std::size_t kept;
         std::vector<std::wstring> lost;  // the names of the lost photos, in their order
+        std::size_t nameless;            // kept without their file names: never sent, named
     };
     const Case cases[] = {
-        {"user_record_attributes_idx_1", 2, {}},
-        {"user_records", 0, {L"g-7.jpg", L"Harbour.jpg"}},
-        {"upload_jobs", 0, {L""}},
+        {"user_record_attributes_idx_1", 2, {}, 0},
+        {"user_records", 0, {L"g-7.jpg", L"Harbour.jpg"}, 0},
+        {"upload_jobs", 0, {L""}, 0},
+        {"user_record_attributes", 0, {}, 2},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.damaged);
@@ -192,6 +180,10 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
         for (const auto& name : item.lost) {
             told += (told.empty() ? L"" : L"\n") + Logic::LostUploadText(name);
         }
+        for (std::size_t count = 0; count < item.nameless; ++count) {
+            told += (told.empty() ? L"" : L"\n") + Logic::NamelessUploadText(L"Title");
+        }
+        EXPECT_TRUE(service.requests_to("/putmedia").empty());
         EXPECT_EQ(FailureTexts(),
                   told.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{told});
         // Nor has a second sign-in of the same program, nor a second start.

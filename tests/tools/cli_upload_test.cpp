@@ -14,6 +14,7 @@
 
 #include "core/text.h"
 #include "logic/store/cache_database.h"
+#include "tests/support/damaged_page.h"
 #include "tests/support/service_fixture.h"
 #include "tests/tools/cli_runner.h"
 
@@ -266,6 +267,41 @@ TEST_F(CliUpload, AnUploadTheClientFinishedIsNotSentAgain) {
     const CliRun later = Run(uid);
     EXPECT_EQ(later.exit_code, 0) << later.err;
     EXPECT_EQ(Committed(uid).size(), 2U);
+}
+
+// Killed once the service had the photo with its title, and then a page of the store damaged: the
+// repair cannot carry the trace over whole, and the same command run again finds the photo on the
+// service instead of sending a second copy, naming what the repair lost; nothing is left waiting
+// for the client to send.
+TEST_F(CliUpload, ATraceADamagedStoreLostIsReconciledWithTheService) {
+    const std::pair<const char*, const char*> damages[] = {
+        {"user_record_attributes", ""},
+        {"upload_jobs", "Waiting uploads were lost when the damaged photo store was repaired."},
+    };
+    unsigned seed = 81;
+    for (const auto& [damaged, told] : damages) {
+        SCOPED_TRACE(damaged);
+        ++seed;
+        const std::string uid = NewAccount("damaged-" + std::to_string(seed), seed);
+        service.fail(FaultKind::stall, "/xml/1.0/updatedescription", 1);
+        {
+            CliChild child(Upload(uid), "pa55", service.temp_dir(), Environment());
+            ASSERT_TRUE(service.wait_for_stalls(1));
+            child.Kill();
+        }
+        service.clear_faults();
+        service.release_stalls();
+        ASSERT_TRUE(WaitFor([&] {
+            const auto media = Committed(uid);
+            return media.size() == 1 && media[0].description == Title;
+        }));
+        ASSERT_EQ(Waiting(uid), 1U);
+        DamagePageOf(home_ / "Pictures" / "Lumivale" / uid / "metadata" / (uid + ".db"), damaged);
+
+        const CliRun again = Run(uid);
+        ExpectOnePhotoFinished(uid, again);
+        EXPECT_NE(again.err.find(told), std::string::npos) << again.err;
+    }
 }
 
 // A reservation or a transfer the service refuses, or a refused title (the photo is deleted

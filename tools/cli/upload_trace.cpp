@@ -79,6 +79,24 @@ void UploadTrace::ForgetSource(const std::shared_ptr<Logic::Record>& finished) {
     }
 }
 
+std::vector<std::wstring> UploadTrace::TakeLost() {
+    const auto database = context_->GetCacheDatabase();
+    return database ? database->TakeLostUploads() : std::vector<std::wstring>();
+}
+
+std::vector<std::shared_ptr<Logic::Record>> UploadTrace::Nameless() const {
+    std::vector<std::shared_ptr<Logic::Record>> nameless;
+    if (const auto database = context_->GetCacheDatabase()) {
+        for (const auto& record : database->LoadUploadJobs()) {
+            if (record->GetAttribute(Logic::OriginalNameAttribute).empty()) {
+                record->SetFolder(context_->GetStorageFolder());
+                nameless.push_back(record);
+            }
+        }
+    }
+    return nameless;
+}
+
 std::shared_ptr<Logic::Record> UploadTrace::Begin(Interop::Media& media,
                                                   const std::wstring& source) {
     media.SetAttribute(Logic::SourceAttribute, source);

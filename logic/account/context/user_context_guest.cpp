@@ -52,7 +52,8 @@ void UserContext::RestoreUploadJobs() {
         RecordList waiting;
         for (const auto& record : CacheDatabase->LoadUploadJobs()) {
             record->SetFolder(GetStorageFolder());
-            switch (CheckWaitingUpload(*this, *record)) {
+            const WaitingUpload state = CheckWaitingUpload(*this, *record);
+            switch (state) {
                 case WaitingUpload::Offer:
                     waiting.push_back(record);
                     break;
@@ -63,6 +64,7 @@ void UserContext::RestoreUploadJobs() {
                     DropUploadJournal(*this, record);
                     break;
                 case WaitingUpload::CopiesMissing:
+                case WaitingUpload::DetailsLost:
                     // Its trace cannot say whether it reached the service: the listing can.
                     switch (FinishOnService(*this, *record)) {
                         case ListedUpload::OnService:
@@ -75,8 +77,11 @@ void UserContext::RestoreUploadJobs() {
                             core::log::write(1, L"A waiting upload lost its files: " +
                                                     OriginalFileName(*record));
                             DropUploadJournal(*this, record);
-                            dropped.emplace_back(OriginalFileName(*record),
-                                                 MissingCopiesText(OriginalFileName(*record)));
+                            dropped.emplace_back(
+                                OriginalFileName(*record),
+                                state == WaitingUpload::DetailsLost
+                                    ? NamelessUploadText(record->GetDescription())
+                                    : MissingCopiesText(OriginalFileName(*record)));
                             break;
                     }
                     break;

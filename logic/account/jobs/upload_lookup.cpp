@@ -18,49 +18,57 @@ namespace {
 
 std::wstring ListedName(const Interop::Media& media) {
     const auto& attributes = media.GetAttributes();
-    const auto original = attributes.find(L"original.name");
+    const auto original = attributes.find(OriginalNameAttribute);
     return original != attributes.end() ? original->second : media.GetLid();
 }
 
 }  // namespace
 
-std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record& record) {
-    auto owner =
-        std::make_shared<Interop::Contact>(context.GetUid(), Interop::ContactStatus::Unknown());
-    const auto reply = Interop::GetUserMediaRequest(owner, context.GetAuthorizationToken(),
-                                                    MetadataFolder(context.GetStorageFolder()))
-                           .Invoke();
+std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std::wstring& uid,
+                                           const std::wstring& folder, const ListedKey& key) {
+    auto owner = std::make_shared<Interop::Contact>(uid, Interop::ContactStatus::Unknown());
+    const auto reply = Interop::GetUserMediaRequest(owner, token, folder).Invoke();
     if (!reply) {
         throw core::core_exception("The service sent no listing of the account's photos.");
     }
     const auto listed = reply->GetAllMedia();
-    if (const std::wstring reserved = ReservedGuid(record); !reserved.empty()) {
+    if (!key.Reserved.empty()) {
         for (const auto& media : listed) {
-            if (media->GetGuid() == reserved) {
+            if (media->GetGuid() == key.Reserved) {
                 return media;
             }
         }
     }
-    // The listing holds no titles: those of the photos of the name are asked for.
-    const std::wstring name = OriginalFileName(record);
+    // The listing holds no titles: those of the photos of the name are asked for. Without a
+    // name, only a title tells the photo.
+    if (key.Name.empty() && key.Title.empty()) {
+        return nullptr;
+    }
     Interop::MediaRequest::Collection named;
     for (const auto& media : listed) {
-        if (ListedName(*media) == name) {
+        if (key.Name.empty() || ListedName(*media) == key.Name) {
             named.push_back(media);
         }
     }
     if (named.empty()) {
         return nullptr;
     }
-    Interop::GetDescriptionRequest(context.GetAuthorizationToken(), named).Invoke();
+    Interop::GetDescriptionRequest(token, named).Invoke();
     for (const auto& media : named) {
-        if (!media->GetError() && media->GetDescription() == record.GetDescription()) {
-            core::log::write(2, L"The waiting upload of " + name + L" is on the service as " +
+        if (!media->GetError() && media->GetDescription() == key.Title) {
+            core::log::write(2, L"A waiting upload of " + key.Name + L" is on the service as " +
                                     media->GetGuid() + L".");
             return media;
         }
     }
     return nullptr;
+}
+
+std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record& record) {
+    return FindListed(context.GetAuthorizationToken(), context.GetUid(),
+                      MetadataFolder(context.GetStorageFolder()),
+                      {ReservedGuid(record), record.GetAttribute(OriginalNameAttribute),
+                       record.GetDescription()});
 }
 
 void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstring& title) {

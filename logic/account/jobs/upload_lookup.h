@@ -15,6 +15,15 @@ namespace Logic {
 class Record;
 class UserContext;
 
+// What tells an upload's photo in the listing: the guid reserved for it (empty: none known),
+// else its original file name (empty: lost; the title alone tells it then) with its title.
+struct ListedKey {
+    std::wstring Reserved;
+    std::wstring Name;
+    std::wstring Title;
+};
+std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std::wstring& uid,
+                                           const std::wstring& folder, const ListedKey& key);
 // The listed photo of the waiting upload, or empty when the service has none.
 std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record& record);
 // Gives the listed photo the title unless it has it already.
