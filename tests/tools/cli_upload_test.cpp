@@ -56,6 +56,19 @@ protected:
         return uid;
     }
 
+    // The upload killed while the service holds its request to the operation; the service then
+    // carries the request out.
+    void KilledAt(const std::string& uid, const std::string& operation) {
+        service.fail(FaultKind::stall, operation, 1);
+        {
+            CliChild child(Upload(uid), "pa55", service.temp_dir(), Environment());
+            ASSERT_TRUE(service.wait_for_stalls(1));
+            child.Kill();
+        }
+        service.clear_faults();
+        service.release_stalls();
+    }
+
     std::vector<std::string> Upload(const std::string& uid) const {
         return {"--user", uid, "upload", file_.string(), Title};
     }
@@ -229,14 +242,7 @@ TEST_F(CliUpload, ATimedOutCommitIsFinishedByTheSameCommand) {
 // where the photo is and gives it the title; a run after that is a new upload.
 TEST_F(CliUpload, AnUploadTheClientFinishedIsNotSentAgain) {
     const std::string uid = NewAccount("finished-elsewhere", 71);
-    service.fail(FaultKind::stall, "/storage/", 1);
-    {
-        CliChild child(Upload(uid), "pa55", service.temp_dir(), Environment());
-        ASSERT_TRUE(service.wait_for_stalls(1));
-        child.Kill();
-    }
-    service.clear_faults();
-    service.release_stalls();
+    ASSERT_NO_FATAL_FAILURE(KilledAt(uid, "/storage/"));
     // What the client's finishing leaves: the photo on the service under its own id, and the
     // trace's record finished under that id.
     const std::string guid =
@@ -283,14 +289,7 @@ TEST_F(CliUpload, ATraceADamagedStoreLostIsReconciledWithTheService) {
         SCOPED_TRACE(damaged);
         ++seed;
         const std::string uid = NewAccount("damaged-" + std::to_string(seed), seed);
-        service.fail(FaultKind::stall, "/xml/1.0/updatedescription", 1);
-        {
-            CliChild child(Upload(uid), "pa55", service.temp_dir(), Environment());
-            ASSERT_TRUE(service.wait_for_stalls(1));
-            child.Kill();
-        }
-        service.clear_faults();
-        service.release_stalls();
+        ASSERT_NO_FATAL_FAILURE(KilledAt(uid, "/xml/1.0/updatedescription"));
         ASSERT_TRUE(WaitFor([&] {
             const auto media = Committed(uid);
             return media.size() == 1 && media[0].description == Title;
