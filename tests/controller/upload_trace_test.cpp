@@ -17,6 +17,7 @@
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/model/record.h"
@@ -25,6 +26,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/support/damaged_page.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -60,9 +62,14 @@ protected:
     }
 
     // The trace a kill leaves of an upload of the photo: its record and its copies in the store.
-    std::shared_ptr<Logic::Record> LeftByAKill(const fs::path& photo) {
+    // `source`: the file the command-line client's trace names.
+    std::shared_ptr<Logic::Record> LeftByAKill(const fs::path& photo,
+                                               const std::wstring& source = {}) {
         const auto upload = Logic::PrepareUploadMedia(core::from_path(photo),
                                                       core::utf8_to_wide(alice.uid), L"Title");
+        if (!source.empty()) {
+            upload.Media->SetAttribute(Logic::SourceAttribute, source);
+        }
         auto trace = Logic::BeginUploadJournal(*context, *upload.Media);
         EXPECT_NE(trace, nullptr);
         return trace;
@@ -113,33 +120,20 @@ bool FileOf(const std::shared_ptr<Logic::Record>& record, const Logic::RecordStr
     return fs::is_regular_file(core::to_path(record->GetStream(type)->GetLocalLink()));
 }
 
-// Writes over the first page of a table or index, as a damaged disk block does.
-void DamagePageOf(const fs::path& file, const std::string& object) {
-    int page = 0;
-    {
-        core::db::database db(file.string().c_str());
-        core::db::statement find("SELECT rootpage FROM sqlite_master WHERE name=(?);", db);
-        find.bind_text(1, object);
-        core::db::query row(find);
-        ASSERT_TRUE(row.has_row()) << object;
-        page = find.column_int(0);
-    }
-    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-    out.seekp(static_cast<std::streamoff>(page - 1) * 4096);
-    const std::string garbage(4096, '\x5a');
-    out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-}
+using lumivale::test::DamagePageOf;
 
 TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheOthers) {
     struct Case {
         const char* damaged;
         std::size_t kept;
         std::vector<std::wstring> lost;  // the names of the lost photos, in their order
+        std::size_t nameless;            // kept without their file names: never sent, named
     };
     const Case cases[] = {
-        {"user_record_attributes_idx_1", 2, {}},
-        {"user_records", 0, {L"g-7.jpg", L"Harbour.jpg"}},
-        {"upload_jobs", 0, {L""}},
+        {"user_record_attributes_idx_1", 2, {}, 0},
+        {"user_records", 0, {L"g-7.jpg", L"Harbour.jpg"}, 0},
+        {"upload_jobs", 0, {L""}, 0},
+        {"user_record_attributes", 0, {}, 2},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.damaged);
@@ -181,12 +175,21 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
             const std::wstring name = Logic::OriginalFileName(*record);
             EXPECT_TRUE(name == L"g-7.jpg" || name == L"Harbour.jpg") << name;
         }
-        std::vector<std::wstring> expected;
+        // One message names every lost upload.
+        std::wstring told;
         for (const auto& name : item.lost) {
-            expected.push_back(Logic::LostUploadText(name));
+            told += (told.empty() ? L"" : L"\n") + Logic::LostUploadText(name);
         }
-        EXPECT_EQ(FailureTexts(), expected);
-        // A second start has nothing more to say.
+        for (std::size_t count = 0; count < item.nameless; ++count) {
+            told += (told.empty() ? L"" : L"\n") + Logic::NamelessUploadText(L"Title");
+        }
+        EXPECT_TRUE(service.requests_to("/putmedia").empty());
+        EXPECT_EQ(FailureTexts(),
+                  told.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{told});
+        // Nor has a second sign-in of the same program, nor a second start.
+        provider->ClearRecords();
+        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        EXPECT_TRUE(FailureTexts().empty());
         Restart();
         EXPECT_TRUE(FailureTexts().empty());
         EXPECT_EQ(Offered().size(), item.kept);
@@ -224,19 +227,40 @@ TEST_F(UploadTraceTest, ATraceOfAFinishedUploadIsDroppedAtTheNextStart) {
 }
 
 // A trace whose copies are gone is dropped with a message naming the photo, at the start and when
-// an upload of it is asked for; the service is never asked to reserve anything for it.
+// an upload of it is asked for; the service is never asked to reserve anything for it. One the
+// service committed stays without its copies, and finishing it only sends its title.
 TEST_F(UploadTraceTest, ATraceWithoutItsCopiesIsDroppedWithAMessage) {
     const auto gone = LeftByAKill(photos[0]);
     const auto kept = LeftByAKill(photos[1]);
-    ASSERT_TRUE(gone && kept);
-    fs::remove(core::to_path(gone->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+    const auto committed = LeftByAKill(photos[1]);
+    ASSERT_TRUE(gone && kept && committed);
+    const std::string onService = service.add_photo(alice.uid);
+    Logic::NoteReserved(*context, committed, core::utf8_to_wide(onService));
+    Logic::NoteCommitted(context.get(), committed);
+    for (const auto& trace : {gone, committed}) {
+        fs::remove(
+            core::to_path(trace->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+    }
 
     Restart();
-    const Records offered = Offered();
-    ASSERT_EQ(offered.size(), 1U);
+    Records offered = Offered();
+    ASSERT_EQ(offered.size(), 2U);
+    const auto titleOnly = std::find_if(offered.begin(), offered.end(), [](const auto& record) {
+        return Logic::IsKnownCommitted(*record);
+    });
+    ASSERT_NE(titleOnly, offered.end());
+    const std::shared_ptr<Logic::Record> finished = *titleOnly;
+    offered.erase(titleOnly);
     EXPECT_EQ(Logic::OriginalFileName(*offered[0]), L"Harbour.jpg");
     EXPECT_EQ(FailureTexts(), std::vector<std::wstring>{Logic::MissingCopiesText(L"g-7.jpg")});
     EXPECT_FALSE(FileOf(gone, Logic::RecordStreamType::Thumb));
+
+    service.clear_requests();
+    EXPECT_TRUE(Logic::RecordPutIOReq(provider, finished).Execute());
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+    EXPECT_EQ(service.store().media_of(alice.uid).at(0).description, "Title");
+    EXPECT_EQ(finished->GetGuid(), core::utf8_to_wide(onService));
+    EXPECT_FALSE(finished->IsUploadPending());
 
     // Its files go while it is offered: the upload asked for drops it instead of reserving.
     fs::remove(
@@ -247,6 +271,79 @@ TEST_F(UploadTraceTest, ATraceWithoutItsCopiesIsDroppedWithAMessage) {
     EXPECT_TRUE(service.requests_to("/putmedia").empty());
     EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
     EXPECT_TRUE(context->FindRecord(offered[0])->IsEmpty());
+}
+
+// The photos of the account shown here, by guid.
+std::vector<std::wstring> ShownGuids(const std::string& uid,
+                                     const std::shared_ptr<RecordingProvider>& provider) {
+    Logic::RecordStreamAutoFilter own(core::utf8_to_wide(uid), Logic::RecordStreamType::Original, 0,
+                                      provider);
+    std::vector<std::wstring> guids;
+    for (const auto& stream : own.GetRecords()) {
+        guids.push_back(stream->GetParent()->GetGuid());
+    }
+    return guids;
+}
+
+// A trace that cannot say whether its photo reached the service (its commit mark lost, or another
+// program finished it under an id of its own) is looked up in the service's listing before the
+// user is told to add the photo again or anything is sent: found there, the photo gets its title
+// and shows once.
+TEST_F(UploadTraceTest, AWaitingUploadTheServiceHasIsFinishedThere) {
+    struct Case {
+        const char* what;
+        bool reservedListed;  // the trace's reserved id is the listed photo's
+        bool copiesKept;      // false: its copies were gone at the start
+        bool goneLater;       // its copies went while it was offered
+    };
+    const Case cases[] = {
+        {"committed, its mark lost, its copies gone", true, false, false},
+        {"finished by another program, its copies gone", false, false, false},
+        {"committed, the commit not recorded (a full store)", false, true, false},
+        {"finished by another program while offered here", false, true, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        const auto trace = LeftByAKill(photos[0]);
+        ASSERT_NE(trace, nullptr);
+        // On the service untitled when its own reservation was committed, titled when another
+        // run finished it.
+        const std::string listed = service.add_photo(alice.uid, item.reservedListed ? "" : "Title",
+                                                     {{"original.name", "g-7.jpg"}});
+        Logic::NoteReserved(*context, trace,
+                            item.reservedListed ? core::utf8_to_wide(listed)
+                                                : L"/someone/2026-01-01/photo/never-committed");
+        if (!item.copiesKept) {
+            fs::remove(
+                core::to_path(trace->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+        }
+        service.clear_requests();
+        Restart();
+        if (item.copiesKept) {
+            const Records offered = Offered();
+            ASSERT_EQ(offered.size(), 1U);
+            if (item.goneLater) {
+                offered[0]->RemoveStreamFiles();
+            }
+            EXPECT_TRUE(Logic::RecordPutIOReq(provider, offered[0]).Execute());
+            const auto done = provider->Events<Ev::RecordPutSucceeded>();
+            ASSERT_EQ(done.size(), 1U);
+            EXPECT_EQ(done[0].GetRecord()->GetGuid(), core::utf8_to_wide(listed));
+            EXPECT_FALSE(done[0].GetRecord()->IsUploadPending());
+        }
+        EXPECT_TRUE(FailureTexts().empty());
+        EXPECT_TRUE(service.requests_to("/putmedia").empty());
+        const auto media = service.store().media_of(alice.uid);
+        ASSERT_EQ(media.size(), 1U);
+        EXPECT_EQ(media[0].description, "Title");
+        EXPECT_TRUE(Offered().empty());
+        EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+        EXPECT_EQ(ShownGuids(alice.uid, provider),
+                  std::vector<std::wstring>{core::utf8_to_wide(listed)});
+
+        service.store().with([&](auto& state) { state.erase_media(listed); });
+        Restart();
+    }
 }
 
 // A waiting upload finished from its trace is committed under its original file name, also when
@@ -260,9 +357,11 @@ TEST_F(UploadTraceTest, ARecoveredUploadReachesTheServiceUnderItsFileName) {
         {"cut off before its reservation", L""},
         {"marked committed, unknown to the service", L"/someone/2026-01-01/photo/gone"},
     };
+    // Left by the command-line client: the path of its source stays on this computer.
+    const std::wstring source = core::from_path(photos[0]);
     for (const Case& item : cases) {
         SCOPED_TRACE(item.what);
-        const auto trace = LeftByAKill(photos[0]);
+        const auto trace = LeftByAKill(photos[0], source);
         ASSERT_NE(trace, nullptr);
         if (!item.reserved.empty()) {
             Logic::NoteReserved(*context, trace, item.reserved);
@@ -284,6 +383,13 @@ TEST_F(UploadTraceTest, ARecoveredUploadReachesTheServiceUnderItsFileName) {
         EXPECT_EQ(offered[0]->GetGuid(), core::utf8_to_wide(media[0].guid));
         EXPECT_FALSE(offered[0]->IsUploadPending());
         EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+        // A later change of its attributes sends none of the trace's.
+        EXPECT_TRUE(Logic::RecordUpdateAttributesIOReq(provider, offered[0]).Execute());
+        const auto updated = service.store().media_of(alice.uid);
+        for (const auto& [name, value] : updated.at(0).attributes) {
+            EXPECT_FALSE(Logic::IsUploadTraceAttribute(core::utf8_to_wide(name))) << name;
+            EXPECT_EQ(value.find(core::wide_to_utf8(source)), std::string::npos) << name;
+        }
         service.store().with([&](auto& state) { state.erase_media(media[0].guid); });
         context->GetCacheDatabase()->RemoveRecords(offered);
     }

@@ -14,6 +14,7 @@
 
 #include "core/text.h"
 #include "logic/store/cache_database.h"
+#include "tests/support/damaged_page.h"
 #include "tests/support/service_fixture.h"
 #include "tests/tools/cli_runner.h"
 
@@ -53,6 +54,19 @@ protected:
         file_ = service.temp_dir() / (name + ".jpg");
         std::ofstream(file_, std::ios::binary) << Service::jpeg(640, 480, seed);
         return uid;
+    }
+
+    // The upload killed while the service holds its request to the operation; the service then
+    // carries the request out.
+    void KilledAt(const std::string& uid, const std::string& operation) {
+        service.fail(FaultKind::stall, operation, 1);
+        {
+            CliChild child(Upload(uid), "pa55", service.temp_dir(), Environment());
+            ASSERT_TRUE(service.wait_for_stalls(1));
+            child.Kill();
+        }
+        service.clear_faults();
+        service.release_stalls();
     }
 
     std::vector<std::string> Upload(const std::string& uid) const {
@@ -221,6 +235,101 @@ TEST_F(CliUpload, ATimedOutCommitIsFinishedByTheSameCommand) {
     service.release_stalls();
     ASSERT_TRUE(WaitFor([&] { return Committed(uid).size() == 1; }));
     ExpectOnePhotoFinished(uid, Run(uid));
+}
+
+// Killed after its reservation, the upload is then finished by the client (from the trace the
+// command left, under a reservation of its own): the same command run again sends nothing, says
+// where the photo is and gives it the title; a run after that is a new upload.
+TEST_F(CliUpload, AnUploadTheClientFinishedIsNotSentAgain) {
+    const std::string uid = NewAccount("finished-elsewhere", 71);
+    ASSERT_NO_FATAL_FAILURE(KilledAt(uid, "/storage/"));
+    // What the client's finishing leaves: the photo on the service under its own id, and the
+    // trace's record finished under that id.
+    const std::string guid =
+        service.add_photo(uid, "", {{"original.name", "finished-elsewhere.jpg"}});
+    {
+        Logic::CacheDB store(core::utf8_to_wide(uid),
+                             core::from_path(home_ / "Pictures" / "Lumivale"));
+        const auto waiting = store.LoadUploadJobs();
+        ASSERT_EQ(waiting.size(), 1U);
+        const auto& record = waiting[0];
+        ASSERT_TRUE(store.SetRecordGuid(record->GetGuid(), core::utf8_to_wide(guid)));
+        record->SetGuid(core::utf8_to_wide(guid));
+        record->SetUploadPending(false);
+        record->SetAttribute(L"upload.guid", L"");
+        record->SetAttribute(L"upload.committed", L"");
+        ASSERT_TRUE(store.SaveRecords({record}));
+    }
+    service.clear_requests();
+    const CliRun again = Run(uid);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.out, "Uploaded finished-elsewhere.jpg as " + guid + "\n");
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+    const auto committed = Committed(uid);
+    ASSERT_EQ(committed.size(), 1U);
+    EXPECT_EQ(committed[0].description, Title);
+    EXPECT_EQ(Waiting(uid), 0U);
+
+    const CliRun later = Run(uid);
+    EXPECT_EQ(later.exit_code, 0) << later.err;
+    EXPECT_EQ(Committed(uid).size(), 2U);
+}
+
+// Killed once the service had the photo with its title, and then a page of the store damaged: the
+// repair cannot carry the trace over whole, and the same command run again finds the photo on the
+// service instead of sending a second copy, naming what the repair lost; nothing is left waiting
+// for the client to send.
+TEST_F(CliUpload, ATraceADamagedStoreLostIsReconciledWithTheService) {
+    const std::pair<const char*, const char*> damages[] = {
+        {"user_record_attributes", ""},
+        {"upload_jobs", "Waiting uploads were lost when the damaged photo store was repaired."},
+    };
+    unsigned seed = 81;
+    for (const auto& [damaged, told] : damages) {
+        SCOPED_TRACE(damaged);
+        ++seed;
+        const std::string uid = NewAccount("damaged-" + std::to_string(seed), seed);
+        ASSERT_NO_FATAL_FAILURE(KilledAt(uid, "/xml/1.0/updatedescription"));
+        ASSERT_TRUE(WaitFor([&] {
+            const auto media = Committed(uid);
+            return media.size() == 1 && media[0].description == Title;
+        }));
+        ASSERT_EQ(Waiting(uid), 1U);
+        DamagePageOf(home_ / "Pictures" / "Lumivale" / uid / "metadata" / (uid + ".db"), damaged);
+
+        const CliRun again = Run(uid);
+        ExpectOnePhotoFinished(uid, again);
+        EXPECT_NE(again.err.find(told), std::string::npos) << again.err;
+    }
+}
+
+// A reservation or a transfer the service refuses, or a refused title (the photo is deleted
+// again): the run says what is on the service, and nothing of the upload is left waiting in the
+// store, which the client would otherwise offer.
+TEST_F(CliUpload, AFailedUploadLeavesNothingWaiting) {
+    struct Failure {
+        const char* operation;
+        const char* told;
+    };
+    const Failure failures[] = {
+        {"/putmedia", "is not on the service"},
+        {"/storage/", "is not on the service"},
+        {"/xml/1.0/updatedescription", "The uploaded photo was deleted again."},
+    };
+    unsigned seed = 61;
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.operation);
+        ++seed;
+        const std::string uid = NewAccount("refused-" + std::to_string(seed), seed);
+        service.fail_with_status(500, failure.operation, 1);
+        const CliRun run = Run(uid);
+        EXPECT_EQ(run.exit_code, 1) << run.err;
+        EXPECT_NE(run.err.find(failure.told), std::string::npos) << run.err;
+        EXPECT_TRUE(Committed(uid).empty());
+        EXPECT_EQ(Waiting(uid), 0U);
+        EXPECT_EQ(CopyFolders(), 0U);
+        service.clear_faults();
+    }
 }
 
 #endif  // LUMIVALE_CLI_IMAGING

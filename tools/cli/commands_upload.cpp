@@ -5,6 +5,7 @@
 // reported, and every failure says what is on the service and whether running the same command
 // again finishes the upload.
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "interop/ops/media_upload.h"
 #include "interop/values/media_manager.h"
 #include "logic/account/jobs/upload_journal.h"
+#include "logic/account/jobs/upload_lookup.h"
 #include "logic/model/base_record.h"
 #include "logic/model/photo_title.h"
 #include "logic/store/upload_copies.h"
@@ -93,6 +95,72 @@ std::string TitleOnService(Session& session, const std::wstring& guid,
     } catch (const core::core_exception& e) {
         return "with a title that could not be read (" + Bare(e.what()) + ")";
     }
+}
+
+// An upload an earlier run of this command began and another program (the client) finished: the
+// photo listed on the service gets this run's title; false when the service does not list it
+// (nothing was done).
+bool ConfirmFinished(Session& session, const std::wstring& guid, const std::wstring& title,
+                     const std::string& name) {
+    std::string failure;
+    const auto listed = IsListed(session, guid, failure);
+    if (!listed) {
+        throw core::core_exception(
+            "An earlier run of this upload was finished by another program, "
+            "and the service's listing could not be read (" +
+            Bare(failure) + "): it is not known whether " + name + " is still on the service as " +
+            Printable(guid) + ". Nothing was sent." + RunAgain);
+    }
+    if (!*listed) {
+        return false;
+    }
+    std::optional<std::wstring> kept;
+    TitleOnService(session, guid, kept);
+    if (!title.empty() && kept != title) {
+        auto media = PhotoOf(guid);
+        media->SetDescription(title);
+        try {
+            Interop::UpdateDescriptionRequest(session.token(), {media}).Invoke();
+            CheckChanged(*media, "The service refused the title.");
+        } catch (const core::core_exception& e) {
+            throw core::core_exception(
+                Then(std::string("Setting the title failed: ") + e.what(),
+                     name + " is on the service as " + Printable(guid) + "." + RunAgain));
+        }
+    }
+    return true;
+}
+
+// A repair of the damaged store may have lost this upload's trace (the waiting uploads it lost
+// are told here): the service's listing is asked for the photo of the file's name and title
+// before anything is sent. Its guid when listed; the waiting uploads the repair kept without
+// their name, with this title, are this one's and go.
+std::wstring ListedAfterRepair(Session& session, UploadTrace& trace, const std::wstring& name,
+                               const std::wstring& title) {
+    const auto lost = trace.TakeLost();
+    for (const auto& gone : lost) {
+        std::cerr << Printable(Logic::LostUploadText(gone)) << "\n";
+    }
+    const auto nameless = trace.Nameless();
+    if (lost.empty() && nameless.empty()) {
+        return {};
+    }
+    std::shared_ptr<Media> listed;
+    try {
+        listed = Logic::FindListed(session.token(), session.uid(), session.cache_folder(),
+                                   {L"", name, title});
+    } catch (const core::core_exception& e) {
+        throw core::core_exception(
+            "The account's store was repaired and may have lost the trace of an earlier run of "
+            "this upload, and the service's listing could not be read (" +
+            Bare(e.what()) + "). Nothing was sent." + RunAgain);
+    }
+    for (const auto& record : nameless) {
+        if (record->GetDescription() == title) {
+            trace.Drop(record);
+        }
+    }
+    return listed ? listed->GetGuid() : std::wstring();
 }
 
 // One upload from the reservation to the title, with its trace.
@@ -267,6 +335,24 @@ void RunUpload(Session& session, const Arguments& args) {
 
     UploadTrace trace(session.uid());
     auto pending = trace.Find(source);
+    if (!pending) {
+        if (const auto finished = trace.FindFinished(source)) {
+            const std::wstring guid = finished->GetGuid();
+            if (ConfirmFinished(session, guid, title, Printable(media->GetLid()))) {
+                session.out() << "Uploaded " << Printable(media->GetLid()) << " as "
+                              << Printable(guid) << std::endl;
+                trace.ForgetSource(finished);
+                return;
+            }
+            trace.ForgetSource(finished);  // deleted from the service since: sent anew
+        } else if (const std::wstring listed =
+                       ListedAfterRepair(session, trace, media->GetLid(), title);
+                   !listed.empty()) {
+            session.out() << "Uploaded " << Printable(media->GetLid()) << " as "
+                          << Printable(listed) << std::endl;
+            return;
+        }
+    }
     const bool resumed = pending != nullptr;
     if (resumed) {
         trace.SetTitle(pending, title);

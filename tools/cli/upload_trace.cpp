@@ -59,6 +59,44 @@ std::shared_ptr<Logic::Record> UploadTrace::Find(const std::wstring& source) con
     return nullptr;
 }
 
+std::shared_ptr<Logic::Record> UploadTrace::FindFinished(const std::wstring& source) const {
+    const auto database = context_->GetCacheDatabase();
+    if (!database) {
+        return nullptr;
+    }
+    for (const auto& record : database->LoadRecords()) {
+        if (record->GetAttribute(Logic::SourceAttribute) == source) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+void UploadTrace::ForgetSource(const std::shared_ptr<Logic::Record>& finished) {
+    finished->SetAttribute(Logic::SourceAttribute, std::wstring());
+    if (const auto database = context_->GetCacheDatabase()) {
+        database->SaveRecords({finished});
+    }
+}
+
+std::vector<std::wstring> UploadTrace::TakeLost() {
+    const auto database = context_->GetCacheDatabase();
+    return database ? database->TakeLostUploads() : std::vector<std::wstring>();
+}
+
+std::vector<std::shared_ptr<Logic::Record>> UploadTrace::Nameless() const {
+    std::vector<std::shared_ptr<Logic::Record>> nameless;
+    if (const auto database = context_->GetCacheDatabase()) {
+        for (const auto& record : database->LoadUploadJobs()) {
+            if (record->GetAttribute(Logic::OriginalNameAttribute).empty()) {
+                record->SetFolder(context_->GetStorageFolder());
+                nameless.push_back(record);
+            }
+        }
+    }
+    return nameless;
+}
+
 std::shared_ptr<Logic::Record> UploadTrace::Begin(Interop::Media& media,
                                                   const std::wstring& source) {
     media.SetAttribute(Logic::SourceAttribute, source);

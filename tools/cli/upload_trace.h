@@ -8,6 +8,7 @@
 // constructor and Begin throw core::invalid_operation_exception naming what could not be kept.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "interop/values/media.h"
 
@@ -29,6 +30,15 @@ public:
 
     // The pending upload that an earlier run made from this source file, or empty.
     std::shared_ptr<Logic::Record> Find(const std::wstring& source) const;
+    // The finished photo of an upload that an earlier run made from this source file and another
+    // program (the client) finished, or empty.
+    std::shared_ptr<Logic::Record> FindFinished(const std::wstring& source) const;
+    // That photo no longer names its source file: a later upload of the file is a new photo.
+    void ForgetSource(const std::shared_ptr<Logic::Record>& finished);
+    // The names of the waiting uploads that a repair of the damaged store lost (each told once),
+    // and the waiting uploads it kept without their file name.
+    std::vector<std::wstring> TakeLost();
+    std::vector<std::shared_ptr<Logic::Record>> Nameless() const;
     // Keeps the media's photo as pending before anything is sent; the source is kept with the
     // trace only, never with the media.
     std::shared_ptr<Logic::Record> Begin(Interop::Media& media, const std::wstring& source);

@@ -11,6 +11,7 @@
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/upload_journal.h"
+#include "logic/account/jobs/upload_lookup.h"
 #include "logic/events/events.h"
 #include "logic/model/path_rules.h"
 #include "logic/store/guest_account.h"
@@ -51,7 +52,8 @@ void UserContext::RestoreUploadJobs() {
         RecordList waiting;
         for (const auto& record : CacheDatabase->LoadUploadJobs()) {
             record->SetFolder(GetStorageFolder());
-            switch (CheckWaitingUpload(*this, *record)) {
+            const WaitingUpload state = CheckWaitingUpload(*this, *record);
+            switch (state) {
                 case WaitingUpload::Offer:
                     waiting.push_back(record);
                     break;
@@ -62,11 +64,26 @@ void UserContext::RestoreUploadJobs() {
                     DropUploadJournal(*this, record);
                     break;
                 case WaitingUpload::CopiesMissing:
-                    core::log::write(
-                        1, L"A waiting upload lost its files: " + OriginalFileName(*record));
-                    DropUploadJournal(*this, record);
-                    dropped.emplace_back(OriginalFileName(*record),
-                                         MissingCopiesText(OriginalFileName(*record)));
+                case WaitingUpload::DetailsLost:
+                    // Its trace cannot say whether it reached the service: the listing can.
+                    switch (FinishOnService(*this, *record)) {
+                        case ListedUpload::OnService:
+                            // The listing read later in the sign-in shows the photo.
+                            DropUploadJournal(*this, record);
+                            break;
+                        case ListedUpload::Unknown:
+                            break;  // asked again at the next start
+                        case ListedUpload::NotListed:
+                            core::log::write(1, L"A waiting upload lost its files: " +
+                                                    OriginalFileName(*record));
+                            DropUploadJournal(*this, record);
+                            dropped.emplace_back(
+                                OriginalFileName(*record),
+                                state == WaitingUpload::DetailsLost
+                                    ? NamelessUploadText(record->GetDescription())
+                                    : MissingCopiesText(OriginalFileName(*record)));
+                            break;
+                    }
                     break;
             }
         }
@@ -82,10 +99,14 @@ void UserContext::RestoreUploadJobs() {
         if (GetImportGuestUploads()) {
             ImportGuestUploads();
         }
-        if (const auto provider = LockProvider()) {
-            for (const auto& [name, text] : dropped) {
-                provider->Fire(Event::RecordPutFailed(name, text));
+        // One message names them all: a later one would take an earlier one's place.
+        if (const auto provider = LockProvider(); provider && !dropped.empty()) {
+            std::wstring text;
+            for (const auto& [name, said] : dropped) {
+                text += (text.empty() ? L"" : L"\n") + said;
             }
+            provider->Fire(
+                Event::RecordPutFailed(dropped.size() == 1 ? dropped[0].first : L"", text));
         }
     } catch (const std::exception& e) {
         core::log::write(

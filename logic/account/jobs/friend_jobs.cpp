@@ -1,6 +1,8 @@
 #include "logic/account/jobs/friend_jobs.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "core/format.h"
 #include "core/log/logger.h"
@@ -96,21 +98,50 @@ FriendAddIOReq::FriendAddIOReq(const std::wstring& email,
                                const std::shared_ptr<IRecordCacheProvider>& provider)
     : IONetCmdReq(provider, JobKind::FriendAdd), Email(email) {}
 
+std::optional<Friend> FriendAddIOReq::ListedNow() {
+    const auto self = Provider.lock();
+    if (!self || !FriendRefreshIOReq(self).Execute()) {
+        return std::nullopt;
+    }
+    std::vector<Friend> friends;
+    if (const auto cache = Context()->GetFriends()) {
+        cache->CopyTo(friends);
+    }
+    const auto found = std::find_if(friends.begin(), friends.end(), [&](const Friend& value) {
+        return SameAddress(value.Name, Email);
+    });
+    return found == friends.end() ? std::nullopt : std::optional<Friend>(*found);
+}
+
 bool FriendAddIOReq::DoWork(IRecordCacheProvider& provider) {
     if (SameAddress(Email, Context()->GetUid())) {
         return GiveUpWith(provider, OwnAddressText);
+    }
+    if (RetryCount > 0) {
+        // An earlier attempt may have reached the service with its answer lost: a listed friend
+        // was added by it.
+        if (const auto listed = ListedNow()) {
+            return Added(provider, *listed);
+        }
     }
     Interop::AddContactsRequest request(Token, OneContact(Email));
     const auto contact = AnsweredContact(request.Invoke(), Email);
     if (!Succeeded(*contact)) {
         const auto error = contact->GetError();
         const std::wstring code = error ? error->GetCode().ToString() : std::wstring();
+        if (code == Interop::MessageErrorCode::ContactAlreadyExists().ToString()) {
+            // Already shared, maybe by an add whose answer was lost: the list shows it.
+            ListedNow();
+        }
         if (code != Interop::MessageErrorCode::ContactToUnknownUid().ToString()) {
             throw core::invalid_operation_exception(core::wide_to_utf8(code));
         }
         contact->SetContactStatus(Interop::ContactStatus::Invited());
     }
-    const Friend added = FriendFromContact(*contact);
+    return Added(provider, FriendFromContact(*contact));
+}
+
+bool FriendAddIOReq::Added(IRecordCacheProvider& provider, const Friend& added) {
     const auto& context = Context();
     context->GetCacheDatabase()->SaveUser(added);
     context->GetFriends()->Add(added);

@@ -5,6 +5,7 @@
 // Network command jobs on the retry protocol; they update the bound account context's friend
 // cache and cache database and report every outcome as an application event.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "interop/values/contact.h"
@@ -38,7 +39,9 @@ protected:
 };
 
 // Shares with one address, inviting it when no account has it. The account's own address is
-// refused before anything is sent.
+// refused before anything is sent. An attempt after one that failed, and an add the service
+// refuses as already shared, read the contact list again first: a friend an earlier attempt added
+// (its answer lost) counts as added, and one shared before is listed while the user is told so.
 class FriendAddIOReq : public IONetCmdReq {
 public:
     FriendAddIOReq(const std::wstring& email,
@@ -52,6 +55,13 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
     bool OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error) override;
     void LogError(const std::wstring& text) override;
+
+private:
+    // Reads the contact list again (into the account context, told as a refresh); the friend of
+    // the address when it is listed, empty when it is not or the list could not be read.
+    std::optional<Friend> ListedNow();
+    // Keeps the friend in the account context and tells of the add.
+    bool Added(IRecordCacheProvider& provider, const Friend& added);
 };
 
 // Stops sharing with one friend and drops it from the account context.

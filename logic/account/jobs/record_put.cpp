@@ -15,6 +15,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/upload_journal.h"
+#include "logic/account/jobs/upload_lookup.h"
 #include "logic/events/events.h"
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream.h"
@@ -167,6 +168,41 @@ bool RecordPutIOReq::ServiceHas(const std::wstring& guid) {
     return !error || error->GetCode() != Interop::MessageErrorCode::UnknownMediaGuid();
 }
 
+std::shared_ptr<Record> RecordPutIOReq::AdoptListed(UserContext& context) {
+    const auto listed = FindOnService(context, *PendingRecord);
+    if (!listed) {
+        return nullptr;
+    }
+    auto probe = std::make_shared<PhotoRecord>();
+    probe->SetOwner(PendingRecord->GetOwner());
+    probe->SetGuid(listed->GetGuid());
+    const auto held = context.FindRecord(probe);
+    const bool isHeld = !held->IsEmpty() && held != PendingRecord;
+    if (HasUploadCopies(*PendingRecord)) {
+        // The waiting record becomes the listed photo, with its copies; a record the listing
+        // made of it gives way.
+        if (isHeld) {
+            context.RemoveRecord(held);
+        }
+        NoteReserved(context, PendingRecord, listed->GetGuid());
+        NoteCommitted(&context, PendingRecord);
+        return nullptr;
+    }
+    // Its copies gone: the listed photo, given its title, takes the waiting record's place.
+    SendTitleTo(context, *listed, PendingRecord->GetDescription());
+    const auto shown = isHeld ? held : RecordAmazonS3Proxy::CreateRecord(listed, Provider, 3, 0);
+    if (!shown) {
+        throw core::invalid_operation_exception("Unable to prepare media for uploading.");
+    }
+    shown->SetDescription(PendingRecord->GetDescription());
+    DropWaiting(context);
+    if (!isHeld) {
+        shown->SetFolder(context.GetStorageFolder());
+        context.AddRecord(shown);
+    }
+    return shown;
+}
+
 void RecordPutIOReq::DropWaiting(UserContext& context) {
     context.RemoveRecord(PendingRecord);
     DropUploadJournal(context, PendingRecord);
@@ -239,6 +275,12 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
                 }
             }
             const auto& pending = PendingRecord ? PendingRecord : Journal;
+            if (PendingRecord && !IsKnownCommitted(*PendingRecord)) {
+                if (const auto shown = AdoptListed(*context)) {
+                    provider.Fire(Event::RecordPutSucceeded(File, shown));
+                    return true;
+                }
+            }
             if (IsKnownCommitted(*pending) && !ServiceHas(ReservedGuid(*pending))) {
                 // Marked committed, but the service does not have it: it is sent again.
                 core::log::write(1, L"RecordPutIOReq: the service does not know the photo " +

@@ -6,13 +6,14 @@
 // a locally made guid, marked upload-pending, and the same job uploads such a record later from
 // its stored files. While a chosen file is sent it waits in the store as upload-pending (see
 // upload_journal.h), so a crash loses nothing and nothing is sent twice; a file that cannot be
-// kept so is refused with the reason, and a waiting record whose files are gone is dropped before
-// anything is reserved for it. Across the re-runs of one
-// run the reservation (guid and transfer URLs) is kept, so a retry never creates a second photo on
-// the service. Runs on the thread that runs it; every failure ends in one RecordPutFailed with the
-// text the views know. Cancel may abort it from another thread (AcceptAbort, under its own lock)
-// until it starts the commit: it then ends in CancelledText with nothing committed and its copies
-// removed; from the commit on it finishes.
+// kept so is refused with the reason. A waiting record is looked up in the service's listing
+// before anything is reserved for it (upload_lookup.h): one the service has is only finished
+// there, and one whose files are gone and that the service does not list is dropped. Across the
+// re-runs of one run the reservation (guid and transfer URLs) is kept, so a retry never creates a
+// second photo on the service. Runs on the thread that runs it; every failure ends in one
+// RecordPutFailed with the text the views know. Cancel may abort it from another thread
+// (AcceptAbort, under its own lock) until it starts the commit: it then ends in CancelledText with
+// nothing committed and its copies removed; from the commit on it finishes.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,6 +78,12 @@ private:
                 const std::shared_ptr<Record>& pending);
     // Whether the service knows the photo of the guid (false only when it says it does not).
     bool ServiceHas(const std::wstring& guid);
+    // A waiting photo whose trace cannot say whether it reached the service is looked up in the
+    // service's listing first. Found there with its copies, it is marked committed under the
+    // listed guid (a listed record of that guid gives way to it), so only its title is sent;
+    // without its copies, the listed photo gets the title and takes its place, and is returned
+    // (the upload is done). Throws when the listing cannot be read.
+    std::shared_ptr<Record> AdoptListed(UserContext& context);
     // Takes the waiting photo out of the account and the store, with its files.
     void DropWaiting(UserContext& context);
     // Sends the uploaded photo's title at once; false when it did not go through.

@@ -145,6 +145,9 @@ WaitingUpload CheckWaitingUpload(UserContext& context, const Record& record) {
         database && !reserved.empty() && database->HasFinishedRecord(reserved)) {
         return WaitingUpload::Finished;
     }
+    if (!context.IsGuest() && record.GetAttribute(OriginalNameAttribute).empty()) {
+        return WaitingUpload::DetailsLost;
+    }
     if (!IsKnownCommitted(record) && !HasUploadCopies(record)) {
         return WaitingUpload::CopiesMissing;
     }
@@ -163,6 +166,13 @@ std::wstring LostUploadText(const std::wstring& name) {
     }
     return L"The waiting upload of " + name +
            L" was lost when the damaged photo store was repaired. Please add the photo again.";
+}
+
+std::wstring NamelessUploadText(const std::wstring& title) {
+    return L"A waiting upload" +
+           (title.empty() ? std::wstring() : L" with the title \"" + title + L"\"") +
+           L" lost its file name when the damaged photo store was repaired, so it was not sent. "
+           L"Please add the photo again.";
 }
 
 bool IsUploadTraceAttribute(const std::wstring& name) {

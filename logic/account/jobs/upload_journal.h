@@ -45,12 +45,16 @@ bool HasUploadCopies(const Record& record);
 // What a start does with a waiting upload found in the store (its folder set): offer it; drop
 // its trace, its photo being finished already (the finished record is stored under its reserved
 // guid); or drop it with a message, its files being gone before the service committed it.
-enum class WaitingUpload { Offer, Finished, CopiesMissing };
+// DetailsLost: a repair of the damaged store lost its original file name, which it must not be
+// sent without.
+enum class WaitingUpload { Offer, Finished, CopiesMissing, DetailsLost };
 WaitingUpload CheckWaitingUpload(UserContext& context, const Record& record);
 // The messages about waiting uploads that were dropped, naming the photo.
 std::wstring MissingCopiesText(const std::wstring& name);
 // `name` empty: uploads of which nothing could be read.
 std::wstring LostUploadText(const std::wstring& name);
+// A waiting upload whose file name a repair lost, by its title.
+std::wstring NamelessUploadText(const std::wstring& title);
 
 // The service's guid reserved for the pending photo (empty before its reservation), and whether
 // the service is known to have committed it: told by the commit's reply, or learnt from a listing
@@ -75,6 +79,8 @@ inline constexpr wchar_t CommittedAttribute[] = L"upload.committed";
 // The absolute path of the file a command-line upload was made from: a later run of the same
 // command finds its own unfinished upload by it.
 inline constexpr wchar_t SourceAttribute[] = L"upload.source";
+// The name of the file the photo was made from, sent with it.
+inline constexpr wchar_t OriginalNameAttribute[] = L"original.name";
 bool IsUploadTraceAttribute(const std::wstring& name);
 
 }  // namespace Logic

@@ -1,0 +1,38 @@
+#pragma once
+// Looks up, in the service's listing of the account's photos, the photo a waiting upload became
+// where its trace cannot say whether it reached the service (its commit mark lost or never
+// written, its copies gone, a trace another program left): the photo of the guid reserved for it,
+// else one under its original file name with its title. A photo found there is finished there
+// (its title sent), never uploaded a second time. Runs on the caller's thread (the upload job,
+// the sign-in); a listing or a title that fails throws its core::core_exception.
+#include <memory>
+#include <string>
+
+#include "interop/values/media.h"
+
+namespace Logic {
+
+class Record;
+class UserContext;
+
+// What tells an upload's photo in the listing: the guid reserved for it (empty: none known),
+// else its original file name (empty: lost; the title alone tells it then) with its title.
+struct ListedKey {
+    std::wstring Reserved;
+    std::wstring Name;
+    std::wstring Title;
+};
+std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std::wstring& uid,
+                                           const std::wstring& folder, const ListedKey& key);
+// The listed photo of the waiting upload, or empty when the service has none.
+std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record& record);
+// Gives the listed photo the title unless it has it already.
+void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstring& title);
+
+// What became of a waiting upload whose copies are gone: its photo is on the service (and has
+// its title now), the service does not list it, or that could not be learnt (logged; never
+// throws).
+enum class ListedUpload { OnService, NotListed, Unknown };
+ListedUpload FinishOnService(UserContext& context, const Record& record) noexcept;
+
+}  // namespace Logic

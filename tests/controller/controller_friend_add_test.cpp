@@ -1,0 +1,77 @@
+// Adding a friend when the service's answer is lost: the service recorded the invitation, so the
+// add ends as added, with the friend listed; an add of an address the account already shares with
+// lists that friend and says so.
+#include <algorithm>
+
+#include "logic/account/jobs/friend_jobs.h"
+#include "logic/store/friend_cache.h"
+#include "tests/controller/signed_in.h"
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+using lumivale::test::RecordingProvider;
+namespace Ev = Logic::Event;
+
+class FriendAddTest : public lumivale::test::ServiceEndpointsTest {
+protected:
+    void SetUp() override {
+        ServiceEndpointsTest::SetUp();
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        me = service.add_account("me-" + name + "@example.org", "secret");
+        bea = service.add_account("bea-" + name + "@example.org", "secret");
+        context = lumivale::test::SignIn(provider, me.uid, me.password);
+    }
+    void TearDown() override {
+        provider->ResetUserContext();
+        context.reset();
+        ServiceEndpointsTest::TearDown();
+    }
+
+    bool Listed(const std::string& uid) const {
+        std::vector<Logic::Friend> friends;
+        context->GetFriends()->CopyTo(friends);
+        return std::any_of(friends.begin(), friends.end(), [&](const Logic::Friend& value) {
+            return value.Name == core::utf8_to_wide(uid);
+        });
+    }
+
+    std::vector<std::wstring> FailureTexts() const {
+        std::vector<std::wstring> texts;
+        for (const auto& event : provider->Events<Ev::FriendAddFailed>()) {
+            texts.push_back(event.GetMessage());
+        }
+        return texts;
+    }
+
+    lumivale::test::TestAccount me;
+    lumivale::test::TestAccount bea;
+    std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
+    std::shared_ptr<Logic::UserContext> context;
+};
+
+// Every answer of the add is cut off after the service carried it out: the contact list read
+// again shows the friend, and the add ends as added.
+TEST_F(FriendAddTest, AnAddWhoseAnswerWasLostEndsAddedWhenTheServiceListsTheFriend) {
+    service.fail(lumivale::test::FaultKind::lost_reply, "/addcontacts");
+    EXPECT_TRUE(Logic::FriendAddIOReq(core::utf8_to_wide(bea.uid), provider).Execute());
+    EXPECT_EQ(service.store().contact_status(me.uid, bea.uid), "nonauthorized");
+    EXPECT_TRUE(FailureTexts().empty());
+    ASSERT_EQ(provider->Count<Ev::FriendAddSucceeded>(), 1U);
+    EXPECT_EQ(provider->Events<Ev::FriendAddSucceeded>()[0].GetFriend().Name,
+              core::utf8_to_wide(bea.uid));
+    EXPECT_TRUE(Listed(bea.uid));
+}
+
+// Shared already on the service (an earlier add whose every try went unanswered), though not
+// listed here: the add says so, and the friend is listed.
+TEST_F(FriendAddTest, AnAddOfAFriendTheServiceHasSaysSoAndListsIt) {
+    service.store().add_contact(me.uid, bea.uid);
+    ASSERT_FALSE(Listed(bea.uid));
+    EXPECT_FALSE(Logic::FriendAddIOReq(core::utf8_to_wide(bea.uid), provider).Execute());
+    EXPECT_EQ(FailureTexts(), std::vector<std::wstring>{Logic::AlreadySharingText});
+    EXPECT_TRUE(Listed(bea.uid));
+    EXPECT_EQ(provider->Count<Ev::FriendRefreshSucceeded>(), 1U);
+}
+
+}  // namespace
