@@ -150,7 +150,7 @@ void MyLumivaleView::OnEvent(const Logic::Event::WindowOpened& event) {
     CompositeView::OnEvent(event);
     registrationOffered_ = false;
     left_->Rebuild();
-    share_->Refresh();
+    share_->OnOpened();
     photos_->OnOpened();
     galleries_->Refresh();
     settings_->LoadSettings();
