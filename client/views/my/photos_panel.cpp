@@ -17,6 +17,7 @@
 #include "client/views/my/photos_list.h"
 #include "client/views/my/profile_bar.h"
 #include "client/views/my/section_background.h"
+#include "client/views/text_limits.h"
 #include "core/text.h"
 #include "logic/account/jobs/upload_manager.h"
 #include "logic/model/record.h"
@@ -131,10 +132,27 @@ void MyLumivaleMyPhotosPanel::ShowSelectionTitle() {
     const QItemSelectionModel* selection = list_->View()->selectionModel();
     description_->SetTitleText(list_->GetSelectionTitle(),
                                selection != nullptr && selection->hasSelection());
+    DropTitleRefusal();
 }
 
+// A title past the limit is refused whole in the strip and sent to no photo; the refusal stays
+// until a title that fits is applied or the box shows another selection's.
 void MyLumivaleMyPhotosPanel::ApplySelectionTitle() {
+    const std::wstring refusal =
+        TooLongText(description_->Edit(), kPhotoTitleWhat, kPhotoTitleLimit);
+    if (!refusal.empty()) {
+        titleRefused_ = true;
+        ShowReport(uploads_.IsBusy(), refusal);
+        return;
+    }
+    DropTitleRefusal();
     list_->SetSelectionTitle(description_->GetTitleText());
+}
+
+void MyLumivaleMyPhotosPanel::DropTitleRefusal() {
+    if (std::exchange(titleRefused_, false)) {
+        ShowReport(uploads_.IsBusy(), uploads_.IsBusy() ? uploads_.Text() : std::wstring());
+    }
 }
 
 // The list itself or one of its own controls, not a view laid over it.
