@@ -68,6 +68,8 @@ MyLumivaleMyPhotosPanel::MyLumivaleMyPhotosPanel(std::weak_ptr<Model> model,
             &MyLumivaleMyPhotosPanel::Command, Qt::QueuedConnection);
     connect(list_, &MyLumivaleMyPhotosList::Posted, this, &MyLumivaleMyPhotosPanel::Command,
             Qt::QueuedConnection);
+    connect(list_, &MyLumivaleMyPhotosList::DeletionAsked, this,
+            [this](int count) { deletions_.Asked(count); });
     // At once: a title still pending when the edit loses the focus (a click into the list) is
     // applied before that click changes the selection.
     connect(description_, &MyLumivaleMyPhotosDescription::Posted, this,
@@ -336,21 +338,24 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelStarted& even
     if (Repost(event)) {
         return;
     }
-    ShowReport(true, L"Deleting photo...");
+    deletions_.Started();
+    ShowReport(true, deletions_.Text());
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelSucceeded& event) {
     if (Repost(event)) {
         return;
     }
-    ShowReport(false, L"Photo deleted.");
+    deletions_.Ended(true);
+    ShowReport(false, deletions_.Text());
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelFailed& event) {
     if (Repost(event)) {
         return;
     }
-    ShowReport(false, Logic::UserTextForError(event.GetMessage()));
+    deletions_.Ended(false, Logic::UserTextForError(event.GetMessage()));
+    ShowReport(false, deletions_.Text());
 }
 
 // A turn or a title the service did not take: the list puts the photo back, the strip says why

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/component_view.h"
+#include "client/views/my/deletion_report.h"
 #include "client/views/my/upload_report.h"
 #include "logic/account/jobs/view_ids.h"
 
@@ -101,6 +102,7 @@ private:
     MyLumivaleMyPhotosActionBar* actionBar_;
     MyLumivaleProfileBar* quota_;
     UploadReport uploads_;
+    DeletionReport deletions_;
     // A failure reported while the panel was closed (a waiting upload dropped at the start): its
     // report stays for the next opening instead of being cleared.
     bool failureUnseen_ = false;
