@@ -75,8 +75,7 @@ void Queue(std::wstring name, std::weak_ptr<ProviderModel> model,
                  if (!startup && !m->IsContextEmpty()) {
                      // An account signed in or is signing in since "Sign In" was chosen: it
                      // stays; the recent account's sign-in (or sign-out) would undo it.
-                     core::log::write(4, L"RecentSignInIOReq: an account is signing in; nothing "
-                                         L"to do.");
+                     core::log::write(4, L"RecentSignInIOReq: an account is signing in.");
                      return;
                  }
                  if (startup && HasOnlyGuestProfile()) {

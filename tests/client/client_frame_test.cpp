@@ -1,8 +1,8 @@
 // The main window without a service: its exit stops the job queue at the exit event; the tray's
-// "Sign In" chosen while another sign-in runs leaves that account alone; restoring it from the tray keeps the place and size the user
-// gave it, a second start brings a minimised window back, a friend add's answer reaches the
-// notifications pop-up, new photos gone by the time they are viewed are said so, a tip of a bar's
-// button leaves with the bars, and Escape leaves full screen.
+// "Sign In" chosen while another sign-in runs leaves that account alone; restoring it from the tray
+// keeps the place and size the user gave it, a second start brings a minimised window back, a
+// friend add's answer reaches the notifications pop-up, new photos gone by the time they are viewed
+// are said so, a tip of a bar's button leaves with the bars, and Escape leaves full screen.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -215,7 +215,8 @@ public:
 };
 
 // "Sign In" in the tray while the sign-in view's sign-in runs (its context is the model's): when
-// its job comes, that account is left to sign in, neither signed out nor replaced by the recent one.
+// its job comes, that account is left to sign in, neither signed out nor replaced by the recent
+// one.
 TEST_F(FrameTest, TheTraysSignInLeavesAnAccountThatIsSigningIn) {
     const auto model = frame->GetModel();
     SignOuts signOuts;
@@ -227,9 +228,8 @@ TEST_F(FrameTest, TheTraysSignInLeavesAnAccountThatIsSigningIn) {
     frame->GetTray()->Command(Client::Resources::SignIn);
     // Whatever the tray's job queued runs before the second of these two jobs.
     std::atomic<bool> behind{false};
-    Client::QueueJob(L"First", [&behind] {
-        Client::QueueJob(L"Second", [&behind] { behind = true; });
-    });
+    Client::QueueJob(L"First",
+                     [&behind] { Client::QueueJob(L"Second", [&behind] { behind = true; }); });
     ASSERT_TRUE(PumpUntil([&] { return behind.load(); }));
     EXPECT_EQ(signOuts.Count, 0);
     EXPECT_EQ(model->GetUserContext(), signingIn);

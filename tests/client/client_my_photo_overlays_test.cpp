@@ -1,7 +1,8 @@
 // The overlays of the photo list over a recording holder: the commands each button posts, in
 // order; the title view's end posting Cancel only while its holder holds it; the title box's
-// limit (a longer title refused whole) and the progress line; Add following the connection and only its own answer; the
-// media-limit message by profile and its upgrade link; each overlay centred over its holder.
+// limit (a longer title refused whole) and the progress line; Add following the connection and only
+// its own answer; the media-limit message by profile and its upgrade link; each overlay centred
+// over its holder.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -17,12 +18,12 @@
 #include "client/views/my/photo_title_invite_view.h"
 #include "client/views/my/upload_now_view.h"
 #include "client_fixture.h"
-#include "paste.h"
 #include "core/text.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/friend.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "paste.h"
 #include "tests/support/waits.h"
 
 namespace {
@@ -165,7 +166,8 @@ TEST_F(PhotoOverlaysTest, TheTitleViewsEndPostsCancelOnlyWhileItsHolderHoldsIt) 
 
 // The title box takes any paste whole; Finished refuses a title past 70 characters (code points,
 // an emoji counting once) with a message and adds nothing, until the box changes.
-TEST_F(PhotoOverlaysTest, TheTitleBoxRefusesATitlePastSeventyCharactersWholeAndTheCountFillsTheLine) {
+TEST_F(PhotoOverlaysTest,
+       TheTitleBoxRefusesATitlePastSeventyCharactersWholeAndTheCountFillsTheLine) {
     Client::PhotoTitleInviteView& view = *holder_->title;
     holder_->activateWindow();
     ASSERT_TRUE(PumpUntil([this] { return holder_->isActiveWindow(); }));

@@ -283,11 +283,11 @@ TEST_F(PanelTest, PhotosDeletedAtOnceAreCounted) {
                                      {false, true, "1 of 2 photos deleted.", false},
                                      {true, false, "Deleting 2 photos...", true},
                                      {false, true, "2 photos deleted.", false}};
-    const std::vector<Step> oneFails = {{true, false, "Deleting 2 photos...", true},
-                                        {false, true, "1 of 2 photos deleted.", false},
-                                        {true, false, "Deleting 2 photos...", true},
-                                        {false, false, "1 of 2 photos deleted. Media not found.",
-                                         false}};
+    const std::vector<Step> oneFails = {
+        {true, false, "Deleting 2 photos...", true},
+        {false, true, "1 of 2 photos deleted.", false},
+        {true, false, "Deleting 2 photos...", true},
+        {false, false, "1 of 2 photos deleted. Media not found.", false}};
     int photo = 0;
     for (const auto* steps : {&allGo, &oneFails}) {
         SCOPED_TRACE(steps == &allGo ? "all go" : "one fails");
@@ -338,8 +338,8 @@ TEST_F(PanelTest, ATitlePastSeventyCharactersIsRefusedWholeAndSentNowhere) {
     SignIn(L"ann@example.org", L"free", 0);
     const auto folder = lumivale::test::TestHome() / "panel-long-titles";
     std::filesystem::create_directories(folder);
-    lumivale::test::AddPhotoRecord(*model_->GetUserContext(), L"ann/1", L"ann@example.org",
-                                   folder, L"Quay", QColor(Qt::blue));
+    lumivale::test::AddPhotoRecord(*model_->GetUserContext(), L"ann/1", L"ann@example.org", folder,
+                                   L"Quay", QColor(Qt::blue));
     panel_->OnOpened();
     ShowActive(panel_.get());
     auto* list = panel_->List()->View();

@@ -391,7 +391,8 @@ TEST_F(SettingsPanelTest, TheCurrentPasswordsRefusalStaysWhileTheNewOnesAreTyped
         {current, QString::fromWCharArray(Password), QString()},
         {retype, QStringLiteral("abc"), QStringLiteral("Your passwords do not match.")},
         {current, QStringLiteral("wrong"), incorrect},
-        {current, QString::fromWCharArray(Password), QStringLiteral("Your passwords do not match.")},
+        {current, QString::fromWCharArray(Password),
+         QStringLiteral("Your passwords do not match.")},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.text.toStdString());
