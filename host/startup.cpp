@@ -72,6 +72,12 @@ void Queue(std::wstring name, std::weak_ptr<ProviderModel> model,
                  if (!m || !c) {
                      return;
                  }
+                 if (!startup && !m->IsContextEmpty()) {
+                     // An account signed in or is signing in since "Sign In" was chosen: it
+                     // stays; the recent account's sign-in (or sign-out) would undo it.
+                     core::log::write(4, L"RecentSignInIOReq: an account is signing in.");
+                     return;
+                 }
                  if (startup && HasOnlyGuestProfile()) {
                      c->AccountLogin(GuestContext(m));
                  } else {

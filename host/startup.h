@@ -49,7 +49,8 @@ void QueueSignIn(std::wstring name, std::weak_ptr<ProviderModel> model,
                  std::weak_ptr<Logic::Controller> controller, std::wstring login,
                  ContextMaker make);
 
-// Queues the sign-in of the recent account (the tray's "Sign In").
+// Queues the sign-in of the recent account (the tray's "Sign In"). When the job runs, an account
+// that signed in or is signing in (the model holds its context) is left alone.
 void QueueRecentSignIn(const std::shared_ptr<ProviderModel>& model,
                        const std::shared_ptr<Logic::Controller>& controller);
 

@@ -63,7 +63,7 @@ void InviteView::Command(int id) {
     } else if (id == InviteButton) {
         if (const std::wstring refusal = request_.Send(LockModel(), *controller);
             !refusal.empty()) {
-            SetMessage(refusal);
+            SetRefusal(refusal, email_);
         }
     }
 }

@@ -122,11 +122,13 @@ void LoginView::SignIn() {
     for (const auto& [box, what] : boxes) {
         const std::wstring refusal = TooLongText(box, what);
         if (!refusal.empty()) {
-            SetMessage(refusal);
+            SetRefusal(refusal, box);
             box->setFocus();
             return;
         }
     }
+    // What was said of an earlier attempt is not about this one.
+    SetMessage({});
     EnableInputs(false);
     pending_ = login;
     QueueSignIn(L"SignInIOReq", model, controller, login,

@@ -1,7 +1,8 @@
 #pragma once
 // The sign-in overlay (view 1001): e-mail and password boxes, "Remember Me", "Sign In", "New
 // Account", "Password Reset" and, while somebody is signed in, "Close" (Escape closes only then).
-// Sign In refuses an address or password longer than the limit with a message; it builds the
+// Sign In refuses an address or password longer than the limit with a message, which goes when
+// that box changes or a sign-in starts; it builds the
 // account's context on the job worker thread and asks the controller to sign in; the result
 // comes back as events. It keeps the remembered account by its check box, only for the sign-in
 // it started, and never keeps or shows a password once a sign-in ended or the view hid.

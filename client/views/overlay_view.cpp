@@ -36,7 +36,7 @@ QLabel* OverlayView::MakeLabel(const QString& text, int font, Qt::Alignment alig
     return label;
 }
 
-QLineEdit* OverlayView::MakeBox(int maxLength, bool password, int font) {
+QLineEdit* OverlayView::MakeBox(int maxLength, bool password, int font, bool keepBreaks) {
     auto* box = new QLineEdit(this);
     box->setMaxLength(maxLength);
     box->setFont(client::theme::font_manager::instance()->Font(font));
@@ -47,6 +47,14 @@ QLineEdit* OverlayView::MakeBox(int maxLength, bool password, int font) {
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
     box->setPalette(palette);
+    if (!keepBreaks) {
+        KeepOneLine(box);
+    }
+    connect(box, &QLineEdit::textEdited, this, [this, box] {
+        if (refused_ == box) {
+            SetMessage({});
+        }
+    });
     return box;
 }
 
@@ -80,9 +88,15 @@ QLabel* OverlayView::MakeMessage(int font) {
 }
 
 void OverlayView::SetMessage(const std::wstring& text) {
+    refused_ = nullptr;
     if (message_ != nullptr) {
         message_->setText(QString::fromStdWString(text));
     }
+}
+
+void OverlayView::SetRefusal(const std::wstring& text, QLineEdit* box) {
+    SetMessage(text);
+    refused_ = box;
 }
 
 void OverlayView::Place(QWidget* child, int x, int y, int cx, int cy, bool visible) {

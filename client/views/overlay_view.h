@@ -50,12 +50,17 @@ protected:
                       Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     QLabel* MakeLabel(const QString& text, int font,
                       Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
-    QLineEdit* MakeBox(int maxLength, bool password, int font = 4);
+    // A box of one line: line breaks that reach it are taken out (KeepOneLine), except in a box
+    // whose reader makes them spaces itself (`keepBreaks`, the photo title).
+    QLineEdit* MakeBox(int maxLength, bool password, int font = 4, bool keepBreaks = false);
     // An emphasized button whose clicks give Command(id); the caption is a string resource.
     GdiUIEmphasizedButton* MakeButton(int id, int textId);
     // The message label (control 121) in a font; created once.
     QLabel* MakeMessage(int font);
     void SetMessage(const std::wstring& text);
+    // Shows a refusal of what a box of this view holds: it goes as soon as the user changes that
+    // box (or another message takes its place).
+    void SetRefusal(const std::wstring& text, QLineEdit* box);
     // Places a control at (x, y), at the size given or its own (0 x 0), and shows it.
     void Place(QWidget* child, int x, int y, int cx = 0, int cy = 0, bool visible = true);
     // What the concrete view paints over the background (marks); nothing here.
@@ -76,6 +81,7 @@ private:
     bool recompose_ = false;  // a new composition is queued
     QLabel* message_ = nullptr;
     QLabel* title_ = nullptr;
+    QLineEdit* refused_ = nullptr;  // the box the message refuses; null for any other message
     std::vector<GdiUIEmphasizedButton*> buttons_;
 };
 

@@ -71,7 +71,7 @@ void ResetPasswordView::Command(int id) {
     }
     const std::wstring refusal = TooLongText(email_, L"Your email address");
     if (!refusal.empty()) {
-        SetMessage(refusal);
+        SetRefusal(refusal, email_);
         return;
     }
     waiting_ = email_->text().toStdWString();

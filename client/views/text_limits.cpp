@@ -2,8 +2,43 @@
 
 #include <QLineEdit>
 #include <QString>
+#include <QValidator>
 
 namespace Client {
+namespace {
+
+bool IsLineBreak(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) ||
+           c == QChar(0x2029);
+}
+
+// The validator of a one-line box: takes the line breaks out of the box's text, keeping the
+// cursor where it was among the characters left, and accepts the rest as it is. Owned by its box
+// (a Qt child); interface thread; never refuses, never throws.
+class OneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override {
+        QString kept;
+        kept.reserve(input.size());
+        int cursor = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (!IsLineBreak(input.at(i))) {
+                kept.append(input.at(i));
+            } else if (i < pos) {
+                --cursor;
+            }
+        }
+        if (kept.size() != input.size()) {
+            input = kept;
+            pos = cursor;
+        }
+        return Acceptable;
+    }
+};
+
+}  // namespace
 
 int CharacterCount(const QString& text) {
     int count = 0;
@@ -22,6 +57,10 @@ std::wstring TooLongText(const QLineEdit* box, const std::wstring& what, int lim
         return {};
     }
     return what + L" is longer than " + std::to_wstring(limit) + L" characters.";
+}
+
+void KeepOneLine(QLineEdit* box) {
+    box->setValidator(new OneLineValidator(box));
 }
 
 }  // namespace Client

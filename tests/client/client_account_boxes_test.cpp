@@ -6,6 +6,8 @@
 // units. Another account finds the address boxes empty.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <functional>
 
@@ -13,6 +15,7 @@
 #include "client/views/my/photo_title_invite_view.h"
 #include "client/views/my/share_panel.h"
 #include "logic/account/context/user_context.h"
+#include "logic/model/friend.h"
 #include "overlay_fixture.h"
 #include "paste.h"
 
@@ -53,9 +56,19 @@ TEST_F(AccountBoxTest, SignInRefusesATextLongerThanTheBoxHolds) {
         EXPECT_EQ(Message(login_), c.message);
         EXPECT_TRUE(login_->Email()->isEnabled()) << "no sign-in started";
     }
-    // The longest address and password that fit go whole.
+    // The refusal goes when its own box changes, and only then.
+    QTest::keyClick(login_->Email(), Qt::Key_End);
+    QTest::keyClick(login_->Email(), Qt::Key_A);
+    EXPECT_EQ(Message(login_), kPasswordRefused) << "another box changed";
+    QTest::keyClick(login_->Password(), Qt::Key_Backspace);
+    EXPECT_TRUE(Message(login_).isEmpty());
+    Paste(login_->Email(), kTooLongAddress);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Message(login_), kAddressRefused);
+    // The longest address and password that fit go whole, and nothing said before stays.
     Paste(login_->Email(), kLongestAddress);
     Paste(login_->Password(), QString(64, QLatin1Char('p')));
+    EXPECT_TRUE(Message(login_).isEmpty());
     Key(Qt::Key_Return);
     ASSERT_TRUE(PumpUntil([this] { return controller_->Count(L"AccountLogin") == 1; }));
     EXPECT_EQ(controller_->LastLogin()->GetUid(), kLongestAddress.toStdWString());
@@ -219,11 +232,42 @@ TEST_F(AddressBoxTest, AnAddressPastTheLimitIsRefusedNeverCutAndTheLimitGoesWhol
                   QStringLiteral("The email address is longer than 254 characters."));
         EXPECT_EQ(controller_->Count(L"FriendAdd"), sent) << "nothing sent, cut or not";
         EXPECT_EQ(each.box()->text(), pasted) << "the address stays to be mended";
+        QTest::keyClick(each.box(), Qt::Key_Backspace);
+        EXPECT_TRUE(each.message().isEmpty()) << "the refusal goes with the box's change";
+        Click(each.send());
+        ASSERT_FALSE(each.message().isEmpty());
         Paste(each.box(), longest);
+        EXPECT_TRUE(each.message().isEmpty()) << "a paste changes the box too";
         Click(each.send());
         EXPECT_EQ(controller_->Calls().back(), L"FriendAdd(" + longest.toStdWString() + L")");
     }
     EXPECT_EQ(controller_->Count(L"FriendAdd"), 3);
+}
+
+// An address pasted with its line's end, or over two lines, reaches the box on one line and goes
+// out so; the service never sees a line break.
+TEST_F(AddressBoxTest, LineBreaksNeverReachAnAddressBox) {
+    const struct {
+        QString pasted;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("ann@example.org\n"), QStringLiteral("ann@example.org")},
+        {QStringLiteral("\r\nbo\nb@example.org\r\n"), QStringLiteral("bob@example.org")},
+        {QStringLiteral("cy@example.org\u2028"), QStringLiteral("cy@example.org")},
+    };
+    for (const AddressBox& each : boxes_) {
+        SCOPED_TRACE(each.name);
+        for (const auto& c : cases) {
+            QApplication::clipboard()->setText(c.pasted);
+            each.box()->selectAll();
+            QTest::keyClick(each.box(), Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(each.box()->text(), c.kept);
+            Click(each.send());
+            EXPECT_EQ(controller_->Calls().back(), L"FriendAdd(" + c.kept.toStdWString() + L")");
+            model_->Fire(Logic::Event::FriendAddFailed(Logic::Friend(c.kept.toStdWString(), 0),
+                                                       L"No."));  // the wait is over
+        }
+    }
 }
 
 TEST_F(AddressBoxTest, AnotherAccountFindsTheAddressBoxesEmpty) {

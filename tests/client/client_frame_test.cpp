@@ -1,11 +1,15 @@
-// The main window without a service: restoring it from the tray keeps the place and size the user
-// gave it, a second start brings a minimised window back, a friend add's answer reaches the
-// notifications pop-up, new photos gone by the time they are viewed are said so, a tip of a bar's
-// button leaves with the bars, and Escape leaves full screen.
+// The main window without a service: its exit stops the job queue at the exit event; the tray's
+// "Sign In" chosen while another sign-in runs leaves that account alone; restoring it from the tray
+// keeps the place and size the user gave it, a second start brings a minimised window back, a
+// friend add's answer reaches the notifications pop-up, new photos gone by the time they are viewed
+// are said so, a tip of a bar's button leaves with the bars, and Escape leaves full screen.
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QToolTip>
+#include <atomic>
+#include <functional>
+#include <latch>
 
 #include "client/canvas_view.h"
 #include "client/controls/button_base.h"
@@ -19,8 +23,14 @@
 #include "client/window_state.h"
 #include "client_fixture.h"
 #include "host/game_loop.h"
+#include "host/startup.h"
+#include "logic/account/context/user_context.h"
 #include "logic/account/jobs/friend_jobs.h"
+#include "logic/account/jobs/io_req.h"
+#include "logic/account/jobs/io_req_manager.h"
 #include "logic/events/events.h"
+#include "logic/store/config_file.h"
+#include "logic/store/user.h"
 #include "tests/support/waits.h"
 
 namespace {
@@ -172,6 +182,83 @@ TEST_F(FrameTest, ATipOfABarsButtonLeavesWithTheBars) {
     // The bar slides away below the window's bottom edge.
     ASSERT_TRUE(PumpUntil([&] { return navigation->y() >= frame->height(); }));
     EXPECT_FALSE(QToolTip::isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Runs one function as a job; notes when it is gone, run or not.
+class NotedJob : public Logic::IOReq {
+public:
+    NotedJob(std::function<void()> work, std::atomic<bool>& gone)
+        : work_(std::move(work)), gone_(gone) {}
+    ~NotedJob() override { gone_ = true; }
+
+protected:
+    bool DoExecute() override {
+        work_();
+        return true;
+    }
+
+private:
+    std::function<void()> work_;
+    std::atomic<bool>& gone_;
+};
+
+// Counts the sign-outs, raised on the job thread.
+class SignOuts : public Logic::IEventObserver {
+public:
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& /*event*/) override { ++Count; }
+    std::atomic<int> Count{0};
+};
+
+// "Sign In" in the tray while the sign-in view's sign-in runs (its context is the model's): when
+// its job comes, that account is left to sign in, neither signed out nor replaced by the recent
+// one.
+TEST_F(FrameTest, TheTraysSignInLeavesAnAccountThatIsSigningIn) {
+    const auto model = frame->GetModel();
+    SignOuts signOuts;
+    model->Subscribe(&signOuts);
+    auto settings = std::make_shared<Logic::ConfigSection>(
+        std::make_shared<Logic::User>(L"ann@example.org", L"secret"));
+    const auto signingIn = std::make_shared<Logic::UserContext>(model, settings);
+    model->SetUserContext(signingIn);
+    frame->GetTray()->Command(Client::Resources::SignIn);
+    // Whatever the tray's job queued runs before the second of these two jobs.
+    std::atomic<bool> behind{false};
+    Client::QueueJob(L"First",
+                     [&behind] { Client::QueueJob(L"Second", [&behind] { behind = true; }); });
+    ASSERT_TRUE(PumpUntil([&] { return behind.load(); }));
+    EXPECT_EQ(signOuts.Count, 0);
+    EXPECT_EQ(model->GetUserContext(), signingIn);
+    model->Unsubscribe(&signOuts);
+    model->ResetUserContext();
+}
+
+// The exit's event stops the job queue at once: a job queued behind the running one never
+// starts, however long the rest of the exit takes.
+TEST_F(FrameTest, TheExitEventStopsTheJobQueue) {
+    std::latch running{1};
+    std::latch exited{1};
+    std::atomic<bool> firstGone{false};
+    std::atomic<bool> secondRan{false};
+    std::atomic<bool> secondGone{false};
+    const auto jobs = Logic::IOReqManager::instance();
+    jobs->Add(std::make_shared<NotedJob>(
+        [&] {
+            running.count_down();
+            exited.wait();  // until the window has had the exit
+        },
+        firstGone));
+    jobs->Add(std::make_shared<NotedJob>([&] { secondRan = true; }, secondGone));
+    running.wait();
+    frame->GetController()->ApplicationExit();  // dispatched here, to the window among others
+    exited.count_down();
+    ASSERT_TRUE(PumpUntil([&] { return secondGone.load() || secondRan.load(); }));
+    EXPECT_FALSE(secondRan) << "a queued job started after the exit";
+    EXPECT_TRUE(PumpUntil([&] { return firstGone.load(); }));
 }
 
 }  // namespace

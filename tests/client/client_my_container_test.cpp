@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <algorithm>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include "client/views/my/left_panel.h"
 #include "client/views/my/my_lumivale_view.h"
 #include "client/views/my/photos_action_bar.h"
+#include "client/views/my/photos_list.h"
 #include "client/views/my/photos_panel.h"
 #include "client/views/my/settings_panel.h"
 #include "client/views/my/share_panel.h"
@@ -207,7 +209,7 @@ TEST_F(ContainerTest, CountersFollowEventsFromTheWorkerThreadOnTheInterfaceThrea
     }
 }
 
-TEST_F(ContainerTest, EscapeInTheMenuClosesButNotInsideASection) {
+TEST_F(ContainerTest, EscapeClosesFromTheMenuAndTheListsButNotFromABox) {
     model_->OpenWindow(ViewId::Share);
     ASSERT_TRUE(Shows(Command::Friends, 1, container_->SharePanel()));
     // A box inside the sharing section keeps its Escape.
@@ -220,6 +222,14 @@ TEST_F(ContainerTest, EscapeInTheMenuClosesButNotInsideASection) {
     Menu()->setFocus();
     ASSERT_TRUE(PumpUntil([&] { return Menu()->hasFocus(); }));
     QTest::keyClick(Menu(), Qt::Key_Escape);
+    EXPECT_EQ(canvas_->OpenCount(), 0u);
+    EXPECT_FALSE(container_->isVisible());
+
+    // Opened as the toolbar opens it: My Photos gives its list the focus, and Escape there closes.
+    model_->OpenWindow(ViewId::MyLumivale);
+    auto* list = container_->PhotosPanel()->List()->View();
+    ASSERT_TRUE(PumpUntil([&] { return list->hasFocus(); }));
+    QTest::keyClick(list, Qt::Key_Escape);
     EXPECT_EQ(canvas_->OpenCount(), 0u);
     EXPECT_FALSE(container_->isVisible());
 }

@@ -1,7 +1,8 @@
 // The overlays of the photo list over a recording holder: the commands each button posts, in
 // order; the title view's end posting Cancel only while its holder holds it; the title box's
-// limit and the progress line; Add following the connection and only its own answer; the
-// media-limit message by profile and its upgrade link; each overlay centred over its holder.
+// limit (a longer title refused whole) and the progress line; Add following the connection and only
+// its own answer; the media-limit message by profile and its upgrade link; each overlay centred
+// over its holder.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -22,11 +23,13 @@
 #include "logic/model/friend.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "paste.h"
 #include "tests/support/waits.h"
 
 namespace {
 
 using lumivale::test::EnsureApplication;
+using lumivale::test::Paste;
 using lumivale::test::PumpUntil;
 using lumivale::test::RecordingController;
 using lumivale::test::TypeInto;
@@ -161,14 +164,43 @@ TEST_F(PhotoOverlaysTest, TheTitleViewsEndPostsCancelOnlyWhileItsHolderHoldsIt) 
     EXPECT_TRUE(heard.empty());
 }
 
-TEST_F(PhotoOverlaysTest, TheTitleBoxTakesSeventyCharactersOnOneLineAndTheCountFillsTheLine) {
+// The title box takes any paste whole; Finished refuses a title past 70 characters (code points,
+// an emoji counting once) with a message and adds nothing, until the box changes.
+TEST_F(PhotoOverlaysTest,
+       TheTitleBoxRefusesATitlePastSeventyCharactersWholeAndTheCountFillsTheLine) {
     Client::PhotoTitleInviteView& view = *holder_->title;
     holder_->activateWindow();
     ASSERT_TRUE(PumpUntil([this] { return holder_->isActiveWindow(); }));
     holder_->Show(&view);
     EXPECT_TRUE(view.Title()->hasFocus()) << "the title box takes the focus when shown";
-    TypeInto(view.Title(), QString(80, QLatin1Char('t')));
-    EXPECT_EQ(view.GetTitle(), QString(70, QLatin1Char('t'))) << "the whole box, 70 at most";
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8C\x85");  // one character, two units
+    const QString refusal = QStringLiteral("The photo title is longer than 70 characters.");
+    struct Case {
+        QString title;
+        bool taken;
+    } cases[] = {
+        {QString(130, QLatin1Char('t')), false},
+        {QString(71, QLatin1Char('t')), false},
+        {emoji.repeated(71), false},
+        {emoji.repeated(50), true},  // 100 UTF-16 units, 50 characters
+        {QString(70, QLatin1Char('t')), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.size());
+        Paste(view.Title(), c.title);
+        EXPECT_EQ(view.GetTitle(), c.title) << "the whole paste";
+        Click(view.ButtonById(Client::PhotoTitleInviteView::FinishedButton));
+        EXPECT_EQ(holder_->Take(), c.taken ? std::vector<int>{191} : std::vector<int>{});
+        EXPECT_EQ(view.MessageLabel()->text(), c.taken ? QString() : refusal);
+    }
+    // Enter is refused alike; a key in the box takes the refusal away.
+    Paste(view.Title(), QString(71, QLatin1Char('t')));
+    const QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(view.PreTranslateKey(enter));
+    EXPECT_TRUE(holder_->Take().empty());
+    EXPECT_EQ(view.MessageLabel()->text(), refusal);
+    QTest::keyClick(view.Title(), Qt::Key_Backspace);
+    EXPECT_TRUE(view.MessageLabel()->text().isEmpty()) << "the box changed";
     view.Title()->setText(QStringLiteral("Beach\nday\tone"));
     EXPECT_EQ(view.GetTitle(), QStringLiteral("Beach day one")) << "a caption is one line";
 
@@ -187,6 +219,14 @@ TEST_F(PhotoOverlaysTest, TheTitleBoxTakesSeventyCharactersOnOneLineAndTheCountF
         EXPECT_EQ(view.Progress()->text(), QString::fromUtf8(c.progress));
         EXPECT_TRUE(view.GetTitle().isEmpty()) << "every batch starts with an empty title";
     }
+    // The refusal of the last batch's address is not the next batch's.
+    Paste(view.Email(), QString(243, QLatin1Char('e')) + QStringLiteral("@example.org"));
+    Click(view.Add());
+    EXPECT_EQ(view.MessageLabel()->text(),
+              QStringLiteral("The email address is longer than 254 characters."));
+    EXPECT_EQ(controller_->Count(L"FriendAdd"), 0);
+    view.SetPhotoCount(2);
+    EXPECT_TRUE(view.MessageLabel()->text().isEmpty());
 }
 
 TEST_F(PhotoOverlaysTest, AddFollowsTheConnectionAndTakesOnlyTheAnswerForItsAddress) {

@@ -141,10 +141,10 @@ TEST_F(TitleViewTest, TypedTitleIsSentOnceAtLeastASecondAfterTheLastKey) {
     EXPECT_EQ(view_->GetTitleText(), QStringLiteral("Beach"));
     EXPECT_FALSE(view_->IsChangePending()) << "nothing more is due";
 
-    // 80 characters stop at 70.
+    // 80 characters stay whole: the panel refuses them, never a cut.
     edit_->selectAll();
     QTest::keyClicks(edit_, QString(80, QLatin1Char('x')));
-    EXPECT_EQ(view_->GetTitleText(), QString(70, QLatin1Char('x')));
+    EXPECT_EQ(view_->GetTitleText(), QString(80, QLatin1Char('x')));
 }
 
 TEST_F(TitleViewTest, LateAndBunchedTicksNeverSendBeforeAQuietSecond) {

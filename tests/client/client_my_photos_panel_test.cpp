@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "logic/model/base_record.h"
 #include "logic/store/guest_account.h"
 #include "my_photos_fixture.h"
+#include "paste.h"
 #include "photo_list_fixture.h"
 
 namespace {
@@ -261,6 +263,118 @@ TEST_F(PanelTest, TheTitleBoxFollowsTheSelectionAndStartsEmptyForAnotherAccount)
     list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
     EXPECT_TRUE(PumpUntil([edit] { return edit->isEnabled(); })) << "a photo of its own again";
     EXPECT_TRUE(controller_->PhotoCalls().empty()) << "no title went anywhere";
+}
+
+// Photos deleted at once are counted: the strip says how many while they go and how many went,
+// with the failure of one that did not.
+TEST_F(PanelTest, PhotosDeletedAtOnceAreCounted) {
+    auto* strip = panel_->StatusStrip();
+    SignIn(L"ann@example.org", L"free", 0);
+    const auto folder = lumivale::test::TestHome() / "panel-deletions";
+    std::filesystem::create_directories(folder);
+    ShowActive(panel_.get());
+    struct Step {
+        bool started;
+        bool deleted;
+        const char* text;
+        bool busy;
+    };
+    const std::vector<Step> allGo = {{true, false, "Deleting 2 photos...", true},
+                                     {false, true, "1 of 2 photos deleted.", false},
+                                     {true, false, "Deleting 2 photos...", true},
+                                     {false, true, "2 photos deleted.", false}};
+    const std::vector<Step> oneFails = {
+        {true, false, "Deleting 2 photos...", true},
+        {false, true, "1 of 2 photos deleted.", false},
+        {true, false, "Deleting 2 photos...", true},
+        {false, false, "1 of 2 photos deleted. Media not found.", false}};
+    int photo = 0;
+    for (const auto* steps : {&allGo, &oneFails}) {
+        SCOPED_TRACE(steps == &allGo ? "all go" : "one fails");
+        for (int i = 0; i < 2; ++i) {
+            const std::wstring guid = L"ann/" + std::to_wstring(++photo);
+            lumivale::test::AddPhotoRecord(*model_->GetUserContext(), guid, L"ann@example.org",
+                                           folder, guid, QColor(Qt::blue));
+        }
+        panel_->OnOpened();
+        auto* view = panel_->List()->View();
+        ASSERT_TRUE(PumpUntil([view] { return view->model()->rowCount() == 2; }));
+        view->selectAll();
+        const auto records = panel_->List()->SelectedRecords();
+        ASSERT_EQ(records.size(), 2U);
+        QString question;
+        lumivale::test::AnswerNextBox(QMessageBox::Yes, &question);
+        const auto before = controller_->PhotoCalls().size();
+        panel_->List()->Command(133);
+        ASSERT_EQ(question, QStringLiteral("Delete 2 photos?"));
+        ASSERT_EQ(controller_->PhotoCalls().size(), before + 2);
+        std::size_t at = 0;
+        for (const Step& step : *steps) {
+            const auto& record = records[at];
+            const std::wstring guid = record->GetGuid();
+            if (step.started) {
+                Report(Event::RecordDelStarted(guid, record));
+            } else if (step.deleted) {
+                model_->GetUserContext()->RemoveRecord(record);  // as the removal job does
+                Report(Event::RecordDelSucceeded(guid, record));
+                ++at;
+            } else {
+                model_->GetUserContext()->RemoveRecord(record);  // gone all the same
+                Report(Event::RecordDelFailed(guid, L"Media not found."));
+                ++at;
+            }
+            EXPECT_EQ(strip->Text(), QString::fromUtf8(step.text));
+            EXPECT_EQ(strip->IsBusy(), step.busy);
+        }
+    }
+}
+
+// The title box takes any paste whole; a title past 70 characters (code points: an emoji counts
+// once) is refused in the strip and sent to no photo, and the refusal goes with the next title
+// that fits.
+TEST_F(PanelTest, ATitlePastSeventyCharactersIsRefusedWholeAndSentNowhere) {
+    QLineEdit* edit = panel_->TitleView()->Edit();
+    auto* strip = panel_->StatusStrip();
+    SignIn(L"ann@example.org", L"free", 0);
+    const auto folder = lumivale::test::TestHome() / "panel-long-titles";
+    std::filesystem::create_directories(folder);
+    lumivale::test::AddPhotoRecord(*model_->GetUserContext(), L"ann/1", L"ann@example.org", folder,
+                                   L"Quay", QColor(Qt::blue));
+    panel_->OnOpened();
+    ShowActive(panel_.get());
+    auto* list = panel_->List()->View();
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    ASSERT_TRUE(PumpUntil([edit] { return edit->isEnabled(); }));
+    const auto record = panel_->List()->SelectedRecords().at(0);
+
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8C\x85");
+    const QString refusal = QStringLiteral("The photo title is longer than 70 characters.");
+    struct Case {
+        QString title;
+        bool sent;
+    } cases[] = {
+        {QString(130, QLatin1Char('t')), false},
+        {emoji.repeated(71), false},
+        {emoji.repeated(50), true},  // 100 UTF-16 units
+        {QString(71, QLatin1Char('u')), false},
+        {QString(70, QLatin1Char('u')), true},
+    };
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.size());
+        lumivale::test::Paste(edit, c.title);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(strip->Text(), c.sent ? QString() : refusal);
+        const auto calls = controller_->PhotoCalls();
+        sent += c.sent ? 1 : 0;
+        ASSERT_EQ(calls.size(), sent) << "a refused title goes nowhere";
+        if (c.sent) {
+            EXPECT_EQ(calls.back(), L"RecordDescriptionUpdate(" + c.title.toStdWString() + L")");
+            EXPECT_EQ(record->GetDescription(), c.title.toStdWString()) << "whole";
+        } else {
+            EXPECT_NE(record->GetDescription(), c.title.toStdWString());
+        }
+    }
 }
 
 // A late notice of a selection the box already shows keeps the title being typed; a notice for

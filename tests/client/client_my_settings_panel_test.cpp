@@ -370,6 +370,38 @@ TEST_F(SettingsPanelTest, TheStoredHashJudgesTheCurrentPasswordAndSubmitFollowsE
     EXPECT_EQ(panel_->NewPasswordState(), -1);
 }
 
+// A refusal of the current password stays while the new password is typed: the strip shows the
+// last change's message, or the other box's while that one has nothing to say.
+TEST_F(SettingsPanelTest, TheCurrentPasswordsRefusalStaysWhileTheNewOnesAreTyped) {
+    ASSERT_NO_FATAL_FAILURE(Restart(Uid, true));
+    auto* current = panel_->Box(MyLumivaleSettingsPanel::CurrentBox);
+    auto* fresh = panel_->Box(MyLumivaleSettingsPanel::NewBox);
+    auto* retype = panel_->Box(MyLumivaleSettingsPanel::RetypeBox);
+    const QString incorrect =
+        QStringLiteral("Incorrect password. Please double-check your password and re-enter it.");
+    Type(current, QStringLiteral("wrong"));
+    struct Step {
+        QLineEdit* box;
+        QString text;
+        QString status;
+    } steps[] = {
+        {fresh, QStringLiteral("abcdef"), incorrect},
+        {retype, QStringLiteral("abcdeg"), QStringLiteral("Your passwords do not match.")},
+        {retype, QStringLiteral("abcdef"), incorrect},
+        {current, QString::fromWCharArray(Password), QString()},
+        {retype, QStringLiteral("abc"), QStringLiteral("Your passwords do not match.")},
+        {current, QStringLiteral("wrong"), incorrect},
+        {current, QString::fromWCharArray(Password),
+         QStringLiteral("Your passwords do not match.")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text.toStdString());
+        Type(step.box, step.text);
+        EXPECT_EQ(Status(), step.status);
+    }
+    EXPECT_EQ(panel_->CurrentPasswordState(), 1);
+}
+
 // A password longer than the boxes hold is refused whole, never cut and sent (a cut one would
 // lock the account out of its next sign-in); the limit counts characters, not UTF-16 units.
 TEST_F(SettingsPanelTest, APasswordPastTheLimitIsRefusedNeverCut) {

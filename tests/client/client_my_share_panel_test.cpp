@@ -3,6 +3,7 @@
 // status texts, the one-friend slideshow link, links that do nothing, and a viewing change that
 // the account cannot store being set back.
 #include <cstdlib>
+#include <functional>
 
 #include "share_panel_fixture.h"
 
@@ -87,6 +88,43 @@ TEST_F(SharePanelTest, AddSendsTheWholeAddressFollowsTheConnectionAndOnlyItsAnsw
         EXPECT_EQ(StatusText(), QString::fromUtf8(failure.text));
     }
     EXPECT_EQ(List().GetItemCount(), 1) << "the removed friend's row is gone";
+}
+
+// What the strip said for one account is not the next one's: an invitation's answer naming the
+// address goes at the sign-out and at another sign-in. A refusal of the box's address goes when
+// the box changes or the section opens again; other texts stay over an opening.
+TEST_F(SharePanelTest, TheStripSpeaksOnlyOfTheAccountAndTheBoxItShows) {
+    const std::wstring friendName = L"amy@example.org";
+    const std::function<void()> changes[] = {
+        [this] { model_->Fire(Logic::Event::AccountLogOutSucceeded()); },
+        [this] { model_->Fire(Logic::Event::AccountLogInSucceeded(L"next@example.org")); },
+    };
+    for (const auto& change : changes) {
+        lumivale::test::TypeInto(panel_->Email(), QString::fromStdWString(friendName));
+        QTest::mouseClick(panel_->Add(), Qt::LeftButton, {}, panel_->Add()->rect().center());
+        model_->Fire(Logic::Event::FriendAddSucceeded(F(friendName, 1)));
+        ASSERT_EQ(StatusText(), QStringLiteral("You are now sharing photos with amy@example.org."));
+        change();
+        EXPECT_TRUE(StatusText().isEmpty()) << "nothing of the last account's invitation";
+    }
+
+    const QString refusal = QStringLiteral("The email address is longer than 254 characters.");
+    const QString tooLong = QString(250, QLatin1Char('a')) + QStringLiteral("@example.org");
+    const auto refuse = [&] {
+        lumivale::test::TypeInto(panel_->Email(), tooLong);
+        QTest::mouseClick(panel_->Add(), Qt::LeftButton, {}, panel_->Add()->rect().center());
+        ASSERT_EQ(StatusText(), refusal);
+    };
+    ASSERT_NO_FATAL_FAILURE(refuse());
+    QTest::keyClick(panel_->Email(), Qt::Key_Backspace);
+    EXPECT_TRUE(StatusText().isEmpty()) << "the box changed";
+    ASSERT_NO_FATAL_FAILURE(refuse());
+    panel_->OnOpened();
+    EXPECT_TRUE(StatusText().isEmpty()) << "the section opened again";
+    model_->Fire(Logic::Event::FriendRemoveSucceeded(F(friendName, 1)));
+    panel_->OnOpened();
+    EXPECT_EQ(StatusText(), QStringLiteral("Friend has been removed.")) << "not a refusal";
+    EXPECT_EQ(controller_->Count(L"FriendAdd"), 2) << "never the refused address";
 }
 
 TEST_F(SharePanelTest, TheSlideshowLinkPlaysOneFriendAndAnUnstoredViewingChangeIsSetBack) {

@@ -1,6 +1,7 @@
 // The test service's media state: each owner's listing and count follow the media made, committed
 // and erased for that owner only, in the order they were made, and erased gallery media leave the
-// gallery's list.
+// gallery's list; a friend is told of photos added before the last notice was fetched in that one
+// notice, with their number.
 #include <gtest/gtest.h>
 
 #include "tools/service/store.h"
@@ -68,6 +69,37 @@ TEST(ServiceStore, ListingsAndCountsFollowEachOwnersMedia) {
     EXPECT_EQ(state.galleries.at("g").media, (std::vector<std::string>{g2}));
     EXPECT_EQ(state.media.count(a1) + state.media.count(g1), 0u);
     check_counts({{"a@x.org", false, 2}, {"a@x.org", true, 2}, {"b@x.org", false, 1}});
+}
+
+TEST(ServiceStore, PhotosAddedBeforeTheNoticeIsFetchedAreToldInOneNotice) {
+    State state;
+    for (const char* uid : {"a@x.org", "b@x.org", "c@x.org"}) {
+        state.accounts[uid] = service::AccountInfo{uid, ""};
+    }
+    ASSERT_TRUE(state.add_contact("a@x.org", "b@x.org").empty());
+    ASSERT_TRUE(state.add_contact("b@x.org", "a@x.org").empty());
+    ASSERT_TRUE(state.add_contact("c@x.org", "b@x.org").empty());
+    ASSERT_TRUE(state.add_contact("b@x.org", "c@x.org").empty());
+    state.events.clear();
+    const auto told = [&state] {
+        std::vector<std::string> notices;
+        for (const auto& event : state.events) {
+            if (event.type == "MediaAdded") {
+                notices.push_back(event.uid + ">" + event.recipient + ":" +
+                                  event.attributes.at("number") +
+                                  (event.delivered ? " fetched" : ""));
+            }
+        }
+        return notices;
+    };
+    state.announce_media("a@x.org", 1);
+    state.announce_media("a@x.org", 1);
+    state.announce_media("c@x.org", 1);  // another friend's photo has a notice of its own
+    EXPECT_EQ(told(), (std::vector<std::string>{"a@x.org>b@x.org:2", "c@x.org>b@x.org:1"}));
+    state.events.front().delivered = true;
+    state.announce_media("a@x.org", 3);
+    EXPECT_EQ(told(), (std::vector<std::string>{"a@x.org>b@x.org:2 fetched", "c@x.org>b@x.org:1",
+                                                "a@x.org>b@x.org:3"}));
 }
 
 }  // namespace

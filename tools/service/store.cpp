@@ -1,6 +1,7 @@
 #include "tools/service/store.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ctime>
 #include <random>
 
@@ -232,9 +233,22 @@ std::string State::add_event(const std::string& recipient, const std::string& fr
 
 void State::announce_media(const std::string& owner, int count) {
     for (const auto& [other, status] : contacts_of(owner)) {
-        if (status == "authorized") {
-            add_event(other, owner, "MediaAdded", {{"number", std::to_string(count)}});
+        if (status != "authorized") {
+            continue;
         }
+        // Photos added before the friend fetched the last notice join it: one notice tells of
+        // all of them.
+        const auto waiting = std::find_if(events.begin(), events.end(), [&](const EventInfo& e) {
+            return !e.delivered && e.recipient == other && e.uid == owner && e.type == "MediaAdded";
+        });
+        if (waiting == events.end()) {
+            add_event(other, owner, "MediaAdded", {{"number", std::to_string(count)}});
+            continue;
+        }
+        int number = 0;
+        const std::string& told = waiting->attributes["number"];
+        std::from_chars(told.data(), told.data() + told.size(), number);
+        waiting->attributes["number"] = std::to_string(number + count);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "client/views/my/my_lumivale_view.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 #include "client/views/my/galleries_panel.h"
 #include "client/views/my/left_panel.h"
 #include "client/views/my/menu.h"
+#include "client/views/my/photos_list.h"
 #include "client/views/my/photos_panel.h"
 #include "client/views/my/settings_panel.h"
 #include "client/views/my/share_panel.h"
@@ -123,6 +125,14 @@ void MyLumivaleView::ShowFriendsSection() {
 bool MyLumivaleView::PreTranslateKey(const QKeyEvent& event) {
     ComponentView* shown = ShownSection();
     QWidget* focus = QApplication::focusWidget();
+    // Escape closes My Lumivale also from a section's list, which has the focus when the section
+    // opens (no section has a use for the key there); a box keeps it, and so does an overlay of
+    // the photo list (its Cancel).
+    const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (event.key() == Qt::Key_Escape && plain && qobject_cast<QLineEdit*>(focus) == nullptr) {
+        return photos_->List()->PreTranslateOverlayKey(event) ||
+               ComponentView::PreTranslateKey(event);
+    }
     if (shown != nullptr && focus != nullptr && shown->isAncestorOf(focus) &&
         shown->PreTranslateKey(event)) {
         return true;
@@ -150,7 +160,7 @@ void MyLumivaleView::OnEvent(const Logic::Event::WindowOpened& event) {
     CompositeView::OnEvent(event);
     registrationOffered_ = false;
     left_->Rebuild();
-    share_->Refresh();
+    share_->OnOpened();
     photos_->OnOpened();
     galleries_->Refresh();
     settings_->LoadSettings();

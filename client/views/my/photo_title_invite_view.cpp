@@ -23,7 +23,7 @@ PhotoTitleInviteView::PhotoTitleInviteView(std::weak_ptr<Model> model,
     progress_ = MakeLabel(QString(), 5, Qt::AlignHCenter | Qt::AlignVCenter);
     titlesLabel_ = MakeLabel(QStringLiteral("Photo Titles"), 2);
     limitLabel_ = MakeLabel(QStringLiteral("(70 characters max)."), 3);
-    title_ = MakeBox(kPhotoTitleLimit, false);
+    title_ = MakeBox(kBoxTakes, false, 4, true);
     titleNote_ = MakeNote(
         QStringLiteral("Your description will accompany all photos you add at this time. You can "
                        "edit individual photo titles later if you wish."));
@@ -81,6 +81,8 @@ void PhotoTitleInviteView::SetPhotoCount(unsigned count) {
                                .arg(count > 1 ? QStringLiteral("s") : QString()));
     }
     title_->clear();
+    // A new batch: what was said about the last one is over.
+    SetMessage({});
 }
 
 QString PhotoTitleInviteView::GetTitle() const {
@@ -92,6 +94,10 @@ QString PhotoTitleInviteView::GetTitle() const {
         }
     }
     return text;
+}
+
+std::wstring PhotoTitleInviteView::TooLongTitle() const {
+    return TooLongText(title_, kPhotoTitleWhat, kPhotoTitleLimit);
 }
 
 std::wstring PhotoTitleInviteView::GetInviteAddress() const {
@@ -128,6 +134,13 @@ void PhotoTitleInviteView::UpdateInviteButton() {
 
 void PhotoTitleInviteView::Command(int id) {
     if (id == FinishedButton) {
+        // A title past the limit is refused whole, never cut to another one.
+        if (const std::wstring refusal = TooLongTitle(); !refusal.empty()) {
+            SetRefusal(refusal, title_);
+            FitLabels();
+            title_->setFocus();
+            return;
+        }
         Post({Finished});
     } else if (id == CancelButton) {
         Post({Cancelled});
@@ -136,7 +149,7 @@ void PhotoTitleInviteView::Command(int id) {
         const std::wstring refusal =
             controller ? request_.Send(LockModel(), *controller) : std::wstring();
         if (!refusal.empty()) {
-            SetMessage(refusal);
+            SetRefusal(refusal, email_);
             FitLabels();
         }
     }

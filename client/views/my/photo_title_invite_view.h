@@ -1,6 +1,8 @@
 #pragma once
 // The title overlay of My Photos (view 1004): one title for the photos just picked or dropped
-// (a single-line box of at most 70 characters, read whole), and an invitation by address. Add
+// (a single-line box that takes any paste; Finished refuses a title past 70 characters whole,
+// with a message, and adds nothing), and an invitation by address. A refusal goes when its box
+// changes or a new batch comes. Add
 // asks the controller to invite the address; it is enabled while the address box has text, the
 // service is reachable and no invitation of this view waits for its answer, and only the answer
 // for the address sent changes the status line; an address longer than the box holds is refused
@@ -39,6 +41,8 @@ public:
     void SetPhotoCount(unsigned count);
     // The whole title typed.
     QString GetTitle() const;
+    // The refusal of a title longer than kPhotoTitleLimit characters; empty when it fits.
+    std::wstring TooLongTitle() const;
     // The whole address typed.
     std::wstring GetInviteAddress() const;
 

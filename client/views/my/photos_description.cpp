@@ -9,6 +9,7 @@
 #include "client/controls/fonts.h"
 #include "client/controls/small_controls.h"
 #include "client/model.h"
+#include "client/views/text_limits.h"
 
 namespace Client {
 namespace {
@@ -31,7 +32,8 @@ MyLumivaleMyPhotosDescription::MyLumivaleMyPhotosDescription(
       quiet_(kDebounceMs, [this] { SendNow(); }) {
     edit_->setObjectName(QStringLiteral("edit%1").arg(EditId));
     edit_->setFont(client::theme::font_manager::instance()->Font(kTitleFont));
-    edit_->setMaxLength(MaxTitle);
+    // Any paste is taken whole: the panel refuses a title past the limit, never cuts it.
+    edit_->setMaxLength(kBoxTakes);
     edit_->setPlaceholderText(QStringLiteral("Photo title (70 characters max)"));
     edit_->installEventFilter(this);
     connect(edit_, &QLineEdit::textEdited, this, [this] { OnTitleEdited(); });
@@ -53,12 +55,12 @@ MyLumivaleMyPhotosDescription::~MyLumivaleMyPhotosDescription() {
 }
 
 QString MyLumivaleMyPhotosDescription::GetTitleText() const {
-    return edit_->text().left(MaxTitle);
+    return edit_->text();
 }
 
 void MyLumivaleMyPhotosDescription::SetTitleText(const QString& text, bool editable) {
     quiet_.Stop();
-    edit_->setText(text.left(MaxTitle));
+    edit_->setText(text);
     edit_->setEnabled(editable);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// The title view of My Photos (view 1010): the title edit of the selected photos (70 characters,
-// font 4) and a busy animation while titles this view asked for are sent. A typed title is due at
-// the first tick (one a second) that finds a whole second of the view's clock passed since the
-// last key, however late or bunched the ticks come; at once on Enter or when the edit loses the
-// focus; then the view posts 1034. It talks back to the view that holds it only through
-// Posted(command). Owns its controls (Qt children). Subscribes itself to the model's dispatcher and
-// leaves it when destroyed; handlers called on other threads re-post themselves to the interface
-// thread.
+// The title view of My Photos (view 1010): the title edit of the selected photos (font 4; it
+// takes any paste whole, and the panel refuses a title past 70 characters) and a busy animation
+// while titles this view asked for are sent. A typed title is due at the first tick (one a second)
+// that finds a whole second of the view's clock passed since the last key, however late or bunched
+// the ticks come; at once on Enter or when the edit loses the focus; then the view posts 1034. It
+// talks back to the view that holds it only through Posted(command). Owns its controls (Qt
+// children). Subscribes itself to the model's dispatcher and leaves it when destroyed; handlers
+// called on other threads re-post themselves to the interface thread.
 #include <QString>
 #include <deque>
 #include <string>
@@ -34,7 +34,7 @@ public:
                                   std::weak_ptr<Logic::Controller> controller);
     ~MyLumivaleMyPhotosDescription() override;
 
-    // The edit's whole text (at most 70 characters), and the text the panel shows for a new
+    // The edit's whole text, and the text the panel shows for a new
     // selection: setting it drops a change still pending, which belonged to the old selection.
     // Without photos to title (`editable` false) the edit is disabled: a title typed there
     // would go nowhere.

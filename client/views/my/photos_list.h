@@ -97,6 +97,8 @@ public:
 signals:
     // A command for the panel (1033: the selection changed).
     void Posted(int command);
+    // The user confirmed the deletion of `count` photos; their removals are queued next.
+    void DeletionAsked(int count);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

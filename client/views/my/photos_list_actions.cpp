@@ -130,6 +130,7 @@ void MyLumivaleMyPhotosList::DeleteSelected() {
     if (!controller) {
         return;
     }
+    emit DeletionAsked(static_cast<int>(chosen.size()));
     for (const auto& [row, stream] : chosen) {
         core::log::write(4, core::format(L"Delete MyPhoto: Selected index: %d; Link: %s.", row,
                                          stream->GetLocalLink()));

@@ -17,6 +17,7 @@
 #include "client/views/my/photos_list.h"
 #include "client/views/my/profile_bar.h"
 #include "client/views/my/section_background.h"
+#include "client/views/text_limits.h"
 #include "core/text.h"
 #include "logic/account/jobs/upload_manager.h"
 #include "logic/model/record.h"
@@ -67,6 +68,8 @@ MyLumivaleMyPhotosPanel::MyLumivaleMyPhotosPanel(std::weak_ptr<Model> model,
             &MyLumivaleMyPhotosPanel::Command, Qt::QueuedConnection);
     connect(list_, &MyLumivaleMyPhotosList::Posted, this, &MyLumivaleMyPhotosPanel::Command,
             Qt::QueuedConnection);
+    connect(list_, &MyLumivaleMyPhotosList::DeletionAsked, this,
+            [this](int count) { deletions_.Asked(count); });
     // At once: a title still pending when the edit loses the focus (a click into the list) is
     // applied before that click changes the selection.
     connect(description_, &MyLumivaleMyPhotosDescription::Posted, this,
@@ -131,10 +134,27 @@ void MyLumivaleMyPhotosPanel::ShowSelectionTitle() {
     const QItemSelectionModel* selection = list_->View()->selectionModel();
     description_->SetTitleText(list_->GetSelectionTitle(),
                                selection != nullptr && selection->hasSelection());
+    DropTitleRefusal();
 }
 
+// A title past the limit is refused whole in the strip and sent to no photo; the refusal stays
+// until a title that fits is applied or the box shows another selection's.
 void MyLumivaleMyPhotosPanel::ApplySelectionTitle() {
+    const std::wstring refusal =
+        TooLongText(description_->Edit(), kPhotoTitleWhat, kPhotoTitleLimit);
+    if (!refusal.empty()) {
+        titleRefused_ = true;
+        ShowReport(uploads_.IsBusy(), refusal);
+        return;
+    }
+    DropTitleRefusal();
     list_->SetSelectionTitle(description_->GetTitleText());
+}
+
+void MyLumivaleMyPhotosPanel::DropTitleRefusal() {
+    if (std::exchange(titleRefused_, false)) {
+        ShowReport(uploads_.IsBusy(), uploads_.IsBusy() ? uploads_.Text() : std::wstring());
+    }
 }
 
 // The list itself or one of its own controls, not a view laid over it.
@@ -318,21 +338,24 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelStarted& even
     if (Repost(event)) {
         return;
     }
-    ShowReport(true, L"Deleting photo...");
+    deletions_.Started();
+    ShowReport(true, deletions_.Text());
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelSucceeded& event) {
     if (Repost(event)) {
         return;
     }
-    ShowReport(false, L"Photo deleted.");
+    deletions_.Ended(true);
+    ShowReport(false, deletions_.Text());
 }
 
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordDelFailed& event) {
     if (Repost(event)) {
         return;
     }
-    ShowReport(false, Logic::UserTextForError(event.GetMessage()));
+    deletions_.Ended(false, Logic::UserTextForError(event.GetMessage()));
+    ShowReport(false, deletions_.Text());
 }
 
 // A turn or a title the service did not take: the list puts the photo back, the strip says why

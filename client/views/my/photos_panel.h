@@ -4,7 +4,8 @@
 // the children's commands to the list, the selection's title between the list and the title view
 // (whose box is disabled while nothing is selected, and emptied for another account),
 // the keys (title view, the list's overlay, the list's accelerators, dialog keys) and reports
-// uploads, deletions and refused turns and titles in the strip. Owns its children (Qt children);
+// uploads, deletions and refused turns and titles in the strip (a title past the limit among
+// them, sent to no photo). Owns its children (Qt children);
 // gives the list the focus only when first shown. Interface thread; its event handlers re-post
 // themselves when called elsewhere; an expired model makes the accelerators that need the service
 // do nothing.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "client/component_view.h"
+#include "client/views/my/deletion_report.h"
 #include "client/views/my/upload_report.h"
 #include "logic/account/jobs/view_ids.h"
 
@@ -84,6 +86,8 @@ private:
     void PostToList(int command);
     void ShowSelectionTitle();
     void ApplySelectionTitle();
+    // The refusal of a title leaves the strip, which shows the uploads again.
+    void DropTitleRefusal();
     bool ListHasFocus() const;
     bool TranslateAccelerator(const QKeyEvent& event);
     // Starts or stops the strip's animation, sets its text, lays the panel out.
@@ -98,6 +102,7 @@ private:
     MyLumivaleMyPhotosActionBar* actionBar_;
     MyLumivaleProfileBar* quota_;
     UploadReport uploads_;
+    DeletionReport deletions_;
     // A failure reported while the panel was closed (a waiting upload dropped at the start): its
     // report stays for the next opening instead of being cleared.
     bool failureUnseen_ = false;
@@ -108,6 +113,8 @@ private:
     // The failure texts of titles that did not go through, by photo guid: an upload whose title
     // failed reports both. Emptied when no upload is left.
     std::map<std::wstring, std::wstring> failedTitles_;
+    // The strip shows the refusal of a title past the limit.
+    bool titleRefused_ = false;
 };
 
 }  // namespace Client

@@ -87,6 +87,7 @@ MyLumivaleSettingsPanel::MyLumivaleSettingsPanel(std::weak_ptr<Model> model,
         auto* box = new QLineEdit(this);
         // The box takes a paste whole; a text past the limit is refused, never cut.
         box->setMaxLength(kBoxTakes);
+        KeepOneLine(box);
         box->setEchoMode(QLineEdit::Password);
         box->setFont(fonts->Font(4));
         Whiten(box);
@@ -223,6 +224,8 @@ void MyLumivaleSettingsPanel::ClearPasswords() {
     }
     currentState_ = -1;
     newState_ = -1;
+    currentMessage_.clear();
+    newMessage_.clear();
     UpdateSubmitButton();
     update();
 }

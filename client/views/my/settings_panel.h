@@ -108,6 +108,10 @@ private:
     QImage invalid_;
     int currentState_ = -1;
     int newState_ = -1;
+    // What each check of the password boxes has to say: the strip shows the last change's, or,
+    // when that one has nothing to say, the other's, so that a refusal stays while it holds.
+    std::wstring currentMessage_;
+    std::wstring newMessage_;
     bool renewing_ = false;
 };
 

@@ -142,7 +142,8 @@ void MyLumivaleSettingsPanel::OnCurrentPasswordChanged() {
             message = L"Incorrect password. Please double-check your password and re-enter it.";
         }
     }
-    SetStatus(message);
+    currentMessage_ = message;
+    SetStatus(message.empty() ? newMessage_ : message);
     UpdateSubmitButton();
     update();
 }
@@ -168,7 +169,8 @@ void MyLumivaleSettingsPanel::OnNewPasswordChanged() {
     } else {
         newState_ = 1;
     }
-    SetStatus(message);
+    newMessage_ = message;
+    SetStatus(message.empty() ? currentMessage_ : message);
     UpdateSubmitButton();
     update();
 }

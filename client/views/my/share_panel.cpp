@@ -49,8 +49,10 @@ MyLumivaleSharePanel::MyLumivaleSharePanel(std::weak_ptr<Model> model,
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
     email_->setPalette(palette);
+    KeepOneLine(email_);
     SetFocusWindow(email_);
     connect(email_, &QLineEdit::textChanged, this, [this] { UpdateAddButton(); });
+    connect(email_, &QLineEdit::textEdited, this, [this] { DropRefusal(); });
     connect(email_, &QLineEdit::returnPressed, this, [this] { OnDialogCommand(kCommandOk); });
 
     add_ = new GdiUIEmphasizedButton(this, AddButton, std::wstring(Resources::String(kAddText)));
@@ -91,6 +93,11 @@ void MyLumivaleSharePanel::resizeEvent(QResizeEvent* event) {
 void MyLumivaleSharePanel::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     PaintSectionBackground(painter, rect());
+}
+
+void MyLumivaleSharePanel::OnOpened() {
+    DropRefusal();
+    Refresh();
 }
 
 void MyLumivaleSharePanel::Refresh() {
@@ -138,6 +145,7 @@ void MyLumivaleSharePanel::Invite() {
     // An address longer than the box holds is refused whole, never cut to another one.
     if (const std::wstring refusal = InvitationRequest::TooLong(email_); !refusal.empty()) {
         SetStatusText(refusal);
+        refused_ = true;
         email_->setFocus();
         return;
     }
@@ -155,7 +163,14 @@ bool MyLumivaleSharePanel::TakeSentAddress(const std::wstring& name) {
 }
 
 void MyLumivaleSharePanel::SetStatusText(const std::wstring& text) {
+    refused_ = false;
     strip_->SetText(text);
+}
+
+void MyLumivaleSharePanel::DropRefusal() {
+    if (refused_) {
+        SetStatusText({});
+    }
 }
 
 void MyLumivaleSharePanel::OnListNotify(const GdiUIListNotify& notify) {

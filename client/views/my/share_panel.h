@@ -3,7 +3,8 @@
 // the friend list with its links (remove, start sharing, a one-friend slideshow) and viewing
 // check boxes, and the status strip along the bottom edge. "Add" is enabled while the box has
 // text and the service is reachable; an address longer than the box holds is refused in the
-// strip, never cut; only the answer to the address this panel sent empties the box; each account
+// strip, never cut, until the box changes or the section opens again; line breaks never reach
+// the box; only the answer to the address this panel sent empties the box; each account
 // starts with an empty box, list and strip. A viewing change that the account cannot store is
 // set back in the list. Owns its controls (Qt children). Interface thread; event handlers called
 // elsewhere re-post themselves; an expired model or controller makes it do nothing.
@@ -31,7 +32,10 @@ public:
     MyLumivaleSharePanel(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
     ~MyLumivaleSharePanel() override;
 
-    // Called by the My Lumivale container each time one of its sections opens.
+    // Called by the My Lumivale container each time one of its sections opens: the list as the
+    // account holds it, and no refusal of an address typed before.
+    void OnOpened();
+    // Fills the list with the account's friends as it holds them.
     void Refresh();
 
     void Layout() override;
@@ -72,6 +76,8 @@ private:
     void OnLinkClick(int row, int column);
     void OnViewingToggled(int row);
     void SetStatusText(const std::wstring& text);
+    // The refusal of the box's address leaves the strip: the box changed or the section opened.
+    void DropRefusal();
     // True (and forgotten) when the name is the address this panel's last invitation sent.
     bool TakeSentAddress(const std::wstring& name);
 
@@ -81,6 +87,8 @@ private:
     MyLumivaleErrorPanel* strip_;
     // The address of the invitation sent from the box and not yet answered; empty when none.
     std::wstring sent_;
+    // The strip shows the refusal of the box's address.
+    bool refused_ = false;
 };
 
 }  // namespace Client
