@@ -1,7 +1,9 @@
 #include "logic/slideshow/scene.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "engine/graphics/scene_manager.h"
 #include "logic/store/config_file.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
@@ -101,6 +103,22 @@ SceneSettings ReadSceneSettings(IRecordCacheProvider& provider) {
 void SetScenePoster(ScenePoster poster) {
     std::lock_guard<std::mutex> guard(PosterLock());
     Poster() = std::move(poster);
+}
+
+void InvalidateScenesSoon() {
+    static std::atomic<bool> queued{false};
+    if (queued.exchange(true)) {
+        return;
+    }
+    // The next call posts again once this one has run, or was dropped without running.
+    struct Unqueue {
+        ~Unqueue() { queued = false; }
+    };
+    Post([unqueue = std::make_shared<Unqueue>()] {
+        static_cast<void>(unqueue);
+        queued = false;
+        Engine::Graphics::Render::SceneManager::instance()->Invalidate();
+    });
 }
 
 void SceneOutbox::Flush(const std::weak_ptr<IRecordCacheProvider>& provider, bool rendering) {
