@@ -100,6 +100,14 @@ TEST_F(GLRedrawTest, EverySceneIsDrawnAgainAtTheNewSize) {
         const auto scene = kind.show();
         const int shown = Lit(Settle(*scene, kind.still));
         ASSERT_GT(shown, 20000) << "on screen before the change";
+        if (kind.still) {
+            // What the renderer does to the scenes as the view changes: until drawn again, the
+            // scene is not still (a host that asked it then would leave the view black).
+            ASSERT_TRUE(scene->IsStill());
+            Render::SceneManager::instance()->ResetAll();
+            EXPECT_FALSE(scene->IsStill()) << "reset";
+            Settle(*scene, true);
+        }
 
         struct Change {
             const char* name;
