@@ -56,8 +56,8 @@ std::shared_ptr<Bitmap> Bitmap::FitWithin(const std::shared_ptr<Bitmap>& image, 
         (image->Width() <= width && image->Height() <= height)) {
         return image;
     }
-    return Wrap(image->data_->Image.scaled(width, height, Qt::KeepAspectRatio,
-                                           Qt::SmoothTransformation));
+    return Wrap(
+        image->data_->Image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 int Bitmap::Width() const {

@@ -4,16 +4,16 @@
 #include <atomic>
 
 #include "engine/graphics/scene_manager.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
-#include "logic/events/events.h"
 #include "logic/account/jobs/io_req.h"
 #include "logic/account/jobs/io_req_manager.h"
+#include "logic/events/events.h"
 #include "logic/model/record_stream.h"
 #include "logic/slideshow/scene_fade.h"
 #include "logic/slideshow/scene_message.h"
 #include "logic/slideshow/scene_single.h"
+#include "logic/store/config_file.h"
 
 namespace Logic {
 

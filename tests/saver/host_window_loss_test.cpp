@@ -302,8 +302,7 @@ TEST(SaverHostExposeTest, AnExposedWindowIsDrawnAgainWhileTheSceneIsStill) {
     EXPECT_TRUE(lumivale::test::PumpUntil([&] { return window.LitPixels() > 1000; }))
         << "drawn again after the exposure\n"
         << run->Log().toStdString();
-    EXPECT_TRUE(
-        lumivale::test::PumpUntil([&] { return run->Log().count(StillLine) > drawn; }))
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return run->Log().count(StillLine) > drawn; }))
         << "and still again";
 
     window.End();

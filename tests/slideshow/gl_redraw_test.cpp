@@ -177,9 +177,8 @@ TEST_F(GLRedrawTest, ANewTextOfAStillMessageIsDrawn) {
 TEST_F(GLRedrawTest, TheWelcomePictureFitsASmallView) {
     const QImage picture = Render::ImageOf(Logic::LoadBitmapResource(138, L"PNG"));
     ASSERT_GT(picture.width(), 320);
-    const QImage whole =
-        picture.scaled(320, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_RGB32);
+    const QImage whole = picture.scaled(320, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
     Open(320, 240);
     const auto scene = Own(5, 138);
     const auto frame = Settle(*scene, true);
