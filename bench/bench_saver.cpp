@@ -1,11 +1,12 @@
 // The screensaver's processor time as the daemon runs it: `saver -window-id ID` in a window of
 // the screen's size that this bench makes (the daemon's window), on a still scene (no service
-// reachable: the welcome picture, then the "connect" message) and during a slideshow (the guest's
-// photos from the local service with its demo data). Beside each, the floor (`saver_floor`, Qt
-// and xcb alone) doing the same job in the same window: one picture drawn once, or two pictures
-// zooming and cross-fading every 16 ms, each frame read back and sent as an image.
+// reachable: the welcome picture, then the "connect" message), on the welcome picture of a
+// remembered account without photos signed in to the local service (`welcome`), and during a
+// slideshow (the guest's photos from the local service with its demo data). Beside each, the floor
+// (`saver_floor`, Qt and xcb alone) doing the same job in the same window: one picture drawn once,
+// or two pictures zooming and cross-fading every 16 ms, each frame read back and sent as an image.
 //
-// Each round runs the four cases one after another (the screensaver and its floor alternate which
+// Each round runs the six cases one after another (the screensaver and its floor alternate which
 // goes first); each run settles, then the bench takes its processor time (user + system, all
 // threads) and the X server's over the window, and the frames per second the program reports for
 // its whole run. Prints every run, then per case the median and the range over the rounds.
@@ -41,6 +42,10 @@
 
 #include "engine/graphics/bitmap.h"
 #include "logic/slideshow/resources.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
+#include "logic/store/registry_names.h"
+#include "logic/store/user.h"
 
 extern char** environ;
 
@@ -51,6 +56,9 @@ using Clock = std::chrono::steady_clock;
 
 // The welcome picture among the program's own.
 constexpr unsigned WelcomePicture = 138;
+// An account of the service's demo data without photos, and its password.
+constexpr wchar_t EmptyAccount[] = L"stranger@lumivale.test";
+constexpr wchar_t EmptyPassword[] = L"stranger";
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -213,10 +221,17 @@ struct Figures {
     double Fps = 0;
 };
 
+// What the screensaver shows in a case.
+enum class Scene {
+    Still,      // no service: the welcome picture, then the "connect" message
+    Welcome,    // the service up, a remembered account without photos
+    Slideshow,  // the guest's photos
+};
+
 struct Case {
     std::string Name;
     bool Floor;
-    bool Slideshow;
+    Scene Shows;
 };
 
 // "N frames ... in M ms" as the programs print it: frames per second.
@@ -259,12 +274,17 @@ public:
             }
         }
         xserver_ = XServer();
+        RememberEmptyAccount();
     }
 
     Figures Run(const Case& c, int round) {
         const fs::path home = folder_ / (c.Name + "-" + std::to_string(round));
         fs::create_directories(home / "config");
         fs::create_directories(home / "data");
+        if (c.Shows == Scene::Welcome && !c.Floor) {
+            // The remembered account's settings, made once in the bench's own home.
+            fs::copy(folder_ / "remembered", home, fs::copy_options::recursive);
+        }
         std::map<std::string, std::string> env{{"HOME", home.string()},
                                                {"XDG_RUNTIME_DIR", home.string()},
                                                {"XDG_CONFIG_HOME", (home / "config").string()},
@@ -273,7 +293,7 @@ public:
         std::string ready;
         if (c.Floor) {
             args = {SAVER_FLOOR_BIN, std::to_string(window_.Id())};
-            if (c.Slideshow) {
+            if (c.Shows == Scene::Slideshow) {
                 args.push_back((folder_ / "photo1.jpg").string());
                 args.push_back((folder_ / "photo2.jpg").string());
             } else {
@@ -285,9 +305,12 @@ public:
             const char* other = std::getenv("LUMIVALE_BENCH_SAVER");
             args = {other != nullptr ? other : LUMIVALE_SAVER_BIN, "-window-id",
                     std::to_string(window_.Id()), "-debug"};
-            if (c.Slideshow) {
+            if (c.Shows == Scene::Slideshow) {
                 env.insert(serviceEnv_.begin(), serviceEnv_.end());
                 ready = "OpenGLRenderer::CreatePicture SUCCEEDED";
+            } else if (c.Shows == Scene::Welcome) {
+                env.insert(serviceEnv_.begin(), serviceEnv_.end());
+                ready = "AccountLogInSucceeded";
             } else {
                 env["LUMIVALE_SERVICE_URL"] = "https://127.0.0.1:9/";
                 ready = "SAVER: SceneType: 4.";
@@ -317,6 +340,25 @@ public:
     }
 
 private:
+    // The empty account remembered as the one signed in last time, in a home of the bench's own
+    // (this process's settings store is made there), copied into each welcome run's home.
+    void RememberEmptyAccount() {
+        const fs::path home = folder_ / "remembered";
+        fs::create_directories(home / "config" / "lumivale");
+        fs::create_directories(home / "data");
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        Logic::ConfigSection(std::make_shared<Logic::User>(EmptyAccount, EmptyPassword)).Save();
+        auto registry = Logic::AppRegistry::instance();
+        if (!registry->CreateKey(Logic::Registry::ProgramKey)) {
+            std::fprintf(stderr, "bench_saver: cannot remember the account\n");
+            std::exit(1);
+        }
+        registry->SetRecentUser(EmptyAccount);
+        registry->SaveRecentUser();
+    }
+
     void WritePictures() {
         const auto welcome = Logic::LoadBitmapResource(WelcomePicture, L"PNG");
         if (!welcome) {
@@ -385,12 +427,14 @@ int main(int argc, char** argv) {
         Bench bench(folder, seconds);
         std::printf("%-16s %5s %10s %10s %8s\n", "case", "round", "cpu_%", "xserver_%", "fps");
         for (int round = 1; round <= rounds; ++round) {
-            for (const bool slideshow : {false, true}) {
-                const std::string scene = slideshow ? "slideshow" : "still";
+            for (const Scene shows : {Scene::Still, Scene::Welcome, Scene::Slideshow}) {
+                const std::string scene = shows == Scene::Slideshow ? "slideshow"
+                                          : shows == Scene::Welcome ? "welcome"
+                                                                    : "still";
                 // The screensaver and its floor alternate which goes first.
                 const bool floorFirst = round % 2 == 0;
                 for (const bool floor : {floorFirst, !floorFirst}) {
-                    const Case c{scene + (floor ? "/floor" : "/saver"), floor, slideshow};
+                    const Case c{scene + (floor ? "/floor" : "/saver"), floor, shows};
                     const Figures f = bench.Run(c, round);
                     results[c.Name].push_back(f);
                     std::printf("%-16s %5d %10.2f %10.2f %8.1f\n", c.Name.c_str(), round, f.Cpu,

@@ -1,5 +1,6 @@
 #include "client/main_frame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -29,6 +30,7 @@
 #include "core/text.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
+#include "engine/graphics/scene_manager.h"
 #include "host/canvas_surface.h"
 #include "host/instance_channel.h"
 #include "host/startup.h"
@@ -39,6 +41,7 @@ namespace Client {
 namespace {
 
 using Engine::Graphics::Render::RenderCenter;
+using Engine::Graphics::Render::SceneManager;
 
 const wchar_t* TrueFalse(bool value) {
     return value ? L"TRUE" : L"FALSE";
@@ -101,12 +104,18 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
         canvas_, &CanvasView::ShowPanels, this, [this] { OnShowPanels(true); },
         Qt::QueuedConnection);
     loop_.SetHandler(this);
+    // A still scene is not drawn again until something changes; a change made on another thread
+    // wakes the loop, which then sees it. The handler goes (under the scene manager's lock)
+    // before the window does.
+    SceneManager::instance()->SetChangeHandler(
+        [dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });
     if (trayAvailable_) {
         tray_->Create(this);
     }
 }
 
 MainFrame::~MainFrame() {
+    SceneManager::instance()->SetChangeHandler(nullptr);
     loop_.SetHandler(nullptr);
     model_->Unsubscribe(this);
     // This window ends its own children here, earlier than QWidget's destructor would: the
@@ -191,8 +200,9 @@ void MainFrame::OnInstanceMessage(const QString& message) {
 }
 
 bool MainFrame::IsPaused() {
+    // A still scene costs nothing: the loop sleeps until an event or a change of the scene.
     auto renderer = RenderCenter::instance()->GetRenderer();
-    return !renderer || renderer->IsPaused();
+    return !renderer || renderer->IsPaused() || renderer->IsStill();
 }
 
 void MainFrame::Tick() {

@@ -162,7 +162,17 @@ void LVSaverWindow::Destroy() {
 bool LVSaverWindow::IsPaused() {
     // A still scene costs nothing: the loop sleeps until an event or a change of the scene.
     auto renderer = RenderCenter::instance()->GetRenderer();
-    return destroyed_ || !renderer || renderer->IsPaused() || renderer->IsStill();
+    if (destroyed_ || !renderer || renderer->IsPaused()) {
+        return true;
+    }
+    const bool still = renderer->IsStill();
+    if (still != still_) {
+        still_ = still;
+        if (still) {
+            core::log::write(4, L"LVSaverWindow: The scene is still; no frame until it changes.");
+        }
+    }
+    return still;
 }
 
 void LVSaverWindow::Tick() {

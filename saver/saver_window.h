@@ -97,6 +97,8 @@ private:
     QPoint startCursor_;
     bool activated_ = false;
     bool destroyed_ = false;
+    // The loop last found the scene still (logged as it becomes so).
+    bool still_ = false;
     // Frames drawn, and the time since the first (logged at the end).
     long framesDrawn_ = 0;
     QElapsedTimer sinceFirstFrame_;

@@ -50,6 +50,16 @@ std::shared_ptr<Bitmap> Bitmap::FromPixels(int width, int height, const std::uin
     return Wrap(std::move(image));
 }
 
+std::shared_ptr<Bitmap> Bitmap::FitWithin(const std::shared_ptr<Bitmap>& image, int width,
+                                          int height) {
+    if (!image || image->IsNull() || width <= 0 || height <= 0 ||
+        (image->Width() <= width && image->Height() <= height)) {
+        return image;
+    }
+    return Wrap(
+        image->data_->Image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
 int Bitmap::Width() const {
     return data_->Image.width();
 }

@@ -31,6 +31,10 @@ public:
     bool IsNull() const;
     // 0xAARRGGBB of one pixel; 0 outside the image.
     std::uint32_t Pixel(int x, int y) const;
+    // The image scaled down smoothly, keeping its shape, to fit within width x height (never
+    // enlarged); the same bitmap when it fits already or the size is empty.
+    static std::shared_ptr<Bitmap> FitWithin(const std::shared_ptr<Bitmap>& image, int width,
+                                             int height);
 
     const std::shared_ptr<const Data>& GetData() const { return data_; }
 

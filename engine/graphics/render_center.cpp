@@ -22,6 +22,8 @@ void RenderCenter::AssignWindow(const std::shared_ptr<IRenderTarget>& target) {
         std::lock_guard<std::mutex> guard(lock_);
         renderer_ = std::move(renderer);
     }
+    // What the scenes made went with the previous renderer: the next frame makes it again.
+    SceneManager::instance()->ResetAll();
     core::log::write(4, L"RenderCenter, AssignWindow [END]");
 }
 

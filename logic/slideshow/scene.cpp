@@ -1,17 +1,19 @@
 #include "logic/slideshow/scene.h"
 
 #include <algorithm>
+#include <atomic>
 
-#include "logic/store/config_file.h"
+#include "engine/graphics/scene_manager.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
-#include "logic/events/events.h"
 #include "logic/account/jobs/io_req.h"
 #include "logic/account/jobs/io_req_manager.h"
+#include "logic/events/events.h"
 #include "logic/model/record_stream.h"
 #include "logic/slideshow/scene_fade.h"
 #include "logic/slideshow/scene_message.h"
 #include "logic/slideshow/scene_single.h"
+#include "logic/store/config_file.h"
 
 namespace Logic {
 
@@ -101,6 +103,22 @@ SceneSettings ReadSceneSettings(IRecordCacheProvider& provider) {
 void SetScenePoster(ScenePoster poster) {
     std::lock_guard<std::mutex> guard(PosterLock());
     Poster() = std::move(poster);
+}
+
+void InvalidateScenesSoon() {
+    static std::atomic<bool> queued{false};
+    if (queued.exchange(true)) {
+        return;
+    }
+    // The next call posts again once this one has run, or was dropped without running.
+    struct Unqueue {
+        ~Unqueue() { queued = false; }
+    };
+    Post([unqueue = std::make_shared<Unqueue>()] {
+        static_cast<void>(unqueue);
+        queued = false;
+        Engine::Graphics::Render::SceneManager::instance()->Invalidate();
+    });
 }
 
 void SceneOutbox::Flush(const std::weak_ptr<IRecordCacheProvider>& provider, bool rendering) {

@@ -60,6 +60,11 @@ SceneSettings ReadSceneSettings(IRecordCacheProvider& provider);
 using ScenePoster = std::function<void(std::function<void()> call)>;
 void SetScenePoster(ScenePoster poster);
 
+// The playlist changed (a photo came or went): a scene that found nothing to show may have
+// something now. The scene manager is told from the job thread, never under the caller's locks;
+// calls made before that job runs are folded into it.
+void InvalidateScenesSoon();
+
 // Provider calls collected under a scene's lock and made once it is released.
 class SceneOutbox {
 public:

@@ -42,6 +42,7 @@ void SceneFadeInOut::Render() {
     {
         Guard guard(Mutex);
         if (CurrentSlide) {
+            Idle = false;
             Inherited.reset();
             if (NextSlide && RendererPaused()) {
                 FinishFade();
@@ -57,7 +58,7 @@ void SceneFadeInOut::Render() {
             if (!RenderEmptyNotice() && Inherited) {
                 Inherited->Render();
             }
-            RequestCurrentStream(out);
+            Idle = !RequestCurrentStream(out) && Pending.empty();
         }
     }
     out.Flush(Provider, true);
@@ -169,7 +170,7 @@ void SceneFadeInOut::OnDeviceReset() {
             (*slide)->SetPhotoFit(settings.PhotoFit);
         }
     }
-    Inherited.reset();
+    ResetInherited();
 }
 
 bool SceneFadeInOut::Play() {
@@ -225,6 +226,7 @@ bool SceneFadeInOut::Move(bool next) {
 }
 
 void SceneFadeInOut::DropSlides() {
+    Idle = false;
     CurrentSlide.reset();
     NextSlide.reset();
     Pending.clear();
@@ -237,6 +239,7 @@ bool SceneFadeInOut::Load(bool reset) {
     bool requested = false;
     {
         Guard guard(Mutex);
+        Idle = false;
         if (reset) {
             DropSlides();
         }

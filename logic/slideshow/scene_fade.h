@@ -43,6 +43,7 @@ protected:
     void ShowSlide(const std::shared_ptr<Slide>& slide, const SceneSettings& settings) override;
     void OnFailure() override;
     const wchar_t* GetClassName() const override { return L"SceneFadeInOut"; }
+    bool HasOwnSlide() const override { return CurrentSlide != nullptr; }
 
 private:
     void FadeStep();

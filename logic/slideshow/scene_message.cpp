@@ -25,6 +25,21 @@ bool Still(const std::shared_ptr<Render::TextLabel>& label) {
     return !label || label->IsStill();
 }
 
+// The program's picture centred in the view, scaled down to fit a smaller view; empty without a
+// renderer or a picture.
+std::shared_ptr<Render::TextLabel> CentredPicture(unsigned id, const wchar_t* type) {
+    auto& center = *Render::RenderCenter::instance();
+    const auto renderer = center.GetRenderer();
+    const auto image = renderer ? Render::Bitmap::FitWithin(LoadBitmapResource(id, type),
+                                                            renderer->Width(), renderer->Height())
+                                : nullptr;
+    if (!image) {
+        return nullptr;
+    }
+    return center.CreateImageLabel(image, Render::CenterOffset(renderer->Width(), image->Width()),
+                                   Render::CenterOffset(renderer->Height(), image->Height()));
+}
+
 }  // namespace
 
 void StillScene::SetVisible(bool visible) {
@@ -58,21 +73,18 @@ void SceneMessage::Render() {
         Drop(TextLabel);
         TextChanged = false;
     }
-    for (const auto* label : {&ImageLabel, &TextLabel}) {
-        if (*label) {
-            (*label)->Render();
-        }
-    }
+    // Made before they are drawn: the frame that makes them (the first, the one after a reset or
+    // a new text) shows them whole, also when it is the only frame a host draws.
     auto& center = *Render::RenderCenter::instance();
     if (!TextLabel) {
         TextLabel = center.CreateTextLabel(nullptr, Text, -1, -1, 16, false);
     }
-    const auto renderer = center.GetRenderer();
-    if (!ImageLabel && renderer) {
-        if (const auto image = LoadBitmapResource(ImageId, L"JPG")) {
-            ImageLabel = center.CreateImageLabel(
-                image, Render::CenterOffset(renderer->Width(), image->Width()),
-                Render::CenterOffset(renderer->Height(), image->Height()));
+    if (!ImageLabel) {
+        ImageLabel = CentredPicture(ImageId, L"JPG");
+    }
+    for (const auto* label : {&ImageLabel, &TextLabel}) {
+        if (*label) {
+            (*label)->Render();
         }
     }
     Built = TextLabel != nullptr;
@@ -113,20 +125,15 @@ void SceneWelcome::Render() {
     if (!Visible) {
         return;
     }
+    if (!ImageLabel) {
+        ImageLabel = CentredPicture(ImageId, L"PNG");
+        // Without a renderer it is tried again on the next frame; without its picture it stays
+        // black.
+        Built = Render::RenderCenter::instance()->GetRenderer() != nullptr;
+    }
     if (ImageLabel) {
         ImageLabel->Render();
-        return;
     }
-    auto& center = *Render::RenderCenter::instance();
-    const auto renderer = center.GetRenderer();
-    const auto image = LoadBitmapResource(ImageId, L"PNG");
-    if (renderer && image) {
-        ImageLabel =
-            center.CreateImageLabel(image, Render::CenterOffset(renderer->Width(), image->Width()),
-                                    Render::CenterOffset(renderer->Height(), image->Height()));
-    }
-    // Without a renderer it is tried again on the next frame; without its picture it stays black.
-    Built = renderer != nullptr;
 }
 
 bool SceneWelcome::LabelsStill() const {

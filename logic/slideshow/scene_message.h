@@ -1,8 +1,9 @@
 #pragma once
 // The still scenes: a message over a picture (types 3 and 4, reported as 3) and the welcome
-// picture (type 5), centred. Their labels are made on the second frame and again after a device
-// reset or a new text. They hold no request and ignore navigation. Once their labels are made and
-// drawn they are still: the host need not draw them again until something changes. Drawn on the
+// picture (type 5), centred, the picture scaled down to fit a smaller view. Their labels are made
+// on the first frame and again after a device reset or a new text, and drawn on the frame that
+// makes them. They hold no request and ignore navigation. Once their labels are made and drawn
+// they are still: the host need not draw them again until something changes. Drawn on the
 // rendering thread under the scene's lock; nothing throws.
 #include <string>
 

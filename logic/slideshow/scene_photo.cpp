@@ -139,6 +139,23 @@ void PhotoScene::ResetEmptyNotice() {
     }
 }
 
+bool PhotoScene::IsStill() const {
+    Guard guard(Mutex);
+    if (!Idle || !Pending.empty() || HasOwnSlide()) {
+        return false;
+    }
+    if (EmptyNotice) {
+        return EmptyNotice->IsStill();
+    }
+    return !Inherited || Inherited->IsStill();
+}
+
+void PhotoScene::ResetInherited() {
+    if (Inherited) {
+        Inherited->OnDeviceReset();
+    }
+}
+
 void PhotoScene::OnRecordStreamGetFailed(const std::shared_ptr<RecordStream>& stream) {
     SceneOutbox out;
     {

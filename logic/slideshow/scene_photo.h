@@ -31,6 +31,10 @@ public:
     bool IsVisible() const override;
     void OnRecordStreamGetSucceeded(const std::shared_ptr<RecordStream>& stream) override;
     void OnRecordStreamGetFailed(const std::shared_ptr<RecordStream>& stream) override;
+    // Still while it has no slide of its own, the last frame found nothing to ask for and the
+    // picture it shows meanwhile (the message of an empty selection, the inherited one) is still;
+    // a photo that comes to the playlist tells the scene manager (InvalidateScenesSoon).
+    bool IsStill() const override;
 
     int GetFailureCount() const;
 
@@ -43,6 +47,8 @@ protected:
     // Under Mutex: one more failed answer (FailureCount is already counted).
     virtual void OnFailure() = 0;
     virtual const wchar_t* GetClassName() const = 0;
+    // Under Mutex: a slide of its own is on screen (or on its way in).
+    virtual bool HasOwnSlide() const = 0;
 
     std::shared_ptr<Slide> MakeFallbackSlide() const;
     void Fail(SceneOutbox& out);
@@ -54,6 +60,9 @@ protected:
     bool RenderEmptyNotice();
     // Under Mutex: the message's labels go before the device is reset.
     void ResetEmptyNotice();
+    // Under Mutex: the inherited picture (the status message, the slide left by Next) is laid
+    // out again for the new view; it stays on screen until the first own slide.
+    void ResetInherited();
 
     // Failed answers in a row after which the fallback picture is shown.
     static constexpr int kFailuresBeforeFallback = 3;
@@ -63,6 +72,9 @@ protected:
     std::shared_ptr<Engine::Graphics::Render::IRenderable> Inherited;
     std::shared_ptr<SceneMessage> EmptyNotice;
     bool Visible = true;
+    // The last frame had no own slide and nothing to ask for (nothing pending, an empty current
+    // item); cleared by every command that may find something.
+    bool Idle = false;
 };
 
 }  // namespace Logic

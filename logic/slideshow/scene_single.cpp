@@ -16,6 +16,7 @@ void SceneSinglePhoto::Render() {
         if (!Visible) {
             return;
         }
+        Idle = false;
         if (CurrentSlide) {
             Inherited.reset();
             CurrentSlide->Render();
@@ -27,7 +28,7 @@ void SceneSinglePhoto::Render() {
                 CurrentSlide = MakeFallbackSlide();
                 FailureCount = 0;
             } else {
-                RequestCurrentStream(out);
+                Idle = !RequestCurrentStream(out) && Pending.empty();
             }
         }
     }
@@ -45,7 +46,7 @@ void SceneSinglePhoto::OnDeviceReset() {
         CurrentSlide->OnDeviceReset();
         CurrentSlide->SetPhotoFit(ReadSceneSettings(*provider).PhotoFit);
     }
-    Inherited.reset();
+    ResetInherited();
 }
 
 bool SceneSinglePhoto::Play() {
@@ -78,6 +79,7 @@ bool SceneSinglePhoto::Move(bool next) {
     {
         Guard guard(Mutex);
         Direction = next ? DirectionNext : DirectionPrevious;
+        Idle = false;
         if (next) {
             provider->MoveNext();
         } else {
@@ -97,6 +99,7 @@ bool SceneSinglePhoto::Load(bool reset) {
     bool requested = false;
     {
         Guard guard(Mutex);
+        Idle = false;
         if (reset) {
             Pending.clear();
             CurrentSlide.reset();

@@ -33,6 +33,7 @@ protected:
     void ShowSlide(const std::shared_ptr<Slide>& slide, const SceneSettings& settings) override;
     void OnFailure() override;
     const wchar_t* GetClassName() const override { return L"SceneSinglePhoto"; }
+    bool HasOwnSlide() const override { return CurrentSlide != nullptr; }
 
 private:
     bool Move(bool next);

@@ -87,12 +87,14 @@ bool SlideshowContext::Stop() {
 void SlideshowContext::AddRecord(const std::shared_ptr<Record>& record) {
     if (Playlist) {
         Playlist->GetModel()->AddRecord(record);
+        InvalidateScenesSoon();
     }
 }
 
 void SlideshowContext::RemoveRecord(const std::shared_ptr<Record>& record) {
     if (Playlist) {
         Playlist->GetModel()->RemoveRecord(record);
+        InvalidateScenesSoon();
     }
 }
 

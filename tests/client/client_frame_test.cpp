@@ -2,7 +2,9 @@
 // "Sign In" chosen while another sign-in runs leaves that account alone; restoring it from the tray
 // keeps the place and size the user gave it, a second start brings a minimised window back, a
 // friend add's answer reaches the notifications pop-up, new photos gone by the time they are viewed
-// are said so, a tip of a bar's button leaves with the bars, and Escape leaves full screen.
+// are said so, a tip of a bar's button leaves with the bars, and Escape leaves full screen. The
+// status message of an account without photos stays drawn through a resize, full screen and
+// back, and the loop sleeps on it.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -22,6 +24,10 @@
 #include "client/views/navigation_panel_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
+#include "engine/graphics/render_center.h"
+#include "engine/graphics/renderer.h"
+#include "engine/graphics/scene_manager.h"
+#include "host/canvas_surface.h"
 #include "host/game_loop.h"
 #include "host/startup.h"
 #include "logic/account/context/user_context.h"
@@ -31,6 +37,7 @@
 #include "logic/events/events.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "logic/slideshow/scene.h"
 #include "tests/support/waits.h"
 
 namespace {
@@ -182,6 +189,60 @@ TEST_F(FrameTest, ATipOfABarsButtonLeavesWithTheBars) {
     // The bar slides away below the window's bottom edge.
     ASSERT_TRUE(PumpUntil([&] { return navigation->y() >= frame->height(); }));
     EXPECT_FALSE(QToolTip::isVisible());
+}
+
+// An account without photos: its slideshow scene shows the status message it took over. Through a
+// resize, full screen and Escape back, the loop draws it again at the new size (read back from
+// the canvas) and then sleeps: a still scene is not drawn again until something changes.
+TEST_F(FrameTest, TheStatusMessageStaysDrawnThroughResizesAndTheLoopSleepsOnIt) {
+    namespace Render = Engine::Graphics::Render;
+    auto& center = *Render::RenderCenter::instance();
+    center.AssignWindow(frame->GetCanvas()->Surface()->CreateTarget());
+    const auto renderer = center.GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    renderer->Resume();
+    const auto model = frame->GetModel();
+    model->ShowWelcome();
+    // The account's scene over the model without an account's playlist: nothing to show, nothing
+    // to ask for.
+    model->SetScene(Logic::CreateScene(1, model, 164, 174, 0, 193));
+    model->OnSignedIn();
+    ASSERT_EQ(model->StatusText(), std::wstring(Client::Model::NoPhotosText));
+
+    // Turns of the loop until it would sleep; the canvas's frame then, and its lit pixels.
+    const auto settle = [&](int width) {
+        for (int turn = 0; turn < 500 && !frame->IsPaused(); ++turn) {
+            loop.RunOnce();
+        }
+        EXPECT_TRUE(frame->IsPaused()) << "the loop sleeps on a still scene";
+        Render::FrameImage shown;
+        EXPECT_TRUE(renderer->CopyToImage(shown));
+        EXPECT_EQ(shown.Width, width);
+        return std::count_if(shown.Pixels.begin(), shown.Pixels.end(),
+                             [](std::uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0; });
+    };
+    const auto width = [&] {
+        return static_cast<int>(frame->GetCanvas()->Surface()->width() *
+                                frame->GetCanvas()->Surface()->devicePixelRatioF());
+    };
+    EXPECT_GT(settle(width()), 20000) << "drawn";
+    const long long drawn = frame->GetCanvas()->Surface()->FramesDrawn();
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(frame->GetCanvas()->Surface()->FramesDrawn(), drawn) << "no frame while still";
+
+    frame->resize(900, 650);
+    ASSERT_TRUE(PumpUntil([&] { return frame->width() == 900; }));
+    EXPECT_GT(settle(width()), 20000) << "resized";
+    frame->GetModel()->ToggleWindowMode();
+    ASSERT_TRUE(PumpUntil([&] { return frame->isFullScreen(); }));
+    EXPECT_GT(settle(width()), 20000) << "full screen";
+    QTest::keyClick(frame->GetCanvas(), Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return !frame->isFullScreen(); }));
+    EXPECT_GT(settle(width()), 20000) << "back from full screen";
+
+    Render::SceneManager::instance()->RemoveRenderable(L"Scene");
 }
 
 }  // namespace

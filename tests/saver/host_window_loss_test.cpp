@@ -35,6 +35,9 @@ constexpr int LossLatestMs = 4000;
 // Only a hung screensaver takes this long after its window is gone.
 constexpr int HangMs = 180000;
 constexpr int RunsAtOnce = 4;
+// The screensaver's line once its scene is on screen and still.
+const QString StillLine =
+    QStringLiteral("LVSaverWindow: The scene is still; no frame until it changes.");
 
 int RunsPerOption() {
     const char* set = std::getenv("LUMIVALE_HOST_LOSS_RUNS");
@@ -66,6 +69,29 @@ public:
 
     bool IsOpen() const { return connection_ != nullptr && id_ != 0; }
     std::uint32_t Id() const { return id_; }
+    // Pixels that are not black in the middle 64 x 48 of the window, as the server has them.
+    int LitPixels() {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, id_, 128, 96, 64, 48, ~0u),
+            nullptr);
+        if (image == nullptr) {
+            return 0;
+        }
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+        const int count = xcb_get_image_data_length(image) / 4;
+        const int lit = static_cast<int>(std::count_if(
+            pixels, pixels + count, [](std::uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0; }));
+        std::free(image);
+        return lit;
+    }
+    // What the window showed is lost: the server paints it black and tells its clients to draw
+    // it again.
+    void Expose() {
+        xcb_clear_area(connection_, 1, id_, 0, 0, 0, 0);
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
     // The client destroys its window and waits until the server has done it.
     void DestroyWindow() {
         xcb_destroy_window(connection_, id_);
@@ -232,7 +258,8 @@ TEST(SaverHostLossTest, AWindowGoneBeforeTheStartEndsWithZero) {
 
 // A pixmap stands for a window that went before its events could be selected: the server gives
 // its size and takes images into it, and nobody hears of its end but the images' connection,
-// whose errors alone must end the screensaver (also while a still scene sends no frames).
+// whose errors alone must end the screensaver. It goes once the scene is still and no frame is
+// sent: only the screensaver's own watch of the window can notice it.
 TEST(SaverHostLossTest, TheImagesConnectionAloneNoticesTheLoss) {
     lumivale::test::EnsureApplication();
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -244,9 +271,8 @@ TEST(SaverHostLossTest, TheImagesConnectionAloneNoticesTheLoss) {
 
     QTemporaryDir home;
     const auto run = StartIn(home, "-window-id", pixmap);
-    // The "connect" message is up: a still scene once shown.
-    ASSERT_TRUE(run->WaitForLine(QStringLiteral("SAVER: SceneType: 4.")))
-        << run->Log().toStdString();
+    // The "connect" message is on screen, still: no more frames.
+    ASSERT_TRUE(run->WaitForLine(StillLine)) << run->Log().toStdString();
     xcb_free_pixmap(connection, pixmap);
     xcb_disconnect(connection);
     const bool ended = run->WaitForExit();
@@ -256,6 +282,32 @@ TEST(SaverHostLossTest, TheImagesConnectionAloneNoticesTheLoss) {
     EXPECT_TRUE(log.contains(QStringLiteral("HostImageTarget: The host window is gone.")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("DoRunScreenSaver: [END]."))) << log.toStdString();
+}
+
+// The daemon's window exposed while the screensaver's scene is still (no frame is being sent):
+// the server paints it black, and the screensaver draws the picture into it again.
+TEST(SaverHostExposeTest, AnExposedWindowIsDrawnAgainWhileTheSceneIsStill) {
+    lumivale::test::EnsureApplication();
+    ForeignWindow window;
+    ASSERT_TRUE(window.IsOpen());
+    QTemporaryDir home;
+    const auto run = StartIn(home, "-window-id", window.Id());
+    ASSERT_TRUE(run->WaitForLine(StillLine)) << run->Log().toStdString();
+    // The last image may reach the server after the line.
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return window.LitPixels() > 1000; }))
+        << "the picture is in the window";
+    const qsizetype drawn = run->Log().count(StillLine);
+
+    window.Expose();
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return window.LitPixels() > 1000; }))
+        << "drawn again after the exposure\n"
+        << run->Log().toStdString();
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return run->Log().count(StillLine) > drawn; }))
+        << "and still again";
+
+    window.End();
+    EXPECT_TRUE(run->WaitForExit()) << run->Log().toStdString();
+    EXPECT_EQ(run->Finish(), 0) << run->Log().toStdString();
 }
 
 }  // namespace

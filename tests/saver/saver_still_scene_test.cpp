@@ -58,7 +58,7 @@ TEST(SaverStillSceneTest, TheLoopSleepsOnAStillSceneAndWakesForAChange) {
         loop.RunOnce();
     }
     ASSERT_TRUE(window.IsPaused()) << "the welcome picture is still once shown";
-    ASSERT_GE(target->Presents, 2);
+    ASSERT_GE(target->Presents, 1);
 
     // Each time the loop is about to sleep, an event of no interest arrives (a timer, a socket):
     // the loop handles it and sleeps again without drawing. The sixth time, another thread
@@ -112,7 +112,7 @@ TEST(SaverStillSceneTest, TheLoopSleepsOnAStillSceneAndWakesForAChange) {
         loop.RunOnce();
     }
     EXPECT_TRUE(window.IsPaused()) << "the message is still once shown";
-    EXPECT_GE(target->Presents, shown + 2) << "the message was drawn";
+    EXPECT_GE(target->Presents, shown + 1) << "the message was drawn";
 
     Render::SceneManager::instance()->RemoveRenderable(L"Scene");
     center.ReleaseWindow();

@@ -213,4 +213,36 @@ TEST_F(GLSlideTest, AFilterChangeKeepsThePhotoUntilTheOwnersOneArrives) {
     }
 }
 
+// An account without photos: its slideshow scene is still (the host draws no frame) until a photo
+// comes to the playlist; the scene manager hears of it from the job thread, and the photo is drawn.
+TEST_F(GLSlideTest, AStillEmptySlideshowWakesForItsFirstPhoto) {
+    WritePhoto(0, 0xFF2040F0u);
+    Open(640, 480);
+    OwnerScene play(provider);
+    play.holder->GetPlaylist()->GetModel()->SetFilter(
+        std::make_shared<ListFilter>(L"", std::vector<std::shared_ptr<Logic::Record>>{}));
+    const auto scene = play.Start(1);
+    const auto renderer = Render::RenderCenter::instance()->GetRenderer();
+    for (int frame = 0; frame < 10 && !renderer->IsStill(); ++frame) {
+        Frame();
+        poster.Run();
+    }
+    ASSERT_TRUE(renderer->IsStill()) << "nothing to show and nothing to ask for";
+
+    play.own->context->GetSlideshow()->AddRecord(records[0]);
+    EXPECT_EQ(poster.Run(), 1u) << "one call for the job thread";
+    EXPECT_FALSE(renderer->IsStill()) << "a photo came";
+    bool shown = false;
+    for (int frame = 0; frame < 100 && !shown; ++frame) {
+        shown = BlueAndWhite(Frame()).first > 1000;
+        poster.Run();
+        Answer(*scene);
+        if (const auto slide = play.ShownSlide(); slide && slide->GetPicture()) {
+            slide->GetPicture()->WaitDecoded(lumivale::test::kHangGuardMs);
+        }
+    }
+    EXPECT_TRUE(shown);
+    play.Finish();
+}
+
 }  // namespace

@@ -60,6 +60,13 @@ inline int Blue(std::uint32_t argb) {
     return static_cast<int>(argb & 0xFF);
 }
 
+// Pixels of a frame that are not black.
+inline int Lit(const Render::FrameImage& frame) {
+    return static_cast<int>(
+        std::count_if(frame.Pixels.begin(), frame.Pixels.end(),
+                      [](std::uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0; }));
+}
+
 class GLSlideTest : public SceneTest {
 protected:
     void SetUp() override {

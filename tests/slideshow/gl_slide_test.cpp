@@ -263,12 +263,6 @@ TEST_F(GLSlideTest, AnUndecodableFileIsFetchedOnceMoreThenSkipped) {
 }
 
 // Pixels that are not black.
-int Lit(const Render::FrameImage& frame) {
-    return static_cast<int>(
-        std::count_if(frame.Pixels.begin(), frame.Pixels.end(),
-                      [](std::uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0; }));
-}
-
 // The screensaver's still scenes need frames until what they show is on screen; the renderer
 // then says it is still until something changes: an exposed view asks for a frame, the scene is
 // hidden or shown, the view changes size, or the scene goes. A slideshow is never still.
