@@ -35,9 +35,9 @@
 #include "logic/account/jobs/io_req.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/events/events.h"
+#include "logic/slideshow/scene.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
-#include "logic/slideshow/scene.h"
 #include "tests/support/waits.h"
 
 namespace {
