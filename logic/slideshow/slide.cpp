@@ -222,6 +222,8 @@ void Slide::LoadPicture() {
     int rotation = 0;
     const auto record = Stream->GetParent();
     if (record && !record->IsEmpty()) {
+        // Most photos were never turned and carry no rotation: only one that cannot be read
+        // is worth a warning.
         const std::wstring& text = record->GetAttribute(L"rotation");
         if (!text.empty()) {
             try {
@@ -229,8 +231,6 @@ void Slide::LoadPicture() {
             } catch (const std::exception&) {
                 core::log::write(2, L"DoLoadRenderable, Cannot to get the 'rotation' attribute.");
             }
-        } else {
-            core::log::write(2, L"DoLoadRenderable, Cannot to get the 'rotation' attribute.");
         }
     } else {
         core::log::write(2, L"DoLoadRenderable, cannot to get a Record for the RecordStream.");
