@@ -31,6 +31,7 @@ public:
     bool IsVisible() const override;
     void OnRecordStreamGetSucceeded(const std::shared_ptr<RecordStream>& stream) override;
     void OnRecordStreamGetFailed(const std::shared_ptr<RecordStream>& stream) override;
+    void OnRecordRemoved(const std::shared_ptr<Record>& record) override;
 
     int GetFailureCount() const;
 
@@ -42,6 +43,9 @@ protected:
     virtual void ShowSlide(const std::shared_ptr<Slide>& slide, const SceneSettings& settings) = 0;
     // Under Mutex: one more failed answer (FailureCount is already counted).
     virtual void OnFailure() = 0;
+    // Under Mutex: the slides of a removed record go; true when the one on screen went, so that
+    // the playlist's current item is asked for again.
+    virtual bool DropSlidesOf(const Record& record) = 0;
     virtual const wchar_t* GetClassName() const = 0;
 
     std::shared_ptr<Slide> MakeFallbackSlide() const;

@@ -89,6 +89,14 @@ int Slide::GetStreamId() const {
     return Stream ? Stream->GetId() : -1;
 }
 
+bool Slide::Shows(const Record& record) const {
+    const auto parent = Stream ? Stream->GetParent() : nullptr;
+    // The same photo may be held as another record object (read again from a listing).
+    return parent && (parent.get() == &record ||
+                      (!record.GetGuid().empty() && parent->GetGuid() == record.GetGuid() &&
+                       parent->GetOwner() == record.GetOwner()));
+}
+
 void Slide::Render() {
     if (Unloaded) {
         Unloaded = false;

@@ -94,6 +94,10 @@ void SlideshowContext::RemoveRecord(const std::shared_ptr<Record>& record) {
     if (Playlist) {
         Playlist->GetModel()->RemoveRecord(record);
     }
+    // Also a photo the filter does not select may be on screen still (or awaited).
+    if (const auto scene = GetScene()) {
+        scene->OnRecordRemoved(record);
+    }
 }
 
 void SlideshowContext::SetPlaylistOrder(int order) {
