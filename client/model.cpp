@@ -3,8 +3,11 @@
 #include "client/update_context.h"
 #include "client/window_state.h"
 #include "core/log/logger.h"
+#include "logic/account/context/user_context.h"
+#include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/scene.h"
 #include "logic/slideshow/scene_message.h"
+#include "logic/slideshow/slideshow_context.h"
 
 namespace Client {
 
@@ -83,7 +86,13 @@ void Model::SetScene(const std::shared_ptr<Logic::IScene>& scene) {
 }
 
 void Model::OnSignedIn() {
-    const bool none = GetPlaylistCount() == 0;
+    // The photo lists were read during the sign-in: the playlist's items are known (its view may
+    // not have ordered them yet).
+    const auto context = GetUserContext();
+    const auto* holder =
+        context ? dynamic_cast<const Logic::SlideshowContext*>(context->GetSlideshow()) : nullptr;
+    const bool none = !holder || !holder->GetPlaylist() ||
+                      holder->GetPlaylist()->GetModel()->GetItemCount() == 0;
     std::lock_guard<std::mutex> guard(statusLock_);
     if (const auto status = status_.lock()) {
         status->SetText(none ? NoPhotosText : LoadingPhotosText);

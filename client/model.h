@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/provider_model.h"
+#include "logic/slideshow/playlist.h"
 
 namespace Logic {
 class SceneMessage;
@@ -50,8 +51,7 @@ public:
     // photos on their way or, without any, how to add some. Any thread.
     static constexpr wchar_t SigningInText[] = L"Signing in to Lumivale...";
     static constexpr wchar_t LoadingPhotosText[] = L"Loading your photos...";
-    static constexpr wchar_t NoPhotosText[] =
-        L"No photos to show yet. To add some, select My Lumivale, then Add Photos.";
+    static constexpr const wchar_t* NoPhotosText = Logic::NoPhotosNotice;
     // The sign-in has succeeded: the status message says what comes next.
     void OnSignedIn();
     // The status message's text; empty once it is gone.

@@ -131,6 +131,9 @@ void LoginView::SignIn() {
     SetMessage({});
     EnableInputs(false);
     pending_ = login;
+    // The screen behind stays as it was while the box is open: the box says what goes on, in the
+    // words the start-up sign-in shows on the screen.
+    SetMessage(Model::SigningInText);
     QueueSignIn(L"SignInIOReq", model, controller, login,
                 [login, password](const std::shared_ptr<ProviderModel>& m) {
                     // The remembered account's context is used again when it is this address.
@@ -200,6 +203,7 @@ void LoginView::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
     password_->clear();
     if (!pending_.empty() && pending_ == event.GetLogin()) {
         pending_.clear();
+        SetMessage({});
         if (LockController()) {
             auto registry = Logic::AppRegistry::instance();
             registry->SetRecentUser(remember_->checked == 1 ? event.GetLogin() : std::wstring());

@@ -13,6 +13,7 @@
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
 #include "logic/account/context/record_stream_auto_filter.h"
+#include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/store/wallpaper_controller.h"
@@ -206,9 +207,17 @@ void NavigationPanelView::SetWallpaper() {
     // A wallpaper that cannot be set says why in the message pop-up; the program goes on.
     std::wstring failure;
     try {
-        const Logic::WallpaperResult result =
-            Logic::WallpaperController::instance()->SetWallpaper(stream->GetLink());
-        if (result.Status != Logic::WallpaperStatus::Applied) {
+        const std::wstring link = stream->IsEmpty() ? std::wstring() : stream->GetLink();
+        if (link.empty()) {
+            // No file to read: say why in words, never with the empty path.
+            const auto* remote = dynamic_cast<const Logic::RecordStreamAmazonS3Proxy*>(stream.get());
+            failure = std::wstring(WallpaperNotMadeText) +
+                      (stream->IsEmpty()                       ? NoPhotoReason
+                       : remote != nullptr && remote->IsGone() ? PhotoGoneReason
+                                                               : PhotoNotFetchedReason);
+        } else if (const Logic::WallpaperResult result =
+                       Logic::WallpaperController::instance()->SetWallpaper(link);
+                   result.Status != Logic::WallpaperStatus::Applied) {
             failure = result.Message;
         }
     } catch (const std::exception& e) {

@@ -35,6 +35,10 @@ public:
     static constexpr int PendingDelayMs = 1000;
     // The message pop-up's text, before the reason, when the wallpaper's copy cannot be made.
     static constexpr wchar_t WallpaperNotMadeText[] = L"The wallpaper could not be made: ";
+    // The reasons when no photo file is there to make it from.
+    static constexpr wchar_t NoPhotoReason[] = L"there is no photo to make it from.";
+    static constexpr wchar_t PhotoGoneReason[] = L"the photo is no longer available.";
+    static constexpr wchar_t PhotoNotFetchedReason[] = L"the photo could not be fetched.";
 
     NavigationPanelView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller,
                         QWidget* parent = nullptr);

@@ -107,8 +107,11 @@ void Playlist::TraceChange(const wchar_t* message, int& last,
 std::wstring Playlist::GetEmptyNotice() const {
     std::lock_guard<std::recursive_mutex> guard(Model->GetMutex());
     const auto filter = Model->GetFilter();
-    if (!filter || filter->Owner.empty() || Model->GetItemCount() != 0) {
+    if (!filter || Model->GetItemCount() != 0) {
         return {};
+    }
+    if (filter->Owner.empty()) {
+        return Model->WasEmptied() ? NoPhotosNotice : std::wstring();
     }
     return L"There are no photos from " + filter->Owner + L" to show.";
 }

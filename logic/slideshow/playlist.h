@@ -13,6 +13,10 @@
 
 namespace Logic {
 
+// What an account's slideshow says once it is known to have no photo to show.
+inline constexpr wchar_t NoPhotosNotice[] =
+    L"No photos to show yet. To add some, select My Lumivale, then Add Photos.";
+
 class PlaylistModel;
 class PlaylistView;
 class RecordStream;
@@ -48,7 +52,8 @@ public:
     void MovePrevious() const;
     std::wstring GetOwnerUid() const;
     // What the slideshow says while it has nothing to play: the filter of one owner selects no
-    // photo. Empty while there are items, or no filter of one owner.
+    // photo, or every photo of the account's selection went. Empty while there are items, and
+    // while the selection of every owner simply has none yet (the listing may be on its way).
     std::wstring GetEmptyNotice() const;
 
     const std::shared_ptr<PlaylistModel>& GetModel() const { return Model; }

@@ -65,6 +65,7 @@ void PlaylistModel::InsertItem(const std::shared_ptr<RecordStream>& stream) {
         observer->OnItemAdding(stream, index);
     }
     Items.push_back(stream);
+    Emptied = false;
     for (auto* observer : Observers) {
         observer->OnItemAdded(stream, index);
     }
@@ -82,6 +83,7 @@ void PlaylistModel::RemoveItem(const std::shared_ptr<RecordStream>& stream) {
         observer->OnItemRemoving(removed, index);
     }
     Items.erase(Items.begin() + index);
+    Emptied = Items.empty();
     for (auto* observer : Observers) {
         observer->OnItemRemoved(removed, index);
     }
@@ -93,6 +95,7 @@ void PlaylistModel::ClearItems() {
         observer->OnClearing();
     }
     Items.clear();
+    Emptied = false;
     for (auto* observer : Observers) {
         observer->OnCleared();
     }
@@ -122,6 +125,11 @@ std::shared_ptr<RecordStream> PlaylistModel::GetItem(int index) const {
 int PlaylistModel::GetItemCount() const {
     Guard guard(Mutex);
     return static_cast<int>(Items.size());
+}
+
+bool PlaylistModel::WasEmptied() const {
+    Guard guard(Mutex);
+    return Emptied;
 }
 
 std::wstring PlaylistModel::GetOwnerUid() const {

@@ -47,6 +47,9 @@ public:
     std::shared_ptr<RecordStream> FindStream(const std::shared_ptr<Record>& record) const;
     std::shared_ptr<RecordStream> GetItem(int index) const;
     int GetItemCount() const;
+    // True while the items are none because removals took the last one (the photos were there
+    // and went); an addition or a new filter ends it.
+    bool WasEmptied() const;
     std::wstring GetOwnerUid() const;
     void AddObserver(IPlaylistModelObserver* observer);
     void RemoveObserver(IPlaylistModelObserver* observer);
@@ -61,6 +64,7 @@ private:
     std::shared_ptr<RecordStreamFilter> Filter;
     std::vector<std::shared_ptr<RecordStream>> Items;
     std::vector<std::shared_ptr<RecordStreamFilter>> FilterHistory;
+    bool Emptied = false;
     mutable std::recursive_mutex Mutex;
 };
 

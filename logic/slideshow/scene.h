@@ -20,6 +20,7 @@
 namespace Logic {
 
 class IRecordCacheProvider;
+class Record;
 class RecordStream;
 
 // A scene the render window shows: playback commands and the file answers.
@@ -41,6 +42,10 @@ public:
     virtual void Restart() = 0;
     virtual void OnRecordStreamGetSucceeded(const std::shared_ptr<RecordStream>& stream) = 0;
     virtual void OnRecordStreamGetFailed(const std::shared_ptr<RecordStream>& stream) = 0;
+    // The record is gone from the account (deleted, or no longer at the service): a slide of it
+    // leaves the screen and an answer still awaited for it is forgotten. Called after the
+    // playlist let it go, on any thread but the rendering one while it draws.
+    virtual void OnRecordRemoved(const std::shared_ptr<Record>& /*record*/) {}
 };
 
 // Directions of a scene: what the answer of its request was asked for.

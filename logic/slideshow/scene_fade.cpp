@@ -153,6 +153,30 @@ void SceneFadeInOut::OnFailure() {
     }
 }
 
+bool SceneFadeInOut::DropSlidesOf(const Record& record) {
+    const bool nextGone = NextSlide && NextSlide->Shows(record);
+    if (CurrentSlide && CurrentSlide->Shows(record)) {
+        // The photo on screen is gone: the one that was coming stays in view (whole) until the
+        // playlist's new current item arrives; without one the screen gives way at once.
+        Inherited = nextGone ? nullptr : NextSlide;
+        if (Inherited) {
+            Inherited->SetAlpha(255);
+        }
+        DropSlides();
+        TimerStart = Now();
+        TimerExpired = false;
+        return true;
+    }
+    if (nextGone) {
+        // The coming photo is gone: the one on screen stays whole, and the next is asked for.
+        NextSlide.reset();
+        CurrentSlide->SetAlpha(255);
+        PhaseValue = Waiting;
+        FadeCounter = 255;
+    }
+    return false;
+}
+
 void SceneFadeInOut::OnDeviceReset() {
     Guard guard(Mutex);
     ResetEmptyNotice();

@@ -42,6 +42,7 @@ public:
 protected:
     void ShowSlide(const std::shared_ptr<Slide>& slide, const SceneSettings& settings) override;
     void OnFailure() override;
+    bool DropSlidesOf(const Record& record) override;
     const wchar_t* GetClassName() const override { return L"SceneFadeInOut"; }
     bool HasOwnSlide() const override { return CurrentSlide != nullptr; }
 

@@ -9,8 +9,10 @@
 #include "core/text.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
+#include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/slideshow/scene_message.h"
+#include "logic/slideshow/slide.h"
 #include "logic/slideshow/slide_manager.h"
 #include "logic/slideshow/slideshow_context.h"
 
@@ -154,6 +156,32 @@ void PhotoScene::ResetInherited() {
     if (Inherited) {
         Inherited->OnDeviceReset();
     }
+}
+
+void PhotoScene::OnRecordRemoved(const std::shared_ptr<Record>& record) {
+    if (!record) {
+        return;
+    }
+    SceneOutbox out;
+    {
+        Guard guard(Mutex);
+        // An answer still awaited for one of its files would bring the photo back.
+        for (unsigned index = 0; index < record->GetStreamCount(); ++index) {
+            const auto stream = record->GetStreamAt(index);
+            const int id = stream ? stream->GetId() : -1;
+            Pending.erase(std::remove(Pending.begin(), Pending.end(), id), Pending.end());
+            RetriedStreamId = RetriedStreamId == id ? -1 : RetriedStreamId;
+        }
+        const auto* inherited = dynamic_cast<const Slide*>(Inherited.get());
+        if (inherited != nullptr && inherited->Shows(*record)) {
+            Inherited.reset();
+        }
+        if (DropSlidesOf(*record)) {
+            FailureCount = 0;
+            RequestCurrentStream(out);
+        }
+    }
+    out.Flush(Provider, false);
 }
 
 void PhotoScene::OnRecordStreamGetFailed(const std::shared_ptr<RecordStream>& stream) {

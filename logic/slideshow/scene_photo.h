@@ -35,6 +35,7 @@ public:
     // picture it shows meanwhile (the message of an empty selection, the inherited one) is still;
     // a photo that comes to the playlist tells the scene manager (InvalidateScenesSoon).
     bool IsStill() const override;
+    void OnRecordRemoved(const std::shared_ptr<Record>& record) override;
 
     int GetFailureCount() const;
 
@@ -46,6 +47,9 @@ protected:
     virtual void ShowSlide(const std::shared_ptr<Slide>& slide, const SceneSettings& settings) = 0;
     // Under Mutex: one more failed answer (FailureCount is already counted).
     virtual void OnFailure() = 0;
+    // Under Mutex: the slides of a removed record go; true when the one on screen went, so that
+    // the playlist's current item is asked for again.
+    virtual bool DropSlidesOf(const Record& record) = 0;
     virtual const wchar_t* GetClassName() const = 0;
     // Under Mutex: a slide of its own is on screen (or on its way in).
     virtual bool HasOwnSlide() const = 0;

@@ -131,6 +131,15 @@ void SceneSinglePhoto::OnFailure() {
     CurrentSlide.reset();
 }
 
+bool SceneSinglePhoto::DropSlidesOf(const Record& record) {
+    if (!CurrentSlide || !CurrentSlide->Shows(record)) {
+        return false;
+    }
+    CurrentSlide.reset();
+    Pending.clear();
+    return true;
+}
+
 std::shared_ptr<Slide> SceneSinglePhoto::GetCurrentSlide() const {
     Guard guard(Mutex);
     return CurrentSlide;

@@ -32,6 +32,7 @@ public:
 protected:
     void ShowSlide(const std::shared_ptr<Slide>& slide, const SceneSettings& settings) override;
     void OnFailure() override;
+    bool DropSlidesOf(const Record& record) override;
     const wchar_t* GetClassName() const override { return L"SceneSinglePhoto"; }
     bool HasOwnSlide() const override { return CurrentSlide != nullptr; }
 

@@ -89,6 +89,14 @@ int Slide::GetStreamId() const {
     return Stream ? Stream->GetId() : -1;
 }
 
+bool Slide::Shows(const Record& record) const {
+    const auto parent = Stream ? Stream->GetParent() : nullptr;
+    // The same photo may be held as another record object (read again from a listing).
+    return parent && (parent.get() == &record ||
+                      (!record.GetGuid().empty() && parent->GetGuid() == record.GetGuid() &&
+                       parent->GetOwner() == record.GetOwner()));
+}
+
 void Slide::Render() {
     if (Unloaded) {
         Unloaded = false;
@@ -222,6 +230,8 @@ void Slide::LoadPicture() {
     int rotation = 0;
     const auto record = Stream->GetParent();
     if (record && !record->IsEmpty()) {
+        // Most photos were never turned and carry no rotation: only one that cannot be read
+        // is worth a warning.
         const std::wstring& text = record->GetAttribute(L"rotation");
         if (!text.empty()) {
             try {
@@ -229,8 +239,6 @@ void Slide::LoadPicture() {
             } catch (const std::exception&) {
                 core::log::write(2, L"DoLoadRenderable, Cannot to get the 'rotation' attribute.");
             }
-        } else {
-            core::log::write(2, L"DoLoadRenderable, Cannot to get the 'rotation' attribute.");
         }
     } else {
         core::log::write(2, L"DoLoadRenderable, cannot to get a Record for the RecordStream.");

@@ -20,6 +20,7 @@ class TextLabel;
 
 namespace Logic {
 
+class Record;
 class RecordStream;
 
 class Slide : public Engine::Graphics::Render::IRenderable {
@@ -56,6 +57,8 @@ public:
     int GetSlideAlpha() const { return Alpha; }
     bool ShowsCaptions() const { return ShowCaptions; }
     int GetStreamId() const;
+    // Whether the slide shows a file of the record (the fallback picture shows none).
+    bool Shows(const Record& record) const;
     const std::shared_ptr<Engine::Graphics::Render::Picture>& GetPicture() const { return Picture; }
     const std::shared_ptr<Engine::Graphics::Render::TextLabel>& GetResourceLabel() const {
         return ResourceLabel;

@@ -96,6 +96,10 @@ void SlideshowContext::RemoveRecord(const std::shared_ptr<Record>& record) {
         Playlist->GetModel()->RemoveRecord(record);
         InvalidateScenesSoon();
     }
+    // Also a photo the filter does not select may be on screen still (or awaited).
+    if (const auto scene = GetScene()) {
+        scene->OnRecordRemoved(record);
+    }
 }
 
 void SlideshowContext::SetPlaylistOrder(int order) {

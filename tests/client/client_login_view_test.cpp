@@ -1,6 +1,7 @@
 // The sign-in overlay over a recording controller: which account context a sign-in builds (on
-// the job thread) and what it remembers, the whole text of both boxes, the password box never
-// keeping a password, sign-ins started elsewhere, and the dialog keys.
+// the job thread) and what it remembers, the words it shows while its sign-in runs, the whole
+// text of both boxes, the password box never keeping a password, sign-ins started elsewhere, and
+// the dialog keys.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -94,12 +95,25 @@ TEST_F(LoginTest, SignInBuildsTheContextOfTheTypedAddressAndRemembersByTheCheckB
 TEST_F(LoginTest, OnlyItsOwnSignInIsRememberedAndEveryResultEnablesTheInputs) {
     Remember(L"");
     Open();
+    const QImage before = login_->grab().toImage();
     SignIn(QStringLiteral("me@example.org"), QStringLiteral("secret"));
+    // While it runs the box says so, in the words the start-up sign-in shows: drawn, not only set.
+    EXPECT_EQ(Message(login_), QString::fromWCharArray(Client::Model::SigningInText));
+    const QImage during = login_->grab().toImage();
+    const QRect line = login_->MessageLabel()->geometry();
+    int changed = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y) {
+        for (int x = line.left(); x <= line.right(); ++x) {
+            changed += before.pixel(x, y) != during.pixel(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, 50) << "the words are drawn in the message line";
     // Another account's sign-in ending first, while this view's own waits, is not this view's.
     model_->Fire(Logic::Event::AccountLogInSucceeded(L"other@example.org"));
     EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"");
     model_->Fire(Logic::Event::AccountLogInSucceeded(L"me@example.org"));
     ASSERT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"me@example.org");
+    EXPECT_TRUE(Message(login_).isEmpty());
     // A later sign-in started elsewhere (the registration's, the guest's) is not this view's.
     model_->Fire(Logic::Event::AccountLogInSucceeded(L"other@example.org"));
     EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"me@example.org");

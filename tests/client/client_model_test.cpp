@@ -1,6 +1,6 @@
 // The client model without an account context: raising operations, the connection flag, the
 // saved states, the slideshow operations' quiet answers, a closed dispatcher, and the program's
-// own scenes in place of an account's.
+// own scenes in place of an account's; with one, the status it shows once signed in.
 #include <gtest/gtest.h>
 
 #include "client/model.h"
@@ -10,6 +10,7 @@
 #include "engine/graphics/scene_manager.h"
 #include "logic/store/config_file.h"
 #include "logic/account/context/record_stream_auto_filter.h"
+#include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
 #include "logic/model/record_stream.h"
@@ -123,6 +124,43 @@ TEST(ModelTest, OwnScenesStandInForAWithdrawnAccountScene) {
         EXPECT_EQ(model->GetOwnSceneType(), 3);
     }
     scenes->RemoveRenderable(L"Scene");
+}
+
+// Once signed in, the status says what comes: the photos on their way when the playlist has any
+// (a random playlist too, which orders them only when one is asked for), how to add some only
+// when it has none.
+TEST(ModelTest, TheStatusSaysNoPhotosOnlyWhenThePlaylistHasNone) {
+    lumivale::test::TestHome();
+    Logic::InstallSlideshow();
+    const std::wstring ann = L"ann@example.org";
+    for (const int order : {0, 1}) {
+        for (const bool photos : {true, false}) {
+            SCOPED_TRACE(std::to_string(order) + (photos ? " with photos" : " without photos"));
+            auto model = std::make_shared<Client::Model>();
+            model->ShowWelcome();
+            auto settings = std::make_shared<Logic::ConfigSection>(
+                std::make_shared<Logic::User>(ann, L"secret"));
+            settings->MediaFolder = core::from_path(lumivale::test::TestHome() / "media");
+            settings->PlaylistOrder = order;
+            const auto context = std::make_shared<Logic::UserContext>(model, settings);
+            model->SetUserContext(context);
+            EXPECT_EQ(model->StatusText(), Client::Model::SigningInText);
+            model->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
+                L"", Logic::RecordStreamType::Original, 0, model));
+            if (photos) {
+                auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+                media->SetGuid(L"beach");
+                media->SetOwnerUid(ann);
+                ASSERT_TRUE(context->AddRecords(
+                    {Logic::RecordAmazonS3Proxy::CreateRecord(media, model, 3, 0)}, false));
+            }
+            model->OnSignedIn();
+            EXPECT_EQ(model->StatusText(), photos ? std::wstring(Client::Model::LoadingPhotosText)
+                                                  : std::wstring(Client::Model::NoPhotosText));
+            model->ResetUserContext();
+        }
+    }
+    Engine::Graphics::Render::SceneManager::instance()->RemoveRenderable(L"Scene");
 }
 
 }  // namespace

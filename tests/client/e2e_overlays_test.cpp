@@ -179,7 +179,10 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
     EXPECT_TRUE(login->Password()->text().isEmpty());
     TypeInto(login->Password(), QStringLiteral("wrong password"));
     QTest::keyClick(login->Password(), Qt::Key_Return);
-    ASSERT_TRUE(road.RunUntil([&] { return !Message(login).isEmpty(); }));
+    // While the sign-in runs the box says so; its refusal then takes the words' place.
+    const QString signingIn = QString::fromWCharArray(Client::Model::SigningInText);
+    ASSERT_TRUE(road.RunUntil(
+        [&] { return !Message(login).isEmpty() && Message(login) != signingIn; }));
     EXPECT_EQ(Message(login), QStringLiteral("Unable to sign in. Check your email address and "
                                              "password or create a new account."));
     EXPECT_TRUE(login->Email()->isEnabled());

@@ -276,4 +276,49 @@ TEST_F(ContextTest, RefreshesKeepThePhotoCounts) {
     EXPECT_EQ(context->GetFriends()->Find(buddy).PhotoCount, 3);
 }
 
+// A photo gone from the service leaves the account here, as a failed fetch or its owner's list
+// tells: the fetch gives up at once (the service is not asked again) and the record goes; the
+// owner's next list takes the other one away; a photo still waiting for its upload stays.
+TEST_F(ContextTest, APhotoGoneFromTheServiceLeavesTheAccount) {
+    auto& store = service.store();
+    store.add_account("alice@example.org", "secret");
+    store.add_account("bob@example.org", "secret");
+    store.connect("alice@example.org", "bob@example.org");
+    const std::string first = service.add_photo("alice@example.org", "One");
+    const std::string second = service.add_photo("alice@example.org", "Two");
+    const auto context = MakeAccountContext(provider, "bob@example.org", "secret");
+    provider->SetUserContext(context);
+    const std::wstring alice = L"alice@example.org";
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(alice, provider).Execute());
+    const auto held = [&] { return context->GetRecords()->CopyRecords()[alice]; };
+    ASSERT_EQ(held().size(), 2u);
+    const auto pending = PendingPhoto(L"bob@example.org", L"p1");
+    ASSERT_TRUE(context->AddRecord(pending));
+    store.with([&](lumivale::service::State& state) {
+        state.erase_media(first);
+        state.erase_media(second);
+    });
+
+    std::shared_ptr<Logic::RecordStream> stream;
+    for (const auto& record : held()) {
+        if (record->GetGuid() == W(first)) {
+            stream = record->GetStream(Logic::RecordStreamType::Original);
+        }
+    }
+    ASSERT_NE(stream, nullptr);
+    service.clear_requests();
+    Logic::RecordStreamGetIOReq fetch(provider, stream);
+    EXPECT_FALSE(fetch.Execute());
+    EXPECT_TRUE(fetch.GiveUp);
+    EXPECT_EQ(service.requests_to("/viewmedia").size(), 1u) << "asked once, never again";
+    EXPECT_EQ(provider->Count<Logic::Event::RecordStreamGetFailed>(), 1u);
+    ASSERT_EQ(held().size(), 1u);
+    EXPECT_EQ(held().front()->GetGuid(), W(second));
+
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(alice, provider).Execute());
+    EXPECT_TRUE(held().empty()) << "the list no longer names the other one";
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(L"bob@example.org", provider).Execute());
+    EXPECT_FALSE(context->FindRecord(pending)->IsEmpty()) << "a photo on its way up stays";
+}
+
 }  // namespace

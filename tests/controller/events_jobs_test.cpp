@@ -1,7 +1,10 @@
 // The notification jobs against the local service: a poll empties the cache, passes on every
 // notification and refreshes each sender's photo list; a 403 ends it at once; a delete removes the
-// notification on the service and then from the cache.
+// notification on the service and then from the cache; the new photos a notice means.
+#include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/jobs/event_jobs.h"
+#include "logic/account/jobs/photo_jobs.h"
+#include "logic/account/jobs/record_jobs.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/service_fixture.h"
 
@@ -118,6 +121,39 @@ TEST_F(EventJobsTest, DeleteRemovesOnTheServiceThenFromTheCache) {
     EXPECT_TRUE(Slots().empty());
     EXPECT_EQ(provider->Events<Ev::EventDeleteFailed>()[0].GetEid(), core::utf8_to_wide(eid));
     EXPECT_EQ(service.requests_to("/deleteevents").size(), 1U);
+}
+
+// "View New Photos" means the photos the notice brought in. Deleted since, they are gone: an
+// older photo alice holds but had not yet seen is no new one, so nothing is shown and the window
+// says the new ones are gone. A later notice's photo still comes, alone.
+TEST_F(EventJobsTest, NewPhotosAreOnlyThoseTheNoticeBroughtIn) {
+    const std::wstring sender = core::utf8_to_wide(bob.uid);
+    service.add_photo(bob.uid);
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(sender, provider).Execute());  // as the sign-in lists it
+    const auto unseen = [&] {
+        provider->ClearRecords();
+        Logic::RecordGetUnshownIOReq job(provider, sender);
+        EXPECT_TRUE(job.Execute());
+        const auto got = provider->Events<Ev::RecordGetUnshownSucceeded>();
+        return got.size() == 1 ? got[0].GetGeneration() : -1;
+    };
+    const auto notice = [&] {
+        service.store().add_event(alice.uid, bob.uid, "MediaAdded");
+        return Logic::EventGetNewIOReq(provider).Execute();
+    };
+
+    const std::string deleted = service.add_photo(bob.uid);
+    ASSERT_TRUE(notice());
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(deleted); });
+    EXPECT_EQ(unseen(), 0) << "the new photo is gone; the older one is not new";
+
+    service.add_photo(bob.uid);
+    ASSERT_TRUE(notice());
+    const int generation = unseen();
+    ASSERT_GT(generation, 0);
+    Logic::RecordStreamAutoFilter batch(sender, Logic::RecordStreamType::Original, generation,
+                                        provider);
+    EXPECT_EQ(batch.GetRecords().size(), 1U);
 }
 
 }  // namespace

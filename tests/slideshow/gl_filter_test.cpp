@@ -1,5 +1,6 @@
-// The photo scenes under an owner filter, drawn by the real renderer: an owner without photos is
-// said in words, and a filter change keeps the photo on screen until the new owner's arrives.
+// The photo scenes over an account's playlist, drawn by the real renderer: an owner without photos
+// is said in words, a filter change keeps the photo on screen until the new owner's arrives, and
+// a photo that is gone leaves the screen at once, down to the words that no photo is left.
 #include "tests/slideshow/gl_fixture.h"
 
 namespace {
@@ -243,6 +244,85 @@ TEST_F(GLSlideTest, AStillEmptySlideshowWakesForItsFirstPhoto) {
     }
     EXPECT_TRUE(shown);
     play.Finish();
+}
+
+// Two photos, red and blue; each one removed from the account while it is on screen leaves it at
+// once: the other takes its place, and no frame after shows it again. Once both went the words
+// "No photos to show yet" come, in either photo scene, and Next changes nothing.
+TEST_F(GLSlideTest, APhotoThatIsGoneLeavesTheScreen) {
+    WritePhoto(0, 0xFFF04020u);
+    WritePhoto(1, 0xFF2040F0u);
+    const std::vector<std::shared_ptr<Logic::Record>> two{records[0], records[1]};
+    // Pixels of the red photo and of the blue one in the middle half of a frame.
+    const auto colours = [](const Render::FrameImage& frame) {
+        int red = 0;
+        for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
+            for (int x = 0; x < frame.Width; ++x) {
+                const std::uint32_t pixel = frame.At(x, y);
+                red += Red(pixel) > 150 && Blue(pixel) < 100 ? 1 : 0;
+            }
+        }
+        return std::pair{red, BlueAndWhite(frame).first};
+    };
+    for (const int type : {1, 2}) {
+        SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
+        Open(640, 480);
+        OwnerScene play(provider);
+        auto* holder = dynamic_cast<Logic::SlideshowContext*>(play.own->context->GetSlideshow());
+        ASSERT_NE(holder, nullptr);
+        holder->GetPlaylist()->GetModel()->SetFilter(std::make_shared<ListFilter>(L"", two));
+        // The holder's own scene, which the account context tells of a removal.
+        if (type == 1) {
+            ASSERT_TRUE(play.own->context->Play());
+        }
+        const auto scene = play.scene = holder->GetScene();
+        ASSERT_EQ(scene->GetType(), type);
+        Render::SceneManager::instance()->AddRenderable(scene);
+        // Frames until a photo fills the view; a removed one must never come back meanwhile.
+        int gone = -1;
+        const auto shownPhoto = [&] {
+            for (int frame = 0; frame < 200; ++frame) {
+                const auto [red, blue] = colours(Frame());
+                EXPECT_FALSE(gone == 0 && red > 0) << "the red photo again, frame " << frame;
+                EXPECT_FALSE(gone == 1 && blue > 0) << "the blue photo again, frame " << frame;
+                if (red > 1000 || blue > 1000) {
+                    return red > 1000 ? 0 : 1;
+                }
+                poster.Run();
+                Answer(*scene);
+                if (const auto slide = play.ShownSlide(); slide && slide->GetPicture()) {
+                    slide->GetPicture()->WaitDecoded(lumivale::test::kHangGuardMs);
+                }
+            }
+            return -1;
+        };
+        const int first = shownPhoto();
+        ASSERT_NE(first, -1);
+        gone = first;
+        holder->RemoveRecord(records[first]);
+        const auto [red, blue] = colours(Frame());
+        EXPECT_EQ(first == 0 ? red : blue, 0) << "gone with the next frame";
+        EXPECT_EQ(shownPhoto(), 1 - first) << "the other photo";
+        EXPECT_TRUE(holder->GetPlaylist()->GetEmptyNotice().empty()) << "one photo is left";
+
+        holder->RemoveRecord(records[1 - first]);
+        EXPECT_EQ(holder->GetPlaylist()->GetEmptyNotice(), Logic::NoPhotosNotice);
+        scene->Next();
+        // Answers to what was asked for before come in, and change nothing.
+        poster.Run();
+        while (Answer(*scene)) {
+        }
+        std::pair<int, int> seen;
+        for (int frame = 0; frame < 3; ++frame) {
+            const auto image = Frame();
+            EXPECT_EQ(colours(image), (std::pair{0, 0})) << frame;
+            seen = BlueAndWhite(image);
+            poster.Run();
+            EXPECT_EQ(provider->RequestCount(), 0U) << "nothing is asked for";
+        }
+        EXPECT_GT(seen.second, 50) << "the words are written";
+        play.Finish();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Slides and scenes drawn by the real renderer under the virtual X server: the fallback picture
-// centred, captions by view width, the pan and zoom across a resize of the view, the first photo
-// of a scene on screen, a fade that waits for its incoming picture, a photo file that cannot be
-// decoded, and the still scenes that need frames only until they are shown or changed.
+// centred, captions by view width, the rotation warned of only when it cannot be read, the pan
+// and zoom across a resize of the view, the first photo of a scene on screen, a fade that waits
+// for its incoming picture, a photo file that cannot be decoded, and the still scenes that need
+// frames only until they are shown or changed.
 #include "tests/slideshow/gl_fixture.h"
 
 // The font configuration library keeps its one-time caches until the process ends.
@@ -33,7 +34,6 @@ TEST_F(GLSlideTest, FallbackIsCentredAndCroppedInASmallView) {
 }
 
 TEST_F(GLSlideTest, CaptionsNeedAViewOf200Pixels) {
-    LogCapture log;
     for (const auto& [width, captions] : {std::pair{199, false}, {200, true}}) {
         const auto slide = WhiteSlide(width);
         EXPECT_EQ(slide->ShowsCaptions(), captions) << width;
@@ -48,7 +48,22 @@ TEST_F(GLSlideTest, CaptionsNeedAViewOf200Pixels) {
         Render::SceneManager::instance()->RemoveRenderable(L"Slide");
         Render::RenderCenter::instance()->ReleaseWindow();
     }
-    EXPECT_TRUE(log.HasLine(2, L"DoLoadRenderable, Cannot to get the 'rotation' attribute."));
+}
+
+TEST_F(GLSlideTest, OnlyARotationThatCannotBeReadIsWarnedOf) {
+    // A photo that was never turned has no rotation: the normal case, drawn without a word.
+    const std::wstring warning = L"DoLoadRenderable, Cannot to get the 'rotation' attribute.";
+    for (const auto& [rotation, warned] : {std::pair{L"", false}, {L"90", false}, {L"x", true}}) {
+        LogCapture log;
+        if (*rotation != L'\0') {
+            Item(0)->GetParent()->SetAttribute(L"rotation", rotation);
+        }
+        const auto slide = WhiteSlide(200);
+        EXPECT_TRUE(lumivale::test::RenderUntilLoaded(*slide->GetPicture(), [&] { Frame(); }));
+        EXPECT_EQ(log.HasLine(2, warning), warned) << core::wide_to_utf8(rotation);
+        Render::SceneManager::instance()->RemoveRenderable(L"Slide");
+        Render::RenderCenter::instance()->ReleaseWindow();
+    }
 }
 
 TEST_F(GLSlideTest, APanAndZoomFollowsAResizeOfTheView) {

@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "interop/ops/media_description.h"
 #include "interop/ops/view_media.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
@@ -72,6 +73,19 @@ std::wstring TemporaryName(const std::wstring& path) {
     static const unsigned process = std::random_device{}();
     static std::atomic<unsigned> counter{0};
     return core::format(L"%s.part-%08x-%u", path, process, counter.fetch_add(1));
+}
+
+// Asked after the service granted no ticket for the photo: true when it answers that it does not
+// know the photo (deleted, or no longer shared with this account), per photo as its description
+// reply tells.
+bool ServiceLacksPhoto(const std::wstring& token, const Record& record) {
+    auto probe =
+        std::make_shared<Interop::Media>(Interop::MediaMimeType::Parse(record.GetType().GetText()));
+    probe->SetGuid(record.GetGuid());
+    probe->SetOwnerUid(record.GetOwner());
+    Interop::GetDescriptionRequest(token, {probe}).Invoke();
+    const auto& error = probe->GetError();
+    return error && error->GetCode() == Interop::MessageErrorCode::UnknownMediaGuid();
 }
 
 void LogLink(const wchar_t* text) {
@@ -140,6 +154,7 @@ bool RecordStreamAmazonS3Proxy::GetUrl(std::shared_ptr<Interop::Ticket>& ticket)
 
         const bool gallery = !record->GetGlid().empty();
         const bool icon = !gallery && record->GetAttribute(L"GalleryIcon") == L"true";
+        std::wstring token;
         if (icon) {
             Interop::ViewGalleryIconRequest(list).Invoke();
         } else {
@@ -148,7 +163,7 @@ bool RecordStreamAmazonS3Proxy::GetUrl(std::shared_ptr<Interop::Ticket>& ticket)
             if (!context || context->GetUid().empty()) {
                 return false;
             }
-            const std::wstring token = context->GetAuthorizationToken();
+            token = context->GetAuthorizationToken();
             if (gallery) {
                 Interop::ViewGalleryMediaRequest(token, list).Invoke();
             } else {
@@ -163,6 +178,11 @@ bool RecordStreamAmazonS3Proxy::GetUrl(std::shared_ptr<Interop::Ticket>& ticket)
         }
         const std::wstring remote = media->GetTicketAt(0)->GetRemoteURL();
         const std::wstring local = Inner->GetLink();
+        if (remote.empty() && !gallery && !icon && ServiceLacksPhoto(token, *record)) {
+            Gone = true;
+            LogLink(L"The service no longer has the photo.");
+            return false;
+        }
         if (remote.empty() || local.empty()) {
             return false;
         }

@@ -6,7 +6,9 @@
 // one path are serialised by a process-wide lock per path, so two threads never download the same
 // file at once; the download goes to a temporary name and replaces the file only when complete.
 // Failures of the service and the transfer are logged at severity 2 and answered with an empty
-// link; file-system failures while preparing the folder reach the caller.
+// link; a service that no longer knows the photo also marks the stream gone. File-system
+// failures while preparing the folder reach the caller.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -31,12 +33,16 @@ public:
     std::wstring GetLink() override;
     // The local path without contacting anything.
     std::wstring GetLocalLink() const override;
+    // The service said that it has no such photo (deleted, or no longer shared) when the link
+    // was asked for: fetching it again is pointless.
+    bool IsGone() const { return Gone.load(); }
 
 private:
     bool GetUrl(std::shared_ptr<Interop::Ticket>& ticket);
     bool GetFile(const std::shared_ptr<Interop::Ticket>& ticket);
 
     std::weak_ptr<IRecordCacheProvider> Provider;
+    std::atomic<bool> Gone{false};
 };
 
 // The record factory: a photo record of the media with remote streams (bit 0 of the flags:

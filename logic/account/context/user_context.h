@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,10 @@ public:
     // False when nothing was saved although asked (an empty reference, no cache, a failed save).
     bool AddRecords(const RecordList& records, bool save);
     bool RemoveRecord(const std::shared_ptr<Record>& record);
+    // The owner's whole photo list as the service gave it: the owner's photos held here that it
+    // no longer names (deleted, or no longer shared) are removed. Gallery photos and photos
+    // waiting for their upload are not on such a list and stay. Answers the records removed.
+    RecordList RemoveUnlisted(const std::wstring& owner, const RecordList& listed);
     std::shared_ptr<Record> FindRecord(const std::shared_ptr<Record>& record) const;
     StreamList GetRecordStreams(const RecordStreamFilter& filter) const;
     void SetRecordGuid(const std::wstring& guid, const std::shared_ptr<Record>& record);
@@ -125,6 +130,13 @@ public:
     void RestoreUploadJobs();
     // The pending photo of a claimed guid is finished: listings bring that photo in again.
     void ReleaseClaimedGuid(const std::wstring& guid);
+    // The photos an owner's notifications told of: those the owner's list brought in when the
+    // notification came. "View New Photos" shows only these of the owner's unseen photos; an
+    // owner of whom none were noted is shown all of them.
+    void NoteAnnounced(const std::wstring& owner, const std::set<std::wstring>& guids);
+    std::set<std::wstring> GetAnnounced(const std::wstring& owner) const;
+    // The guids of the owner's photos held now.
+    std::set<std::wstring> GetHeldGuids(const std::wstring& owner) const;
     // For a sign-in that cannot reach the service: the friends and photos of earlier sessions
     // from the cache database join the caches and the playlist (only photos whose original file
     // is in the storage folder; done once per context). True when the context then holds photos.
@@ -202,6 +214,7 @@ private:
     RecordList DeferredSaves;
     // Service guids reserved by pending photos (a run cut short), with the photo claiming each.
     std::map<std::wstring, std::shared_ptr<Record>> ClaimedGuids;
+    std::map<std::wstring, std::set<std::wstring>> Announced;
     std::unique_ptr<RecordWriter> Writer;
     mutable std::recursive_mutex StateLock;
 };

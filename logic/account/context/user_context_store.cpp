@@ -1,5 +1,6 @@
 // The account context's friends, galleries, records and notifications.
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "logic/account/context/record_cache_provider.h"
@@ -286,6 +287,56 @@ bool UserContext::RemoveRecord(const std::shared_ptr<Record>& record) {
     }
     CacheDatabase->RemoveRecord(record);
     return removed;
+}
+
+UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
+                                                    const RecordList& listed) {
+    RecordList removed;
+    if (!Records || owner.empty()) {
+        return removed;
+    }
+    std::set<std::wstring> names;
+    for (const auto& record : listed) {
+        if (record) {
+            names.insert(record->GetGuid());
+        }
+    }
+    const auto held = Records->CopyRecords();
+    const auto found = held.find(owner);
+    if (found == held.end()) {
+        return removed;
+    }
+    for (const auto& record : found->second) {
+        if (record && record->GetGlid().empty() && !record->IsUploadPending() &&
+            names.count(record->GetGuid()) == 0 && RemoveRecord(record)) {
+            removed.push_back(record);
+        }
+    }
+    return removed;
+}
+
+void UserContext::NoteAnnounced(const std::wstring& owner, const std::set<std::wstring>& guids) {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    Announced[owner].insert(guids.begin(), guids.end());
+}
+
+std::set<std::wstring> UserContext::GetAnnounced(const std::wstring& owner) const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    const auto found = Announced.find(owner);
+    return found == Announced.end() ? std::set<std::wstring>() : found->second;
+}
+
+std::set<std::wstring> UserContext::GetHeldGuids(const std::wstring& owner) const {
+    std::set<std::wstring> guids;
+    if (Records) {
+        const auto held = Records->CopyRecords();
+        if (const auto found = held.find(owner); found != held.end()) {
+            for (const auto& record : found->second) {
+                guids.insert(record->GetGuid());
+            }
+        }
+    }
+    return guids;
 }
 
 std::shared_ptr<Record> UserContext::FindRecord(const std::shared_ptr<Record>& record) const {

@@ -1,13 +1,24 @@
 #include "logic/account/jobs/event_jobs.h"
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "interop/ops/event_ops.h"
 #include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
 #include "logic/account/jobs/record_jobs.h"
 
 namespace Logic {
+
+namespace {
+
+constexpr wchar_t MediaAddedType[] = L"MediaAdded";
+
+}  // namespace
 
 EventFetchIOReq::EventFetchIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
                                  JobKind kind)
@@ -33,8 +44,17 @@ bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
         provider.ProcessNotifyEvent(NotifyEvent(*event));
         if (IsNew() && shared) {
             // Whatever the sender did, their photo list is read again; its outcome is its own.
-            RecordRefreshIOReq refresh(event->GetUid(), shared);
-            refresh.Execute();
+            // The photos it brings in with a notice of new photos are the ones that notice means.
+            const std::wstring& sender = event->GetUid();
+            const auto before = Context()->GetHeldGuids(sender);
+            RecordRefreshIOReq refresh(sender, shared);
+            if (refresh.Execute() && event->GetType() == MediaAddedType) {
+                const auto after = Context()->GetHeldGuids(sender);
+                std::set<std::wstring> added;
+                std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                                    std::inserter(added, added.end()));
+                Context()->NoteAnnounced(sender, added);
+            }
         }
     }
     if (IsNew()) {

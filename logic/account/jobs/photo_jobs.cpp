@@ -203,7 +203,14 @@ int RecordGetUnshownIOReq::GetUnshownGeneration() {
 }
 
 bool RecordGetUnshownIOReq::DoWork(IRecordCacheProvider& provider) {
-    const auto media = Interop::GetUnshownUserMediaRequest(Token, Account).Invoke()->GetAllMedia();
+    auto media = Interop::GetUnshownUserMediaRequest(Token, Account).Invoke()->GetAllMedia();
+    // An older photo the account has not seen yet is not one of those the notifications told of:
+    // when those are gone, nothing is left to show.
+    if (const auto announced = Context()->GetAnnounced(Account); !announced.empty()) {
+        std::erase_if(media, [&announced](const std::shared_ptr<Interop::Media>& item) {
+            return !item || announced.count(item->GetGuid()) == 0;
+        });
+    }
     int generation = 0;
     if (!media.empty()) {
         generation = ++UnshownGeneration;

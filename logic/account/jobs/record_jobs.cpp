@@ -29,11 +29,26 @@ bool RecordStreamGetIOReq::DoWork(IRecordCacheProvider& provider) {
     } catch (const std::filesystem::filesystem_error&) {
         return GiveUpWith(provider, L"File availability check failed.");
     }
+    if (!present && ForgetGone()) {
+        return GiveUpWith(provider, L"The service no longer has the photo.");
+    }
     if (!present) {
         throw core::invalid_operation_exception(
             "Unable to get the link for the RecordStream. Link is empty.");
     }
     provider.Fire(Event::RecordStreamGetSucceeded(Stream));
+    return true;
+}
+
+bool RecordStreamGetIOReq::ForgetGone() {
+    const auto* remote = dynamic_cast<const RecordStreamAmazonS3Proxy*>(Stream.get());
+    const auto record = remote != nullptr && remote->IsGone() ? Stream->GetParent() : nullptr;
+    if (!record || record->IsUploadPending()) {
+        return false;
+    }
+    // The service answered that the photo is not there: it leaves the account here (its files,
+    // named by no record now, go with the next sign-in's clean-up).
+    Context()->RemoveRecord(record);
     return true;
 }
 
@@ -68,6 +83,9 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
             records.push_back(std::move(record));
         }
     }
+    // The list is the owner's whole list: a photo held here that it no longer names is gone. Its
+    // files, named by no record now, go with the next sign-in's clean-up.
+    context->RemoveUnlisted(Account, records);
     context->AddRecords(records, true);
     provider.Fire(Event::RecordRefreshSucceeded(Account));
     return true;
