@@ -12,6 +12,7 @@
 // core::invalid_operation_exception only when the folder or the file cannot be made or opened.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/db/database.h"
@@ -76,6 +78,12 @@ public:
     // The stored photo records that do not wait for upload, with their attributes and kinds of
     // stream (local streams; generation 0). Empty when the operation failed (logged).
     std::vector<std::shared_ptr<Record>> LoadRecords();
+    // Runs `work` with the names of the stored files of every photo record and waiting upload in
+    // the file, all owners together, inside one write transaction: no program adds or drops a
+    // record until it returns. False, and `work` not run, when the names could not be read (the
+    // failure is logged); false also when `work` threw.
+    using StoredNamesWork = std::function<void(const std::unordered_set<std::wstring>&)>;
+    bool WithStoredFileNames(const StoredNamesWork& work);
 
     // A batch: one write transaction kept open across operations until CommitBatch, so that many
     // saves from another thread commit once. Every operation in between, from any thread, runs
