@@ -3,6 +3,7 @@
 #include "client/update_context.h"
 #include "client/window_state.h"
 #include "core/log/logger.h"
+#include "logic/account/context/user_context.h"
 #include "logic/slideshow/scene.h"
 #include "logic/slideshow/scene_message.h"
 
@@ -84,9 +85,12 @@ void Model::SetScene(const std::shared_ptr<Logic::IScene>& scene) {
 
 void Model::OnSignedIn() {
     const bool none = GetPlaylistCount() == 0;
+    // A store held by another program is said first: its waiting photos are not shown yet.
+    const auto context = GetUserContext();
+    const std::wstring busy = context ? context->GetStoreBusyNote() : std::wstring();
     std::lock_guard<std::mutex> guard(statusLock_);
     if (const auto status = status_.lock()) {
-        status->SetText(none ? NoPhotosText : LoadingPhotosText);
+        status->SetText(!busy.empty() ? busy : none ? NoPhotosText : LoadingPhotosText);
     }
 }
 

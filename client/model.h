@@ -52,7 +52,8 @@ public:
     static constexpr wchar_t LoadingPhotosText[] = L"Loading your photos...";
     static constexpr wchar_t NoPhotosText[] =
         L"No photos to show yet. To add some, select My Lumivale, then Add Photos.";
-    // The sign-in has succeeded: the status message says what comes next.
+    // The sign-in has succeeded: the status message says what comes next (first, that the
+    // account's store is held by another program, when the sign-in found it so).
     void OnSignedIn();
     // The status message's text; empty once it is gone.
     std::wstring StatusText() const;

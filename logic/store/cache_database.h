@@ -106,6 +106,12 @@ public:
     // False while the file is not checked (held by another program past the wait) or could not be
     // rebuilt; the next operation tries again.
     bool IsValid() const { return Ready; }
+    // Whether the last operation found the file held by another program past the wait. While it
+    // is, each operation tries only briefly, so that a long hold costs one wait, not one each.
+    bool IsHeldElsewhere() const { return HeldElsewhere; }
+    // The other programs that have the file open, as "sqlite3 (process 4242)", joined by ", ";
+    // empty when none can be seen.
+    std::wstring DescribeHolders() const;
 
 private:
     enum class Access { Read, Write };
@@ -131,6 +137,8 @@ private:
     void CarryOver(const std::vector<std::shared_ptr<Record>>& records) noexcept;
     // Whether a batch is open on the connection (SQLite may have ended it on a failure).
     bool InBatch() const;
+    // Notes whether another program held the file, and sets the connection's wait to match.
+    void NoteHeld(bool held) noexcept;
     // A warning (severity 2) that names the database file.
     void LogFailure(const std::wstring& text) const noexcept;
 
@@ -174,6 +182,7 @@ private:
     std::shared_ptr<core::db::database> Database;
     bool NeedsRebuild = true;
     std::atomic<bool> Ready{false};
+    std::atomic<bool> HeldElsewhere{false};
     bool Batch = false;
     std::map<int, int> UserStatusIds;
     std::map<std::string, int> MimeTypeIds;
