@@ -108,6 +108,31 @@ TEST_F(SharedStoreTest, TheSaversSignInKeepsTheClientsUploadCopies) {
     EXPECT_FALSE(fs::exists(copies[1]));
 }
 
+// Killed in the narrow window after the committed photo's record took the service's guid, before
+// its trace went: the next start still offers it, with its title.
+TEST_F(SharedStoreTest, AKillAfterTheRecordTookItsGuidKeepsTheWaitingPhotoAndTitle) {
+    const auto upload =
+        Logic::PrepareUploadMedia(core::from_path(photo), core::utf8_to_wide(alice.uid), L"g9");
+    const auto trace = Logic::BeginUploadJournal(*client, *upload.Media);
+    ASSERT_NE(trace, nullptr);
+    const std::wstring reserved = L"/" + core::utf8_to_wide(alice.uid) + L"/2026-12-14/photo/g9";
+    Logic::NoteReserved(*client, trace, reserved);
+    Logic::NoteCommitted(client.get(), trace);
+    ASSERT_TRUE(client->GetCacheDatabase()->SetRecordGuid(trace->GetGuid(), reserved));
+
+    lumivale::test::WaitForQueuedJobs();
+    clientProvider->ResetUserContext();
+    client.reset();
+    client = lumivale::test::SignIn(clientProvider, alice.uid, alice.password);
+    ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
+    const auto waiting = client->GetCacheDatabase()->LoadUploadJobs();
+    ASSERT_EQ(waiting.size(), 1U);
+    EXPECT_EQ(waiting[0]->GetDescription(), L"g9");
+    const auto held = client->FindRecord(waiting[0]);
+    EXPECT_FALSE(held->IsEmpty());
+    EXPECT_TRUE(held->IsUploadPending());
+}
+
 // Another program holding the store's file as an exclusive transaction does (a write lock on
 // SQLite's lock bytes), until Release. Locks are taken in a child process of its own, with no
 // database code, so nothing of this process's connections is shared.
