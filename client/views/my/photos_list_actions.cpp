@@ -166,6 +166,10 @@ void MyLumivaleMyPhotosList::AddFiles(const QStringList& paths) {
         taken.push_back(photo_tiles::ToQtPath(path));
     }
     photo_tiles::RefusedPhotos refused;
+    if (pending_.isEmpty()) {
+        const auto context = Context();
+        batchOwner_ = context ? context->GetUid() : std::wstring();
+    }
     pending_ += photo_tiles::AcceptPhotos(paths, taken, &refused);
     const QString refusal = photo_tiles::RefusedPhotosText(refused);
     if (!refusal.isEmpty()) {
