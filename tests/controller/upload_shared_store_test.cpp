@@ -1,7 +1,8 @@
 // Programs sharing one account's store: the screensaver's sign-in, cleaning the storage folder,
 // keeps the copies of an upload the client is writing, before and after its trace is recorded,
 // however old they are while a record names them; and a sign-in that finds the store held by
-// another program drops nothing, says who holds it, and does not wait once per operation.
+// another program drops nothing, says who holds it, and does not wait once per operation. A batch
+// leaves every photo's trace before its first is sent.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_jobs.h"
 #include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
@@ -106,6 +108,46 @@ TEST_F(SharedStoreTest, TheSaversSignInKeepsTheClientsUploadCopies) {
     ASSERT_TRUE(Logic::RecordRemoveExpiredIOReq(saverProvider).Execute());
     EXPECT_FALSE(fs::exists(copies[0]));
     EXPECT_FALSE(fs::exists(copies[1]));
+}
+
+// Every photo handed over together is in the store, with its copies, before the first is sent:
+// a kill during the batch leaves them all waiting. A cancel drops the traces of all.
+TEST_F(SharedStoreTest, EveryPhotoOfABatchIsTracedBeforeTheFirstIsSent) {
+    std::vector<std::wstring> files;
+    for (const char* name : {"b-1.jpg", "b-2.jpg", "b-3.jpg"}) {
+        const fs::path copy = lumivale::test::PrivateHome() / name;
+        fs::copy_file(photo, copy, fs::copy_options::overwrite_existing);
+        files.push_back(core::from_path(copy));
+    }
+    Logic::Controller controller(clientProvider);
+    const auto waiting = [&] { return Logic::CacheDB(client->GetSettings()).LoadUploadJobs(); };
+
+    service.fail(lumivale::test::FaultKind::stall, "/putmedia", 1);
+    controller.RecordPutBatch(files, L"Batch");
+    ASSERT_TRUE(service.wait_for_stalls(1));
+    auto traced = waiting();
+    ASSERT_EQ(traced.size(), 3U);
+    std::vector<std::wstring> names;
+    for (const auto& record : traced) {
+        record->SetFolder(client->GetStorageFolder());
+        EXPECT_TRUE(Logic::HasUploadCopies(*record));
+        EXPECT_EQ(record->GetDescription(), L"Batch");
+        names.push_back(Logic::OriginalFileName(*record));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"b-1.jpg", L"b-2.jpg", L"b-3.jpg"}));
+
+    controller.CancelUploads();
+    service.release_stalls();
+    lumivale::test::WaitForQueuedJobs();
+    EXPECT_TRUE(waiting().empty());
+    EXPECT_TRUE(service.store().media_of(alice.uid).empty());
+
+    // Uninterrupted, the batch ends with each photo once on the service and nothing waiting.
+    controller.RecordPutBatch(files, L"Batch");
+    lumivale::test::WaitForQueuedJobs();
+    EXPECT_EQ(service.store().media_of(alice.uid).size(), 3U);
+    EXPECT_TRUE(waiting().empty());
 }
 
 // Killed in the narrow window after the committed photo's record took the service's guid, before
