@@ -231,8 +231,8 @@ std::wstring CacheDB::DescribeHolders() const {
     wal += "-wal";
     std::wstring text;
     for (const auto& holder : core::find_file_holders({file, journal, wal})) {
-        text += (text.empty() ? L"" : L", ") + core::utf8_to_wide(holder.name) +
-                core::format(L" (process %d)", holder.pid);
+        text += (text.empty() ? L"" : L"; ") + core::utf8_to_wide(holder.name) +
+                core::format(L", process %d", holder.pid);
     }
     return text;
 }

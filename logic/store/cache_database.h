@@ -109,7 +109,7 @@ public:
     // Whether the last operation found the file held by another program past the wait. While it
     // is, each operation tries only briefly, so that a long hold costs one wait, not one each.
     bool IsHeldElsewhere() const { return HeldElsewhere; }
-    // The other programs that have the file open, as "sqlite3 (process 4242)", joined by ", ";
+    // The other programs that have the file open, as "sqlite3, process 4242", joined by "; ";
     // empty when none can be seen.
     std::wstring DescribeHolders() const;
 

@@ -247,7 +247,7 @@ TEST_F(SharedStoreTest, AStoreHeldAtSignInDropsNothingAndSaysWhoHoldsIt) {
     // One wait for the hold, not one for each of the sign-in's many operations.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * Logic::CacheDB::DefaultWait);
     const std::wstring told = client->GetStoreBusyNote();
-    EXPECT_NE(told.find(L"(process " + std::to_wstring(holder.Pid()) + L")"), std::wstring::npos)
+    EXPECT_NE(told.find(L", process " + std::to_wstring(holder.Pid()) + L")"), std::wstring::npos)
         << core::wide_to_utf8(told) << core::wide_to_utf8(log.Text());
     std::vector<std::wstring> texts;
     for (const auto& event : clientProvider->Events<Logic::Event::RecordPutFailed>()) {
