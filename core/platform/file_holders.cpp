@@ -23,8 +23,8 @@ std::vector<file_holder> find_file_holders(const std::vector<fs::path>& files) {
     std::error_code error;
     for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.empty() || !std::all_of(name.begin(), name.end(),
-                                              [](char c) { return c >= '0' && c <= '9'; })) {
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             continue;
         }
         const int pid = std::stoi(name);

@@ -12,8 +12,8 @@
 // core::invalid_operation_exception only when the folder or the file cannot be made or opened.
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>

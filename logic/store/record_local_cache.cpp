@@ -118,8 +118,9 @@ void RecordLocalCache::RemoveOrphaned(CacheDB* store, fs::file_time_type now) {
             return;
         }
         if (store == nullptr) {
-            core::log::write(2, L"RemoveOrphaned: the account has no photo store to read, so no "
-                                L"file is removed.");
+            core::log::write(2,
+                             L"RemoveOrphaned: the account has no photo store to read, so no "
+                             L"file is removed.");
             return;
         }
         const std::vector<std::wstring> links = CollectLocalLinks();
@@ -133,8 +134,9 @@ void RecordLocalCache::RemoveOrphaned(CacheDB* store, fs::file_time_type now) {
             }
         });
         if (!read) {
-            core::log::write(2, L"RemoveOrphaned: the photo store could not be read, so no file "
-                                L"is removed.");
+            core::log::write(2,
+                             L"RemoveOrphaned: the photo store could not be read, so no file "
+                             L"is removed.");
         }
     } catch (const std::exception& error) {
         core::log::write(

@@ -56,7 +56,8 @@ protected:
 
     std::vector<fs::path> Copies(const Logic::Record& record) const {
         std::vector<fs::path> copies;
-        for (const auto* type : {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
+        for (const auto* type :
+             {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
             copies.push_back(core::to_path(record.GetStream(*type)->GetLocalLink()));
         }
         return copies;
@@ -97,8 +98,7 @@ TEST_F(SharedStoreTest, TheSaversSignInKeepsTheClientsUploadCopies) {
     Age(copies);
     ASSERT_TRUE(Logic::RecordRemoveExpiredIOReq(saverProvider).Execute());
     EXPECT_TRUE(AllThere(copies));
-    const auto waiting = Logic::CacheDB(client->GetSettings())
-                             .LoadUploadJobs();
+    const auto waiting = Logic::CacheDB(client->GetSettings()).LoadUploadJobs();
     ASSERT_EQ(waiting.size(), 1U);
     waiting[0]->SetFolder(client->GetStorageFolder());
     EXPECT_TRUE(Logic::HasUploadCopies(*waiting[0]));

@@ -97,8 +97,8 @@ TEST_F(StorageCleanUp, RemovesOnlyOldFilesThatNoRecordAnywhereNames) {
         EXPECT_EQ(Exists(c.file), c.kept) << c.file;
     }
     EXPECT_TRUE(Exists("original/sub.jpg"));
-    EXPECT_TRUE(log.HasLine(4, L"RemoveOrphaned: # Directory Expired: '" + StorageText() +
-                                   L"/metadata'."));
+    EXPECT_TRUE(
+        log.HasLine(4, L"RemoveOrphaned: # Directory Expired: '" + StorageText() + L"/metadata'."));
     EXPECT_TRUE(
         log.HasLine(4, L"RemoveOrphaned: # Directory Expired: '" + StorageText() + L"/backup'."));
     EXPECT_TRUE(log.HasLine(
@@ -119,8 +119,9 @@ TEST_F(StorageCleanUp, RemovesNothingWhenTheStoreCannotBeRead) {
 
     Cache()->RemoveOrphaned(nullptr, Now::clock::now());
     EXPECT_TRUE(Exists("original/orphan.jpg"));
-    EXPECT_TRUE(log.HasLine(2, L"RemoveOrphaned: the account has no photo store to read, so no "
-                               L"file is removed."));
+    EXPECT_TRUE(log.HasLine(2,
+                            L"RemoveOrphaned: the account has no photo store to read, so no "
+                            L"file is removed."));
 
     // Another program holds the store.
     {
@@ -128,8 +129,9 @@ TEST_F(StorageCleanUp, RemovesNothingWhenTheStoreCannotBeRead) {
         holder.execute("BEGIN EXCLUSIVE");
         Cache()->RemoveOrphaned(store.get(), Now::clock::now());
         EXPECT_TRUE(Exists("original/orphan.jpg"));
-        EXPECT_TRUE(log.HasLine(2, L"RemoveOrphaned: the photo store could not be read, so no "
-                                   L"file is removed."));
+        EXPECT_TRUE(log.HasLine(2,
+                                L"RemoveOrphaned: the photo store could not be read, so no "
+                                L"file is removed."));
         holder.execute("ROLLBACK");
     }
     Cache()->RemoveOrphaned(store.get(), Now::clock::now());

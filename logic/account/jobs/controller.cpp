@@ -17,8 +17,8 @@
 #include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/record_put.h"
-#include "logic/account/jobs/upload_batch.h"
 #include "logic/account/jobs/update_jobs.h"
+#include "logic/account/jobs/upload_batch.h"
 #include "logic/events/events.h"
 #include "logic/model/record.h"
 

@@ -22,12 +22,13 @@ void UploadBatch::MakeTraces(UserContext& context) {
     Made = true;
     for (Entry& entry : Entries) {
         try {
-            const UploadMedia upload = PrepareUploadMedia(entry.File, context.GetUid(), Description);
+            const UploadMedia upload =
+                PrepareUploadMedia(entry.File, context.GetUid(), Description);
             entry.Trace = BeginUploadJournal(context, *upload.Media, &entry.Refusal);
         } catch (const std::exception& e) {
             // Unreadable or not a photo: its own job meets the same failure and says so.
-            core::log::write(2, L"UploadBatch: " + entry.File + L" (" +
-                                    core::utf8_to_wide(e.what()) + L").");
+            core::log::write(
+                2, L"UploadBatch: " + entry.File + L" (" + core::utf8_to_wide(e.what()) + L").");
             entry.Refusal.clear();
         }
     }
