@@ -93,9 +93,11 @@ void Model::OnSignedIn() {
         context ? dynamic_cast<const Logic::SlideshowContext*>(context->GetSlideshow()) : nullptr;
     const bool none = !holder || !holder->GetPlaylist() ||
                       holder->GetPlaylist()->GetModel()->GetItemCount() == 0;
+    // A store held by another program is said first: its waiting photos are not shown yet.
+    const std::wstring busy = context ? context->GetStoreBusyNote() : std::wstring();
     std::lock_guard<std::mutex> guard(statusLock_);
     if (const auto status = status_.lock()) {
-        status->SetText(none ? NoPhotosText : LoadingPhotosText);
+        status->SetText(!busy.empty() ? busy : none ? NoPhotosText : LoadingPhotosText);
     }
 }
 

@@ -52,7 +52,8 @@ public:
     static constexpr wchar_t SigningInText[] = L"Signing in to Lumivale...";
     static constexpr wchar_t LoadingPhotosText[] = L"Loading your photos...";
     static constexpr const wchar_t* NoPhotosText = Logic::NoPhotosNotice;
-    // The sign-in has succeeded: the status message says what comes next.
+    // The sign-in has succeeded: the status message says what comes next (first, that the
+    // account's store is held by another program, when the sign-in found it so).
     void OnSignedIn();
     // The status message's text; empty once it is gone.
     std::wstring StatusText() const;

@@ -145,6 +145,9 @@ void LoginView::SignIn() {
                         context = MakeAccountContext(m, login, password);
                     }
                     context->SetPassword(password);
+                    // The photos the guest kept on this computer wait in this account now, each
+                    // by its name, to be uploaded ("Upload Photos Now").
+                    context->SetImportGuestUploads(true);
                     return context;
                 });
 }

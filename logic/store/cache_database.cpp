@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "core/file_holders.h"
+#include "core/format.h"
 #include "logic/model/path_rules.h"
 #include "logic/store/cache_database_impl.h"
 #include "logic/store/cache_database_schema.h"
@@ -153,6 +155,9 @@ bool CacheDB::BeginBatch() {
         Database->execute("BEGIN IMMEDIATE");
         Batch = true;
         return true;
+    } catch (const core::db::sqlite3_error& error) {
+        LogFailure(core::utf8_to_wide(error.what()));
+        NoteHeld(IsLockFailure(error));
     } catch (const std::exception& error) {
         LogFailure(core::utf8_to_wide(error.what()));
     }
@@ -205,7 +210,31 @@ CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder,
     } catch (const core::db::sqlite3_error& error) {
         // Held by another program past the wait: the next operation tries again.
         LogFailure(core::utf8_to_wide(error.what()));
+        NoteHeld(IsLockFailure(error));
     }
+}
+
+void CacheDB::NoteHeld(bool held) noexcept {
+    // Once another program has held the file past a whole wait, each later operation tries only
+    // briefly until one succeeds.
+    constexpr std::chrono::milliseconds brief{200};
+    if (HeldElsewhere.exchange(held) != held && Database) {
+        Database->set_busy_timeout(static_cast<int>((held ? std::min(brief, Wait) : Wait).count()));
+    }
+}
+
+std::wstring CacheDB::DescribeHolders() const {
+    const std::filesystem::path file = core::to_path(GetDatabasePath());
+    std::filesystem::path journal = file;
+    journal += "-journal";
+    std::filesystem::path wal = file;
+    wal += "-wal";
+    std::wstring text;
+    for (const auto& holder : core::find_file_holders({file, journal, wal})) {
+        text += (text.empty() ? L"" : L"; ") + core::utf8_to_wide(holder.name) +
+                core::format(L", process %d", holder.pid);
+    }
+    return text;
 }
 
 CacheDB::CacheDB(const std::shared_ptr<ConfigSection>& config, std::chrono::milliseconds wait,

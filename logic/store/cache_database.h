@@ -13,12 +13,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/db/database.h"
@@ -76,6 +78,12 @@ public:
     // The stored photo records that do not wait for upload, with their attributes and kinds of
     // stream (local streams; generation 0). Empty when the operation failed (logged).
     std::vector<std::shared_ptr<Record>> LoadRecords();
+    // Runs `work` with the names of the stored files of every photo record and waiting upload in
+    // the file, all owners together, inside one write transaction: no program adds or drops a
+    // record until it returns. False, and `work` not run, when the names could not be read (the
+    // failure is logged); false also when `work` threw.
+    using StoredNamesWork = std::function<void(const std::unordered_set<std::wstring>&)>;
+    bool WithStoredFileNames(const StoredNamesWork& work);
 
     // A batch: one write transaction kept open across operations until CommitBatch, so that many
     // saves from another thread commit once. Every operation in between, from any thread, runs
@@ -98,6 +106,12 @@ public:
     // False while the file is not checked (held by another program past the wait) or could not be
     // rebuilt; the next operation tries again.
     bool IsValid() const { return Ready; }
+    // Whether the last operation found the file held by another program past the wait. While it
+    // is, each operation tries only briefly, so that a long hold costs one wait, not one each.
+    bool IsHeldElsewhere() const { return HeldElsewhere; }
+    // The other programs that have the file open, as "sqlite3, process 4242", joined by "; ";
+    // empty when none can be seen.
+    std::wstring DescribeHolders() const;
 
 private:
     enum class Access { Read, Write };
@@ -123,6 +137,8 @@ private:
     void CarryOver(const std::vector<std::shared_ptr<Record>>& records) noexcept;
     // Whether a batch is open on the connection (SQLite may have ended it on a failure).
     bool InBatch() const;
+    // Notes whether another program held the file, and sets the connection's wait to match.
+    void NoteHeld(bool held) noexcept;
     // A warning (severity 2) that names the database file.
     void LogFailure(const std::wstring& text) const noexcept;
 
@@ -166,6 +182,7 @@ private:
     std::shared_ptr<core::db::database> Database;
     bool NeedsRebuild = true;
     std::atomic<bool> Ready{false};
+    std::atomic<bool> HeldElsewhere{false};
     bool Batch = false;
     std::map<int, int> UserStatusIds;
     std::map<std::string, int> MimeTypeIds;

@@ -82,9 +82,11 @@ CacheDB::Failure CacheDB::RunChecked(Access access, Work&& work) {
             AttributeNameIds.clear();
             throw;
         }
+        NoteHeld(false);
         return Failure::None;
     } catch (const core::db::sqlite3_error& error) {
         LogFailure(core::utf8_to_wide(error.what()));
+        NoteHeld(FailureOf(error) == Failure::Busy);
         return FailureOf(error);
     } catch (const std::exception& error) {
         LogFailure(core::utf8_to_wide(error.what()));

@@ -89,6 +89,12 @@ inline constexpr const char* SelectRecordAttributes =
     "ura, record_attribute_names ran WHERE "
     "ran.record_attribute_name_id=ura.record_attribute_name_id"
     "  AND ura.record_id=(?);";
+// Every record's guid with its original file name (NULL without one).
+inline constexpr const char* SelectRecordFileNames =
+    "SELECT ur.record_guid, (SELECT ura.record_attribute_value FROM user_record_attributes ura, "
+    "record_attribute_names ran WHERE ran.record_attribute_name_id=ura.record_attribute_name_id "
+    "AND ran.record_attribute_name='original.name' AND ura.record_id=ur.record_id LIMIT 1) FROM "
+    "user_records ur;";
 inline constexpr const char* SelectRecordStreams =
     "SELECT record_stream_type_id FROM user_record_streams WHERE record_id=(?);";
 

@@ -5,6 +5,8 @@
 // record it receives into the account's storage folder and deletes photo files no record owns.
 // One recursive mutex guards the map, so the job worker and the user-interface thread may use a
 // cache at once. Missing or duplicate records are reported by the result; nothing is logged.
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@
 
 namespace Logic {
 
+class CacheDB;
 class FriendCache;
 
 // The name, root and folder path a cache stands for.
@@ -82,8 +85,17 @@ public:
     RecordLocalCache(const std::wstring& uid, std::wstring mediaFolder);
 
     bool Add(const std::shared_ptr<Record>& record) override;
-    // Deletes the photo files in the storage folder's "original" and "thumb" folders that no
-    // cached record names. Follows no symbolic link; logs every failure and never throws.
+    // Another program may share the storage folder: a photo file is nobody's only when it is
+    // older than this, as its copies are written before the record that names them.
+    static constexpr std::chrono::hours OrphanGrace{1};
+    // Deletes the photo files in the storage folder's "original" and "thumb" folders that are
+    // known to be nobody's: last written more than OrphanGrace before `now`, named by no cached
+    // record and by no record or waiting upload that the store (the account's cache database,
+    // read at that moment and held while the files go) lists. When the store cannot be read,
+    // nothing is deleted and the reason is logged. Follows no symbolic link; logs every failure
+    // and never throws.
+    void RemoveOrphaned(CacheDB* store, std::filesystem::file_time_type now);
+    // Without a store nothing is known to be nobody's: deletes nothing (logged).
     void RemoveOrphaned() override;
 
 private:

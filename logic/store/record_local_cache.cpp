@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "interop/values/media_manager.h"
 #include "logic/model/path_rules.h"
+#include "logic/store/cache_database.h"
 #include "logic/store/record_cache.h"
 
 namespace Logic {
@@ -69,45 +70,73 @@ std::vector<std::wstring> RecordLocalCache::DoEnumerateFilesInStorage(const std:
 }
 
 void RecordLocalCache::RemoveOrphaned() {
+    RemoveOrphaned(nullptr, fs::file_time_type::clock::now());
+}
+
+namespace {
+
+// Whether the file was last written more than the grace period before `now`; a file whose time
+// cannot be read is not.
+bool IsOutOfGrace(const std::wstring& path, fs::file_time_type now) {
+    std::error_code error;
+    const fs::file_time_type written = fs::last_write_time(core::to_path(path), error);
+    return !error && written + RecordLocalCache::OrphanGrace < now;
+}
+
+void RemoveFile(const std::wstring& path) {
+    core::log::write(4, core::format(L"RemoveOrphaned: #  File Expired: %s.", path));
+    std::error_code error;
+    fs::remove(core::to_path(path), error);
+    if (error) {
+        core::log::write(2, core::utf8_to_wide(error.message()));
+    }
+}
+
+}  // namespace
+
+void RecordLocalCache::RemoveOrphaned(CacheDB* store, fs::file_time_type now) {
     try {
-        // The files come first: the records' paths are worked out only when there is a file.
+        // The files come first: the records are read only when there is a file.
         struct Entry {
             std::wstring path;
-            bool folder;  // a folder of no known file kind, only logged
+            std::wstring name;
         };
-        std::vector<Entry> entries;
-        bool files = false;
+        std::vector<Entry> files;
         for (const auto& name : DoEnumerateFoldersInStorage(Path)) {
             const std::wstring folder = JoinGenericPath(Path, name);
             if (RecordStreamType::FromName(name) == RecordStreamType::Empty) {
-                entries.push_back({folder, true});
+                core::log::write(
+                    4, core::format(L"RemoveOrphaned: # Directory Expired: '%s'.", folder));
                 continue;
             }
             for (auto& file : DoEnumerateFilesInStorage(folder)) {
-                entries.push_back({std::move(file), false});
-                files = true;
+                std::wstring fileName = core::from_path(core::to_path(file).filename());
+                files.push_back({std::move(file), std::move(fileName)});
             }
         }
-        std::unordered_set<std::wstring> known;
-        if (files) {
-            const std::vector<std::wstring> links = CollectLocalLinks();
-            known.insert(links.begin(), links.end());
+        if (files.empty()) {
+            return;
         }
-        for (const Entry& entry : entries) {
-            if (entry.folder) {
-                core::log::write(
-                    4, core::format(L"RemoveOrphaned: # Directory Expired: '%s'.", entry.path));
-                continue;
+        if (store == nullptr) {
+            core::log::write(2,
+                             L"RemoveOrphaned: the account has no photo store to read, so no "
+                             L"file is removed.");
+            return;
+        }
+        const std::vector<std::wstring> links = CollectLocalLinks();
+        const std::unordered_set<std::wstring> cached(links.begin(), links.end());
+        const bool read = store->WithStoredFileNames([&](const auto& stored) {
+            for (const Entry& file : files) {
+                if (cached.count(file.path) == 0 && stored.count(file.name) == 0 &&
+                    IsOutOfGrace(file.path, now)) {
+                    RemoveFile(file.path);
+                }
             }
-            if (known.count(entry.path) != 0) {
-                continue;
-            }
-            core::log::write(4, core::format(L"RemoveOrphaned: #  File Expired: %s.", entry.path));
-            std::error_code error;
-            fs::remove(core::to_path(entry.path), error);
-            if (error) {
-                core::log::write(2, core::utf8_to_wide(error.message()));
-            }
+        });
+        if (!read) {
+            core::log::write(2,
+                             L"RemoveOrphaned: the photo store could not be read, so no file "
+                             L"is removed.");
         }
     } catch (const std::exception& error) {
         core::log::write(

@@ -84,6 +84,7 @@ TEST_F(LoginTest, SignInBuildsTheContextOfTheTypedAddressAndRemembersByTheCheckB
         EXPECT_EQ(context->GetUid(), c.login.toStdWString()) << "the whole address";
         EXPECT_EQ(context->GetPassword(), c.password.toStdWString()) << "the whole password";
         EXPECT_EQ(context->GetSettings()->Delay, c.delay);
+        EXPECT_TRUE(context->GetImportGuestUploads()) << "the guest's kept photos come along";
         EXPECT_FALSE(login_->Email()->isEnabled()) << "inputs wait for the result";
         model_->Fire(Logic::Event::AccountLogInSucceeded(c.login.toStdWString()));
         EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), c.remembered);

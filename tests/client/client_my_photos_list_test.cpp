@@ -364,6 +364,46 @@ TEST(PhotoListOverlays, UploadNowIsOfferedToASignedInAccountAndNeverToTheGuest) 
     }
 }
 
+// A batch belongs to the account that chose it: another account never finds its files, its title
+// or its offer to upload, and "Finished" then sends nothing. The same account signing in again
+// keeps the batch.
+TEST(PhotoListOverlays, ABatchLeftOpenAtSignOutNeverReachesTheNextAccount) {
+    for (const bool signOut : {true, false}) {
+        SCOPED_TRACE(signOut ? "signed out" : "another account signed in");
+        PhotoListWorld world;
+        Logic::upload_manager::instance()->Clear();
+        world.AddPhoto(L"waiting", Qt::blue)->SetUploadPending(true);
+        world.list->show();
+        world.list->Refresh();
+        ASSERT_EQ(world.list->ShownOverlay(), world.list->UploadNowOverlay());
+        const auto photo = world.folder / "p4.jpg";
+        lumivale::test::WriteJpeg(photo, Qt::red);
+        world.list->SetPhotoPicker(
+            [&](QWidget*) { return QStringList{QString::fromStdString(photo.string())}; });
+        world.list->Command(190);
+        ASSERT_NE(world.list->TitleOverlay(), nullptr);
+        QTest::keyClicks(world.list->TitleOverlay()->Title(), QStringLiteral("A pending title"));
+
+        world.model->Fire(Ev::AccountLogInSucceeded(L"ann@example.org"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(world.list->PendingFiles().size(), 1);
+
+        if (signOut) {
+            world.model->Fire(Ev::AccountLogOutSucceeded());
+        } else {
+            world.model->Fire(Ev::AccountLogInSucceeded(L"carl@example.org"));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return world.list->PendingFiles().isEmpty(); }));
+        EXPECT_NE(world.list->ShownOverlay(), world.list->TitleOverlay());
+        EXPECT_NE(world.list->ShownOverlay(), world.list->UploadNowOverlay());
+        EXPECT_TRUE(world.list->TitleOverlay()->Title()->text().isEmpty());
+        emit world.list->TitleOverlay()->Posted(191);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(world.controller->Calls().empty());
+        EXPECT_TRUE(Logic::upload_manager::instance()->Pending().empty());
+    }
+}
+
 // The two rotate buttons of the action bar turn the selected photo each its own way: a photo
 // whose left half is red and right half blue shows blue on top after a counter-clockwise turn and
 // red on top after a clockwise one.

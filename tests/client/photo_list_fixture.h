@@ -34,6 +34,12 @@ public:
     void RecordPut(const std::wstring& file, const std::wstring& title) override {
         Note(L"RecordPut(" + file + L"," + title + L")");
     }
+    void RecordPutBatch(const std::vector<std::wstring>& files,
+                        const std::wstring& title) override {
+        for (const auto& file : files) {
+            RecordPut(file, title);
+        }
+    }
     void RecordPutPending(const std::shared_ptr<Logic::Record>& r) override {
         Note(L"RecordPutPending(" + r->GetGuid() + L")");
     }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "core/db/database.h"
 #include "engine/graphics/image_services/image_scaler.h"
@@ -411,6 +412,13 @@ TEST_F(UploadTraceTest, AnUploadThatCannotBeKeptIsRefusedWithTheReason) {
     EXPECT_TRUE(service.requests_to("/putmedia").empty());
     EXPECT_TRUE(service.store().media_of(alice.uid).empty());
     EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+    // Nor is its copy left in the storage folder.
+    for (const char* kind : {"original", "thumb"}) {
+        const fs::path folder = core::to_path(context->GetStorageFolder()) / kind;
+        std::error_code none;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder, none), fs::directory_iterator()), 0)
+            << kind;
+    }
 
     // A full disk and a full database are told as such; other failures in general words.
     const std::pair<std::error_code, Logic::UploadTraceFailure> causes[] = {

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/text.h"
 #include "logic/model/base_record.h"
 #include "logic/store/friend_cache.h"
 #include "logic/store/record_cache.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -150,74 +147,6 @@ TEST(RecordCache, SameStreamObjectOnceDistinctObjectsBoth) {
     cache.Add(twin);
     EXPECT_EQ(cache.GetStreams(Selection(L"me", RecordStreamType::Original, 0), nullptr).size(),
               2U);
-}
-
-class StorageCleanUp : public lumivale_test::TempFolderTest {
-protected:
-    std::filesystem::path Storage() const { return root_ / "media/me"; }
-    void Touch(const std::string& relative) {
-        const auto path = Storage() / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path) << "x";
-    }
-    bool Exists(const std::string& relative) const {
-        return std::filesystem::exists(std::filesystem::symlink_status(Storage() / relative));
-    }
-};
-
-TEST_F(StorageCleanUp, DeletesOnlyUnownedPhotoFiles) {
-    Logic::RecordLocalCache cache(L"me", core::from_path(root_ / "media"));
-    auto kept = CachedPhoto(L"me", L"/p/kept");
-    kept->SetAttribute(L"original.name", L"Beach.JPG");
-    cache.Add(kept);
-    for (const char* file : {"original/kept.JPG", "thumb/kept.JPG", "original/orphan.jpg",
-                             "thumb/ORPHAN.JPG", "original/note.png", "original/noext",
-                             "metadata/me.db", "metadata/old.jpg", "backup/old.jpg", "loose.jpg"}) {
-        Touch(file);
-    }
-    std::filesystem::create_directories(Storage() / "original/sub.jpg");
-
-    lumivale_test::LogCapture log;
-    cache.RemoveOrphaned();
-
-    const std::wstring storage = core::from_path(Storage());
-    EXPECT_FALSE(Exists("original/orphan.jpg"));
-    EXPECT_FALSE(Exists("thumb/ORPHAN.JPG"));
-    for (const char* file : {"original/kept.JPG", "thumb/kept.JPG", "original/note.png",
-                             "original/noext", "metadata/me.db", "metadata/old.jpg",
-                             "backup/old.jpg", "loose.jpg", "original/sub.jpg"}) {
-        EXPECT_TRUE(Exists(file)) << file;
-    }
-    EXPECT_TRUE(
-        log.HasLine(4, L"RemoveOrphaned: # Directory Expired: '" + storage + L"/metadata'."));
-    EXPECT_TRUE(log.HasLine(4, L"RemoveOrphaned: # Directory Expired: '" + storage + L"/backup'."));
-    EXPECT_TRUE(
-        log.HasLine(4, L"RemoveOrphaned: #  File Expired: " + storage + L"/original/orphan.jpg."));
-}
-
-TEST_F(StorageCleanUp, NeverFollowsSymbolicLinks) {
-    Logic::RecordLocalCache cache(L"me", core::from_path(root_ / "media"));
-    const auto outside = root_ / "outside";
-    std::filesystem::create_directories(outside);
-    std::ofstream(outside / "precious.jpg") << "x";
-    std::filesystem::create_directories(Storage() / "original");
-    std::filesystem::create_directory_symlink(outside, Storage() / "thumb");
-    std::filesystem::create_symlink(outside / "precious.jpg", Storage() / "original/link.jpg");
-
-    cache.RemoveOrphaned();
-    EXPECT_TRUE(std::filesystem::exists(outside / "precious.jpg"));
-    EXPECT_TRUE(Exists("original/link.jpg"));
-    EXPECT_TRUE(Exists("thumb"));
-}
-
-TEST_F(StorageCleanUp, MissingOrEmptyStorageIsNoFailure) {
-    lumivale_test::LogCapture log;
-    Logic::RecordLocalCache(L"me", L"").RemoveOrphaned();
-    EXPECT_EQ(log.Text(), L"");
-    Logic::RecordLocalCache(L"me", core::from_path(root_ / "absent")).RemoveOrphaned();
-    EXPECT_TRUE(
-        log.HasLine(1, L"DoEnumerateFoldersInStorage: Cannot enumarate folders in folder: '" +
-                           core::from_path(root_ / "absent/me") + L"'."));
 }
 
 }  // namespace

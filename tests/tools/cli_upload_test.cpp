@@ -2,7 +2,10 @@
 // command run again: the service ends with that one photo and its title, the account's store with
 // no waiting upload, the temporary folder with no upload copies; every message says what is on
 // the service.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -102,18 +105,22 @@ protected:
         return store.LoadUploadJobs().size();
     }
 
-    std::size_t CopyFolders() const {
+    std::size_t Folders(const std::string& prefix) const {
         std::size_t count = 0;
         for (const auto& entry : fs::directory_iterator(temp_)) {
-            count += entry.path().filename().string().rfind("lumivale-upload-", 0) == 0 ? 1U : 0U;
+            count += entry.path().filename().string().rfind(prefix, 0) == 0 ? 1U : 0U;
         }
         return count;
     }
+    std::size_t CopyFolders() const { return Folders("lumivale-upload-"); }
 
-    // A copy folder as a run killed while scaling leaves it.
+    // A copy folder as a run killed while scaling leaves it, and the scratch folder (its
+    // listings) of a run killed later.
     void PlantDeadCopies() const {
         fs::create_directories(temp_ / "lumivale-upload-Dead01");
         std::ofstream(temp_ / "lumivale-upload-Dead01" / "original_dead.jpg") << "x";
+        fs::create_directories(temp_ / "lumivale-cli-Dead01" / "metadata");
+        std::ofstream(temp_ / "lumivale-cli-Dead01" / "metadata" / "listing.xml") << "x";
     }
 
     // The one photo on the service, with its title, nothing waiting and no copies left.
@@ -126,6 +133,7 @@ protected:
                   "Uploaded " + file_.filename().string() + " as " + committed[0].guid + "\n");
         EXPECT_EQ(Waiting(uid), 0U);
         EXPECT_EQ(CopyFolders(), 0U);
+        EXPECT_EQ(Folders("lumivale-cli-"), 0U);
     }
 
     fs::path home_;
@@ -143,6 +151,25 @@ bool WaitFor(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// The scratch folders that killed runs left go at the next run; one that a live run holds stays.
+TEST_F(CliUpload, ARunRemovesOnlyTheScratchFoldersOfDeadRuns) {
+    const std::string uid = NewAccount("scratch", 3);
+    PlantDeadCopies();
+    const fs::path live = temp_ / "lumivale-cli-Live01";
+    fs::create_directories(live / "metadata");
+    const int held = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const CliRun run =
+        CliChild({"--user", uid, "photos"}, "pa55", service.temp_dir(), Environment()).Wait();
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_FALSE(fs::exists(temp_ / "lumivale-cli-Dead01"));
+    EXPECT_TRUE(fs::exists(live / "metadata"));
+    EXPECT_EQ(Folders("lumivale-cli-"), 1U);
+    ::close(held);
 }
 
 #ifdef LUMIVALE_CLI_IMAGING

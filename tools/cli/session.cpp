@@ -1,19 +1,32 @@
 #include "tools/cli/session.h"
 
-#include <cstdlib>
+#include <unistd.h>
+
 #include <system_error>
+#include <utility>
 
 #include "core/exceptions.h"
-#include "core/process.h"
 #include "core/text.h"
+#include "logic/store/held_temp_folder.h"
 #include "tools/cli/password.h"
 
 namespace lumivale::cli {
+
+namespace {
+
+constexpr char ScratchPrefix[] = "lumivale-cli-";
+
+}  // namespace
+
+Session::Session(std::wstring user, std::ostream& out) : user_(std::move(user)), out_(out) {
+    Logic::RemoveLeftoverTempFolders(ScratchPrefix);
+}
 
 Session::~Session() {
     if (!scratch_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(scratch_, ignored);
+        ::close(scratchLock_);
     }
 }
 
@@ -31,14 +44,7 @@ const Interop::Account& Session::account() {
 
 std::wstring Session::cache_folder() {
     if (scratch_.empty()) {
-        std::string pattern =
-            core::wide_to_utf8(core::get_temp_directory()) + "lumivale-cli-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw core::invalid_operation_exception("Cannot make a temporary folder in '" +
-                                                    core::wide_to_utf8(core::get_temp_directory()) +
-                                                    "'.");
-        }
-        scratch_ = pattern;
+        scratch_ = Logic::MakeHeldTempFolder(ScratchPrefix, scratchLock_);
     }
     return core::from_path(scratch_ / "metadata");
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What every command of the command-line program runs with: where its lines go, the account
 // named by --user (its password read on first use, see password.h) and a scratch folder for the
-// reply caches of the listings, made on first use and removed with the session. One session per
+// reply caches of the listings, made on first use and removed with the session; the session holds
+// it (see held_temp_folder.h), so a later run removes it when a kill left it. One session per
 // run, on the main thread. Asking for the account without --user throws
 // core::invalid_operation_exception; a scratch folder that cannot be made throws the same.
 #include <filesystem>
@@ -16,7 +17,8 @@ namespace lumivale::cli {
 
 class Session {
 public:
-    Session(std::wstring user, std::ostream& out) : user_(std::move(user)), out_(out) {}
+    // Removes the scratch folders that killed runs left (no live run holds them).
+    Session(std::wstring user, std::ostream& out);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -33,6 +35,7 @@ private:
     std::ostream& out_;
     std::unique_ptr<Interop::Account> account_;
     std::filesystem::path scratch_;
+    int scratchLock_ = -1;
 };
 
 // Text from the service or the user made safe for a terminal: control characters become "?".

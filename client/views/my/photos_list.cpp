@@ -347,6 +347,29 @@ void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordUpdateAttributesF
     }
 }
 
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
+    if (!Repost(event)) {
+        CloseBatch();
+    }
+}
+
+void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
+    // The same account signing in again (the connection came back) keeps its batch.
+    if (!Repost(event) && event.GetLogin() != batchOwner_) {
+        CloseBatch();
+    }
+}
+
+void MyLumivaleMyPhotosList::CloseBatch() {
+    pending_.clear();
+    titleWanted_ = false;
+    if (title_) {
+        title_->SetPhotoCount(0);
+    }
+    uploadNowWanted_ = false;
+    ArrangeOverlays();
+}
+
 void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordDescriptionUpdateSucceeded& event) {
     if (Repost(event)) {
         return;

@@ -93,6 +93,12 @@ public:
     void OnEvent(const Logic::Event::RecordUpdateAttributesFailed& event) override;
     void OnEvent(const Logic::Event::RecordDescriptionUpdateSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordDescriptionUpdateFailed& event) override;
+    // A batch belongs to the account that chose it: a sign-out (and another account's sign-in)
+    // closes the files waiting for their title, the title typed and the offer to upload the
+    // waiting photos; none of them reaches the next account, and the photos of an upload already
+    // begun stay waiting in the store of the account that began it.
+    void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
 
 signals:
     // A command for the panel (1033: the selection changed).
@@ -159,12 +165,14 @@ private:
     void UpdateEmptyOverlay();
     void ShowTitleOverlay();
     void ShowUploadNowOverlay();
+    void CloseBatch();
 
     QListView* view_;
     photo_tiles::TileModel* tiles_;
     QTimer selectionTimer_;
     Picker picker_;
     QStringList pending_;
+    std::wstring batchOwner_;  // the account whose batch pending_ is
     std::set<int> requested_;
     UndoMap rotations_;
     UndoMap titles_;

@@ -167,6 +167,10 @@ void MyLumivaleMyPhotosList::AddFiles(const QStringList& paths) {
         taken.push_back(photo_tiles::ToQtPath(path));
     }
     photo_tiles::RefusedPhotos refused;
+    if (pending_.isEmpty()) {
+        const auto context = Context();
+        batchOwner_ = context ? context->GetUid() : std::wstring();
+    }
     pending_ += photo_tiles::AcceptPhotos(paths, taken, &refused);
     const QString refusal = photo_tiles::RefusedPhotosText(refused);
     if (!refusal.isEmpty()) {
@@ -215,12 +219,13 @@ void MyLumivaleMyPhotosList::StartUpload() {
         Logic::CleanPhotoTitle(title_ ? title_->GetTitle().toStdWString() : std::wstring());
     const QStringList files = std::exchange(pending_, QStringList());
     auto uploads = Logic::upload_manager::instance();
+    std::vector<std::wstring> batch;
     for (const QString& file : files) {
-        uploads->Add(photo_tiles::ToWidePath(file));
+        batch.push_back(photo_tiles::ToWidePath(file));
+        uploads->Add(batch.back());
     }
-    for (const QString& file : files) {
-        controller->RecordPut(photo_tiles::ToWidePath(file), title);
-    }
+    // One batch: every photo's trace is in the store before the first is sent.
+    controller->RecordPutBatch(batch, title);
 }
 
 void MyLumivaleMyPhotosList::CancelAdd() {

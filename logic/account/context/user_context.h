@@ -127,7 +127,12 @@ public:
     // Reloads the account's pending uploads; a pending photo for which the service had reserved a
     // guid (a run cut short) claims that guid: a listing that shows the photo leaves it to its
     // pending record (noted as committed, so it is never sent twice) instead of showing it twice.
+    // When the store is held by another program past the wait, nothing of it is dropped: the
+    // user is told (RecordPutFailed without a file name, and GetStoreBusyNote).
     void RestoreUploadJobs();
+    // What the user is told when the last restore found the store held by another program;
+    // empty otherwise.
+    std::wstring GetStoreBusyNote() const;
     // The pending photo of a claimed guid is finished: listings bring that photo in again.
     void ReleaseClaimedGuid(const std::wstring& guid);
     // The photos an owner's notifications told of: those the owner's list brought in when the
@@ -215,6 +220,7 @@ private:
     // Service guids reserved by pending photos (a run cut short), with the photo claiming each.
     std::map<std::wstring, std::shared_ptr<Record>> ClaimedGuids;
     std::map<std::wstring, std::set<std::wstring>> Announced;
+    std::wstring StoreBusyNote;
     std::unique_ptr<RecordWriter> Writer;
     mutable std::recursive_mutex StateLock;
 };

@@ -44,13 +44,26 @@ bool CopyStreamFile(const std::wstring& source, const std::wstring& destination)
 
 void UserContext::RestoreUploadJobs() {
     try {
+        {
+            std::lock_guard<std::recursive_mutex> guard(StateLock);
+            StoreBusyNote.clear();
+        }
         // What the user is told: the photo's name and the message.
         std::vector<std::pair<std::wstring, std::wstring>> dropped;
         for (const auto& name : CacheDatabase->TakeLostUploads()) {
             dropped.emplace_back(name, LostUploadText(name));
         }
+        RecordList stored;
+        if (!CacheDatabase->LoadUploadJobs(stored) && CacheDatabase->IsHeldElsewhere()) {
+            // Nothing is dropped for it: the uploads stay in the store for the next sign-in.
+            const std::wstring text = StoreBusyText(CacheDatabase->DescribeHolders());
+            core::log::write(2, text);
+            dropped.emplace_back(std::wstring(), text);
+            std::lock_guard<std::recursive_mutex> guard(StateLock);
+            StoreBusyNote = text;
+        }
         RecordList waiting;
-        for (const auto& record : CacheDatabase->LoadUploadJobs()) {
+        for (const auto& record : stored) {
             record->SetFolder(GetStorageFolder());
             const WaitingUpload state = CheckWaitingUpload(*this, *record);
             switch (state) {
@@ -112,6 +125,11 @@ void UserContext::RestoreUploadJobs() {
         core::log::write(
             1, L"Unexpected error while restoring the cache:" + core::utf8_to_wide(e.what()));
     }
+}
+
+std::wstring UserContext::GetStoreBusyNote() const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    return StoreBusyNote;
 }
 
 void UserContext::ReleaseClaimedGuid(const std::wstring& guid) {

@@ -1,5 +1,7 @@
 #include "logic/account/jobs/account_jobs.h"
 
+#include <filesystem>
+
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
@@ -176,7 +178,8 @@ bool RecordRemoveExpiredIOReq::Run(IRecordCacheProvider& provider) {
         if (!provider.IsContextEmpty()) {
             const auto context = provider.GetUserContext();
             if (const auto records = context ? context->GetRecords() : nullptr) {
-                records->RemoveOrphaned();
+                records->RemoveOrphaned(context->GetCacheDatabase().get(),
+                                        std::filesystem::file_time_type::clock::now());
             }
         }
         provider.Fire(Event::RecordRemoveExpiredSucceeded());

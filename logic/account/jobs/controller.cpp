@@ -18,6 +18,7 @@
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/update_jobs.h"
+#include "logic/account/jobs/upload_batch.h"
 #include "logic/events/events.h"
 #include "logic/model/record.h"
 
@@ -178,6 +179,16 @@ void Controller::RecordPutPending(const std::shared_ptr<Record>& record) {
 void Controller::RecordPut(const std::wstring& file, const std::wstring& description) {
     Queue(
         [&](const Provided& p) { return std::make_shared<RecordPutIOReq>(file, description, p); });
+}
+
+void Controller::RecordPutBatch(const std::vector<std::wstring>& files,
+                                const std::wstring& description) {
+    const auto batch = std::make_shared<UploadBatch>(files, description);
+    for (const auto& file : files) {
+        Queue([&](const Provided& p) {
+            return std::make_shared<RecordPutIOReq>(file, description, batch, p);
+        });
+    }
 }
 
 void Controller::RecordUpdateAttributes(const std::shared_ptr<Record>& record) {
@@ -347,6 +358,9 @@ void Controller::CancelUploads() {
     for (const std::shared_ptr<IOReq>& job : dropped) {
         if (const auto* upload = dynamic_cast<const RecordPutIOReq*>(job.get())) {
             core::log::write(4, L"Controller::CancelUploads: [" + upload->File + L"].");
+            if (const auto context = provider->GetUserContext()) {
+                upload->DropBatchTrace(*context);
+            }
             provider->Fire(Event::RecordPutFailed(upload->File, RecordPutIOReq::CancelledText));
         }
     }

@@ -55,6 +55,10 @@ public:
     // Only a record that waits for its upload is queued.
     virtual void RecordPutPending(const std::shared_ptr<Record>& record);
     virtual void RecordPut(const std::wstring& file, const std::wstring& description);
+    // The files handed over together with one title: every one's trace is made before the first
+    // is sent (UploadBatch).
+    virtual void RecordPutBatch(const std::vector<std::wstring>& files,
+                                const std::wstring& description);
     virtual void RecordUpdateAttributes(const std::shared_ptr<Record>& record);
     virtual void RecordRemove(const std::shared_ptr<RecordStream>& stream);
     virtual void RecordStreamGet(const std::shared_ptr<RecordStream>& stream);

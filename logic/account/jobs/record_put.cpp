@@ -14,6 +14,7 @@
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/photo_jobs.h"
+#include "logic/account/jobs/upload_batch.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_lookup.h"
 #include "logic/events/events.h"
@@ -39,6 +40,19 @@ RecordPutIOReq::RecordPutIOReq(std::wstring file, std::wstring description,
     : IONetCmdReq(provider, JobKind::RecordPut),
       File(std::move(file)),
       Description(std::move(description)) {}
+
+RecordPutIOReq::RecordPutIOReq(std::wstring file, std::wstring description,
+                               std::shared_ptr<UploadBatch> batch,
+                               const std::shared_ptr<IRecordCacheProvider>& provider)
+    : RecordPutIOReq(std::move(file), std::move(description), provider) {
+    Batch = std::move(batch);
+}
+
+void RecordPutIOReq::DropBatchTrace(UserContext& context) const {
+    if (Batch) {
+        Batch->DropTrace(context, File);
+    }
+}
 
 RecordPutIOReq::RecordPutIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
                                std::shared_ptr<Record> pending)
@@ -269,7 +283,12 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
             // A photo that could not be kept so is not sent at all: a crash would lose it.
             if (!PendingRecord && !Journal) {
                 std::wstring refusal;
-                Journal = BeginUploadJournal(*context, *media, &refusal);
+                if (Batch) {
+                    Journal = Batch->TakeTrace(*context, File, refusal);
+                }
+                if (!Journal && refusal.empty()) {
+                    Journal = BeginUploadJournal(*context, *media, &refusal);
+                }
                 if (!Journal) {
                     throw core::invalid_operation_exception(core::wide_to_utf8(refusal));
                 }

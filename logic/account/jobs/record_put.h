@@ -24,6 +24,7 @@
 namespace Logic {
 
 class Record;
+class UploadBatch;
 class UploadCopies;
 class UserContext;
 
@@ -31,6 +32,9 @@ class RecordPutIOReq : public IONetCmdReq {
 public:
     // A file the user chose, with the title typed for it.
     RecordPutIOReq(std::wstring file, std::wstring description,
+                   const std::shared_ptr<IRecordCacheProvider>& provider);
+    // A file of a batch handed over together: its trace is made with the whole batch's.
+    RecordPutIOReq(std::wstring file, std::wstring description, std::shared_ptr<UploadBatch> batch,
                    const std::shared_ptr<IRecordCacheProvider>& provider);
     // A record waiting for its upload.
     RecordPutIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
@@ -42,12 +46,16 @@ public:
     // True until the commit (or, for the guest, the local store) has started.
     bool AcceptAbort() override;
 
+    // The job is dropped before it ran: the trace its batch made for it goes.
+    void DropBatchTrace(UserContext& context) const;
+
     // An empty photo record with empty "original" and "thumb" streams (RecordPutStarted's load).
     static std::shared_ptr<Record> CreatePlaceholderRecord();
 
     std::wstring File;
     std::wstring Description;
     std::shared_ptr<Record> PendingRecord;
+    std::shared_ptr<UploadBatch> Batch;
 
     static constexpr wchar_t JoinText[] =
         L"Join Lumivale (it's free) to share favorite photos with friends.";

@@ -175,6 +175,13 @@ std::wstring NamelessUploadText(const std::wstring& title) {
            L"Please add the photo again.";
 }
 
+std::wstring StoreBusyText(const std::wstring& holders) {
+    return L"The photo store is busy in another program" +
+           (holders.empty() ? std::wstring() : L" (" + holders + L")") +
+           L", so the photos waiting for their upload cannot be read now. They are kept on this "
+           L"computer and offered at your next sign-in.";
+}
+
 bool IsUploadTraceAttribute(const std::wstring& name) {
     return name == ReservedAttribute || name == CommittedAttribute || name == SourceAttribute;
 }

@@ -55,6 +55,9 @@ std::wstring MissingCopiesText(const std::wstring& name);
 std::wstring LostUploadText(const std::wstring& name);
 // A waiting upload whose file name a repair lost, by its title.
 std::wstring NamelessUploadText(const std::wstring& title);
+// The store was held by another program (`holders` names them, when known), so its waiting
+// uploads could not be read at the sign-in: they are kept for the next one.
+std::wstring StoreBusyText(const std::wstring& holders);
 
 // The service's guid reserved for the pending photo (empty before its reservation), and whether
 // the service is known to have committed it: told by the commit's reply, or learnt from a listing

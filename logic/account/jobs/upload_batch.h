@@ -1,0 +1,46 @@
+#pragma once
+// The photos the user hands over together, with one title ("Finished"): the first of their upload
+// jobs to run leaves the trace of every one of them in the account's store (upload_journal.h)
+// before anything is sent, so a crash during the batch leaves all of them waiting. Each job then
+// takes its own trace; a job dropped before it ran drops its trace. Any thread: one mutex guards
+// the traces. Failures are logged and reported as an empty trace (with the refusal text when the
+// store refused it), never thrown.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Logic {
+
+class Record;
+class UserContext;
+
+class UploadBatch {
+public:
+    UploadBatch(const std::vector<std::wstring>& files, std::wstring description);
+
+    // Makes every file's trace at the first call, then hands out the file's trace once. Empty
+    // when none was made: `refusal` then says why in the words shown to the user, or is empty
+    // when the file could not be read (its job finds out again by itself).
+    std::shared_ptr<Record> TakeTrace(UserContext& context, const std::wstring& file,
+                                      std::wstring& refusal);
+    // The file's job was dropped before it ran: its trace, if made and not taken, goes.
+    void DropTrace(UserContext& context, const std::wstring& file);
+
+private:
+    struct Entry {
+        std::wstring File;
+        std::shared_ptr<Record> Trace;
+        std::wstring Refusal;
+        bool Taken = false;
+    };
+    void MakeTraces(UserContext& context);
+    Entry* Find(const std::wstring& file);
+
+    std::wstring Description;
+    std::vector<Entry> Entries;
+    bool Made = false;
+    std::mutex Lock;
+};
+
+}  // namespace Logic

@@ -1,0 +1,166 @@
+// The storage folder's clean-up: only files known to be nobody's go, with other programs writing
+// into the same store.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/text.h"
+#include "logic/model/base_record.h"
+#include "logic/store/record_cache.h"
+#include "tests/logic/records_database_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Logic::RecordStreamType;
+using Now = fs::file_time_type;
+
+// A record of the account with both kinds of file, placed in its storage folder.
+std::shared_ptr<Logic::Record> Photo(const std::wstring& owner, const std::wstring& guid,
+                                     const std::wstring& storage, bool pending) {
+    auto record = std::make_shared<Logic::PhotoRecord>();
+    record->SetOwner(owner);
+    record->SetGuid(guid);
+    record->SetAttribute(L"original.name", L"Beach.JPG");
+    record->SetUploadPending(pending);
+    record->SetFolder(storage);
+    for (const auto* type : {&RecordStreamType::Original, &RecordStreamType::Thumb}) {
+        auto stream = record->CreateStream(*type);
+        record->AddStream(stream);
+        stream->SetParent(record);
+    }
+    return record;
+}
+
+class StorageCleanUp : public lumivale_test::CacheDatabase {
+protected:
+    fs::path Storage() const { return root_ / "media/me@example.com"; }
+    std::wstring StorageText() const { return core::from_path(Storage()); }
+    // A file written `age` before now.
+    void Touch(const std::string& relative, std::chrono::minutes age = std::chrono::hours(2)) {
+        const auto path = Storage() / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+        fs::last_write_time(path, Now::clock::now() - age);
+    }
+    bool Exists(const std::string& relative) const {
+        return fs::exists(fs::symlink_status(Storage() / relative));
+    }
+    std::unique_ptr<Logic::RecordLocalCache> Cache() const {
+        return std::make_unique<Logic::RecordLocalCache>(Uid, Media());
+    }
+};
+
+TEST_F(StorageCleanUp, RemovesOnlyOldFilesThatNoRecordAnywhereNames) {
+    const auto store = Open();
+    auto cache = Cache();
+    // Another program's upload on the same store: its trace and its copies, none of it in this
+    // program's memory; and a record this program holds in memory only.
+    Logic::CacheDB other(Uid, Media());
+    ASSERT_TRUE(other.SaveRecords({Photo(Uid, L"/me/d/photo/waiting", StorageText(), true),
+                                   Photo(Uid, L"/me/d/photo/stored", StorageText(), false)}));
+    cache->Add(Photo(Uid, L"/p/cached", L"", false));
+    const struct {
+        const char* file;
+        std::chrono::minutes age;
+        bool kept;
+    } cases[] = {
+        {"original/waiting.JPG", std::chrono::hours(3), true},
+        {"thumb/waiting.JPG", std::chrono::hours(3), true},
+        {"original/stored.JPG", std::chrono::hours(3), true},
+        {"original/cached.JPG", std::chrono::hours(3), true},
+        // Copies whose record is still being written, by this program or another.
+        {"original/fresh.jpg", std::chrono::minutes(1), true},
+        {"thumb/fresh.jpg", std::chrono::minutes(59), true},
+        {"original/orphan.jpg", std::chrono::minutes(61), false},
+        {"thumb/ORPHAN.JPG", std::chrono::hours(30), false},
+        // Not photo files, or not in a photo folder.
+        {"original/note.png", std::chrono::hours(3), true},
+        {"original/noext", std::chrono::hours(3), true},
+        {"metadata/old.jpg", std::chrono::hours(3), true},
+        {"backup/old.jpg", std::chrono::hours(3), true},
+        {"loose.jpg", std::chrono::hours(3), true},
+    };
+    for (const auto& c : cases) {
+        Touch(c.file, c.age);
+    }
+    fs::create_directories(Storage() / "original/sub.jpg");
+
+    lumivale_test::LogCapture log;
+    cache->RemoveOrphaned(store.get(), Now::clock::now());
+
+    for (const auto& c : cases) {
+        EXPECT_EQ(Exists(c.file), c.kept) << c.file;
+    }
+    EXPECT_TRUE(Exists("original/sub.jpg"));
+    EXPECT_TRUE(
+        log.HasLine(4, L"RemoveOrphaned: # Directory Expired: '" + StorageText() + L"/metadata'."));
+    EXPECT_TRUE(
+        log.HasLine(4, L"RemoveOrphaned: # Directory Expired: '" + StorageText() + L"/backup'."));
+    EXPECT_TRUE(log.HasLine(
+        4, L"RemoveOrphaned: #  File Expired: " + StorageText() + L"/original/orphan.jpg."));
+
+    // The waiting upload finished and its trace went: its copies are nobody's now.
+    ASSERT_TRUE(other.RemoveRecord(Photo(Uid, L"/me/d/photo/waiting", StorageText(), true)));
+    cache->RemoveOrphaned(store.get(), Now::clock::now());
+    EXPECT_FALSE(Exists("original/waiting.JPG"));
+    EXPECT_TRUE(Exists("original/stored.JPG"));
+}
+
+TEST_F(StorageCleanUp, RemovesNothingWhenTheStoreCannotBeRead) {
+    const auto store = Open(std::chrono::milliseconds(50));
+    ASSERT_TRUE(store->IsValid());
+    Touch("original/orphan.jpg");
+    lumivale_test::LogCapture log;
+
+    Cache()->RemoveOrphaned(nullptr, Now::clock::now());
+    EXPECT_TRUE(Exists("original/orphan.jpg"));
+    EXPECT_TRUE(log.HasLine(2,
+                            L"RemoveOrphaned: the account has no photo store to read, so no "
+                            L"file is removed."));
+
+    // Another program holds the store.
+    {
+        core::db::database holder(File().c_str());
+        holder.execute("BEGIN EXCLUSIVE");
+        Cache()->RemoveOrphaned(store.get(), Now::clock::now());
+        EXPECT_TRUE(Exists("original/orphan.jpg"));
+        EXPECT_TRUE(log.HasLine(2,
+                                L"RemoveOrphaned: the photo store could not be read, so no "
+                                L"file is removed."));
+        holder.execute("ROLLBACK");
+    }
+    Cache()->RemoveOrphaned(store.get(), Now::clock::now());
+    EXPECT_FALSE(Exists("original/orphan.jpg"));
+}
+
+TEST_F(StorageCleanUp, NeverFollowsSymbolicLinks) {
+    const auto store = Open();
+    const auto outside = root_ / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "precious.jpg") << "x";
+    fs::create_directories(Storage() / "original");
+    fs::create_directory_symlink(outside, Storage() / "thumb");
+    fs::create_symlink(outside / "precious.jpg", Storage() / "original/link.jpg");
+
+    Cache()->RemoveOrphaned(store.get(), Now::clock::now() + std::chrono::hours(2));
+    EXPECT_TRUE(fs::exists(outside / "precious.jpg"));
+    EXPECT_TRUE(Exists("original/link.jpg"));
+    EXPECT_TRUE(Exists("thumb"));
+}
+
+TEST_F(StorageCleanUp, MissingOrEmptyStorageIsNoFailure) {
+    lumivale_test::LogCapture log;
+    Logic::RecordLocalCache(L"me", L"").RemoveOrphaned();
+    EXPECT_EQ(log.Text(), L"");
+    Logic::RecordLocalCache(L"me", core::from_path(root_ / "absent")).RemoveOrphaned();
+    EXPECT_TRUE(
+        log.HasLine(1, L"DoEnumerateFoldersInStorage: Cannot enumarate folders in folder: '" +
+                           core::from_path(root_ / "absent/me") + L"'."));
+}
+
+}  // namespace
