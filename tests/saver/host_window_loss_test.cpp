@@ -233,6 +233,9 @@ TEST(SaverHostLossTest, AWindowGoneBeforeTheStartEndsWithZero) {
 // A pixmap stands for a window that went before its events could be selected: the server gives
 // its size and takes images into it, and nobody hears of its end but the images' connection,
 // whose errors alone must end the screensaver (also while a still scene sends no frames).
+// The pixmap's connection stays open until the screensaver has ended: once it closes, the server
+// hands its ids to the next client, and a drawable another suite on the shared display makes
+// under the same id would take the images as the pixmap did, which no X client can tell apart.
 TEST(SaverHostLossTest, TheImagesConnectionAloneNoticesTheLoss) {
     lumivale::test::EnsureApplication();
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -248,8 +251,9 @@ TEST(SaverHostLossTest, TheImagesConnectionAloneNoticesTheLoss) {
     ASSERT_TRUE(run->WaitForLine(QStringLiteral("SAVER: SceneType: 4.")))
         << run->Log().toStdString();
     xcb_free_pixmap(connection, pixmap);
-    xcb_disconnect(connection);
+    xcb_flush(connection);
     const bool ended = run->WaitForExit();
+    xcb_disconnect(connection);
     const QString log = run->Log();
     EXPECT_TRUE(ended) << log.toStdString();
     EXPECT_EQ(run->Finish(), 0) << log.toStdString();
