@@ -6,6 +6,7 @@
 #include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "tests/controller/signed_in.h"
+#include "tests/support/own_calls.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -98,10 +99,12 @@ TEST_F(EventJobsTest, ForbiddenEndsAPollAtOnceAndALaterRunStillWorks) {
     provider->ClearRecords();
     service.fail_with_status(500, "/getallevents");
     Logic::EventGetAllIOReq all(provider);
+    const lumivale::test::ThreadCalls own(*provider);
     EXPECT_FALSE(all.Execute());
     EXPECT_EQ(service.requests_to("/getallevents").size(), 4U);
     EXPECT_EQ(provider->Count<Ev::EventGetAllFailed>(), 1U);
-    EXPECT_EQ(provider->CallCount(L"SetOffline"), 1U);
+    // Counted on this thread: going offline schedules a liveness poll on the worker.
+    EXPECT_EQ(own.Count(L"SetOffline"), 1U);
 }
 
 TEST_F(EventJobsTest, DeleteRemovesOnTheServiceThenFromTheCache) {

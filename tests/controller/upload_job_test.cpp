@@ -25,6 +25,7 @@
 #include "logic/store/guest_account.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/support/own_calls.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -59,12 +60,18 @@ protected:
         ServiceEndpointsTest::TearDown();
     }
 
-    // Queues an upload of the file (the photo by default) and waits for its outcome event.
-    void UploadThroughQueue(const std::wstring& title = L"Beach", const fs::path& file = {}) {
+    // Queues an upload of the file (the photo by default) and waits for its outcome event; the
+    // upload's own calls on the provider are kept (a liveness poll may go offline beside it).
+    std::shared_ptr<lumivale::test::OwnCallsJob> UploadThroughQueue(
+        const std::wstring& title = L"Beach", const fs::path& file = {}) {
         provider->ClearRecords();
-        Logic::IOReqManager::instance()->Add(std::make_shared<Logic::RecordPutIOReq>(
-            core::from_path(file.empty() ? photo : file), title, provider));
+        auto upload = std::make_shared<lumivale::test::OwnCallsJob>(
+            std::make_shared<Logic::RecordPutIOReq>(core::from_path(file.empty() ? photo : file),
+                                                    title, provider),
+            provider);
+        Logic::IOReqManager::instance()->Add(upload);
         WaitForOutcome();
+        return upload;
     }
 
     // Waits for the outcome event of an upload and for the end of its job.
@@ -177,7 +184,7 @@ TEST_F(UploadJobTest, EachFaultEndsInExactlyOneOutcome) {
         const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         service.clear_requests();
         c.inject();
-        UploadThroughQueue();
+        const auto upload = UploadThroughQueue();
         std::ofstream(photo, std::ios::binary | std::ios::trunc) << Service::jpeg(3200, 1200, 7);
         service.set_refusing(false);
         service.clear_faults();
@@ -191,7 +198,9 @@ TEST_F(UploadJobTest, EachFaultEndsInExactlyOneOutcome) {
         EXPECT_EQ(UploadFolders(), 0U);
         // Told or done, the upload leaves nothing waiting for the next start.
         EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
-        EXPECT_EQ(provider->CallCount(L"SetOffline"), c.text == Put::RetryLaterText ? 1U : 0U);
+        // Going offline is counted for this upload alone: its refusal schedules a liveness poll,
+        // which may meet the refusing service too.
+        EXPECT_EQ(upload->Count(L"SetOffline"), c.text == Put::RetryLaterText ? 1U : 0U);
         provider->ResetUserContext();
     }
     // Only the dropped upload's retry made a photo, and only one.

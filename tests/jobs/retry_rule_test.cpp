@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/net/cancel_flag.h"
 #include "logic/account/jobs/job_settings.h"
 #include "tests/jobs/job_fakes.h"
+#include "tests/support/own_calls.h"
 
 namespace {
 
@@ -81,6 +83,11 @@ TEST_P(RetryTable, AttemptsEventsAndConnectionReports) {
     if (row.failure == Failure::ProviderGone) {
         provider.reset();
     }
+    // The job's own connection reports: going offline schedules a liveness poll on the worker.
+    std::optional<lumivale::test::ThreadCalls> own;
+    if (provider) {
+        own.emplace(*provider);
+    }
 
     {
         const Engine::Net::CancelScope scope(std::make_shared<Engine::Net::CancelFlag>());
@@ -122,8 +129,8 @@ TEST_P(RetryTable, AttemptsEventsAndConnectionReports) {
         EXPECT_EQ(provider->Count<FriendRefreshFailed>(),
                   row.failure == Failure::Closed ? 0 : failures);
         EXPECT_EQ(provider->Count<FriendRefreshSucceeded>(), 0U);
-        EXPECT_EQ(provider->CallCount(L"SetOffline"), offline);
-        EXPECT_EQ(provider->CallCount(L"SetOnline"), 0U);
+        EXPECT_EQ(own->Count(L"SetOffline"), offline);
+        EXPECT_EQ(own->Count(L"SetOnline"), 0U);
     } else {
         EXPECT_TRUE(watch.expired());
     }
@@ -172,11 +179,13 @@ TEST_F(RetryRule, ARetryThatSucceedsMakesTheRunSucceed) {
 TEST_F(RetryRule, EveryRunOfAReusedJobStartsAfresh) {
     // A periodic job: the same object run again after a used-up run and after a give-up.
     ScriptedJob job(provider, {ThrowerOf(Failure::Network)}, 2);
+    const lumivale::test::ThreadCalls own(*provider);
     EXPECT_FALSE(job.Execute());
     EXPECT_FALSE(job.Execute());
     EXPECT_EQ(job.Attempts, 6U);
     EXPECT_EQ(provider->Count<FriendRefreshFailed>(), 2U);
-    EXPECT_EQ(provider->CallCount(L"SetOffline"), 2U);
+    // Counted on this thread: the liveness poll that going offline schedules runs on the worker.
+    EXPECT_EQ(own.Count(L"SetOffline"), 2U);
 
     job.Script = {ThrowerOf(Failure::Core)};
     EXPECT_FALSE(job.Execute());
@@ -184,7 +193,7 @@ TEST_F(RetryRule, EveryRunOfAReusedJobStartsAfresh) {
     job.Script = {ThrowerOf(Failure::Network), lumivale_test::kSucceeds};
     EXPECT_TRUE(job.Execute());
     EXPECT_FALSE(job.GiveUp);
-    EXPECT_EQ(provider->CallCount(L"SetOnline"), 1U);
+    EXPECT_EQ(own.Count(L"SetOnline"), 1U);
 }
 
 TEST_F(RetryRule, AJobDoesNothingOnceItsAccountIsNoLongerCurrent) {

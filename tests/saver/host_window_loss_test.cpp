@@ -259,7 +259,10 @@ TEST(SaverHostLossTest, AWindowGoneBeforeTheStartEndsWithZero) {
 // A pixmap stands for a window that went before its events could be selected: the server gives
 // its size and takes images into it, and nobody hears of its end but the images' connection,
 // whose errors alone must end the screensaver. It goes once the scene is still and no frame is
-// sent: only the screensaver's own watch of the window can notice it.
+// sent: only the screensaver's own watch of the window can notice it. The pixmap's connection
+// stays open until the screensaver has ended: once it closes, the server hands its ids to the next
+// client, and a drawable another suite on the shared display makes under the same id would take
+// the images as the pixmap did, which no X client can tell apart.
 TEST(SaverHostLossTest, TheImagesConnectionAloneNoticesTheLoss) {
     lumivale::test::EnsureApplication();
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -274,8 +277,9 @@ TEST(SaverHostLossTest, TheImagesConnectionAloneNoticesTheLoss) {
     // The "connect" message is on screen, still: no more frames.
     ASSERT_TRUE(run->WaitForLine(StillLine)) << run->Log().toStdString();
     xcb_free_pixmap(connection, pixmap);
-    xcb_disconnect(connection);
+    xcb_flush(connection);
     const bool ended = run->WaitForExit();
+    xcb_disconnect(connection);
     const QString log = run->Log();
     EXPECT_TRUE(ended) << log.toStdString();
     EXPECT_EQ(run->Finish(), 0) << log.toStdString();

@@ -63,6 +63,23 @@ std::size_t RecordingProvider::CallCount(const std::wstring& slot) const {
     return static_cast<std::size_t>(std::count(calls_.begin(), calls_.end(), slot));
 }
 
+std::size_t RecordingProvider::CallMark() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return calls_.size();
+}
+
+std::vector<std::wstring> RecordingProvider::CallsOnThisThreadSince(std::size_t mark) const {
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<std::wstring> own;
+    for (std::size_t at = mark; at < calls_.size(); ++at) {
+        if (callers_[at] == self) {
+            own.push_back(calls_[at]);
+        }
+    }
+    return own;
+}
+
 std::vector<int> RecordingProvider::EventIds() const {
     std::lock_guard<std::mutex> guard(lock_);
     std::vector<int> ids;
@@ -89,6 +106,7 @@ bool RecordingProvider::WaitForEvents(std::size_t count, std::chrono::millisecon
 void RecordingProvider::ClearRecords() {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.clear();
+    callers_.clear();
     events_.clear();
 }
 
@@ -103,6 +121,7 @@ bool RecordingProvider::Note(const std::wstring& slot) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         calls_.push_back(slot);
+        callers_.push_back(std::this_thread::get_id());
         for (const auto& [name, value] : answers_) {
             if (name == slot) {
                 answer = value;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logic/account/context/record_cache_provider.h"
@@ -46,6 +47,11 @@ public:
 
     std::vector<std::wstring> Calls() const;
     std::size_t CallCount(const std::wstring& slot) const;
+    // A place in the record of calls, for CallsOnThisThreadSince (ClearRecords starts a new one).
+    std::size_t CallMark() const;
+    // The calls made on the calling thread since the mark: what a job run on this thread did
+    // itself, whatever jobs on other threads, or later ones, add to the record.
+    std::vector<std::wstring> CallsOnThisThreadSince(std::size_t mark) const;
     std::vector<int> EventIds() const;
     std::vector<std::wstring> EventNames() const;
     template <class E>
@@ -116,6 +122,7 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable raised_;
     std::vector<std::wstring> calls_;
+    std::vector<std::thread::id> callers_;  // the thread of each call
     std::vector<std::unique_ptr<Logic::Event::EventBase>> events_;
     std::vector<std::pair<std::wstring, bool>> answers_;
     std::vector<std::pair<std::wstring, std::function<void()>>> actions_;
