@@ -38,6 +38,7 @@
 #include "logic/slideshow/scene.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "tests/support/function_job.h"
 #include "tests/support/waits.h"
 
 namespace {
@@ -250,20 +251,13 @@ TEST_F(FrameTest, TheStatusMessageStaysDrawnThroughResizesAndTheLoopSleepsOnIt) 
 namespace {
 
 // Runs one function as a job; notes when it is gone, run or not.
-class NotedJob : public Logic::IOReq {
+class NotedJob : public lumivale::test::FunctionJob {
 public:
     NotedJob(std::function<void()> work, std::atomic<bool>& gone)
-        : work_(std::move(work)), gone_(gone) {}
+        : FunctionJob(std::move(work)), gone_(gone) {}
     ~NotedJob() override { gone_ = true; }
 
-protected:
-    bool DoExecute() override {
-        work_();
-        return true;
-    }
-
 private:
-    std::function<void()> work_;
     std::atomic<bool>& gone_;
 };
 

@@ -22,6 +22,7 @@
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"
 #include "tests/client/client_fixture.h"
+#include "tests/support/function_job.h"
 
 namespace {
 
@@ -50,19 +51,7 @@ public:
     std::latch Seen{1};
 };
 
-class FunctionJob : public Logic::IOReq {
-public:
-    explicit FunctionJob(std::function<void()> work) : work_(std::move(work)) {}
-
-protected:
-    bool DoExecute() override {
-        work_();
-        return true;
-    }
-
-private:
-    std::function<void()> work_;
-};
+using lumivale::test::FunctionJob;
 
 // Ends the process with a message when the test is stuck: a deadlock never ends by itself.
 class Watchdog {
