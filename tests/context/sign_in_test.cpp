@@ -184,6 +184,11 @@ TEST_P(SignInFailureTest, EndsWithOneFailureAndTheContextDropped) {
     } else {
         service.fail(failure.kind, failure.operation);
     }
+    if (failure.kind == FaultKind::stall) {
+        // The held call ends only by its time-out, once for each attempt.
+        lumivale::test::Service::set_call_timeout(std::chrono::seconds(10));
+        Interop::ResetEndpoints();
+    }
     const auto context = MakeAccountContext(provider, world.uid, world.password);
     EXPECT_FALSE(SignIn(context));
     service.release_stalls();

@@ -66,9 +66,14 @@ void Service::export_environment() const {
     ::setenv("LUMIVALE_SERVICE_URL", service_url().c_str(), 1);
     ::setenv("LUMIVALE_DOWNLOAD_URL", download_url().c_str(), 1);
     ::setenv("LUMIVALE_CA_FILE", ca_file().c_str(), 1);
-    // A loaded machine (sanitizers, parallel tests) can hold a reply back for seconds: the tests'
-    // endpoints wait longer than the built-in time-out before a call counts as failed.
-    ::setenv("LUMIVALE_CALL_TIMEOUT_MS", "10000", 1);
+    // A loaded machine (sanitizers, twice as many busy processes as cores) has held a process of
+    // the tests back for more than 10 s: here the call time-out only guards against a hang. A case
+    // that waits for a call to time out sets a shorter one (set_call_timeout).
+    set_call_timeout(std::chrono::seconds(60));
+}
+
+void Service::set_call_timeout(std::chrono::milliseconds timeout) {
+    ::setenv("LUMIVALE_CALL_TIMEOUT_MS", std::to_string(timeout.count()).c_str(), 1);
 }
 
 void Service::clear_environment() {

@@ -5,7 +5,9 @@
 //                                               // ports of 127.0.0.1, certificates in a temp dir
 //   service.export_environment();              // LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL,
 //                                               // LUMIVALE_CA_FILE for the net layer, and a
-//                                               // call time-out of 10 s (LUMIVALE_CALL_TIMEOUT_MS)
+//                                               // call time-out of 60 s (LUMIVALE_CALL_TIMEOUT_MS)
+//   Service::set_call_timeout(10s);            // a shorter one, for a case that waits for it
+//                                               // (endpoints made after it take it)
 //   auto alice = service.add_account("alice@example.org", "secret");
 //   alice.authorization();                     // "Basic <token>" as the client must send it
 //   std::string guid = service.add_photo(alice.uid, "Beach");
@@ -89,6 +91,7 @@ public:
 
     // Sets LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL and LUMIVALE_CA_FILE for this service.
     void export_environment() const;
+    static void set_call_timeout(std::chrono::milliseconds timeout);
     static void clear_environment();
 
     std::vector<RecordedRequest> requests() const;
