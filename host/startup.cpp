@@ -4,19 +4,19 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "host/provider_model.h"
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
-#include "logic/store/app_folders.h"
-#include "logic/store/app_registry.h"
-#include "logic/store/config_file.h"
+#include "host/provider_model.h"
 #include "logic/account/context/user_context.h"
-#include "logic/store/guest_account.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req.h"
 #include "logic/account/jobs/io_req_manager.h"
+#include "logic/store/app_folders.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
+#include "logic/store/guest_account.h"
 #include "logic/store/user.h"
 
 namespace Client {
@@ -65,25 +65,32 @@ void SignInRecent(const std::shared_ptr<ProviderModel>& model, Logic::Controller
 
 void Queue(std::wstring name, std::weak_ptr<ProviderModel> model,
            std::weak_ptr<Logic::Controller> controller, bool startup) {
-    QueueJob(std::move(name),
-             [model = std::move(model), controller = std::move(controller), startup] {
-                 auto m = model.lock();
-                 auto c = controller.lock();
-                 if (!m || !c) {
-                     return;
-                 }
-                 if (!startup && !m->IsContextEmpty()) {
-                     // An account signed in or is signing in since "Sign In" was chosen: it
-                     // stays; the recent account's sign-in (or sign-out) would undo it.
-                     core::log::write(4, L"RecentSignInIOReq: an account is signing in.");
-                     return;
-                 }
-                 if (startup && HasOnlyGuestProfile()) {
-                     c->AccountLogin(GuestContext(m));
-                 } else {
-                     SignInRecent(m, *c);
-                 }
-             });
+    auto signIn = [model = std::move(model), controller = std::move(controller), startup] {
+        auto m = model.lock();
+        auto c = controller.lock();
+        if (!m || !c) {
+            return;
+        }
+        if (!startup && !m->IsContextEmpty()) {
+            // An account signed in or is signing in since "Sign In" was chosen: it
+            // stays; the recent account's sign-in (or sign-out) would undo it.
+            core::log::write(4, L"RecentSignInIOReq: an account is signing in.");
+            return;
+        }
+        if (startup && HasOnlyGuestProfile()) {
+            c->AccountLogin(GuestContext(m));
+        } else {
+            SignInRecent(m, *c);
+        }
+    };
+    if (startup) {
+        QueueJob(std::move(name), std::move(signIn));
+        return;
+    }
+    // A sign-in queued before "Sign In" was chosen makes its account's context on the worker and
+    // only then queues that account's sign-in at the back, which makes the context the model's:
+    // the look at the model waits one turn, behind that sign-in.
+    QueueJob(name, [name, signIn = std::move(signIn)] { QueueJob(name, signIn); });
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ void QueueSignIn(std::wstring name, std::weak_ptr<ProviderModel> model,
                  std::weak_ptr<Logic::Controller> controller, std::wstring login,
                  ContextMaker make);
 
-// Queues the sign-in of the recent account (the tray's "Sign In"). When the job runs, an account
-// that signed in or is signing in (the model holds its context) is left alone.
+// Queues the sign-in of the recent account (the tray's "Sign In"). It looks at the model only
+// after every sign-in queued before it has made its context the model's: an account that signed
+// in or is signing in (the model holds its context) is left alone.
 void QueueRecentSignIn(const std::shared_ptr<ProviderModel>& model,
                        const std::shared_ptr<Logic::Controller>& controller);
 

@@ -1,18 +1,23 @@
 // A first-time user's road through the whole client against the local service, driven through
 // the overlays' own controls: the guest's slideshow, "Join Now", registration and its automatic
 // sign-in, an invitation, "Sign Out", signing in again with the new password and a password
-// reset; and a guest sign-in that fails until the service is back and "Retry" is pressed.
+// reset; a guest sign-in that fails until the service is back and "Retry" is pressed; and the
+// tray's "Sign In" chosen while the sign-in box's sign-in waits for the job worker.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <latch>
 
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
 #include "client/model.h"
+#include "client/resources_text.h"
+#include "client/tray.h"
 #include "client/user_idle.h"
 #include "client/views/guest_login_fail_view.h"
 #include "client/views/invite_view.h"
@@ -24,8 +29,10 @@
 #include "client_fixture.h"
 #include "core/text.h"
 #include "host/game_loop.h"
+#include "host/startup.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/app_folders.h"
@@ -33,8 +40,10 @@
 #include "logic/store/config_file.h"
 #include "logic/store/guest_account.h"
 #include "tests/support/demo_account.h"
+#include "tests/support/function_job.h"
 #include "tests/support/service_fixture.h"
 #include "tools/service/credentials.h"
+#include "tools/service/demo.h"
 
 namespace {
 
@@ -181,8 +190,8 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
     QTest::keyClick(login->Password(), Qt::Key_Return);
     // While the sign-in runs the box says so; its refusal then takes the words' place.
     const QString signingIn = QString::fromWCharArray(Client::Model::SigningInText);
-    ASSERT_TRUE(road.RunUntil(
-        [&] { return !Message(login).isEmpty() && Message(login) != signingIn; }));
+    ASSERT_TRUE(
+        road.RunUntil([&] { return !Message(login).isEmpty() && Message(login) != signingIn; }));
     EXPECT_EQ(Message(login), QStringLiteral("Unable to sign in. Check your email address and "
                                              "password or create a new account."));
     EXPECT_TRUE(login->Email()->isEnabled());
@@ -245,6 +254,45 @@ TEST(OverlaysEndToEnd, AFailedGuestSignInIsRetried) {
     const std::wstring guest = Logic::GetGuestLogin();
     ASSERT_TRUE(road.RunUntil([&] { return road.SignedIn() == guest && road.Top() == 0; }));
     EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), guest);
+}
+
+// Nobody signed in, the sign-in box's sign-in waits behind a busy job worker when "Sign In" is
+// chosen in the tray. That choice must not undo the typed account's sign-in once it ran: neither
+// sign it out nor sign the recent account (the guest) in over it.
+TEST(OverlaysEndToEnd, TheTraysSignInLeavesTheBoxsWaitingSignInAlone) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    lumivale::test::ServeDemo(service);
+    Road road;
+    const std::wstring guest = Logic::GetGuestLogin();
+    ASSERT_TRUE(road.RunUntil([&] { return road.SignedIn() == guest; })) << "the guest's start";
+    ASSERT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), guest);
+    road.Frame().GetController()->AccountLogout();
+    ASSERT_TRUE(road.RunUntil([&] { return road.Top() == Client::LoginView::ViewId; }));
+    ASSERT_TRUE(road.RunUntil([&] { return road.SignedIn().empty(); }));
+    auto* login = road.Find<Client::LoginView>();
+    ASSERT_TRUE(road.RunUntil([&] { return login->Email()->isEnabled(); }));
+
+    std::latch busy{1};
+    std::latch release{1};
+    Logic::IOReqManager::instance()->Add(std::make_shared<lumivale::test::FunctionJob>([&] {
+        busy.count_down();
+        release.wait();
+    }));
+    busy.wait();
+    const QString demo = QString::fromUtf8(lumivale::service::kDemoUser);
+    TypeInto(login->Email(), demo);
+    TypeInto(login->Password(), QString::fromUtf8(lumivale::service::kDemoPassword));
+    QTest::keyClick(login->Password(), Qt::Key_Return);
+    road.Frame().GetTray()->Command(Client::Resources::SignIn);
+    release.count_down();
+    ASSERT_TRUE(road.RunUntil([&] { return road.SignedIn() == demo.toStdWString(); }));
+    // Whatever the tray's choice queued has run before the second of these two jobs.
+    std::atomic<bool> behind{false};
+    Client::QueueJob(L"First",
+                     [&behind] { Client::QueueJob(L"Second", [&behind] { behind = true; }); });
+    ASSERT_TRUE(road.RunUntil([&] { return behind.load(); }));
+    EXPECT_EQ(road.SignedIn(), demo.toStdWString());
 }
 
 }  // namespace
