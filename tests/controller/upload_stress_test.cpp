@@ -112,13 +112,8 @@ protected:
         run = child.Kill();
     }
 
-    // Whether the killed command had taken the photo over: it said it was uploaded, or its trace
-    // waits in the store. A command cut off before either has kept nothing and claimed nothing.
-    static bool HandedOver(const Owner& owner, const fs::path& file,
-                           const lumivale::test::CliRun& run) {
-        if (run.out.find("Uploaded") != std::string::npos) {
-            return true;
-        }
+    // Whether the photo's trace waits in the owner's store.
+    static bool Traced(const Owner& owner, const fs::path& file) {
         for (const auto& record :
              Logic::CacheDB(core::utf8_to_wide(owner.account.uid), owner.media).LoadUploadJobs()) {
             if (core::to_path(record->GetAttribute(Logic::SourceAttribute)) ==
@@ -241,27 +236,39 @@ TEST_F(UploadStressTest, ProgramsSharingOneStoreEndWithEachPhotoOnceOrNamed) {
                          (moment == 0 ? "a copy" : "request " + std::to_string(moment));
             ASSERT_NO_FATAL_FAILURE(KilledAfter(owner, args, moment, delay, run));
         }
-        handed[index] = HandedOver(owner, file, run);
+        // The killed command had taken the photo over when its trace waits or it said the photo
+        // was uploaded; one cut off before either kept nothing and claimed nothing. One that said
+        // so and left no trace had ended: running it again would be a second upload on purpose.
+        const bool traced = Traced(owner, file);
+        const bool said = run.out.find("Uploaded") != std::string::npos;
+        handed[index] = traced || said;
         if (random() % 2 == 0) {
             const Owner& saver = owners[random() % 2];
             how[index] += ", the saver signed in to " + saver.tag;
             SaverSignsIn(saver);
         }
         const unsigned finish = random() % 3;
-        how[index] += std::string(", finished by ") + (finish == 0   ? "the command"
-                                                       : finish == 1 ? "the client"
-                                                                     : "both");
-        handed[index] = handed[index] || finish != 1;
+        const bool again = finish != 1 && !(said && !traced);
+        how[index] += std::string(", finished by ") +
+                      (finish == 0   ? "the command"
+                       : finish == 1 ? "the client"
+                                     : "both") +
+                      (finish != 1 && !again ? " (the command had ended: not run again)" : "");
+        handed[index] = handed[index] || again;
         switch (finish) {
             case 0:
-                CliFinishes(owner, args);
+                if (again) {
+                    CliFinishes(owner, args);
+                }
                 break;
             case 1:
                 ClientFinishes(owner);
                 break;
             default:
                 ClientFinishes(owner);
-                CliFinishes(owner, args);
+                if (again) {
+                    CliFinishes(owner, args);
+                }
                 break;
         }
     }
