@@ -112,12 +112,12 @@ IONetCmdReq::IONetCmdReq(const std::shared_ptr<IRecordCacheProvider>& provider, 
 void IONetCmdReq::BindAsStepOf(const std::shared_ptr<UserContext>& context) {
     Bound = context;
     Token = context ? context->GetAuthorizationToken() : std::wstring();
-    Step = true;
+    AsStep = true;
 }
 
 bool IONetCmdReq::Admit(IRecordCacheProvider& provider) {
     std::shared_ptr<UserContext> bound = Bound.lock();
-    const bool admitted = bound && (Step || provider.GetUserContext() == bound);
+    const bool admitted = bound && (AsStep || provider.GetUserContext() == bound);
     if (!Token.empty() && admitted) {
         // The account's token as it is now: a password changed since the job was built counts.
         Token = bound->GetAuthorizationToken();

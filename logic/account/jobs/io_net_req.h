@@ -104,7 +104,7 @@ protected:
 private:
     std::weak_ptr<UserContext> Bound;
     std::shared_ptr<UserContext> Held;
-    bool Step = false;
+    bool AsStep = false;
 };
 
 }  // namespace Logic
