@@ -99,6 +99,10 @@ std::vector<RecordedRequest> Service::requests_to(const std::string& path_suffix
     return found;
 }
 
+std::size_t Service::request_count() const {
+    return service_->request_count();
+}
+
 void Service::clear_requests() {
     service_->clear_requests();
 }

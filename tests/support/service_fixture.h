@@ -95,6 +95,8 @@ public:
     static void clear_environment();
 
     std::vector<RecordedRequest> requests() const;
+    // How many requests are recorded so far (cheap enough to poll).
+    std::size_t request_count() const;
     // Requests whose path ends with the suffix ("/getcontacts", "/manifest.xml").
     std::vector<RecordedRequest> requests_to(const std::string& path_suffix) const;
     void clear_requests();

@@ -3,7 +3,8 @@
 // controlling terminal, so a missing password never waits for typing), stdin from /dev/null,
 // stdout and stderr into files of the caller's folder. The environment is this process's, with
 // LUMIVALE_PASSWORD and the given variables replaced. One object per child; Wait or Kill end it
-// (the destructor kills and reaps a child still running). Failures are test failures.
+// (the destructor kills and reaps a child still running); Running reaps a child that ended by
+// itself. Failures are test failures.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -97,14 +98,26 @@ public:
     CliChild(const CliChild&) = delete;
     CliChild& operator=(const CliChild&) = delete;
 
+    // Whether the child still runs; one that has ended is reaped here.
+    bool Running() {
+        if (pid_ <= 0 || reaped_) {
+            return false;
+        }
+        reaped_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
+        return !reaped_;
+    }
+
     CliRun Wait() {
         CliRun run;
         if (pid_ <= 0) {
             return run;
         }
-        int status = 0;
-        EXPECT_EQ(::waitpid(pid_, &status, 0), pid_);
+        if (!reaped_) {
+            EXPECT_EQ(::waitpid(pid_, &status_, 0), pid_);
+        }
+        const int status = status_;
         pid_ = 0;
+        reaped_ = false;
         run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         run.out = ReadAll(out_);
         run.err = ReadAll(err_);
@@ -112,7 +125,7 @@ public:
     }
     // Ends the child at once, as a crash or a closed terminal would.
     CliRun Kill() {
-        if (pid_ > 0) {
+        if (pid_ > 0 && !reaped_) {
             ::kill(pid_, SIGKILL);
         }
         return Wait();
@@ -122,6 +135,8 @@ private:
     std::filesystem::path out_;
     std::filesystem::path err_;
     pid_t pid_ = 0;
+    int status_ = 0;
+    bool reaped_ = false;
 };
 
 }  // namespace lumivale::test

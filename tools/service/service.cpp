@@ -517,6 +517,11 @@ std::vector<RecordedRequest> Service::requests() const {
     return impl_->recorded;
 }
 
+std::size_t Service::request_count() const {
+    std::lock_guard lock(impl_->record_mutex);
+    return impl_->recorded.size();
+}
+
 void Service::clear_requests() {
     std::lock_guard lock(impl_->record_mutex);
     impl_->recorded.clear();

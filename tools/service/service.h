@@ -63,6 +63,8 @@ public:
     std::filesystem::path other_ca_file() const;
 
     std::vector<RecordedRequest> requests() const;
+    // How many requests are recorded, without copying them.
+    std::size_t request_count() const;
     void clear_requests();
 
     void add_fault(Fault fault);

@@ -109,13 +109,20 @@ IONetCmdReq::IONetCmdReq(const std::shared_ptr<IRecordCacheProvider>& provider, 
     }
 }
 
+void IONetCmdReq::BindAsStepOf(const std::shared_ptr<UserContext>& context) {
+    Bound = context;
+    Token = context ? context->GetAuthorizationToken() : std::wstring();
+    AsStep = true;
+}
+
 bool IONetCmdReq::Admit(IRecordCacheProvider& provider) {
     std::shared_ptr<UserContext> bound = Bound.lock();
-    if (!Token.empty() && bound && provider.GetUserContext() == bound) {
+    const bool admitted = bound && (AsStep || provider.GetUserContext() == bound);
+    if (!Token.empty() && admitted) {
         // The account's token as it is now: a password changed since the job was built counts.
         Token = bound->GetAuthorizationToken();
     }
-    if (Token.empty() || !bound || provider.GetUserContext() != bound) {
+    if (Token.empty() || !admitted) {
         GiveUp = true;
         return false;
     }

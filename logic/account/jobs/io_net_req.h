@@ -86,10 +86,16 @@ public:
     // Copies the current context's token and binds that context; both stay empty without one.
     IONetCmdReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind);
 
+    // Makes the job one step of a running job of the given account: it is bound to that account
+    // and runs with its token even when another account has become current since, as the
+    // running job itself does. Call before the job runs.
+    void BindAsStepOf(const std::shared_ptr<UserContext>& context);
+
     std::wstring Token;
 
 protected:
-    // Empty token, or the bound context no longer current: GiveUp, false, nothing raised.
+    // Empty token, or the bound context no longer current (for a step: gone): GiveUp, false,
+    // nothing raised.
     bool Admit(IRecordCacheProvider& provider) override;
     void Release() override;
     // The bound context, held for the length of the attempt (empty outside DoWork).
@@ -98,6 +104,7 @@ protected:
 private:
     std::weak_ptr<UserContext> Bound;
     std::shared_ptr<UserContext> Held;
+    bool AsStep = false;
 };
 
 }  // namespace Logic

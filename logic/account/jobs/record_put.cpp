@@ -227,7 +227,9 @@ bool RecordPutIOReq::UpdateDescription(const std::shared_ptr<Record>& record) {
     if (!provider) {
         return false;
     }
+    // The title goes to this upload's account, even when another one has signed in since.
     RecordDescriptionUpdateIOReq title(provider, record);
+    title.BindAsStepOf(Context());
     return title.Execute();
 }
 
