@@ -2,17 +2,13 @@
 // notification and refreshes each sender's photo list; a 403 ends it at once; a delete removes the
 // notification on the service and then from the cache; the new photos a notice means; a poll
 // takes off the screen a photo its owner deleted.
-#include <algorithm>
-#include <mutex>
-
 #include "logic/account/context/record_stream_auto_filter.h"
-#include "logic/account/context/slideshow_state.h"
 #include "logic/account/jobs/event_jobs.h"
 #include "logic/account/jobs/friend_jobs.h"
 #include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
-#include "logic/model/base_record_stream.h"
 #include "tests/controller/signed_in.h"
+#include "tests/support/list_holder.h"
 #include "tests/support/own_calls.h"
 #include "tests/support/service_fixture.h"
 
@@ -166,60 +162,16 @@ TEST_F(EventJobsTest, NewPhotosAreOnlyThoseTheNoticeBroughtIn) {
     EXPECT_EQ(batch.GetRecords().size(), 1U);
 }
 
-// A playlist of the records the account context hands it; on screen is the one the test names.
-class ListHolder final : public Logic::ISlideshowState {
-public:
-    std::shared_ptr<Logic::RecordStream> Current() override {
-        std::lock_guard<std::mutex> guard(lock);
-        for (const auto& record : held) {
-            if (record->GetGuid() == onScreen) {
-                return record->GetStream(Logic::RecordStreamType::Original);
-            }
-        }
-        return std::make_shared<Logic::EmptyRecordStream>();
-    }
-    std::shared_ptr<Logic::RecordStream> PeekNext() override { return Current(); }
-    void SetSceneType(const std::weak_ptr<Logic::IRecordCacheProvider>&, int,
-                      const Logic::SceneImages&) override {}
-    std::shared_ptr<Logic::IScene> GetScene() const override { return nullptr; }
-    bool IsPlaying() const override { return false; }
-    bool Next() override { return false; }
-    bool Previous() override { return false; }
-    bool Play() override { return false; }
-    bool Stop() override { return false; }
-    bool HasPlaylist() const override { return true; }
-    void AddRecord(const std::shared_ptr<Logic::Record>& record) override {
-        std::lock_guard<std::mutex> guard(lock);
-        held.push_back(record);
-    }
-    void RemoveRecord(const std::shared_ptr<Logic::Record>& record) override {
-        std::lock_guard<std::mutex> guard(lock);
-        held.erase(std::remove(held.begin(), held.end(), record), held.end());
-    }
-    void SetPlaylistOrder(int) override {}
-    void SetPhotoFrequency(int) override {}
-
-    bool Holds(const std::wstring& guid) {
-        std::lock_guard<std::mutex> guard(lock);
-        return std::any_of(held.begin(), held.end(),
-                           [&](const auto& record) { return record->GetGuid() == guid; });
-    }
-
-    std::mutex lock;
-    std::vector<std::shared_ptr<Logic::Record>> held;
-    std::wstring onScreen;
-};
-
 // The service tells nobody of a deleted photo. A poll reads again the list of the owner whose
-// photo is on screen, so a photo its owner deleted leaves the playlist and that friend's count,
-// though its file is here and no notification came; an owner a notification already had read
+// photo is on screen, so a photo its owner deleted leaves the playlist and that friend's count
+// though nothing fetches it and no notification came; an owner a notification already had read
 // again is read once.
 TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeleted) {
-    Logic::SetSlideshowFactory(
-        [](Logic::UserContext&, int, int) { return std::make_unique<ListHolder>(); });
-    const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
-    Logic::SetSlideshowFactory(nullptr);
-    auto* holder = dynamic_cast<ListHolder*>(context->GetSlideshow());
+    const auto context = [&] {
+        const lumivale::test::ListHolderScope holders;
+        return lumivale::test::SignIn(provider, alice.uid, alice.password);
+    }();
+    auto* holder = dynamic_cast<lumivale::test::ListHolder*>(context->GetSlideshow());
     ASSERT_NE(holder, nullptr);
     const std::wstring sender = core::utf8_to_wide(bob.uid);
     const std::wstring gone = core::utf8_to_wide(service.add_photo(bob.uid, "Gone"));
