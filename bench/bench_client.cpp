@@ -10,7 +10,8 @@
 // <= 2 MB). Hidden: the window hidden in the notification area (rendering paused), from one
 // second after it hides for LUMIVALE_BENCH_IDLE_SECONDS (default 60): wake-ups of the interface
 // thread per second (its context switches), its processor time and the process's; goals <= 2 a
-// second and <= 0.1 % of one core. A thread of the bench takes these figures at both ends of the
+// second and <= 0.1 % of one core. Paused: the slideshow paused in the shown window, the same
+// figures (paused_...) over the same time; goal <= 2 % of one core. A thread of the bench takes these figures at both ends of the
 // window and wakes the client's loop only afterwards; its own processor time is left out. Figures
 // without_software_gl leave out the software OpenGL of the virtual server (libLLVM, swrast),
 // which a hardware driver does not load. The summary at the end gives the median and the range
@@ -453,53 +454,80 @@ void BM_SlidesOnAFastClock(benchmark::State& state) {
 }
 BENCHMARK(BM_SlidesOnAFastClock)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The client's loop left alone for the given seconds: a thread of the bench lets it settle for a
+// second, then takes the figures at the start and at the end of the window and only then wakes
+// the loop, so the bench adds no wake-up to the window. Figures are named with the prefix.
+void SampleAtRest(benchmark::State& state, RunningClient& client, int seconds,
+                  const std::string& prefix) {
+    const long long frames = client.Frames();
+    IdleSample start;
+    IdleSample end;
+    std::atomic<bool> done{false};
+    std::atomic<bool> left{false};
+    std::thread sampler([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        start = IdleSample::Now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        end = IdleSample::Now();
+        done = true;
+        // Until the loop has seen it (a wake-up may land just before its wait).
+        while (!left) {
+            QAbstractEventDispatcher::instance(client.frame->thread())->wakeUp();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    while (!done) {
+        client.loop.RunOnce();
+    }
+    left = true;
+    sampler.join();
+    const double wall = end.wall - start.wall;
+    state.SetIterationTime(wall);
+    Record(state, prefix + "cpu_percent_of_core", (end.cpu - start.cpu) / wall * 100.0);
+    Record(state, prefix + "interface_cpu_percent_of_core",
+           (end.interfaceCpu - start.interfaceCpu) / wall * 100.0);
+    Record(state, prefix + "interface_wakeups_per_s",
+           static_cast<double>(end.switches - start.switches) / wall);
+    Record(state, prefix + "frames", static_cast<double>(client.Frames() - frames));
+}
+
+int IdleSeconds() {
+    const char* env = std::getenv("LUMIVALE_BENCH_IDLE_SECONDS");
+    return env != nullptr ? std::max(1, std::atoi(env)) : 60;
+}
+
 void BM_HiddenPaused(benchmark::State& state) {
     RunningClient& client = TheClient();
-    const char* env = std::getenv("LUMIVALE_BENCH_IDLE_SECONDS");
-    const int seconds = env != nullptr ? std::max(1, std::atoi(env)) : 60;
     for (auto _ : state) {
         client.Show();
         client.Run(1000);
         client.frame->close();  // hides into the notification area and pauses rendering
-        const long long frames = client.Frames();
-        // The client runs its own loop; a thread of the bench lets it settle for a second, then
-        // takes the figures at the start and at the end of the window and only then wakes the
-        // loop, so the bench adds no wake-up to the window.
-        IdleSample start;
-        IdleSample end;
-        std::atomic<bool> done{false};
-        std::atomic<bool> left{false};
-        std::thread sampler([&] {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            start = IdleSample::Now();
-            std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            end = IdleSample::Now();
-            done = true;
-            // Until the loop has seen it (a wake-up may land just before its wait).
-            while (!left) {
-                QAbstractEventDispatcher::instance(client.frame->thread())->wakeUp();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-        while (!done) {
-            client.loop.RunOnce();
-        }
-        left = true;
-        sampler.join();
-        const double wall = end.wall - start.wall;
-        state.SetIterationTime(wall);
-        Record(state, "cpu_percent_of_core", (end.cpu - start.cpu) / wall * 100.0);
-        Record(state, "interface_cpu_percent_of_core",
-               (end.interfaceCpu - start.interfaceCpu) / wall * 100.0);
-        Record(state, "interface_wakeups_per_s",
-               static_cast<double>(end.switches - start.switches) / wall);
-        Record(state, "frames", static_cast<double>(client.Frames() - frames));
+        SampleAtRest(state, client, IdleSeconds(), "");
         Record(state, "hidden_rss_mb", ResidentMegabytes());
     }
 }
 BENCHMARK(BM_HiddenPaused)
     ->Iterations(1)
     ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The slideshow paused in the shown window: its photo stays on screen, and the loop sleeps.
+void BM_ShownSlideshowPaused(benchmark::State& state) {
+    RunningClient& client = TheClient();
+    for (auto _ : state) {
+        client.Show();
+        client.frame->GetController()->NavigateStart();
+        client.Run(1000);
+        client.frame->GetController()->NavigatePause();
+        client.Run(2000);
+        SampleAtRest(state, client, IdleSeconds(), "paused_");
+        client.frame->GetController()->NavigateStart();
+    }
+}
+BENCHMARK(BM_ShownSlideshowPaused)
+    ->Iterations(1)
+    ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 

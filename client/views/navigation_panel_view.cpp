@@ -8,6 +8,7 @@
 #include "client/model.h"
 #include "client/resources_text.h"
 #include "client/views/bar_background.h"
+#include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "engine/graphics/render_center.h"
@@ -16,6 +17,7 @@
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/model/record.h"
 #include "logic/store/wallpaper_controller.h"
 
 namespace Client {
@@ -198,6 +200,24 @@ void NavigationPanelView::ShowMyPhotos() {
         context->GetUid(), Logic::RecordStreamType::Original, 0, model));
 }
 
+namespace {
+
+// The photo of the stream as the wallpaper's message names it: a space and its title, else its
+// file's original name, in quotes; nothing when it has neither.
+std::wstring PhotoName(const Logic::RecordStream& stream) {
+    const auto record = stream.GetParent();
+    if (!record) {
+        return {};
+    }
+    std::wstring name = record->GetDescription();
+    if (name.empty()) {
+        name = record->GetAttribute(L"original.name");
+    }
+    return name.empty() ? std::wstring() : L" \"" + name + L"\"";
+}
+
+}  // namespace
+
 void NavigationPanelView::SetWallpaper() {
     const auto model = LockModel();
     const auto stream = model ? model->GetCurrentRecordStream() : nullptr;
@@ -210,11 +230,14 @@ void NavigationPanelView::SetWallpaper() {
         const std::wstring link = stream->IsEmpty() ? std::wstring() : stream->GetLink();
         if (link.empty()) {
             // No file to read: say why in words, never with the empty path.
-            const auto* remote = dynamic_cast<const Logic::RecordStreamAmazonS3Proxy*>(stream.get());
+            const auto* remote =
+                dynamic_cast<const Logic::RecordStreamAmazonS3Proxy*>(stream.get());
             failure = std::wstring(WallpaperNotMadeText) +
-                      (stream->IsEmpty()                       ? NoPhotoReason
-                       : remote != nullptr && remote->IsGone() ? PhotoGoneReason
-                                                               : PhotoNotFetchedReason);
+                      (stream->IsEmpty() ? std::wstring(NoPhotoReason)
+                                         : core::format(remote != nullptr && remote->IsGone()
+                                                            ? PhotoGoneReason
+                                                            : PhotoNotFetchedReason,
+                                                        PhotoName(*stream)));
         } else if (const Logic::WallpaperResult result =
                        Logic::WallpaperController::instance()->SetWallpaper(link);
                    result.Status != Logic::WallpaperStatus::Applied) {

@@ -35,10 +35,11 @@ public:
     static constexpr int PendingDelayMs = 1000;
     // The message pop-up's text, before the reason, when the wallpaper's copy cannot be made.
     static constexpr wchar_t WallpaperNotMadeText[] = L"The wallpaper could not be made: ";
-    // The reasons when no photo file is there to make it from.
+    // The reasons when no photo file is there to make it from. %s names the photo: a space and
+    // its title (else its file's original name) in quotes, or nothing when it has neither.
     static constexpr wchar_t NoPhotoReason[] = L"there is no photo to make it from.";
-    static constexpr wchar_t PhotoGoneReason[] = L"the photo is no longer available.";
-    static constexpr wchar_t PhotoNotFetchedReason[] = L"the photo could not be fetched.";
+    static constexpr wchar_t PhotoGoneReason[] = L"the photo%s is no longer available.";
+    static constexpr wchar_t PhotoNotFetchedReason[] = L"the photo%s could not be fetched.";
 
     NavigationPanelView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller,
                         QWidget* parent = nullptr);

@@ -208,8 +208,20 @@ void PictureLayout::KenBurns(bool enable, int durationMs, IRandomSource& random)
     core::log::write(4, line.str());
 }
 
+void PictureLayout::Hold(bool held, std::uint32_t tick) {
+    if (held == held_) {
+        return;
+    }
+    held_ = held;
+    if (held) {
+        heldAt_ = tick;
+    } else if (started_) {
+        startTick_ += tick - heldAt_;
+    }
+}
+
 void PictureLayout::Advance(std::uint32_t tick) {
-    if (!IsMoving()) {
+    if (!IsMoving() || held_) {
         return;
     }
     if (!started_) {

@@ -81,6 +81,11 @@ public:
     // Moves the placement to its state at tick; the first call after KenBurns starts the motion.
     void Advance(std::uint32_t tick);
     bool IsMoving() const { return KenBurnsEnabled && Duration > 0; }
+    // Holds the motion where it is from tick on, or lets it go on from there (the time held does
+    // not count); holding again or releasing again changes nothing.
+    void Hold(bool held, std::uint32_t tick);
+    // No motion, or a held one: the next frames draw the picture in the same place.
+    bool IsStill() const { return !IsMoving() || held_; }
     Placement Current() const { return {X, Y, Width, Height}; }
 
     float ImageWidth;
@@ -106,6 +111,8 @@ private:
     Placement start_;
     bool started_ = false;
     std::uint32_t startTick_ = 0;
+    bool held_ = false;
+    std::uint32_t heldAt_ = 0;
 };
 
 }  // namespace Engine::Graphics::Render

@@ -42,18 +42,25 @@ void SceneFadeInOut::Render() {
     {
         Guard guard(Mutex);
         if (CurrentSlide) {
-            Idle = false;
             Inherited.reset();
-            if (NextSlide && RendererPaused()) {
+            const bool paused = PlayState == PausedState;
+            if (NextSlide && (paused || RendererPaused())) {
                 FinishFade();
             }
+            CurrentSlide->HoldMotion(paused);
             CurrentSlide->Render();
+            bool asked = false;
             if (NextSlide) {
+                NextSlide->HoldMotion(paused);
                 NextSlide->Render();
-                FadeStep();
+                if (!paused) {
+                    FadeStep();
+                }
             } else {
-                RequestNextStream(out);
+                asked = RequestNextStream(out);
             }
+            // Paused, the picture changes only when a command or an answer comes.
+            Idle = paused && !asked;
         } else {
             if (!RenderEmptyNotice() && Inherited) {
                 Inherited->Render();
@@ -198,17 +205,35 @@ void SceneFadeInOut::OnDeviceReset() {
 }
 
 bool SceneFadeInOut::Play() {
-    Guard guard(Mutex);
-    Direction = DirectionNext;
-    PlayState = 1;
+    {
+        Guard guard(Mutex);
+        Direction = DirectionNext;
+        if (PlayState == PausedState) {
+            // The photo on screen gets its whole display time again from now.
+            TimerStart = Now();
+            TimerExpired = false;
+        }
+        PlayState = PlayingState;
+        Idle = false;
+    }
+    InvalidateScenesSoon();
     return true;
 }
 
 bool SceneFadeInOut::Pause() {
-    Guard guard(Mutex);
-    Direction = DirectionPause;
-    PlayState = 2;
+    {
+        Guard guard(Mutex);
+        Direction = DirectionPause;
+        PlayState = PausedState;
+    }
+    // The next frame ends a fade under way and holds the pan and zoom.
+    InvalidateScenesSoon();
     return true;
+}
+
+bool SceneFadeInOut::OwnSlidesStill() const {
+    return PlayState == PausedState && PhaseValue != Fading && CurrentSlide->IsStill() &&
+           (!NextSlide || NextSlide->IsStill());
 }
 
 bool SceneFadeInOut::Stop() {
@@ -218,7 +243,7 @@ bool SceneFadeInOut::Stop() {
     if (PhaseValue == Fading && provider) {
         provider->MoveNext();
     }
-    PlayState = 0;
+    PlayState = StoppedState;
     return true;
 }
 
@@ -305,17 +330,17 @@ void SceneFadeInOut::ApplyTransition(int effect) {
 
 bool SceneFadeInOut::IsPlaying() const {
     Guard guard(Mutex);
-    return PlayState == 1;
+    return PlayState == PlayingState;
 }
 
 bool SceneFadeInOut::IsPaused() const {
     Guard guard(Mutex);
-    return PlayState == 2;
+    return PlayState == PausedState;
 }
 
 bool SceneFadeInOut::IsStopped() const {
     Guard guard(Mutex);
-    return PlayState == 0;
+    return PlayState == StoppedState;
 }
 
 int SceneFadeInOut::GetPhase() const {

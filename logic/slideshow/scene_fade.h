@@ -5,7 +5,9 @@
 // thread: each holds the scene's lock for its whole length, so a frame never sees half of one and
 // a fade that ends meanwhile cannot move the playlist a second time. While the renderer is paused
 // a frame is a still picture: a fade under way ends at once on the incoming slide and none starts,
-// so a paused window never holds two slides over each other. Locking as in Scene.
+// so a paused window never holds two slides over each other. A paused scene (Pause) does the
+// same, holds the pan and zoom and the display time, and is still once its pictures are on
+// screen; Play goes on from there with a whole display time. Locking as in Scene.
 #include <cstdint>
 
 #include "logic/slideshow/scene_photo.h"
@@ -45,6 +47,7 @@ protected:
     bool DropSlidesOf(const Record& record) override;
     const wchar_t* GetClassName() const override { return L"SceneFadeInOut"; }
     bool HasOwnSlide() const override { return CurrentSlide != nullptr; }
+    bool OwnSlidesStill() const override;
 
 private:
     void FadeStep();
@@ -58,7 +61,8 @@ private:
     std::shared_ptr<Slide> CurrentSlide;
     std::shared_ptr<Slide> NextSlide;
     int PhaseValue = Waiting;
-    int PlayState = 0;  // 1 playing, 2 paused, 0 stopped
+    enum { StoppedState = 0, PlayingState = 1, PausedState = 2 };
+    int PlayState = StoppedState;
     int TransitionEffect = 2;
     std::uint32_t Delay = 20000;
     std::uint32_t TimerStart = 0;

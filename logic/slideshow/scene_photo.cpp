@@ -143,8 +143,11 @@ void PhotoScene::ResetEmptyNotice() {
 
 bool PhotoScene::IsStill() const {
     Guard guard(Mutex);
-    if (!Idle || !Pending.empty() || HasOwnSlide()) {
+    if (!Idle || !Pending.empty()) {
         return false;
+    }
+    if (HasOwnSlide()) {
+        return OwnSlidesStill();
     }
     if (EmptyNotice) {
         return EmptyNotice->IsStill();

@@ -31,9 +31,11 @@ public:
     bool IsVisible() const override;
     void OnRecordStreamGetSucceeded(const std::shared_ptr<RecordStream>& stream) override;
     void OnRecordStreamGetFailed(const std::shared_ptr<RecordStream>& stream) override;
-    // Still while it has no slide of its own, the last frame found nothing to ask for and the
-    // picture it shows meanwhile (the message of an empty selection, the inherited one) is still;
-    // a photo that comes to the playlist tells the scene manager (InvalidateScenesSoon).
+    // Still while the last frame found nothing to ask for and what it shows is still: its own
+    // slides as the scene says (OwnSlidesStill), or without one the picture it shows meanwhile
+    // (the message of an empty selection, the inherited one). A photo that comes to the playlist
+    // and every command that may change the picture tell the scene manager
+    // (InvalidateScenesSoon).
     bool IsStill() const override;
     void OnRecordRemoved(const std::shared_ptr<Record>& record) override;
 
@@ -53,6 +55,8 @@ protected:
     virtual const wchar_t* GetClassName() const = 0;
     // Under Mutex: a slide of its own is on screen (or on its way in).
     virtual bool HasOwnSlide() const = 0;
+    // Under Mutex, with a slide of its own: the next frames would draw the same picture.
+    virtual bool OwnSlidesStill() const = 0;
 
     std::shared_ptr<Slide> MakeFallbackSlide() const;
     void Fail(SceneOutbox& out);

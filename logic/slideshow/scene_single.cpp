@@ -20,6 +20,7 @@ void SceneSinglePhoto::Render() {
         if (CurrentSlide) {
             Inherited.reset();
             CurrentSlide->Render();
+            Idle = Pending.empty();
         } else if (!RenderEmptyNotice() && Inherited) {
             Inherited->Render();
         }
@@ -91,6 +92,7 @@ bool SceneSinglePhoto::Move(bool next) {
         requested = RequestCurrentStream(out);
     }
     out.Flush(Provider, false);
+    InvalidateScenesSoon();
     return requested;
 }
 
@@ -111,6 +113,7 @@ bool SceneSinglePhoto::Load(bool reset) {
         }
     }
     out.Flush(Provider, false);
+    InvalidateScenesSoon();
     return requested;
 }
 
@@ -119,6 +122,10 @@ void SceneSinglePhoto::ApplyTransition(int /*effect*/) {
     if (CurrentSlide) {
         CurrentSlide->SetTransition(0, 0);
     }
+}
+
+bool SceneSinglePhoto::OwnSlidesStill() const {
+    return CurrentSlide->IsStill();
 }
 
 void SceneSinglePhoto::ShowSlide(const std::shared_ptr<Slide>& slide,

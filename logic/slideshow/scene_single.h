@@ -1,7 +1,8 @@
 #pragma once
-// The single-photo scene (type 2): shows the playlist's current photo, still, until a navigation
-// or load asks for another; the shown photo stays until the answer replaces it, and the fallback
-// picture follows the third failed answer in a row. Locking as in Scene.
+// The single-photo scene (type 2, the paused slideshow): shows the playlist's current photo, still,
+// until a navigation or load asks for another; the shown photo stays until the answer replaces it,
+// and the fallback picture follows the third failed answer in a row. Once its photo is on screen
+// the scene is still and costs no frames. Locking as in Scene.
 #include "logic/slideshow/scene_photo.h"
 
 namespace Logic {
@@ -35,6 +36,7 @@ protected:
     bool DropSlidesOf(const Record& record) override;
     const wchar_t* GetClassName() const override { return L"SceneSinglePhoto"; }
     bool HasOwnSlide() const override { return CurrentSlide != nullptr; }
+    bool OwnSlidesStill() const override;
 
 private:
     bool Move(bool next);

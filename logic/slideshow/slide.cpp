@@ -155,6 +155,30 @@ int Slide::GetAlpha() const {
     return Picture ? Picture->GetAlpha() : 0;
 }
 
+bool Slide::IsStill() const {
+    if (Unloaded) {
+        return false;
+    }
+    if (Picture && !Picture->IsEmpty() && Picture->IsVisible()) {
+        const auto layout = Picture->GetLayout();
+        if (!Picture->IsLoaded() || (layout && !layout->IsStill())) {
+            return false;
+        }
+    }
+    const auto still = [](const std::shared_ptr<Render::TextLabel>& label) {
+        return !label || label->IsStill();
+    };
+    return still(ResourceLabel) &&
+           (!ShowCaptions || (still(OwnerLabel) && still(DescriptionLabel) && still(LogoLabel)));
+}
+
+void Slide::HoldMotion(bool held) {
+    MotionHeld = held;
+    if (const auto layout = Picture ? Picture->GetLayout() : nullptr) {
+        layout->Hold(held, Render::RenderCenter::instance()->TickCount());
+    }
+}
+
 bool Slide::IsEmpty() const {
     return !Picture || Picture->IsEmpty();
 }
@@ -251,6 +275,7 @@ void Slide::LoadPicture() {
     if (SavedLayout) {
         CopyKenBurnsState(*Picture, *SavedLayout);
     }
+    HoldMotion(MotionHeld);
 }
 
 void Slide::LoadCaptions() {

@@ -39,9 +39,14 @@ public:
     bool IsVisible() const override;
     void SetAlpha(int alpha) override;
     int GetAlpha() const override;
+    // Nothing of it changes on the next frames: its picture and shown captions are on screen (or
+    // cannot be), and its pan and zoom is off or held.
+    bool IsStill() const override;
     bool IsEmpty() const;
     void SetTransition(int effect, int durationMs);
     void SetPhotoFit(bool fill);
+    // Holds the pan and zoom where it is, or lets it go on from there; kept across a reload.
+    void HoldMotion(bool held);
     // Gives the picture the per-frame steps of a layout planned for the same view size; a layout
     // of another size leaves the picture's own plan.
     static void CopyKenBurnsState(Engine::Graphics::Render::Picture& picture,
@@ -89,6 +94,7 @@ private:
     int TransitionDuration = 0;
     bool PhotoFit = false;
     bool Missing = false;
+    bool MotionHeld = false;
     bool Unloaded = false;  // dropped by a device reset: the next frame loads again
 };
 

@@ -119,4 +119,40 @@ TEST_F(ShareServiceTest, TheStatusSaysWhatHappened) {
     EXPECT_EQ(Cell(b, MyLumivaleFriendList::Actions), QStringLiteral("remove"));
 }
 
+// The service tells nobody of a deleted photo: each time the section opens, every sharing
+// friend's photo list is read again and the friend's "Sharing" count follows that list, down as
+// well as up; a friend who has not answered is not read.
+TEST_F(ShareServiceTest, TheSharingCountFollowsTheServicesListEachTimeTheSectionOpens) {
+    const auto me = service_.add_account("counter@example.org", "secret");
+    const auto bea = service_.add_account("bea@example.org", "secret");
+    const auto cyd = service_.add_account("cyd@example.org", "secret");
+    service_.store().connect(me.uid, bea.uid);
+    service_.store().add_contact(me.uid, cyd.uid);  // invited, not yet answered
+    std::vector<std::string> photos;
+    for (int index = 0; index < 4; ++index) {
+        photos.push_back(service_.add_photo(bea.uid));
+    }
+    const auto context = SignInAndRefresh(me, 2);
+    ASSERT_TRUE(context);
+    const std::wstring b = L"bea@example.org";
+    const auto sharing = [&] { return Cell(b, MyLumivaleFriendList::Sharing); };
+
+    service_.clear_requests();
+    panel_->OnOpened();
+    EXPECT_TRUE(PumpUntil([&] { return sharing() == QLatin1String("4"); }))
+        << sharing().toStdString();
+
+    service_.store().with([&](lumivale::service::State& state) {
+        for (int index = 0; index < 3; ++index) {
+            state.erase_media(photos[index]);
+        }
+    });
+    panel_->OnOpened();
+    EXPECT_TRUE(PumpUntil([&] { return sharing() == QLatin1String("1"); }))
+        << sharing().toStdString();
+    EXPECT_EQ(context->GetFriends()->Find(b).PhotoCount, 1);
+    RunOnJobThread([] {});
+    EXPECT_EQ(service_.requests_to("/getusermedia").size(), 2u) << "bea's list, once a time";
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
 // The notification jobs against the local service: a poll empties the cache, passes on every
 // notification and refreshes each sender's photo list; a 403 ends it at once; a delete removes the
-// notification on the service and then from the cache; the new photos a notice means.
+// notification on the service and then from the cache; the new photos a notice means; a poll
+// takes off the screen a photo its owner deleted.
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/jobs/event_jobs.h"
+#include "logic/account/jobs/friend_jobs.h"
 #include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "tests/controller/signed_in.h"
+#include "tests/support/list_holder.h"
 #include "tests/support/own_calls.h"
 #include "tests/support/service_fixture.h"
 
@@ -157,6 +160,48 @@ TEST_F(EventJobsTest, NewPhotosAreOnlyThoseTheNoticeBroughtIn) {
     Logic::RecordStreamAutoFilter batch(sender, Logic::RecordStreamType::Original, generation,
                                         provider);
     EXPECT_EQ(batch.GetRecords().size(), 1U);
+}
+
+// The service tells nobody of a deleted photo. A poll reads again the list of the owner whose
+// photo is on screen, so a photo its owner deleted leaves the playlist and that friend's count
+// though nothing fetches it and no notification came; an owner a notification already had read
+// again is read once.
+TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeleted) {
+    const auto context = [&] {
+        const lumivale::test::ListHolderScope holders;
+        return lumivale::test::SignIn(provider, alice.uid, alice.password);
+    }();
+    auto* holder = dynamic_cast<lumivale::test::ListHolder*>(context->GetSlideshow());
+    ASSERT_NE(holder, nullptr);
+    const std::wstring sender = core::utf8_to_wide(bob.uid);
+    const std::wstring gone = core::utf8_to_wide(service.add_photo(bob.uid, "Gone"));
+    service.add_photo(bob.uid, "Kept");
+    ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(sender, provider).Execute());  // as the sign-in lists it
+    ASSERT_TRUE(holder->Holds(gone));
+    ASSERT_EQ(context->GetFriends()->Find(sender).PhotoCount, 2);
+    holder->onScreen = gone;
+    ASSERT_EQ(context->GetCurrentStream()->GetParent()->GetGuid(), gone);
+
+    service.store().with(
+        [&](lumivale::service::State& state) { state.erase_media(core::wide_to_utf8(gone)); });
+    service.clear_requests();
+    provider->ClearRecords();
+    auto poll = std::make_shared<Logic::EventGetNewIOReq>(provider);
+    poll->IsAutomatic = true;
+    ASSERT_TRUE(poll->Execute());
+    EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
+    EXPECT_EQ(provider->Count<Ev::RecordRefreshSucceeded>(), 1U);
+    EXPECT_FALSE(holder->Holds(gone)) << "off the playlist";
+    EXPECT_EQ(context->GetRecords()->CopyRecords()[sender].size(), 1U);
+    EXPECT_EQ(context->GetFriends()->Find(sender).PhotoCount, 1) << "the service lists one";
+
+    // A notice from the owner on screen: its list is read once.
+    holder->onScreen = context->GetRecords()->CopyRecords()[sender].front()->GetGuid();
+    service.store().add_event(alice.uid, bob.uid, "MediaAdded");
+    service.clear_requests();
+    ASSERT_TRUE(poll->Execute());
+    EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
 }
 
 }  // namespace

@@ -98,6 +98,17 @@ void MyLumivaleSharePanel::paintEvent(QPaintEvent* /*event*/) {
 void MyLumivaleSharePanel::OnOpened() {
     DropRefusal();
     Refresh();
+    const auto controller = LockController();
+    if (!controller) {
+        return;
+    }
+    const auto& rows = list_->Model();
+    for (int row = 0; row < rows.Count(); ++row) {
+        if (const Logic::Friend* value = rows.At(row);
+            value != nullptr && value->Status == Logic::Friend::AuthorizedStatus) {
+            controller->RecordRefresh(value->Name);
+        }
+    }
 }
 
 void MyLumivaleSharePanel::Refresh() {
@@ -271,6 +282,26 @@ void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendRemoveFailed& event
 void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendUpdateSucceeded& event) {
     if (!Repost(event)) {
         list_->UpdateFriend(event.GetFriend());
+    }
+}
+
+void MyLumivaleSharePanel::OnEvent(const Logic::Event::RecordRefreshSucceeded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    // The list read again may have added or taken away that friend's photos.
+    const auto model = LockModel();
+    const auto context = model && !model->IsContextEmpty() ? model->GetUserContext() : nullptr;
+    const auto friends = context ? context->GetFriends() : nullptr;
+    if (!friends) {
+        return;
+    }
+    std::vector<Logic::Friend> copy;
+    friends->CopyTo(copy);
+    for (const auto& value : copy) {
+        if (value.Name == event.GetAccount()) {
+            list_->UpdateFriend(value);
+        }
     }
 }
 

@@ -33,7 +33,9 @@ public:
     ~MyLumivaleSharePanel() override;
 
     // Called by the My Lumivale container each time one of its sections opens: the list as the
-    // account holds it, and no refusal of an address typed before.
+    // account holds it, and no refusal of an address typed before. Each sharing friend's photo
+    // list is read again, so that its "Sharing" count follows the service's list (the service
+    // tells nobody of a deleted photo); each read that comes back updates that friend's row.
     void OnOpened();
     // Fills the list with the account's friends as it holds them.
     void Refresh();
@@ -55,6 +57,7 @@ public:
     void OnEvent(const Logic::Event::FriendRemoveSucceeded& event) override;
     void OnEvent(const Logic::Event::FriendRemoveFailed& event) override;
     void OnEvent(const Logic::Event::FriendUpdateSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordRefreshSucceeded& event) override;
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
     void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
     void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;

@@ -170,6 +170,10 @@ void Controller::RecordGetUnshown(const std::wstring& uid) {
     Queue([&](const Provided& p) { return std::make_shared<RecordGetUnshownIOReq>(p, uid); });
 }
 
+void Controller::RecordRefresh(const std::wstring& uid) {
+    Queue([&](const Provided& p) { return std::make_shared<RecordRefreshIOReq>(uid, p); });
+}
+
 void Controller::RecordPutPending(const std::shared_ptr<Record>& record) {
     if (record && record->IsUploadPending()) {
         Queue([&](const Provided& p) { return std::make_shared<RecordPutIOReq>(p, record); });

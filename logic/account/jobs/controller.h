@@ -52,6 +52,8 @@ public:
 
     // Photos.
     virtual void RecordGetUnshown(const std::wstring& uid);
+    // Reads one account's photo list again (RecordRefreshIOReq).
+    virtual void RecordRefresh(const std::wstring& uid);
     // Only a record that waits for its upload is queued.
     virtual void RecordPutPending(const std::shared_ptr<Record>& record);
     virtual void RecordPut(const std::wstring& file, const std::wstring& description);

@@ -9,8 +9,10 @@
 #include "interop/ops/event_ops.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
-#include "logic/events/events.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/events/events.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
 
 namespace Logic {
 
@@ -37,6 +39,7 @@ bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
     // After a fetch the cache holds exactly its notifications.
     provider.ClearNotifyEvents();
     const std::shared_ptr<IRecordCacheProvider> shared = Provider.lock();
+    std::set<std::wstring> refreshed;
     for (const auto& event : events) {
         if (!event) {
             continue;
@@ -48,6 +51,7 @@ bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
             const std::wstring& sender = event->GetUid();
             const auto before = Context()->GetHeldGuids(sender);
             RecordRefreshIOReq refresh(sender, shared);
+            refreshed.insert(sender);
             if (refresh.Execute() && event->GetType() == MediaAddedType) {
                 const auto after = Context()->GetHeldGuids(sender);
                 std::set<std::wstring> added;
@@ -57,12 +61,30 @@ bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
             }
         }
     }
+    if (IsNew() && shared) {
+        RefreshOwnerOnScreen(refreshed, shared);
+    }
     if (IsNew()) {
         provider.FireWithFlag(Event::EventGetNewSucceeded(events), IsAutomatic);
     } else {
         provider.FireWithFlag(Event::EventGetAllSucceeded(events), IsAutomatic);
     }
     return true;
+}
+
+void EventFetchIOReq::RefreshOwnerOnScreen(const std::set<std::wstring>& refreshed,
+                                           const std::shared_ptr<IRecordCacheProvider>& shared) {
+    const auto stream = Context()->GetCurrentStream();
+    const auto record = stream ? stream->GetParent() : nullptr;
+    if (!record || record->IsEmpty() || !record->GetGlid().empty() || record->IsUploadPending()) {
+        return;
+    }
+    const std::wstring owner = record->GetOwner();
+    if (owner.empty() || refreshed.count(owner) != 0) {
+        return;
+    }
+    // Its outcome is its own: a failed read removes nothing.
+    RecordRefreshIOReq(owner, shared).Execute();
 }
 
 void EventFetchIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& /*text*/) {

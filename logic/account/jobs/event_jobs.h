@@ -1,11 +1,14 @@
 #pragma once
 // The notification jobs: EventGetNewIOReq fetches the notifications not yet delivered (every
-// minute while an account is signed in, and on request) and refreshes each sender's photo list;
-// EventGetAllIOReq fetches all of them; EventDeleteIOReq deletes one on the service and then from
-// the account's cache. They fill the account context's notification cache through the provider
-// and report through their events (the fetching ones marked background when automatic). They run
-// on the thread that runs them; failures become their failure events (a 403 ends a fetch at once).
+// minute while an account is signed in, and on request) and refreshes each sender's photo list
+// and the list of the owner whose photo is on screen (the service tells nobody of a deleted
+// photo, so this is how one whose file is already here leaves the screen); EventGetAllIOReq fetches
+// all of them; EventDeleteIOReq deletes one on the service and then from the account's cache. They
+// fill the account context's notification cache through the provider and report through their
+// events (the fetching ones marked background when automatic). They run on the thread that runs
+// them; failures become their failure events (a 403 ends a fetch at once).
 #include <memory>
+#include <set>
 #include <string>
 
 #include "logic/account/jobs/io_net_req.h"
@@ -22,6 +25,12 @@ protected:
     bool OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error) override;
 
     bool IsNew() const;
+
+private:
+    // Reads again the list of the owner of the playlist's current photo, unless refreshed names
+    // that owner already; a gallery's photo or one waiting for its upload has no such list.
+    void RefreshOwnerOnScreen(const std::set<std::wstring>& refreshed,
+                              const std::shared_ptr<IRecordCacheProvider>& shared);
 };
 
 // Fetches the notifications not yet delivered and refreshes their senders' photos.
