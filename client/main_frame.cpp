@@ -105,10 +105,15 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
         Qt::QueuedConnection);
     loop_.SetHandler(this);
     // A still scene is not drawn again until something changes; a change made on another thread
-    // wakes the loop, which then sees it. The handler goes (under the scene manager's lock)
-    // before the window does.
+    // wakes the loop, which then sees it, and is drawn also while the loop is paused (one redraw
+    // posted at a time). The handler goes (under the scene manager's lock) before the window does.
     SceneManager::instance()->SetChangeHandler(
-        [dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });
+        [this, dispatcher = QAbstractEventDispatcher::instance()] {
+            if (!pausedRedrawPosted_.exchange(true)) {
+                QMetaObject::invokeMethod(this, [this] { RedrawIfPaused(); }, Qt::QueuedConnection);
+            }
+            dispatcher->wakeUp();
+        });
     if (trayAvailable_) {
         tray_->Create(this);
     }
@@ -211,6 +216,15 @@ void MainFrame::Tick() {
         return;
     }
     PaceFrame(center, sleep_, [this] { canvas_->Surface()->DrawFrame(); });
+}
+
+void MainFrame::RedrawIfPaused() {
+    pausedRedrawPosted_ = false;
+    auto renderer = RenderCenter::instance()->GetRenderer();
+    if (renderer && renderer->IsPaused() && canvas_ != nullptr && !destroyed_) {
+        // A paused renderer draws the scene as it is on the surface's next paint.
+        canvas_->Surface()->update();
+    }
 }
 
 bool MainFrame::PauseGameLoop() {

@@ -7,6 +7,7 @@
 // desktop has no tray), answers the other processes' messages and runs the deferred start-up that
 // binds the renderer and signs in. Interface thread; its event handlers re-post themselves there.
 #include <QWidget>
+#include <atomic>
 #include <memory>
 
 #include "client/simple_view.h"
@@ -133,6 +134,12 @@ private:
     int slideTimer_ = 0;
     bool destroyed_ = false;
     FrameSleep sleep_;
+    // A redraw of the paused canvas is posted to this window and not yet run (any thread).
+    std::atomic<bool> pausedRedrawPosted_{false};
+
+    // While the loop is paused (a view over the canvas, the window in the background) a change of
+    // the scene is drawn once all the same: what lies behind the view is what the model shows.
+    void RedrawIfPaused();
 
     void timerEvent(QTimerEvent* event) override;
 };

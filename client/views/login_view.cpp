@@ -131,8 +131,8 @@ void LoginView::SignIn() {
     SetMessage({});
     EnableInputs(false);
     pending_ = login;
-    // The screen behind stays as it was while the box is open: the box says what goes on, in the
-    // words the start-up sign-in shows on the screen.
+    // The box says what goes on, in the words the start-up sign-in shows on the screen; the
+    // account's scene behind the box says the same once the sign-in makes it current.
     SetMessage(Model::SigningInText);
     QueueSignIn(L"SignInIOReq", model, controller, login,
                 [login, password](const std::shared_ptr<ProviderModel>& m) {

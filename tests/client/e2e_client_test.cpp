@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/user_idle.h"
+#include "client/views/login_view.h"
 #include "client/views/navigation_panel_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
@@ -237,6 +240,95 @@ TEST(ClientEndToEnd, ANewAccountIsToldTheSignInThenHowToAddPhotos) {
         ASSERT_GE(first, 0);
         EXPECT_EQ(last - first + 1, 320) << "the message picture's width";
         EXPECT_NEAR(first + last, image.Width - 1, 2) << first << ".." << last;
+        model.Unsubscribe(&watch);
+
+        frame.close();
+        runUntil([&] { return loop.IsQuitting(); });
+        Logic::ShutdownJobThreads();
+    }
+}
+
+// The remembered account's password was changed elsewhere: its sign-in fails and the Sign-In
+// box opens over "login and select My Lumivale". Signed in through the box (a slow service), the
+// screen says what the start-up sign-in says: from the moment the box closes the drawn frame is
+// the account's status, never the signed-out text left behind the box.
+TEST(ClientEndToEnd, TheSignInBoxLeavesTheSignInStatusOnScreen) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    lumivale::test::ServeDemo(service);
+    const std::wstring demo = L"demo@lumivale.test";
+    Logic::ConfigSection(std::make_shared<Logic::User>(demo, L"not-the-password")).Save();
+    auto registry = Logic::AppRegistry::instance();
+    ASSERT_TRUE(registry->CreateKey(Logic::Registry::ProgramKey));
+    registry->SetRecentUser(demo);
+    registry->SaveRecentUser();
+
+    Logic::InstallSlideshow();
+    Client::InputActivity::Install();
+    Client::CGameLoop loop;
+    {
+        Client::MainFrame frame(loop, false);
+        frame.CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
+        frame.show();
+        frame.activateWindow();
+        SignInWatch watch;
+        Client::Model& model = *frame.GetModel();
+        model.Subscribe(&watch);
+        QMetaObject::invokeMethod(
+            &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
+        const auto runUntil = [&](const std::function<bool()>& done) {
+            return RunLoopUntil(loop, done);
+        };
+        auto* canvas = frame.GetCanvas();
+        ASSERT_TRUE(runUntil([&] {
+            return canvas->TopViewId() == Client::LoginView::ViewId && model.GetOwnSceneType() == 3;
+        })) << "the failed sign-in opens the box over the signed-out text";
+        auto* box = dynamic_cast<Client::LoginView*>(canvas->GetViewById(Client::LoginView::ViewId));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(runUntil([&] { return box->Password()->isEnabled(); }));
+        FrameImage behind;
+        ASSERT_TRUE(RenderCenter::instance()->CopyToImage(behind) && LitNearCentre(behind, 20));
+        const auto differsFromBehind = [&behind] {
+            FrameImage now;
+            if (!RenderCenter::instance()->CopyToImage(now) || now.Width != behind.Width ||
+                now.Height != behind.Height) {
+                return false;
+            }
+            int changed = 0;
+            for (int y = 0; y < now.Height; ++y) {
+                for (int x = 0; x < now.Width; ++x) {
+                    changed += now.At(x, y) != behind.At(x, y) ? 1 : 0;
+                }
+            }
+            return changed > 500;
+        };
+        service.fail(lumivale::test::FaultKind::stall, "/getcontacts");
+        QTest::keyClicks(box->Password(), QStringLiteral("demo"));
+        QTest::keyClick(box->Password(), Qt::Key_Return);
+
+        // While the box waits, the account's scene behind it already says the sign-in is under
+        // way, drawn though the loop is paused under the box.
+        ASSERT_TRUE(runUntil([&] {
+            return service.wait_for_stalls(1, std::chrono::milliseconds(1));
+        })) << "the sign-in waits for the friend list";
+        ASSERT_TRUE(runUntil([&] { return model.StatusText() == Client::Model::SigningInText; }));
+        EXPECT_EQ(model.GetOwnSceneType(), 0) << "the account's scene is shown";
+        EXPECT_EQ(canvas->OpenCount(), 1u);
+        EXPECT_TRUE(runUntil([&] { return differsFromBehind(); }))
+            << "the signed-out text is still drawn behind the box";
+        service.clear_faults();
+        service.release_stalls();
+
+        // The box closes on a screen that is the account's, never the signed-out text.
+        ASSERT_TRUE(runUntil([&] { return canvas->OpenCount() == 0; })) << "the box closes";
+        EXPECT_TRUE(watch.SignedIn);
+        EXPECT_EQ(model.GetOwnSceneType(), 0);
+        EXPECT_TRUE(differsFromBehind());
+        const std::wstring status = model.StatusText();
+        EXPECT_TRUE(status == Client::Model::SigningInText ||
+                    status == Client::Model::LoadingPhotosText || ShowsAPhoto(model))
+            << core::wide_to_utf8(status);
+        EXPECT_TRUE(runUntil([&] { return ShowsAPhoto(model); })) << "then the first photo";
         model.Unsubscribe(&watch);
 
         frame.close();
