@@ -11,11 +11,11 @@
 // second after it hides for LUMIVALE_BENCH_IDLE_SECONDS (default 60): wake-ups of the interface
 // thread per second (its context switches), its processor time and the process's; goals <= 2 a
 // second and <= 0.1 % of one core. Paused: the slideshow paused in the shown window, the same
-// figures (paused_...) over the same time; goal <= 2 % of one core. A thread of the bench takes these figures at both ends of the
-// window and wakes the client's loop only afterwards; its own processor time is left out. Figures
-// without_software_gl leave out the software OpenGL of the virtual server (libLLVM, swrast),
-// which a hardware driver does not load. The summary at the end gives the median and the range
-// of the repetitions.
+// figures (paused_...) over the same time; goal <= 2 % of one core. A thread of the bench takes
+// these figures at both ends of the window and wakes the client's loop only afterwards; its own
+// processor time is left out. Figures without_software_gl leave out the software OpenGL of the
+// virtual server (libLLVM, swrast), which a hardware driver does not load. The summary at the end
+// gives the median and the range of the repetitions.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>

@@ -110,7 +110,8 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     SceneManager::instance()->SetChangeHandler(
         [this, dispatcher = QAbstractEventDispatcher::instance()] {
             if (!pausedRedrawPosted_.exchange(true)) {
-                QMetaObject::invokeMethod(this, [this] { RedrawIfPaused(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { RedrawIfPaused(); }, Qt::QueuedConnection);
             }
             dispatcher->wakeUp();
         });

@@ -91,6 +91,26 @@ bool ShowsAPhoto(Client::Model& model) {
 }
 
 // Notes a successful sign-in.
+// The account and password the next start signs in with.
+void RememberAccount(const std::wstring& uid, const std::wstring& password) {
+    Logic::ConfigSection(std::make_shared<Logic::User>(uid, password)).Save();
+    auto registry = Logic::AppRegistry::instance();
+    ASSERT_TRUE(registry->CreateKey(Logic::Registry::ProgramKey));
+    registry->SetRecentUser(uid);
+    registry->SaveRecentUser();
+}
+
+// The window at its default place, shown; the deferred start-up (renderer, sign-in) posted to it.
+void ShowFrame(Client::MainFrame& frame) {
+    frame.CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
+    frame.show();
+    frame.activateWindow();
+}
+void PostDeferredInit(Client::MainFrame& frame) {
+    QMetaObject::invokeMethod(
+        &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
+}
+
 class SignInWatch : public Logic::IEventObserver {
 public:
     using IEventObserver::OnEvent;
@@ -131,15 +151,12 @@ TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
     Client::CGameLoop loop;
     {
         Client::MainFrame frame(loop, false);
-        frame.CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
-        frame.show();
-        frame.activateWindow();
+        ShowFrame(frame);
         SignInWatch watch;
         frame.GetModel()->Subscribe(&watch);
         // The sign-in waits until the first picture was seen.
         lumivale::test::HeldWorker hold;
-        QMetaObject::invokeMethod(
-            &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
+        PostDeferredInit(frame);
         const auto runUntil = [&](const std::function<bool()>& done) {
             return RunLoopUntil(loop, done);
         };
@@ -195,11 +212,7 @@ TEST(ClientEndToEnd, ANewAccountIsToldTheSignInThenHowToAddPhotos) {
     service.export_environment();
     const std::wstring uid = L"newcomer@example.org";
     service.add_account("newcomer@example.org", "secret");
-    Logic::ConfigSection(std::make_shared<Logic::User>(uid, L"secret")).Save();
-    auto registry = Logic::AppRegistry::instance();
-    ASSERT_TRUE(registry->CreateKey(Logic::Registry::ProgramKey));
-    registry->SetRecentUser(uid);
-    registry->SaveRecentUser();
+    ASSERT_NO_FATAL_FAILURE(RememberAccount(uid, L"secret"));
     service.fail(lumivale::test::FaultKind::stall, "/getcontacts");
 
     Logic::InstallSlideshow();
@@ -207,14 +220,11 @@ TEST(ClientEndToEnd, ANewAccountIsToldTheSignInThenHowToAddPhotos) {
     Client::CGameLoop loop;
     {
         Client::MainFrame frame(loop, false);
-        frame.CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
-        frame.show();
-        frame.activateWindow();
+        ShowFrame(frame);
         SignInWatch watch;
         Client::Model& model = *frame.GetModel();
         model.Subscribe(&watch);
-        QMetaObject::invokeMethod(
-            &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
+        PostDeferredInit(frame);
         const auto runUntil = [&](const std::function<bool()>& done) {
             return RunLoopUntil(loop, done);
         };
@@ -257,25 +267,18 @@ TEST(ClientEndToEnd, TheSignInBoxLeavesTheSignInStatusOnScreen) {
     lumivale::test::Service service;
     lumivale::test::ServeDemo(service);
     const std::wstring demo = L"demo@lumivale.test";
-    Logic::ConfigSection(std::make_shared<Logic::User>(demo, L"not-the-password")).Save();
-    auto registry = Logic::AppRegistry::instance();
-    ASSERT_TRUE(registry->CreateKey(Logic::Registry::ProgramKey));
-    registry->SetRecentUser(demo);
-    registry->SaveRecentUser();
+    ASSERT_NO_FATAL_FAILURE(RememberAccount(demo, L"not-the-password"));
 
     Logic::InstallSlideshow();
     Client::InputActivity::Install();
     Client::CGameLoop loop;
     {
         Client::MainFrame frame(loop, false);
-        frame.CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
-        frame.show();
-        frame.activateWindow();
+        ShowFrame(frame);
         SignInWatch watch;
         Client::Model& model = *frame.GetModel();
         model.Subscribe(&watch);
-        QMetaObject::invokeMethod(
-            &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
+        PostDeferredInit(frame);
         const auto runUntil = [&](const std::function<bool()>& done) {
             return RunLoopUntil(loop, done);
         };
@@ -283,7 +286,8 @@ TEST(ClientEndToEnd, TheSignInBoxLeavesTheSignInStatusOnScreen) {
         ASSERT_TRUE(runUntil([&] {
             return canvas->TopViewId() == Client::LoginView::ViewId && model.GetOwnSceneType() == 3;
         })) << "the failed sign-in opens the box over the signed-out text";
-        auto* box = dynamic_cast<Client::LoginView*>(canvas->GetViewById(Client::LoginView::ViewId));
+        auto* box =
+            dynamic_cast<Client::LoginView*>(canvas->GetViewById(Client::LoginView::ViewId));
         ASSERT_NE(box, nullptr);
         ASSERT_TRUE(runUntil([&] { return box->Password()->isEnabled(); }));
         FrameImage behind;
@@ -350,11 +354,8 @@ TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
     int result = 1;
     {
         Client::MainFrame frame(loop, false);
-        frame.CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
-        frame.show();
-        frame.activateWindow();
-        QMetaObject::invokeMethod(
-            &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
+        ShowFrame(frame);
+        PostDeferredInit(frame);
 
         FrameImage image;
         int lit = 0;
