@@ -1,5 +1,7 @@
 #include "logic/slideshow/scene_single.h"
 
+#include <utility>
+
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/slideshow/slide.h"
 
@@ -99,21 +101,25 @@ bool SceneSinglePhoto::Move(bool next) {
 bool SceneSinglePhoto::Load(bool reset) {
     SceneOutbox out;
     bool requested = false;
+    bool dropped = false;
     {
         Guard guard(Mutex);
         Idle = false;
         if (reset) {
             Pending.clear();
-            CurrentSlide.reset();
+            dropped = std::exchange(CurrentSlide, nullptr) != nullptr;
         }
         requested = RequestCurrentStream(out);
         if (!requested && !reset) {
             Pending.clear();
-            CurrentSlide.reset();
+            dropped = std::exchange(CurrentSlide, nullptr) != nullptr;
         }
     }
     out.Flush(Provider, false);
-    InvalidateScenesSoon();
+    // A sleeping loop draws the dropped slide's place, or the asked-for photo when it comes.
+    if (requested || dropped) {
+        InvalidateScenesSoon();
+    }
     return requested;
 }
 
