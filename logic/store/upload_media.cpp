@@ -1,30 +1,36 @@
 #include "logic/store/upload_media.h"
 
-#include <utility>
-
 #include "interop/values/coded_values.h"
 #include "interop/values/media_manager.h"
 
 namespace Logic {
 
-UploadMedia PrepareUploadMedia(const std::wstring& file, const std::wstring& owner,
-                               const std::wstring& description) {
+std::shared_ptr<Interop::Media> DescribeUploadMedia(const std::wstring& file,
+                                                    const std::wstring& owner,
+                                                    const std::wstring& description) {
     const auto& type = Interop::MediaManager::instance()->GetMediaMimeType(file);
     const std::wstring lid = Interop::ExtractFileName(file);
-    UploadMedia upload;
-    upload.Media = std::make_shared<Interop::Media>(type);
-    upload.Media->SetLid(lid);
-    upload.Media->SetOwnerUid(owner);
-    upload.Media->SetDescription(description);
-    upload.Copies = std::make_unique<UploadCopies>(*GetImageScaler(), file, lid);
-    for (const auto& [kind, path] :
-         {std::pair{Interop::TicketType::Original(), upload.Copies->GetOriginal()},
-          std::pair{Interop::TicketType::Thumb(), upload.Copies->GetThumb()}}) {
-        auto ticket = std::make_shared<Interop::Ticket>(kind);
-        ticket->SetLocalURL(path);
-        upload.Media->AddTicket(ticket);
+    auto media = std::make_shared<Interop::Media>(type);
+    media->SetLid(lid);
+    media->SetOwnerUid(owner);
+    media->SetDescription(description);
+    for (const auto& kind : {Interop::TicketType::Original(), Interop::TicketType::Thumb()}) {
+        media->AddTicket(std::make_shared<Interop::Ticket>(kind));
     }
-    upload.Media->SetAttribute(L"original.name", lid);
+    media->SetAttribute(L"original.name", lid);
+    return media;
+}
+
+UploadMedia PrepareUploadMedia(const std::wstring& file, const std::wstring& owner,
+                               const std::wstring& description) {
+    UploadMedia upload;
+    upload.Media = DescribeUploadMedia(file, owner, description);
+    upload.Copies = std::make_unique<UploadCopies>(*GetImageScaler(), file, upload.Media->GetLid());
+    for (const auto& ticket : upload.Media->GetTickets()) {
+        ticket->SetLocalURL(ticket->GetType() == Interop::TicketType::Original()
+                                ? upload.Copies->GetOriginal()
+                                : upload.Copies->GetThumb());
+    }
     return upload;
 }
 

@@ -19,6 +19,11 @@ struct UploadMedia {
     std::unique_ptr<UploadCopies> Copies;
 };
 
+// The same media without its copies (its tickets name no file yet): what the upload will be,
+// known before the slow scaling. Throws only for an unknown extension.
+std::shared_ptr<Interop::Media> DescribeUploadMedia(const std::wstring& file,
+                                                    const std::wstring& owner,
+                                                    const std::wstring& description);
 UploadMedia PrepareUploadMedia(const std::wstring& file, const std::wstring& owner,
                                const std::wstring& description);
 
