@@ -267,6 +267,12 @@ bool RecordPutIOReq::CopyToStorage(const std::shared_ptr<Record>& record,
 
 bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
     try {
+        if (Batch && !PendingRecord) {
+            // Every photo of the batch is on record before the first one is scaled.
+            if (const auto context = Context(); context && !context->IsGuest()) {
+                Batch->WriteRecords(*context);
+            }
+        }
         std::unique_ptr<UploadCopies> copies;  // removed when the attempt ends, however it ends
         const auto media = PendingRecord ? PrepareStoredMedia() : PrepareMedia(copies);
         provider.Fire(Event::RecordPutStarted(File, CreatePlaceholderRecord()));
@@ -393,12 +399,11 @@ bool RecordPutIOReq::Fail(IRecordCacheProvider& provider, const std::wstring& lo
 void RecordPutIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) {
     // A failure the user is told about keeps nothing for later; an upload cut off because the
     // program is closing stays waiting, to be offered at the next start.
-    if (Journal) {
-        if (const auto context = Context(); context && !provider.IsClosed()) {
-            DropUploadJournal(*context, Journal);
-        }
-        Journal.reset();
+    if (const auto context = Context(); context && !provider.IsClosed()) {
+        DropBatchTrace(*context);  // failed before it took the record the batch wrote for it
+        DropUploadJournal(*context, Journal);
     }
+    Journal.reset();
     provider.Fire(Event::RecordPutFailed(File, text));
 }
 

@@ -1,6 +1,7 @@
 #include "logic/account/jobs/upload_batch.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "core/log/logger.h"
@@ -18,19 +19,74 @@ UploadBatch::UploadBatch(const std::vector<std::wstring>& files, std::wstring de
     }
 }
 
+namespace {
+
+void LogUnreadable(const std::wstring& file, const std::exception& e) {
+    // Unreadable or not a photo: its own job meets the same failure and says so.
+    core::log::write(2, L"UploadBatch: " + file + L" (" + core::utf8_to_wide(e.what()) + L").");
+}
+
+}  // namespace
+
+void UploadBatch::WriteRecords(UserContext& context) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Write(context);
+}
+
+void UploadBatch::Write(UserContext& context) {
+    if (Written) {
+        return;
+    }
+    Written = true;
+    std::vector<std::shared_ptr<Record>> records;
+    for (Entry& entry : Entries) {
+        if (entry.Taken) {
+            continue;  // its job was dropped already
+        }
+        try {
+            const auto media = DescribeUploadMedia(entry.File, context.GetUid(), Description);
+            media->SetAttribute(SourceAttribute, UploadSourcePath(entry.File));
+            entry.Trace = NewUploadJournal(context, *media);
+            records.push_back(entry.Trace);
+        } catch (const std::exception& e) {
+            LogUnreadable(entry.File, e);
+        }
+    }
+    if (records.empty()) {
+        return;
+    }
+    if (const auto failure = SaveUploadJournals(context, records)) {
+        // Nothing was written and no copy made yet: each photo is refused.
+        for (Entry& entry : Entries) {
+            if (std::exchange(entry.Trace, nullptr)) {
+                entry.Refusal = UploadRefusalText(*failure);
+            }
+        }
+    }
+}
+
 void UploadBatch::MakeTraces(UserContext& context) {
+    Write(context);
     Made = true;
     for (Entry& entry : Entries) {
+        if (!entry.Trace) {
+            continue;  // refused, unreadable, or its job was dropped
+        }
+        std::optional<UploadMedia> upload;
         try {
-            const UploadMedia upload =
-                PrepareUploadMedia(entry.File, context.GetUid(), Description);
-            entry.Trace = BeginUploadJournal(context, *upload.Media, &entry.Refusal);
+            upload = PrepareUploadMedia(entry.File, context.GetUid(), Description);
         } catch (const std::exception& e) {
-            // Unreadable or not a photo: its own job meets the same failure and says so.
-            core::log::write(
-                2, L"UploadBatch: " + entry.File + L" (" + core::utf8_to_wide(e.what()) + L").");
+            LogUnreadable(entry.File, e);
             entry.Refusal.clear();
         }
+        if (upload) {
+            entry.Refusal = KeepUploadCopies(*entry.Trace, *upload->Media);
+            if (entry.Refusal.empty()) {
+                continue;
+            }
+        }
+        // A record that can never be sent is not left waiting.
+        DropUploadJournal(context, std::exchange(entry.Trace, nullptr));
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The photos the user hands over together, with one title ("Finished"): the first of their upload
 // jobs to run leaves the trace of every one of them in the account's store (upload_journal.h)
-// before anything is sent, so a crash during the batch leaves all of them waiting. Each job then
-// takes its own trace; a job dropped before it ran drops its trace. Any thread: one mutex guards
-// the traces. Failures are logged and reported as an empty trace (with the refusal text when the
-// store refused it), never thrown.
+// before anything is sent, so a crash during the batch leaves all of them waiting. The records of
+// all are written first, in one save, before any photo is scaled; then each photo's copies are
+// made, so a kill in between leaves records whose copies a start makes again from their sources.
+// Each job then takes its own trace; a job dropped before it ran drops its trace. Any thread: one
+// mutex guards the traces. Failures are logged and reported as an empty trace (with the refusal
+// text when the store refused it), never thrown.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +21,9 @@ class UploadBatch {
 public:
     UploadBatch(const std::vector<std::wstring>& files, std::wstring description);
 
+    // Writes every file's pending record at the first call (fast: no photo is read). A store
+    // that refuses them refuses every photo, with the reason TakeTrace gives.
+    void WriteRecords(UserContext& context);
     // Makes every file's trace at the first call, then hands out the file's trace once. Empty
     // when none was made: `refusal` then says why in the words shown to the user, or is empty
     // when the file could not be read (its job finds out again by itself).
@@ -34,11 +39,13 @@ private:
         std::wstring Refusal;
         bool Taken = false;
     };
+    void Write(UserContext& context);
     void MakeTraces(UserContext& context);
     Entry* Find(const std::wstring& file);
 
     std::wstring Description;
     std::vector<Entry> Entries;
+    bool Written = false;
     bool Made = false;
     std::mutex Lock;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/format.h"
@@ -14,10 +15,24 @@
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/store/cache_database.h"
+#include "logic/store/upload_media.h"
 
 namespace Logic {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Logs why a photo could not be kept for its upload, and tells which refusal that is.
+UploadTraceFailure FailureOf(const std::exception& e) {
+    core::log::write(2, core::format(L"UploadJournal: the photo could not be kept for a "
+                                     L"later upload (%s).",
+                                     core::utf8_to_wide(e.what())));
+    const auto* file = dynamic_cast<const fs::filesystem_error*>(&e);
+    return file != nullptr ? UploadTraceFailureOf(file->code()) : UploadTraceFailure::Other;
+}
+
+}  // namespace
 
 std::wstring MakeLocalGuid(const std::wstring& owner) {
     const std::wstring guid = core::guid_to_string(core::create_guid());
@@ -28,62 +43,95 @@ std::wstring MakeLocalGuid(const std::wstring& owner) {
                         local.tm_mon + 1, local.tm_mday, guid);
 }
 
+std::wstring UploadSourcePath(const std::wstring& file) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(core::to_path(file), error);
+    return core::from_path((error ? core::to_path(file) : absolute).lexically_normal());
+}
+
+std::shared_ptr<Record> NewUploadJournal(UserContext& context, const Interop::Media& media) {
+    auto record = std::make_shared<PhotoRecord>();
+    record->SetOwner(media.GetOwnerUid());
+    record->SetGuid(MakeLocalGuid(media.GetOwnerUid()));
+    record->SetDescription(media.GetDescription());
+    std::wstring name;
+    std::wstring value;
+    for (std::size_t index = 0; media.GetAttributeAt(index, name, value); ++index) {
+        record->SetAttribute(name, value);
+    }
+    record->SetUploadPending(true);
+    record->SetFolder(context.GetStorageFolder());
+    const std::shared_ptr<Record> journal = record;
+    for (const auto& ticket : media.GetTickets()) {
+        auto stream = record->CreateStream(RecordStreamType::FromName(ticket->GetType()));
+        if (!stream->IsEmpty() && record->AddStream(stream)) {
+            stream->SetParent(journal);
+        }
+    }
+    if (record->GetStreamCount() == 0) {
+        throw core::invalid_operation_exception("The photo has no file to keep.");
+    }
+    return journal;
+}
+
+std::optional<UploadTraceFailure> SaveUploadJournals(
+    UserContext& context, const std::vector<std::shared_ptr<Record>>& journals) {
+    const auto database = context.GetCacheDatabase();
+    if (!database) {
+        core::log::write(2, L"UploadJournal: the account has no cache database.");
+        return UploadTraceFailure::Other;
+    }
+    switch (database->TrySaveRecords(journals)) {
+        case CacheDB::Failure::None:
+            return std::nullopt;
+        case CacheDB::Failure::Full:
+            return UploadTraceFailure::StoreFull;
+        case CacheDB::Failure::Busy:
+            return UploadTraceFailure::StoreBusy;
+        case CacheDB::Failure::Other:
+            break;
+    }
+    return UploadTraceFailure::Other;
+}
+
+void CopyUploadFiles(const Record& journal, const Interop::Media& media) {
+    for (const auto& ticket : media.GetTickets()) {
+        const auto stream = journal.GetStream(RecordStreamType::FromName(ticket->GetType()));
+        if (!stream || stream->IsEmpty()) {
+            continue;
+        }
+        const fs::path to = core::to_path(stream->GetLocalLink());
+        fs::create_directories(to.parent_path());
+        // The name is the record's own: a file there is a copy an earlier try left unfinished.
+        fs::copy_file(core::to_path(ticket->GetLocalURL()), to,
+                      fs::copy_options::overwrite_existing);
+    }
+}
+
+std::wstring KeepUploadCopies(const Record& journal, const Interop::Media& media) {
+    try {
+        CopyUploadFiles(journal, media);
+        return std::wstring();
+    } catch (const std::exception& e) {
+        return UploadRefusalText(FailureOf(e));
+    }
+}
+
 std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::Media& media,
                                            std::wstring* refusal) {
     UploadTraceFailure failure = UploadTraceFailure::Other;
     std::shared_ptr<Record> journal;
     try {
-        const auto database = context.GetCacheDatabase();
-        if (!database) {
-            throw core::invalid_operation_exception("The account has no cache database.");
+        journal = NewUploadJournal(context, media);
+        CopyUploadFiles(*journal, media);
+        const auto failed = SaveUploadJournals(context, {journal});
+        if (!failed) {
+            return journal;
         }
-        auto record = std::make_shared<PhotoRecord>();
-        record->SetOwner(media.GetOwnerUid());
-        record->SetGuid(MakeLocalGuid(media.GetOwnerUid()));
-        record->SetDescription(media.GetDescription());
-        std::wstring name;
-        std::wstring value;
-        for (std::size_t index = 0; media.GetAttributeAt(index, name, value); ++index) {
-            record->SetAttribute(name, value);
-        }
-        record->SetUploadPending(true);
-        record->SetFolder(context.GetStorageFolder());
-        journal = record;
-        for (const auto& ticket : media.GetTickets()) {
-            auto stream = record->CreateStream(RecordStreamType::FromName(ticket->GetType()));
-            if (stream->IsEmpty() || !record->AddStream(stream)) {
-                continue;
-            }
-            stream->SetParent(journal);
-            const fs::path to = core::to_path(stream->GetLocalLink());
-            fs::create_directories(to.parent_path());
-            fs::copy_file(core::to_path(ticket->GetLocalURL()), to);
-        }
-        if (record->GetStreamCount() == 0) {
-            throw core::invalid_operation_exception("The photo has no file to keep.");
-        }
-        switch (database->TrySaveRecords({journal})) {
-            case CacheDB::Failure::None:
-                return journal;
-            case CacheDB::Failure::Full:
-                failure = UploadTraceFailure::StoreFull;
-                break;
-            case CacheDB::Failure::Busy:
-                failure = UploadTraceFailure::StoreBusy;
-                break;
-            case CacheDB::Failure::Other:
-                break;
-        }
+        failure = *failed;
         core::log::write(2, L"UploadJournal: the photo could not be kept for a later upload.");
-    } catch (const fs::filesystem_error& e) {
-        failure = UploadTraceFailureOf(e.code());
-        core::log::write(2, core::format(L"UploadJournal: the photo could not be kept for a "
-                                         L"later upload (%s).",
-                                         core::utf8_to_wide(e.what())));
     } catch (const std::exception& e) {
-        core::log::write(2, core::format(L"UploadJournal: the photo could not be kept for a "
-                                         L"later upload (%s).",
-                                         core::utf8_to_wide(e.what())));
+        failure = FailureOf(e);
     }
     if (journal) {
         journal->RemoveStreamFiles();
@@ -92,6 +140,22 @@ std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::
         *refusal = UploadRefusalText(failure);
     }
     return nullptr;
+}
+
+bool RemakeUploadCopies(const Record& journal) {
+    const std::wstring source = journal.GetAttribute(SourceAttribute);
+    if (source.empty()) {
+        return false;
+    }
+    try {
+        const UploadMedia made =
+            PrepareUploadMedia(source, journal.GetOwner(), journal.GetDescription());
+        CopyUploadFiles(journal, *made.Media);
+    } catch (const std::exception& e) {
+        FailureOf(e);
+        return false;
+    }
+    return HasUploadCopies(journal);
 }
 
 UploadTraceFailure UploadTraceFailureOf(const std::error_code& error) {

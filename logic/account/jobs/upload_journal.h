@@ -6,13 +6,16 @@
 // so is the service's commit, so a later upload of a committed photo only finishes it (title)
 // instead of sending it again.
 // A start after a crash finds the record among the upload jobs and offers it for upload, unless
-// it was finished already (its trace is dropped) or its files are gone (dropped, with a message
-// naming the photo). An upload whose trace cannot be written is refused with the reason.
-// Used by the upload job and the sign-in on the worker thread; file and database failures are
-// logged and reported in the return values, never thrown.
+// it was finished already (its trace is dropped) or its files are gone (made again from its
+// source file when that is still there, else dropped with a message naming the photo). An upload
+// whose trace cannot be written is refused with the reason. Used by the upload job and the sign-in
+// on the worker thread; file and database failures are logged and reported in the return values,
+// never thrown.
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "interop/values/media.h"
 
@@ -24,6 +27,19 @@ class UserContext;
 // "/<owner>/<yyyy-mm-dd>/photo/<new GUID>": the guid of a photo that exists only here.
 std::wstring MakeLocalGuid(const std::wstring& owner);
 
+// The absolute, normal form of a chosen file's path: what a pending upload names as its source.
+std::wstring UploadSourcePath(const std::wstring& file);
+
+// The upload-pending record of the media's photo, not saved yet, under a new local guid: its
+// streams name the copies of the media's tickets, in the storage folder. Throws when it would
+// keep no file.
+std::shared_ptr<Record> NewUploadJournal(UserContext& context, const Interop::Media& media);
+// Copies the media's files (its tickets) to the record's streams, replacing a copy an earlier try
+// left unfinished; throws the file system's error.
+void CopyUploadFiles(const Record& journal, const Interop::Media& media);
+// CopyUploadFiles, never throwing: empty when done, else the refusal shown to the user (logged).
+std::wstring KeepUploadCopies(const Record& journal, const Interop::Media& media);
+
 // The upload-pending record of the media's photo, its files copied from the media's tickets and
 // saved in the cache database; empty when that failed (logged; nothing is left behind), and then
 // `refusal`, when given, says why, in the words shown to the user.
@@ -32,6 +48,9 @@ std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::
 
 // Why a photo could not be kept for its upload, and what the user is told then.
 enum class UploadTraceFailure { StoreFull, StoreBusy, Other };
+// Writes the records to the cache database in one save; why it failed, if it did (logged).
+std::optional<UploadTraceFailure> SaveUploadJournals(
+    UserContext& context, const std::vector<std::shared_ptr<Record>>& journals);
 UploadTraceFailure UploadTraceFailureOf(const std::error_code& error);
 std::wstring UploadRefusalText(UploadTraceFailure failure);
 
@@ -41,6 +60,10 @@ std::wstring OriginalFileName(const Record& record);
 // Whether every file of the waiting upload (its folder set) is in the storage folder; a photo
 // without its scaled copy has none.
 bool HasUploadCopies(const Record& record);
+// Makes the files of a waiting upload whose copies were cut short again from the file it names as
+// its source (folder set): true when every copy is in place then. A source that is gone or cannot
+// be read leaves the record as it is (logged).
+bool RemakeUploadCopies(const Record& journal);
 
 // What a start does with a waiting upload found in the store (its folder set): offer it; drop
 // its trace, its photo being finished already (the finished record is stored under its reserved
@@ -79,8 +102,9 @@ void DropUploadJournal(UserContext& context, const std::shared_ptr<Record>& jour
 // The attributes of the trace; they are never sent to the service.
 inline constexpr wchar_t ReservedAttribute[] = L"upload.guid";
 inline constexpr wchar_t CommittedAttribute[] = L"upload.committed";
-// The absolute path of the file a command-line upload was made from: a later run of the same
-// command finds its own unfinished upload by it.
+// The absolute path of the file an upload was made from (UploadSourcePath): a later run of the
+// command-line upload finds its own unfinished upload by it, and a start remakes the copies a
+// kill cut short from it.
 inline constexpr wchar_t SourceAttribute[] = L"upload.source";
 // The name of the file the photo was made from, sent with it.
 inline constexpr wchar_t OriginalNameAttribute[] = L"original.name";
