@@ -77,6 +77,14 @@ void UserContext::RestoreUploadJobs() {
                     DropUploadJournal(*this, record);
                     break;
                 case WaitingUpload::CopiesMissing:
+                    if (RemakeUploadCopies(*record)) {
+                        // Killed while its copies were being made: made again from its photo.
+                        core::log::write(2, L"The copies of a waiting upload were made again: " +
+                                                OriginalFileName(*record));
+                        waiting.push_back(record);
+                        break;
+                    }
+                    [[fallthrough]];
                 case WaitingUpload::DetailsLost:
                     // Its trace cannot say whether it reached the service: the listing can.
                     switch (FinishOnService(*this, *record)) {
