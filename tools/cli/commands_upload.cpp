@@ -326,8 +326,7 @@ void RunUpload(Session& session, const Arguments& args) {
     if (!std::filesystem::is_regular_file(path, error)) {
         throw core::invalid_operation_exception("Cannot read the file '" + Printable(file) + "'.");
     }
-    const std::wstring source =
-        core::from_path(std::filesystem::absolute(path, error).lexically_normal());
+    const std::wstring source = Logic::UploadSourcePath(file);
     const std::wstring title = args.size() > 1 ? Logic::CleanPhotoTitle(args.at(1)) : L"";
     // The media with the upload copy and the thumbnail, made as the client's upload makes them.
     Logic::UploadMedia made = Logic::PrepareUploadMedia(file, session.uid(), title);
