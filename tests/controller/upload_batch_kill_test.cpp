@@ -1,0 +1,314 @@
+// A batch of photos whose copies are being made when the program is killed: every photo of it is
+// on record before the first is scaled, so the next start makes the missing copies again from the
+// chosen files and offers every photo; a photo whose file is gone too is named to the user. The
+// copies made at the start are the record's, kept by the storage folder's clean-up, and sent. A
+// batch the store refuses, or with a photo that cannot be read, leaves no record waiting.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "core/db/database.h"
+#include "engine/graphics/image_services/image_scaler.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_jobs.h"
+#include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/record_put.h"
+#include "logic/account/jobs/upload_batch.h"
+#include "logic/account/jobs/upload_journal.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_type.h"
+#include "logic/store/cache_database.h"
+#include "logic/store/image_services.h"
+#include "tests/controller/signed_in.h"
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumivale::test::RecordingProvider;
+using Records = std::vector<std::shared_ptr<Logic::Record>>;
+
+// The program's scaler, until its `haltAt`-th photo: then it says so on `fd` and waits for its
+// kill, the photo unscaled.
+class HaltingScaler : public Logic::IImageScaler {
+public:
+    HaltingScaler(std::shared_ptr<Logic::IImageScaler> inner, int haltAt, int fd)
+        : Inner(std::move(inner)), HaltAt(haltAt), Fd(fd) {}
+    void ResizeAndSave(const std::wstring& source, const std::wstring& target, int width,
+                       int height, bool enlarge) override {
+        Inner->ResizeAndSave(source, target, width, height, enlarge);
+    }
+    void ResizeAndSaveAll(const std::wstring& source, const std::vector<Target>& targets,
+                          bool enlarge) override {
+        if (++Calls == HaltAt) {
+            const char halted = 'h';
+            if (::write(Fd, &halted, 1) == 1) {
+                for (;;) {
+                    ::pause();
+                }
+            }
+        }
+        Inner->ResizeAndSaveAll(source, targets, enlarge);
+    }
+
+private:
+    std::shared_ptr<Logic::IImageScaler> Inner;
+    int HaltAt;
+    int Fd;
+    std::atomic<int> Calls{0};
+};
+
+class UploadBatchKillTest : public lumivale::test::ServiceEndpointsTest {
+protected:
+    void SetUp() override {
+        ServiceEndpointsTest::SetUp();
+        lumivale::imaging::InstallImageScaler();
+    }
+    void TearDown() override {
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
+        Logic::SetImageScaler({});
+        ServiceEndpointsTest::TearDown();
+    }
+
+    // A child process signs in as the client does and runs the first upload job of the batch,
+    // "Finished" having been pressed; it is killed when it starts scaling its `haltAt`-th photo.
+    // False when it did not get there.
+    bool KillDuringBatch(const lumivale::test::TestAccount& account,
+                         const std::vector<std::wstring>& files, int haltAt) {
+        lumivale::test::WaitForQueuedJobs();
+        int halted[2];
+        if (::pipe(halted) != 0) {
+            return false;
+        }
+        const pid_t child = ::fork();
+        if (child < 0) {
+            return false;
+        }
+        if (child == 0) {
+            ::close(halted[0]);
+            const auto own = RecordingProvider::Create();
+            const auto signedIn = lumivale::test::SignIn(own, account.uid, account.password);
+            Logic::SetImageScaler(
+                std::make_shared<HaltingScaler>(Logic::GetImageScaler(), haltAt, halted[1]));
+            const auto batch = std::make_shared<Logic::UploadBatch>(files, L"Batch");
+            Logic::RecordPutIOReq(files[0], L"Batch", batch, own).Execute();
+            ::_exit(1);  // never halted: the parent reads no byte
+        }
+        ::close(halted[1]);
+        pollfd wait{halted[0], POLLIN, 0};
+        char byte = 0;
+        const bool reached =
+            ::poll(&wait, 1, 60000) == 1 && ::read(halted[0], &byte, 1) == 1 && byte == 'h';
+        ::close(halted[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(reached) << "the child never reached photo " << haltAt;
+        return reached && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    // The next start of the program: a fresh context of the account, signed in as the client
+    // signs in; the waiting uploads it offers.
+    Records OfferedAtNextStart(const lumivale::test::TestAccount& account) {
+        provider->ResetUserContext();
+        provider->ClearRecords();
+        context = lumivale::test::SignIn(provider, account.uid, account.password);
+        EXPECT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        Records offered;
+        for (const auto& record : context->GetCacheDatabase()->LoadUploadJobs()) {
+            const auto held = context->FindRecord(record);
+            if (!held->IsEmpty() && held->IsUploadPending()) {
+                offered.push_back(held);
+            }
+        }
+        return offered;
+    }
+
+    std::vector<std::wstring> FailureTexts() const {
+        std::vector<std::wstring> texts;
+        for (const auto& event : provider->Events<Logic::Event::RecordPutFailed>()) {
+            texts.push_back(event.GetMessage());
+        }
+        return texts;
+    }
+
+    std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
+    std::shared_ptr<Logic::UserContext> context;
+};
+
+std::vector<fs::path> Copies(const Logic::Record& record) {
+    std::vector<fs::path> copies;
+    for (const auto* type : {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
+        copies.push_back(core::to_path(record.GetStream(*type)->GetLocalLink()));
+    }
+    return copies;
+}
+
+TEST_F(UploadBatchKillTest, EveryPhotoOfABatchCutShortIsOfferedOrNamedAtTheNextStart) {
+    struct Case {
+        const char* what;
+        int haltAt;    // the photo being scaled when the kill comes (the first job scales its own)
+        int goneFile;  // the chosen file deleted before the next start, or -1
+    };
+    const Case cases[] = {
+        {"killed before any photo was scaled", 1, -1},
+        {"killed after the first photo's copies were made", 3, -1},
+        {"killed after the first photo's copies; the last photo's file gone since", 3, 2},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto account =
+            service.add_account("batch-kill-" + std::to_string(index++) + "@example.org", "secret");
+        std::vector<std::wstring> files;
+        std::vector<std::wstring> names;
+        for (const char* name : {"k-1.jpg", "k-2.jpg", "k-3.jpg"}) {
+            const fs::path file =
+                lumivale::test::PrivateHome() / ("case" + std::to_string(index)) / name;
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << lumivale::test::Service::jpeg(320, 240, 5);
+            files.push_back(core::from_path(file));
+            names.push_back(core::utf8_to_wide(name));
+        }
+
+        ASSERT_TRUE(KillDuringBatch(account, files, c.haltAt));
+        std::vector<std::wstring> expected = names;
+        std::vector<std::wstring> named;
+        if (c.goneFile >= 0) {
+            fs::remove(core::to_path(files[c.goneFile]));
+            expected.erase(expected.begin() + c.goneFile);
+            named.push_back(Logic::MissingCopiesText(names[c.goneFile]));
+        }
+
+        const Records offered = OfferedAtNextStart(account);
+        std::vector<std::wstring> offeredNames;
+        for (const auto& record : offered) {
+            offeredNames.push_back(Logic::OriginalFileName(*record));
+            EXPECT_EQ(record->GetDescription(), L"Batch");
+            EXPECT_TRUE(Logic::HasUploadCopies(*record)) << offeredNames.back();
+        }
+        std::sort(offeredNames.begin(), offeredNames.end());
+        EXPECT_EQ(offeredNames, expected);
+        EXPECT_EQ(FailureTexts(), named);
+
+        // The copies made at the start are named by their records: old as they may be, the
+        // storage folder's clean-up keeps them.
+        for (const auto& record : offered) {
+            for (const auto& copy : Copies(*record)) {
+                fs::last_write_time(copy, fs::file_time_type::clock::now() - std::chrono::hours(3));
+            }
+        }
+        ASSERT_TRUE(Logic::RecordRemoveExpiredIOReq(provider).Execute());
+        for (const auto& record : offered) {
+            EXPECT_TRUE(Logic::HasUploadCopies(*record)) << Logic::OriginalFileName(*record);
+        }
+
+        // Offered like any other waiting upload, each one is sent once.
+        for (const auto& record : offered) {
+            EXPECT_TRUE(Logic::RecordPutIOReq(provider, record).Execute());
+        }
+        EXPECT_EQ(service.store().media_of(account.uid).size(), expected.size());
+        EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+        lumivale::test::WaitForQueuedJobs();
+    }
+}
+
+// A batch whose records the store refuses refuses every photo, with the reason and nothing left
+// behind; a photo of it that cannot be read fails by its own job, its record dropped, and the
+// others are sent. Nothing waits afterwards either way.
+TEST_F(UploadBatchKillTest, ABatchRefusedOrWithAnUnreadablePhotoLeavesNothingWaiting) {
+    struct Case {
+        const char* what;
+        bool storeHeld;               // another program holds the store through the batch
+        std::vector<int> unreadable;  // the photos that are no photos
+    };
+    const Case cases[] = {
+        {"the store held by another program", true, {}},
+        {"the first photo unreadable", false, {0}},
+        {"a later photo unreadable", false, {1}},
+        {"no photo readable", false, {0, 1, 2}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto account = service.add_account(
+            "batch-refused-" + std::to_string(index++) + "@example.org", "secret");
+        provider->ResetUserContext();
+        context = lumivale::test::SignIn(provider, account.uid, account.password);
+        const auto database = context->GetCacheDatabase();
+        database->LoadUploadJobs();  // the file exists from the first use
+        std::vector<std::wstring> files;
+        std::vector<std::wstring> refused;
+        for (int photo = 0; photo < 3; ++photo) {
+            const bool readable =
+                std::find(c.unreadable.begin(), c.unreadable.end(), photo) == c.unreadable.end();
+            const fs::path file = lumivale::test::PrivateHome() /
+                                  ("refused" + std::to_string(index)) /
+                                  ("r-" + std::to_string(photo) + ".jpg");
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary)
+                << (readable ? lumivale::test::Service::jpeg(320, 240, 5)
+                             : std::string("not a photo"));
+            files.push_back(core::from_path(file));
+            if (!readable || c.storeHeld) {
+                refused.push_back(files.back());
+            }
+        }
+
+        Logic::Controller controller(provider);
+        {
+            std::unique_ptr<core::db::database> other;
+            if (c.storeHeld) {
+                other = std::make_unique<core::db::database>(
+                    core::wide_to_utf8(database->GetDatabasePath()).c_str());
+                other->execute("BEGIN EXCLUSIVE");
+            }
+            controller.RecordPutBatch(files, L"Batch");
+            lumivale::test::WaitForQueuedJobs();
+            if (other) {
+                other->execute("ROLLBACK");
+            }
+        }
+
+        const auto failed = provider->Events<Logic::Event::RecordPutFailed>();
+        std::vector<std::wstring> failedFiles;
+        for (const auto& event : failed) {
+            if (std::find(files.begin(), files.end(), event.GetFile()) == files.end()) {
+                continue;  // an earlier case's
+            }
+            failedFiles.push_back(event.GetFile());
+            if (c.storeHeld) {
+                EXPECT_EQ(event.GetMessage(),
+                          Logic::UploadRefusalText(Logic::UploadTraceFailure::StoreBusy));
+            }
+        }
+        std::sort(failedFiles.begin(), failedFiles.end());
+        EXPECT_EQ(failedFiles, refused);
+        EXPECT_EQ(service.store().media_of(account.uid).size(), files.size() - refused.size());
+        EXPECT_TRUE(database->LoadUploadJobs().empty());
+        if (c.storeHeld) {
+            for (const char* kind : {"original", "thumb"}) {
+                const fs::path folder = core::to_path(context->GetStorageFolder()) / kind;
+                std::error_code none;
+                EXPECT_EQ(
+                    std::distance(fs::directory_iterator(folder, none), fs::directory_iterator()),
+                    0)
+                    << kind;
+            }
+        }
+    }
+}
+
+}  // namespace
