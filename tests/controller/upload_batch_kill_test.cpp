@@ -31,6 +31,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/image_services.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -126,22 +127,7 @@ protected:
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, account.uid, account.password);
         EXPECT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        Records offered;
-        for (const auto& record : context->GetCacheDatabase()->LoadUploadJobs()) {
-            const auto held = context->FindRecord(record);
-            if (!held->IsEmpty() && held->IsUploadPending()) {
-                offered.push_back(held);
-            }
-        }
-        return offered;
-    }
-
-    std::vector<std::wstring> FailureTexts() const {
-        std::vector<std::wstring> texts;
-        for (const auto& event : provider->Events<Logic::Event::RecordPutFailed>()) {
-            texts.push_back(event.GetMessage());
-        }
-        return texts;
+        return lumivale::test::OfferedUploads(*context);
     }
 
     std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
@@ -201,7 +187,7 @@ TEST_F(UploadBatchKillTest, EveryPhotoOfABatchCutShortIsOfferedOrNamedAtTheNextS
         }
         std::sort(offeredNames.begin(), offeredNames.end());
         EXPECT_EQ(offeredNames, expected);
-        EXPECT_EQ(FailureTexts(), named);
+        EXPECT_EQ(lumivale::test::UploadFailureTexts(*provider), named);
 
         // The copies made at the start are named by their records: old as they may be, the
         // storage folder's clean-up keeps them.

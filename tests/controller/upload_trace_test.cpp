@@ -27,6 +27,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
 #include "tests/support/damaged_page.h"
 #include "tests/support/service_fixture.h"
 
@@ -88,23 +89,10 @@ protected:
     }
 
     // The waiting uploads the account context offers now.
-    Records Offered() const {
-        Records offered;
-        for (const auto& record : context->GetCacheDatabase()->LoadUploadJobs()) {
-            const auto held = context->FindRecord(record);
-            if (!held->IsEmpty() && held->IsUploadPending()) {
-                offered.push_back(held);
-            }
-        }
-        return offered;
-    }
+    Records Offered() const { return lumivale::test::OfferedUploads(*context); }
 
     std::vector<std::wstring> FailureTexts() const {
-        std::vector<std::wstring> texts;
-        for (const auto& event : provider->Events<Ev::RecordPutFailed>()) {
-            texts.push_back(event.GetMessage());
-        }
-        return texts;
+        return lumivale::test::UploadFailureTexts(*provider);
     }
 
     fs::path DatabaseFile() const {
