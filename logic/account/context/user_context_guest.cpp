@@ -76,15 +76,20 @@ void UserContext::RestoreUploadJobs() {
                         2, L"A waiting upload was finished already: " + OriginalFileName(*record));
                     DropUploadJournal(*this, record);
                     break;
-                case WaitingUpload::CopiesMissing:
-                    if (RemakeUploadCopies(*record)) {
-                        // Killed while its copies were being made: made again from its photo.
+                case WaitingUpload::CopiesMissing: {
+                    // Killed while its copies were being made: they are made again from its photo.
+                    const RemadeCopies remade = RemakeUploadCopies(*record);
+                    if (remade == RemadeCopies::Made) {
                         core::log::write(2, L"The copies of a waiting upload were made again: " +
                                                 OriginalFileName(*record));
                         waiting.push_back(record);
                         break;
                     }
+                    if (remade == RemadeCopies::Failed) {
+                        break;  // its photo is there but unread now: tried again at the next start
+                    }
                     [[fallthrough]];
+                }
                 case WaitingUpload::DetailsLost:
                     // Its trace cannot say whether it reached the service: the listing can.
                     switch (FinishOnService(*this, *record)) {

@@ -142,10 +142,11 @@ std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::
     return nullptr;
 }
 
-bool RemakeUploadCopies(const Record& journal) {
+RemadeCopies RemakeUploadCopies(const Record& journal) {
     const std::wstring source = journal.GetAttribute(SourceAttribute);
-    if (source.empty()) {
-        return false;
+    std::error_code error;
+    if (source.empty() || (!fs::exists(core::to_path(source), error) && !error)) {
+        return RemadeCopies::NoSource;
     }
     try {
         const UploadMedia made =
@@ -153,9 +154,9 @@ bool RemakeUploadCopies(const Record& journal) {
         CopyUploadFiles(journal, *made.Media);
     } catch (const std::exception& e) {
         FailureOf(e);
-        return false;
+        return RemadeCopies::Failed;
     }
-    return HasUploadCopies(journal);
+    return HasUploadCopies(journal) ? RemadeCopies::Made : RemadeCopies::Failed;
 }
 
 UploadTraceFailure UploadTraceFailureOf(const std::error_code& error) {

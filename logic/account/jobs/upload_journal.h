@@ -61,9 +61,11 @@ std::wstring OriginalFileName(const Record& record);
 // without its scaled copy has none.
 bool HasUploadCopies(const Record& record);
 // Makes the files of a waiting upload whose copies were cut short again from the file it names as
-// its source (folder set): true when every copy is in place then. A source that is gone or cannot
-// be read leaves the record as it is (logged).
-bool RemakeUploadCopies(const Record& journal);
+// its source (folder set). Made: every copy is in place. NoSource: it names none, or that file is
+// gone. Failed: the file is there but could not be read or copied (logged); the record is left as
+// it is, as a failed read proves nothing.
+enum class RemadeCopies { Made, NoSource, Failed };
+RemadeCopies RemakeUploadCopies(const Record& journal);
 
 // What a start does with a waiting upload found in the store (its folder set): offer it; drop
 // its trace, its photo being finished already (the finished record is stored under its reserved
