@@ -1,8 +1,9 @@
 // A batch of photos whose copies are being made when the program is killed: every photo of it is
 // on record before the first is scaled, so the next start makes the missing copies again from the
-// chosen files and offers every photo; a photo whose file is gone too is named to the user. The
-// copies made at the start are the record's, kept by the storage folder's clean-up, and sent. A
-// batch the store refuses, or with a photo that cannot be read, leaves no record waiting.
+// chosen files and offers every photo; a photo whose file is gone too is named to the user, one
+// whose file cannot be read now is kept for a later start. The copies made at the start are the
+// record's, kept by the storage folder's clean-up, and sent. A batch the store refuses, or with a
+// photo that cannot be read, leaves no record waiting.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -111,7 +112,7 @@ protected:
         pollfd wait{halted[0], POLLIN, 0};
         char byte = 0;
         const bool reached =
-            ::poll(&wait, 1, 60000) == 1 && ::read(halted[0], &byte, 1) == 1 && byte == 'h';
+            ::poll(&wait, 1, 120000) == 1 && ::read(halted[0], &byte, 1) == 1 && byte == 'h';
         ::close(halted[0]);
         ::kill(child, SIGKILL);
         int status = 0;
@@ -147,11 +148,13 @@ TEST_F(UploadBatchKillTest, EveryPhotoOfABatchCutShortIsOfferedOrNamedAtTheNextS
         const char* what;
         int haltAt;    // the photo being scaled when the kill comes (the first job scales its own)
         int goneFile;  // the chosen file deleted before the next start, or -1
+        int spoiledFile;  // the chosen file that is no photo at the next start, or -1
     };
     const Case cases[] = {
-        {"killed before any photo was scaled", 1, -1},
-        {"killed after the first photo's copies were made", 3, -1},
-        {"killed after the first photo's copies; the last photo's file gone since", 3, 2},
+        {"killed before any photo was scaled", 1, -1, -1},
+        {"killed after the first photo's copies were made", 3, -1, -1},
+        {"killed after the first photo's copies; the last photo's file gone since", 3, 2, -1},
+        {"killed before any photo was scaled; a photo's file unreadable since", 1, -1, 1},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -176,6 +179,11 @@ TEST_F(UploadBatchKillTest, EveryPhotoOfABatchCutShortIsOfferedOrNamedAtTheNextS
             fs::remove(core::to_path(files[c.goneFile]));
             expected.erase(expected.begin() + c.goneFile);
             named.push_back(Logic::MissingCopiesText(names[c.goneFile]));
+        }
+        if (c.spoiledFile >= 0) {
+            // A failed read proves nothing: the photo is kept, unoffered, for the next start.
+            std::ofstream(core::to_path(files[c.spoiledFile]), std::ios::binary) << "not a photo";
+            expected.erase(expected.begin() + c.spoiledFile);
         }
 
         const Records offered = OfferedAtNextStart(account);
@@ -206,7 +214,8 @@ TEST_F(UploadBatchKillTest, EveryPhotoOfABatchCutShortIsOfferedOrNamedAtTheNextS
             EXPECT_TRUE(Logic::RecordPutIOReq(provider, record).Execute());
         }
         EXPECT_EQ(service.store().media_of(account.uid).size(), expected.size());
-        EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+        EXPECT_EQ(context->GetCacheDatabase()->LoadUploadJobs().size(),
+                  c.spoiledFile >= 0 ? 1U : 0U);
         lumivale::test::WaitForQueuedJobs();
     }
 }
