@@ -1,14 +1,16 @@
 // The client model without an account context: raising operations, the connection flag, the
 // saved states, the slideshow operations' quiet answers, a closed dispatcher, and the program's
-// own scenes in place of an account's; with one, the status it shows once signed in.
+// own scenes in place of an account's; with one, the status it shows once signed in, a store
+// held by another program first.
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "client/model.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
 #include "core/text.h"
 #include "engine/graphics/scene_manager.h"
-#include "logic/store/config_file.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
@@ -16,7 +18,9 @@
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/slideshow/slideshow_context.h"
+#include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "tests/support/store_holder.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
 
@@ -126,6 +130,19 @@ TEST(ModelTest, OwnScenesStandInForAWithdrawnAccountScene) {
     scenes->RemoveRenderable(L"Scene");
 }
 
+// The model showing its own status while an account signs in with the given playlist order.
+std::shared_ptr<Logic::UserContext> SignInTo(const std::shared_ptr<Client::Model>& model,
+                                             const std::wstring& login, int order) {
+    model->ShowWelcome();
+    auto settings =
+        std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(login, L"secret"));
+    settings->MediaFolder = core::from_path(lumivale::test::TestHome() / "media");
+    settings->PlaylistOrder = order;
+    const auto context = std::make_shared<Logic::UserContext>(model, settings);
+    model->SetUserContext(context);
+    return context;
+}
+
 // Once signed in, the status says what comes: the photos on their way when the playlist has any
 // (a random playlist too, which orders them only when one is asked for), how to add some only
 // when it has none.
@@ -137,13 +154,7 @@ TEST(ModelTest, TheStatusSaysNoPhotosOnlyWhenThePlaylistHasNone) {
         for (const bool photos : {true, false}) {
             SCOPED_TRACE(std::to_string(order) + (photos ? " with photos" : " without photos"));
             auto model = std::make_shared<Client::Model>();
-            model->ShowWelcome();
-            auto settings = std::make_shared<Logic::ConfigSection>(
-                std::make_shared<Logic::User>(ann, L"secret"));
-            settings->MediaFolder = core::from_path(lumivale::test::TestHome() / "media");
-            settings->PlaylistOrder = order;
-            const auto context = std::make_shared<Logic::UserContext>(model, settings);
-            model->SetUserContext(context);
+            const auto context = SignInTo(model, ann, order);
             EXPECT_EQ(model->StatusText(), Client::Model::SigningInText);
             model->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
                 L"", Logic::RecordStreamType::Original, 0, model));
@@ -159,6 +170,33 @@ TEST(ModelTest, TheStatusSaysNoPhotosOnlyWhenThePlaylistHasNone) {
                                                   : std::wstring(Client::Model::NoPhotosText));
             model->ResetUserContext();
         }
+    }
+    Engine::Graphics::Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+}
+
+// A store held by another program at sign-in is said on the status line, before the photos (its
+// waiting uploads cannot be read yet), and the next sign-in, with the store free, says nothing of
+// it.
+TEST(ModelTest, AStoreHeldElsewhereIsSaidOnTheStatusLine) {
+    lumivale::test::TestHome();
+    Logic::InstallSlideshow();
+    auto model = std::make_shared<Client::Model>();
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "free");
+        const auto context = SignInTo(model, L"bea@example.org", 1);
+        const auto database = context->GetCacheDatabase();
+        database->LoadUploadJobs();  // the store's file is made
+        std::optional<lumivale::test::StoreHolder> holder;
+        if (held) {
+            holder.emplace(core::wide_to_utf8(database->GetDatabasePath()));
+            ASSERT_TRUE(holder->Held());
+        }
+        context->RestoreUploadJobs();
+        model->OnSignedIn();
+        const std::wstring note = context->GetStoreBusyNote();
+        EXPECT_EQ(note.empty(), !held);
+        EXPECT_EQ(model->StatusText(), held ? note : std::wstring(Client::Model::NoPhotosText));
+        model->ResetUserContext();
     }
     Engine::Graphics::Render::SceneManager::instance()->RemoveRenderable(L"Scene");
 }
