@@ -10,12 +10,13 @@
 // <= 2 MB). Hidden: the window hidden in the notification area (rendering paused), from one
 // second after it hides for LUMIVALE_BENCH_IDLE_SECONDS (default 60): wake-ups of the interface
 // thread per second (its context switches), its processor time and the process's; goals <= 2 a
-// second and <= 0.1 % of one core. Paused: the slideshow paused in the shown window, the same
-// figures (paused_...) over the same time; goal <= 2 % of one core. A thread of the bench takes
-// these figures at both ends of the window and wakes the client's loop only afterwards; its own
-// processor time is left out. Figures without_software_gl leave out the software OpenGL of the
-// virtual server (libLLVM, swrast), which a hardware driver does not load. The summary at the end
-// gives the median and the range of the repetitions.
+// second and <= 0.1 % of one core. Paused: the slideshow paused in the shown window, once the jobs
+// queued before (the pause, the start-up's listings and downloads) have ended and the scene is
+// still, the same figures (paused_...) over the same time; goal <= 2 % of one core. A thread of the
+// bench takes these figures at both ends of the window and wakes the client's loop only afterwards;
+// its own processor time is left out. Figures without_software_gl leave out the software OpenGL of
+// the virtual server (libLLVM, swrast), which a hardware driver does not load. The summary at the
+// end gives the median and the range of the repetitions.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -57,6 +58,8 @@
 #include "host/canvas_surface.h"
 #include "host/game_loop.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/io_req.h"
+#include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/model/record_stream.h"
 #include "logic/slideshow/slideshow_context.h"
@@ -349,6 +352,46 @@ struct RunningClient {
         }
     }
 
+    // Runs the loop until every job queued so far has ended: the pause, and what the start-up and
+    // the slides played before it queued (listings, downloads). A job queued last notes its turn
+    // and wakes the loop.
+    void RunUntilJobsDone() {
+        class Turn : public Logic::IOReq {
+        public:
+            explicit Turn(QAbstractEventDispatcher* loop) : loop_(loop) {}
+            std::atomic<bool> Reached{false};
+
+        protected:
+            bool DoExecute() override {
+                Reached = true;
+                loop_->wakeUp();
+                return true;
+            }
+
+        private:
+            QAbstractEventDispatcher* loop_;
+        };
+        const auto turn =
+            std::make_shared<Turn>(QAbstractEventDispatcher::instance(frame->thread()));
+        Logic::IOReqManager::instance()->Add(turn);
+        while (!turn->Reached) {
+            loop.RunOnce();
+        }
+    }
+
+    // Runs the loop until the jobs queued so far have ended and the scene is still, twice: the
+    // answers of the first round's jobs (a pause, say), handled here, may ask for a photo to load
+    // and draw.
+    void RunUntilSettled() {
+        for (int round = 0; round < 2; ++round) {
+            RunUntilJobsDone();
+            QCoreApplication::processEvents();
+            while (!frame->IsPaused()) {
+                loop.RunOnce();
+            }
+        }
+    }
+
     void Show() {
         if (!frame->isVisible()) {
             frame->GetController()->ApplicationRestoreWindow();
@@ -520,14 +563,14 @@ void BM_ShownSlideshowPaused(benchmark::State& state) {
         client.frame->GetController()->NavigateStart();
         client.Run(1000);
         client.frame->GetController()->NavigatePause();
-        client.Run(2000);
+        client.RunUntilSettled();
         SampleAtRest(state, client, IdleSeconds(), "paused_");
         client.frame->GetController()->NavigateStart();
     }
 }
 BENCHMARK(BM_ShownSlideshowPaused)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 

@@ -125,6 +125,7 @@ public:
     void RecordGetUnshown(const std::wstring& uid) override {
         Note(L"RecordGetUnshown(" + uid + L")");
     }
+    void RecordRefresh(const std::wstring& uid) override { Note(L"RecordRefresh(" + uid + L")"); }
     void NavigateStart() override { Note(L"NavigateStart"); }
     void NavigatePause() override { Note(L"NavigatePause"); }
     void NavigatePrev() override { Note(L"NavigatePrev"); }

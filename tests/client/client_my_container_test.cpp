@@ -150,6 +150,57 @@ TEST_F(ContainerTest, ControllerOpenersSwitchTheContainerOnTop) {
     EXPECT_FALSE(container_->isVisible());
 }
 
+// A sharing friend's photo list is read again each time the Friends section opens, by an opening
+// id or by its menu row while another section shows (the row of the section already shown opens
+// nothing), and once an opening: the menu's selection that follows an opening id reads nothing
+// again.
+TEST_F(ContainerTest, EachOpeningOfFriendsReadsEverySharingFriendsListOnce) {
+    auto context = SignIn(L"ann@example.org");
+    context->GetFriends()->Add(Logic::Friend(L"bea@example.org", Logic::Friend::AuthorizedStatus));
+    context->GetFriends()->Add(Logic::Friend(L"cy@example.org", 2));  // invited, not answered
+    const std::wstring read = L"RecordRefresh(bea@example.org)";
+    // Whatever the container posted to itself before this has been handled.
+    const auto settled = [&] {
+        bool done = false;
+        QMetaObject::invokeMethod(
+            container_, [&done] { done = true; }, Qt::QueuedConnection);
+        return PumpUntil([&] { return done; });
+    };
+    const auto click = [&](int row) {
+        Client::Rect cell;
+        ASSERT_TRUE(Menu()->GetCellRect(row, 0, cell));
+        QTest::mouseClick(Menu()->viewport(), Qt::LeftButton, {}, cell.ToQRect().center());
+    };
+    QWidget* const photos = container_->PhotosPanel();
+    QWidget* const share = container_->SharePanel();
+    struct Case {
+        const char* how;
+        std::function<void()> open;
+        int command, row;
+        QWidget* section;
+        int reads;
+    };
+    const Case cases[] = {
+        {"id of My Photos", [&] { model_->OpenWindow(ViewId::MyPhotos); }, Command::MyPhotos, 0,
+         photos, 1},
+        {"Friends row", [&] { click(1); }, Command::Friends, 1, share, 1},
+        {"Friends row again", [&] { click(1); }, Command::Friends, 1, share, 0},
+        {"My Photos row", [&] { click(0); }, Command::MyPhotos, 0, photos, 0},
+        {"id of Friends", [&] { model_->OpenWindow(ViewId::Share); }, Command::Friends, 1, share,
+         1},
+        {"id of Friends again", [&] { model_->OpenWindow(ViewId::Share); }, Command::Friends, 1,
+         share, 1},
+    };
+    for (const Case& c : cases) {
+        controller_->Clear();
+        c.open();
+        ASSERT_TRUE(Shows(c.command, c.row, c.section)) << c.how;
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(controller_->Count(read), c.reads) << c.how;
+        EXPECT_EQ(controller_->Count(L"RecordRefresh"), c.reads) << c.how << ": only bea";
+    }
+}
+
 TEST_F(ContainerTest, LeftPanelTakesThirtyPercentUpTo200) {
     model_->OpenWindow(ViewId::MyLumivale);
     ASSERT_TRUE(Shows(Command::MyPhotos, 0, container_->PhotosPanel()));

@@ -119,17 +119,34 @@ TEST_F(ShareServiceTest, TheStatusSaysWhatHappened) {
     EXPECT_EQ(Cell(b, MyLumivaleFriendList::Actions), QStringLiteral("remove"));
 }
 
-// The service tells nobody of a deleted photo: each time the section opens, every sharing
-// friend's photo list is read again and the friend's "Sharing" count follows that list, down as
-// well as up; a friend who has not answered is not read.
-TEST_F(ShareServiceTest, TheSharingCountFollowsTheServicesListEachTimeTheSectionOpens) {
+// How a sharing friend's photo list changes on the service between two openings of the section.
+struct ListChange {
+    const char* name;
+    int before;  // photos on the service at the first opening
+    int erased;  // of those, taken away before the second opening
+    int added;   // new ones added before the second opening
+};
+
+void PrintTo(const ListChange& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class SharingCountTest : public ShareServiceTest,
+                         public ::testing::WithParamInterface<ListChange> {};
+
+// The service tells nobody of a deleted photo, and a new one is announced only with the next
+// poll: each time the section opens, every sharing friend's photo list is read again and the
+// friend's "Sharing" count follows that list, down as well as up; a friend who has not answered
+// is not read.
+TEST_P(SharingCountTest, TheSharingCountFollowsTheServicesListEachTimeTheSectionOpens) {
+    const ListChange& change = GetParam();
     const auto me = service_.add_account("counter@example.org", "secret");
     const auto bea = service_.add_account("bea@example.org", "secret");
     const auto cyd = service_.add_account("cyd@example.org", "secret");
     service_.store().connect(me.uid, bea.uid);
     service_.store().add_contact(me.uid, cyd.uid);  // invited, not yet answered
     std::vector<std::string> photos;
-    for (int index = 0; index < 4; ++index) {
+    for (int index = 0; index < change.before; ++index) {
         photos.push_back(service_.add_photo(bea.uid));
     }
     const auto context = SignInAndRefresh(me, 2);
@@ -139,20 +156,33 @@ TEST_F(ShareServiceTest, TheSharingCountFollowsTheServicesListEachTimeTheSection
 
     service_.clear_requests();
     panel_->OnOpened();
-    EXPECT_TRUE(PumpUntil([&] { return sharing() == QLatin1String("4"); }))
-        << sharing().toStdString();
+    const QString first = QString::number(change.before);
+    EXPECT_TRUE(PumpUntil([&] { return sharing() == first; })) << sharing().toStdString();
 
     service_.store().with([&](lumivale::service::State& state) {
-        for (int index = 0; index < 3; ++index) {
+        for (int index = 0; index < change.erased; ++index) {
             state.erase_media(photos[index]);
         }
     });
+    for (int index = 0; index < change.added; ++index) {
+        service_.add_photo(bea.uid);
+    }
+    const int after = change.before - change.erased + change.added;
     panel_->OnOpened();
-    EXPECT_TRUE(PumpUntil([&] { return sharing() == QLatin1String("1"); }))
-        << sharing().toStdString();
-    EXPECT_EQ(context->GetFriends()->Find(b).PhotoCount, 1);
+    const QString second = QString::number(after);
+    EXPECT_TRUE(PumpUntil([&] { return sharing() == second; })) << sharing().toStdString();
+    EXPECT_EQ(context->GetFriends()->Find(b).PhotoCount, after);
     RunOnJobThread([] {});
     EXPECT_EQ(service_.requests_to("/getusermedia").size(), 2u) << "bea's list, once a time";
 }
+
+INSTANTIATE_TEST_SUITE_P(ShareServiceTest, SharingCountTest,
+                         ::testing::Values(ListChange{"Deletions", 4, 3, 0},
+                                           ListChange{"FirstPhoto", 0, 0, 1},
+                                           ListChange{"Additions", 2, 0, 3},
+                                           ListChange{"Both", 3, 2, 1}),
+                         [](const ::testing::TestParamInfo<ListChange>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace

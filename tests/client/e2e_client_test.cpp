@@ -118,6 +118,41 @@ public:
     std::atomic<bool> SignedIn{false};
 };
 
+// The client as the program starts it, without a tray: the slideshow and the input watch
+// installed, its loop, the main window shown at its default place, and a watch of the sign-in on
+// its model; Start posts the deferred start-up (renderer, sign-in). Its end closes the window,
+// runs the loop until it quits and stops the job threads. Used on the test's thread only.
+class StartedClient {
+    static bool Install() {
+        Logic::InstallSlideshow();
+        Client::InputActivity::Install();
+        return true;
+    }
+    bool installed_ = Install();
+
+public:
+    StartedClient() {
+        ShowFrame(frame);
+        model.Subscribe(&watch);
+    }
+    ~StartedClient() {
+        model.Unsubscribe(&watch);
+        frame.close();
+        RunUntil([this] { return loop.IsQuitting(); });
+        Logic::ShutdownJobThreads();
+    }
+    StartedClient(const StartedClient&) = delete;
+    StartedClient& operator=(const StartedClient&) = delete;
+
+    void Start() { PostDeferredInit(frame); }
+    bool RunUntil(const std::function<bool()>& done) { return RunLoopUntil(loop, done); }
+
+    Client::CGameLoop loop;
+    Client::MainFrame frame{loop, false};
+    SignInWatch watch;
+    Client::Model& model = *frame.GetModel();
+};
+
 // Signs the recent account in once on this thread and fetches its photo files, as an earlier
 // session of the program would have left them; returns how many files are on disk.
 int KeepPhotosOfAnEarlierSession() {
@@ -146,49 +181,34 @@ TEST(ClientEndToEnd, ShowsTheKeptPhotosWhileTheServiceRefusesThenSignsIn) {
     ASSERT_GT(KeepPhotosOfAnEarlierSession(), 0);
     service.set_refusing(true);
 
-    Logic::InstallSlideshow();
-    Client::InputActivity::Install();
-    Client::CGameLoop loop;
-    {
-        Client::MainFrame frame(loop, false);
-        ShowFrame(frame);
-        SignInWatch watch;
-        frame.GetModel()->Subscribe(&watch);
-        // The sign-in waits until the first picture was seen.
-        lumivale::test::HeldWorker hold;
-        PostDeferredInit(frame);
-        const auto runUntil = [&](const std::function<bool()>& done) {
-            return RunLoopUntil(loop, done);
-        };
+    StartedClient client;
+    // The sign-in waits until the first picture was seen.
+    lumivale::test::HeldWorker hold;
+    client.Start();
 
-        // Before any photo: the welcome picture and the busy sign, never a black window.
-        FrameImage image;
-        EXPECT_TRUE(runUntil([&] {
-            return RenderCenter::instance()->CopyToImage(image) && LitNearCentre(image, 20);
-        })) << "a lit first picture";
-        EXPECT_FALSE(ShowsAPhoto(*frame.GetModel()));
-        const auto* navigation = frame.findChild<Client::NavigationPanelView*>();
-        ASSERT_NE(navigation, nullptr);
-        EXPECT_TRUE(navigation->IsBusyShown());
-        hold.Release();
+    // Before any photo: the welcome picture and the busy sign, never a black window.
+    FrameImage image;
+    EXPECT_TRUE(client.RunUntil([&] {
+        return RenderCenter::instance()->CopyToImage(image) && LitNearCentre(image, 20);
+    })) << "a lit first picture";
+    EXPECT_FALSE(ShowsAPhoto(client.model));
+    const auto* navigation = client.frame.findChild<Client::NavigationPanelView*>();
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_TRUE(navigation->IsBusyShown());
+    hold.Release();
 
-        EXPECT_TRUE(runUntil([&] {
-            return ShowsAPhoto(*frame.GetModel()) && RenderCenter::instance()->CopyToImage(image) &&
-                   LitNearCentre(image, 20);
-        })) << "a kept photo on screen";
-        EXPECT_TRUE(navigation->IsOffline());
-        EXPECT_FALSE(watch.SignedIn);
-        EXPECT_FALSE(frame.GetModel()->IsConnected());
+    EXPECT_TRUE(client.RunUntil([&] {
+        return ShowsAPhoto(client.model) && RenderCenter::instance()->CopyToImage(image) &&
+               LitNearCentre(image, 20);
+    })) << "a kept photo on screen";
+    EXPECT_TRUE(navigation->IsOffline());
+    EXPECT_FALSE(client.watch.SignedIn);
+    EXPECT_FALSE(client.model.IsConnected());
 
-        service.set_refusing(false);
-        EXPECT_TRUE(runUntil([&] { return watch.SignedIn.load(); })) << "signed in at last";
-        EXPECT_TRUE(frame.GetModel()->IsConnected());
-        frame.GetModel()->Unsubscribe(&watch);
-
-        frame.close();
-        runUntil([&] { return loop.IsQuitting(); });
-        Logic::ShutdownJobThreads();
-    }
+    service.set_refusing(false);
+    EXPECT_TRUE(client.RunUntil([&] { return client.watch.SignedIn.load(); }))
+        << "signed in at last";
+    EXPECT_TRUE(client.model.IsConnected());
 }
 
 // The lit span of a row: its first and last lit pixel, (-1, -1) when none is.
@@ -215,47 +235,30 @@ TEST(ClientEndToEnd, ANewAccountIsToldTheSignInThenHowToAddPhotos) {
     ASSERT_NO_FATAL_FAILURE(RememberAccount(uid, L"secret"));
     service.fail(lumivale::test::FaultKind::stall, "/getcontacts");
 
-    Logic::InstallSlideshow();
-    Client::InputActivity::Install();
-    Client::CGameLoop loop;
-    {
-        Client::MainFrame frame(loop, false);
-        ShowFrame(frame);
-        SignInWatch watch;
-        Client::Model& model = *frame.GetModel();
-        model.Subscribe(&watch);
-        PostDeferredInit(frame);
-        const auto runUntil = [&](const std::function<bool()>& done) {
-            return RunLoopUntil(loop, done);
-        };
+    StartedClient client;
+    Client::Model& model = client.model;
+    client.Start();
 
-        ASSERT_TRUE(runUntil([&] {
-            return service.wait_for_stalls(1, std::chrono::milliseconds(1));
-        })) << "the sign-in waits for the friend list";
-        ASSERT_TRUE(runUntil([&] { return !model.StatusText().empty(); }));
-        EXPECT_EQ(model.StatusText(), Client::Model::SigningInText);
-        EXPECT_EQ(model.GetOwnSceneType(), 0) << "the account's scene shows it";
-        service.clear_faults();
-        service.release_stalls();
+    ASSERT_TRUE(client.RunUntil([&] {
+        return service.wait_for_stalls(1, std::chrono::milliseconds(1));
+    })) << "the sign-in waits for the friend list";
+    ASSERT_TRUE(client.RunUntil([&] { return !model.StatusText().empty(); }));
+    EXPECT_EQ(model.StatusText(), Client::Model::SigningInText);
+    EXPECT_EQ(model.GetOwnSceneType(), 0) << "the account's scene shows it";
+    service.clear_faults();
+    service.release_stalls();
 
-        ASSERT_TRUE(runUntil([&] { return watch.SignedIn.load(); }));
-        EXPECT_TRUE(runUntil([&] { return model.StatusText() == Client::Model::NoPhotosText; }))
-            << core::wide_to_utf8(model.StatusText());
-        FrameImage image;
-        ASSERT_TRUE(runUntil([&] {
-            return RenderCenter::instance()->CopyToImage(image) && LitNearCentre(image, 20);
-        }));
-        // Below the words, the picture's row: as far lit left of the middle as right of it.
-        const auto [first, last] = LitSpan(image, image.Height / 2 + 100);
-        ASSERT_GE(first, 0);
-        EXPECT_EQ(last - first + 1, 320) << "the message picture's width";
-        EXPECT_NEAR(first + last, image.Width - 1, 2) << first << ".." << last;
-        model.Unsubscribe(&watch);
-
-        frame.close();
-        runUntil([&] { return loop.IsQuitting(); });
-        Logic::ShutdownJobThreads();
-    }
+    ASSERT_TRUE(client.RunUntil([&] { return client.watch.SignedIn.load(); }));
+    EXPECT_TRUE(client.RunUntil([&] { return model.StatusText() == Client::Model::NoPhotosText; }))
+        << core::wide_to_utf8(model.StatusText());
+    FrameImage image;
+    ASSERT_TRUE(client.RunUntil(
+        [&] { return RenderCenter::instance()->CopyToImage(image) && LitNearCentre(image, 20); }));
+    // Below the words, the picture's row: as far lit left of the middle as right of it.
+    const auto [first, last] = LitSpan(image, image.Height / 2 + 100);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(last - first + 1, 320) << "the message picture's width";
+    EXPECT_NEAR(first + last, image.Width - 1, 2) << first << ".." << last;
 }
 
 // The remembered account's password was changed elsewhere: its sign-in fails and the Sign-In
@@ -269,76 +272,60 @@ TEST(ClientEndToEnd, TheSignInBoxLeavesTheSignInStatusOnScreen) {
     const std::wstring demo = L"demo@lumivale.test";
     ASSERT_NO_FATAL_FAILURE(RememberAccount(demo, L"not-the-password"));
 
-    Logic::InstallSlideshow();
-    Client::InputActivity::Install();
-    Client::CGameLoop loop;
-    {
-        Client::MainFrame frame(loop, false);
-        ShowFrame(frame);
-        SignInWatch watch;
-        Client::Model& model = *frame.GetModel();
-        model.Subscribe(&watch);
-        PostDeferredInit(frame);
-        const auto runUntil = [&](const std::function<bool()>& done) {
-            return RunLoopUntil(loop, done);
-        };
-        auto* canvas = frame.GetCanvas();
-        ASSERT_TRUE(runUntil([&] {
-            return canvas->TopViewId() == Client::LoginView::ViewId && model.GetOwnSceneType() == 3;
-        })) << "the failed sign-in opens the box over the signed-out text";
-        auto* box =
-            dynamic_cast<Client::LoginView*>(canvas->GetViewById(Client::LoginView::ViewId));
-        ASSERT_NE(box, nullptr);
-        ASSERT_TRUE(runUntil([&] { return box->Password()->isEnabled(); }));
-        FrameImage behind;
-        ASSERT_TRUE(RenderCenter::instance()->CopyToImage(behind) && LitNearCentre(behind, 20));
-        const auto differsFromBehind = [&behind] {
-            FrameImage now;
-            if (!RenderCenter::instance()->CopyToImage(now) || now.Width != behind.Width ||
-                now.Height != behind.Height) {
-                return false;
+    StartedClient client;
+    Client::Model& model = client.model;
+    client.Start();
+    auto* canvas = client.frame.GetCanvas();
+    ASSERT_TRUE(client.RunUntil([&] {
+        return canvas->TopViewId() == Client::LoginView::ViewId && model.GetOwnSceneType() == 3;
+    })) << "the failed sign-in opens the box over the signed-out text";
+    auto* box = dynamic_cast<Client::LoginView*>(canvas->GetViewById(Client::LoginView::ViewId));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(client.RunUntil([&] { return box->Password()->isEnabled(); }));
+    FrameImage behind;
+    ASSERT_TRUE(RenderCenter::instance()->CopyToImage(behind) && LitNearCentre(behind, 20));
+    const auto differsFromBehind = [&behind] {
+        FrameImage now;
+        if (!RenderCenter::instance()->CopyToImage(now) || now.Width != behind.Width ||
+            now.Height != behind.Height) {
+            return false;
+        }
+        int changed = 0;
+        for (int y = 0; y < now.Height; ++y) {
+            for (int x = 0; x < now.Width; ++x) {
+                changed += now.At(x, y) != behind.At(x, y) ? 1 : 0;
             }
-            int changed = 0;
-            for (int y = 0; y < now.Height; ++y) {
-                for (int x = 0; x < now.Width; ++x) {
-                    changed += now.At(x, y) != behind.At(x, y) ? 1 : 0;
-                }
-            }
-            return changed > 500;
-        };
-        service.fail(lumivale::test::FaultKind::stall, "/getcontacts");
-        QTest::keyClicks(box->Password(), QStringLiteral("demo"));
-        QTest::keyClick(box->Password(), Qt::Key_Return);
+        }
+        return changed > 500;
+    };
+    service.fail(lumivale::test::FaultKind::stall, "/getcontacts");
+    QTest::keyClicks(box->Password(), QStringLiteral("demo"));
+    QTest::keyClick(box->Password(), Qt::Key_Return);
 
-        // While the box waits, the account's scene behind it already says the sign-in is under
-        // way, drawn though the loop is paused under the box.
-        ASSERT_TRUE(runUntil([&] {
-            return service.wait_for_stalls(1, std::chrono::milliseconds(1));
-        })) << "the sign-in waits for the friend list";
-        ASSERT_TRUE(runUntil([&] { return model.StatusText() == Client::Model::SigningInText; }));
-        EXPECT_EQ(model.GetOwnSceneType(), 0) << "the account's scene is shown";
-        EXPECT_EQ(canvas->OpenCount(), 1u);
-        EXPECT_TRUE(runUntil([&] { return differsFromBehind(); }))
-            << "the signed-out text is still drawn behind the box";
-        service.clear_faults();
-        service.release_stalls();
+    // While the box waits, the account's scene behind it already says the sign-in is under
+    // way, drawn though the loop is paused under the box.
+    ASSERT_TRUE(client.RunUntil([&] {
+        return service.wait_for_stalls(1, std::chrono::milliseconds(1));
+    })) << "the sign-in waits for the friend list";
+    ASSERT_TRUE(
+        client.RunUntil([&] { return model.StatusText() == Client::Model::SigningInText; }));
+    EXPECT_EQ(model.GetOwnSceneType(), 0) << "the account's scene is shown";
+    EXPECT_EQ(canvas->OpenCount(), 1u);
+    EXPECT_TRUE(client.RunUntil([&] { return differsFromBehind(); }))
+        << "the signed-out text is still drawn behind the box";
+    service.clear_faults();
+    service.release_stalls();
 
-        // The box closes on a screen that is the account's, never the signed-out text.
-        ASSERT_TRUE(runUntil([&] { return canvas->OpenCount() == 0; })) << "the box closes";
-        EXPECT_TRUE(watch.SignedIn);
-        EXPECT_EQ(model.GetOwnSceneType(), 0);
-        EXPECT_TRUE(differsFromBehind());
-        const std::wstring status = model.StatusText();
-        EXPECT_TRUE(status == Client::Model::SigningInText ||
-                    status == Client::Model::LoadingPhotosText || ShowsAPhoto(model))
-            << core::wide_to_utf8(status);
-        EXPECT_TRUE(runUntil([&] { return ShowsAPhoto(model); })) << "then the first photo";
-        model.Unsubscribe(&watch);
-
-        frame.close();
-        runUntil([&] { return loop.IsQuitting(); });
-        Logic::ShutdownJobThreads();
-    }
+    // The box closes on a screen that is the account's, never the signed-out text.
+    ASSERT_TRUE(client.RunUntil([&] { return canvas->OpenCount() == 0; })) << "the box closes";
+    EXPECT_TRUE(client.watch.SignedIn);
+    EXPECT_EQ(model.GetOwnSceneType(), 0);
+    EXPECT_TRUE(differsFromBehind());
+    const std::wstring status = model.StatusText();
+    EXPECT_TRUE(status == Client::Model::SigningInText ||
+                status == Client::Model::LoadingPhotosText || ShowsAPhoto(model))
+        << core::wide_to_utf8(status);
+    EXPECT_TRUE(client.RunUntil([&] { return ShowsAPhoto(model); })) << "then the first photo";
 }
 
 TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 #include "client/model.h"
 #include "client/views/my/galleries_panel.h"
@@ -108,7 +109,11 @@ void MyLumivaleView::Command(int command) {
 }
 
 void MyLumivaleView::ShowFriendsSection() {
-    current_ = MyLumivaleCommand::Friends;
+    // Chosen in the menu while another section shows, the section opens as from the tray: the
+    // list as the account holds it, each sharing friend's photo list read again.
+    if (std::exchange(current_, MyLumivaleCommand::Friends) != MyLumivaleCommand::Friends) {
+        share_->OnOpened();
+    }
     Layout();
     // A guest who wants to share is offered registration, once per opening.
     const auto model = LockModel();
@@ -164,6 +169,12 @@ void MyLumivaleView::OnEvent(const Logic::Event::WindowOpened& event) {
     photos_->OnOpened();
     galleries_->Refresh();
     settings_->LoadSettings();
+    // The opening id's section shows now: the menu's selection that follows finds it shown and
+    // opens nothing again.
+    if (const int section = MyLumivaleSectionOf(event.GetWindowId()); section != 0) {
+        current_ = section;
+        Layout();
+    }
     left_->SelectSection(event.GetWindowId());
 }
 
