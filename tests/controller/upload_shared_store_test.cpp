@@ -2,11 +2,13 @@
 // keeps the copies of an upload the client is writing, before and after its trace is recorded,
 // however old they are while a record names them; and a sign-in that finds the store held by
 // another program drops nothing, says who holds it, and does not wait once per operation. A batch
-// leaves every photo's trace before its first is sent.
+// leaves every photo's trace before its first is sent, without waiting behind the queued jobs.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <initializer_list>
 #include <memory>
 
 #include "engine/graphics/image_services/image_scaler.h"
@@ -21,9 +23,12 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/support/function_job.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/store_holder.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -70,6 +75,20 @@ protected:
         }
     }
 
+    // Copies of the photo under the given names.
+    std::vector<std::wstring> Copied(std::initializer_list<const char*> names) const {
+        std::vector<std::wstring> files;
+        for (const char* name : names) {
+            const fs::path copy = lumivale::test::PrivateHome() / name;
+            fs::copy_file(photo, copy, fs::copy_options::overwrite_existing);
+            files.push_back(core::from_path(copy));
+        }
+        return files;
+    }
+    std::vector<std::shared_ptr<Logic::Record>> Waiting() const {
+        return Logic::CacheDB(client->GetSettings()).LoadUploadJobs();
+    }
+
     lumivale::test::TestAccount alice;
     fs::path photo;
     std::shared_ptr<RecordingProvider> clientProvider = RecordingProvider::Create();
@@ -111,19 +130,13 @@ TEST_F(SharedStoreTest, TheSaversSignInKeepsTheClientsUploadCopies) {
 // Every photo handed over together is in the store, with its copies, before the first is sent:
 // a kill during the batch leaves them all waiting. A cancel drops the traces of all.
 TEST_F(SharedStoreTest, EveryPhotoOfABatchIsTracedBeforeTheFirstIsSent) {
-    std::vector<std::wstring> files;
-    for (const char* name : {"b-1.jpg", "b-2.jpg", "b-3.jpg"}) {
-        const fs::path copy = lumivale::test::PrivateHome() / name;
-        fs::copy_file(photo, copy, fs::copy_options::overwrite_existing);
-        files.push_back(core::from_path(copy));
-    }
+    const auto files = Copied({"b-1.jpg", "b-2.jpg", "b-3.jpg"});
     Logic::Controller controller(clientProvider);
-    const auto waiting = [&] { return Logic::CacheDB(client->GetSettings()).LoadUploadJobs(); };
 
     service.fail(lumivale::test::FaultKind::stall, "/putmedia", 1);
     controller.RecordPutBatch(files, L"Batch");
     ASSERT_TRUE(service.wait_for_stalls(1));
-    auto traced = waiting();
+    auto traced = Waiting();
     ASSERT_EQ(traced.size(), 3U);
     std::vector<std::wstring> names;
     for (const auto& record : traced) {
@@ -138,14 +151,46 @@ TEST_F(SharedStoreTest, EveryPhotoOfABatchIsTracedBeforeTheFirstIsSent) {
     controller.CancelUploads();
     service.release_stalls();
     lumivale::test::WaitForQueuedJobs();
-    EXPECT_TRUE(waiting().empty());
+    EXPECT_TRUE(Waiting().empty());
     EXPECT_TRUE(service.store().media_of(alice.uid).empty());
 
     // Uninterrupted, the batch ends with each photo once on the service and nothing waiting.
     controller.RecordPutBatch(files, L"Batch");
     lumivale::test::WaitForQueuedJobs();
     EXPECT_EQ(service.store().media_of(alice.uid).size(), 3U);
-    EXPECT_TRUE(waiting().empty());
+    EXPECT_TRUE(Waiting().empty());
+}
+
+// The queue is busy (a job runs, another waits) when "Finished" hands the batch over: its traces
+// are in the store before the job that waited starts, so a kill then loses none of them.
+TEST_F(SharedStoreTest, ABatchIsTracedBeforeTheJobsQueuedAheadOfIt) {
+    const auto files = Copied({"f-1.jpg", "f-2.jpg", "f-3.jpg"});
+    Logic::Controller controller(clientProvider);
+    lumivale::test::HeldWorker running;
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Logic::IOReqManager::instance()->Add(std::make_shared<lumivale::test::FunctionJob>([&] {
+        started.set_value();
+        released.wait();
+    }));
+
+    controller.RecordPutBatch(files, L"Batch");
+    running.Release();
+    ASSERT_EQ(
+        started.get_future().wait_for(std::chrono::milliseconds(lumivale::test::kHangGuardMs)),
+        std::future_status::ready);
+    EXPECT_EQ(Waiting().size(), 3U);
+
+    release.set_value();
+    lumivale::test::WaitForQueuedJobs();
+    std::vector<std::string> sent;
+    for (const auto& item : service.store().media_of(alice.uid)) {
+        sent.push_back(item.attributes.at("original.name"));
+    }
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"f-1.jpg", "f-2.jpg", "f-3.jpg"}));
+    EXPECT_TRUE(Waiting().empty());
 }
 
 // Killed in the narrow window after the committed photo's record took the service's guid, before

@@ -20,6 +20,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -126,6 +127,26 @@ TEST_F(UploadSignOutTest, UploadsQueuedAtSignOutNeverReachTheNextAccount) {
                                                        {"q-3.jpg", "A's batch"},
                                                        {"q-wait.jpg", "Waiting title"}}));
     EXPECT_TRUE(a->GetCacheDatabase()->LoadUploadJobs().empty());
+}
+
+// The batch is handed over while the queue is busy, and the next account signs in before the
+// queue runs again: the batch's traces wait in its own account's store, none in the next one's.
+TEST_F(UploadSignOutTest, ABatchHandedOverBeforeASignOutWaitsInItsOwnAccount) {
+    Logic::Controller controller(provider);
+    const auto a = lumivale::test::SignIn(provider, first.uid, first.password);
+    ASSERT_TRUE(Logic::AccountLoginIOReq(a, provider).Execute());
+    std::shared_ptr<Logic::UserContext> c;
+    {
+        lumivale::test::HeldWorker running;
+        controller.RecordPutBatch({Photo("h-1.jpg", 5), Photo("h-2.jpg", 6)}, L"A's batch");
+        controller.AccountLogout();
+        provider->ResetUserContext();
+        c = lumivale::test::SignIn(provider, next.uid, next.password);
+    }
+    lumivale::test::WaitForQueuedJobs();
+    EXPECT_EQ(a->GetCacheDatabase()->LoadUploadJobs().size(), 2U);
+    EXPECT_TRUE(c->GetCacheDatabase()->LoadUploadJobs().empty());
+    EXPECT_TRUE(Listed(next.uid).empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "interop/ops/account_ops.h"
@@ -98,19 +99,32 @@ std::thread ReleaseOnceShuttingDown(Logic::IOReqManager& queue, Journal& journal
     });
 }
 
+// Jobs added behind a running job: Add at the back, AddFirst at the front (the last one first).
 TEST(JobQueue, JobsAddedBehindARunningJobRunInOrder) {
-    Journal journal;
-    Gate gate;
-    Logic::IOReqManager queue;
-    auto all = journal.Expect(4);
-    queue.Add(std::make_shared<TagJob>(journal, "long", gate.Body()));
-    gate.started.get_future().wait();
-    for (const char* tag : {"a", "b", "c"}) {
-        queue.Add(std::make_shared<TagJob>(journal, tag));
+    struct Row {
+        std::vector<std::pair<std::string, bool>> adds;  // tag, at the front
+        std::vector<std::string> ran;
+    };
+    const Row rows[] = {
+        {{{"a", false}, {"b", false}, {"c", false}}, {"long", "a", "b", "c"}},
+        {{{"a", false}, {"b", false}, {"f", true}}, {"long", "f", "a", "b"}},
+        {{{"a", false}, {"f", true}, {"g", true}, {"b", false}}, {"long", "g", "f", "a", "b"}},
+    };
+    for (const Row& row : rows) {
+        Journal journal;
+        Gate gate;
+        Logic::IOReqManager queue;
+        auto all = journal.Expect(row.ran.size());
+        queue.Add(std::make_shared<TagJob>(journal, "long", gate.Body()));
+        gate.started.get_future().wait();
+        for (const auto& [tag, front] : row.adds) {
+            auto job = std::make_shared<TagJob>(journal, tag);
+            front ? queue.AddFirst(std::move(job)) : queue.Add(std::move(job));
+        }
+        gate.release.set_value();
+        all.wait();
+        EXPECT_EQ(journal.Entries(), row.ran);
     }
-    gate.release.set_value();
-    all.wait();
-    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"long", "a", "b", "c"}));
 }
 
 TEST(JobQueue, RemoveDropsTheMatchingQueuedJobsOnly) {
@@ -146,6 +160,7 @@ TEST(JobQueue, AfterShutdownAddsAreDroppedAndRemovesRefused) {
     releaser.join();
     EXPECT_TRUE(watch.expired());
     queue->Add(std::make_shared<TagJob>(journal, "late"));
+    queue->AddFirst(std::make_shared<TagJob>(journal, "late"));
     EXPECT_FALSE(queue->Remove(std::make_shared<TagJob>(journal, "late")));
     queue->Shutdown();
     queue.reset();

@@ -19,6 +19,7 @@
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/update_jobs.h"
 #include "logic/account/jobs/upload_batch.h"
+#include "logic/account/jobs/upload_batch_write.h"
 #include "logic/events/events.h"
 #include "logic/model/record.h"
 
@@ -54,6 +55,10 @@ void Controller::Raise(Call call) {
 
 void Controller::Enqueue(const std::shared_ptr<IOReq>& job) {
     IOReqManager::instance()->Add(job);
+}
+
+void Controller::EnqueueFirst(const std::shared_ptr<IOReq>& job) {
+    IOReqManager::instance()->AddFirst(job);
 }
 
 void Controller::Schedule(const std::shared_ptr<IOTimedReq>& entry) {
@@ -187,7 +192,15 @@ void Controller::RecordPut(const std::wstring& file, const std::wstring& descrip
 
 void Controller::RecordPutBatch(const std::vector<std::wstring>& files,
                                 const std::wstring& description) {
+    const Provided provider = Provider.lock();
+    if (!provider) {
+        return;
+    }
     const auto batch = std::make_shared<UploadBatch>(files, description);
+    if (!provider->IsContextEmpty()) {
+        // The traces are written next, not behind whatever the queue holds now.
+        EnqueueFirst(std::make_shared<UploadBatchWriteIOReq>(batch, provider->GetUserContext()));
+    }
     for (const auto& file : files) {
         Queue([&](const Provided& p) {
             return std::make_shared<RecordPutIOReq>(file, description, batch, p);

@@ -57,8 +57,8 @@ public:
     // Only a record that waits for its upload is queued.
     virtual void RecordPutPending(const std::shared_ptr<Record>& record);
     virtual void RecordPut(const std::wstring& file, const std::wstring& description);
-    // The files handed over together with one title: every one's trace is made before the first
-    // is sent (UploadBatch).
+    // The files handed over together with one title: every one's trace is written by a job at the
+    // front of the queue, before the first is sent (UploadBatch, UploadBatchWriteIOReq).
     virtual void RecordPutBatch(const std::vector<std::wstring>& files,
                                 const std::wstring& description);
     virtual void RecordUpdateAttributes(const std::shared_ptr<Record>& record);
@@ -124,6 +124,8 @@ public:
 protected:
     // Where jobs and periodic entries go: the job queue and the timer of the process.
     virtual void Enqueue(const std::shared_ptr<IOReq>& job);
+    // A job that must not wait behind the queued ones: the front of the job queue.
+    virtual void EnqueueFirst(const std::shared_ptr<IOReq>& job);
     virtual void Schedule(const std::shared_ptr<IOTimedReq>& entry);
     virtual void ClearSchedule();
 

@@ -30,6 +30,14 @@ IOReqManager::~IOReqManager() {
 }
 
 void IOReqManager::Add(std::shared_ptr<IOReq> job) {
+    Put(std::move(job), false);
+}
+
+void IOReqManager::AddFirst(std::shared_ptr<IOReq> job) {
+    Put(std::move(job), true);
+}
+
+void IOReqManager::Put(std::shared_ptr<IOReq> job, bool front) {
     if (!job) {
         return;
     }
@@ -37,7 +45,11 @@ void IOReqManager::Add(std::shared_ptr<IOReq> job) {
     if (IsShuttingDown) {
         return;
     }
-    Queue.push_back(std::move(job));
+    if (front) {
+        Queue.push_front(std::move(job));
+    } else {
+        Queue.push_back(std::move(job));
+    }
     ExecuteEvent.notify_one();
 }
 

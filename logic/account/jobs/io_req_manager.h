@@ -1,13 +1,14 @@
 #pragma once
 // The process-wide job queue: first-in first-out, one worker thread that runs the jobs one at a
-// time outside the lock. Add, Remove and Shutdown may be called from any thread, also from a
-// running job. A job that throws is logged and the worker goes on. BeginShutdown (a program's
-// exit has begun) drops what is queued and aborts a running request through the worker's cancel
-// flag, whose job then makes no further attempt; Shutdown does the same and joins the thread; it
-// never kills it. AbortRunning cancels the running job's requests when that job agrees; the worker
-// then carries a fresh cancel flag from its next job on. Construction throws
-// core::invalid_operation_exception when the worker cannot start. Tests may build their own queues;
-// the program uses instance().
+// time outside the lock; AddFirst puts a job that must not wait behind the others at the front, so
+// only the running job (and later AddFirsts) come before it. Add, AddFirst, Remove and Shutdown may
+// be called from any thread, also from a running job. A job that throws is logged and the worker
+// goes on. BeginShutdown (a program's exit has begun) drops what is queued and aborts a running
+// request through the worker's cancel flag, whose job then makes no further attempt; Shutdown does
+// the same and joins the thread; it never kills it. AbortRunning cancels the running job's requests
+// when that job agrees; the worker then carries a fresh cancel flag from its next job on.
+// Construction throws core::invalid_operation_exception when the worker cannot start. Tests may
+// build their own queues; the program uses instance().
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -33,6 +34,9 @@ public:
 
     // Queues the job at the back; dropped silently after Shutdown.
     void Add(std::shared_ptr<IOReq> job);
+    // Queues the job at the front, to run next after the running job; dropped silently after
+    // Shutdown.
+    void AddFirst(std::shared_ptr<IOReq> job);
     // Drops every queued job that answers IsSame(probe); the running one is not touched. False
     // after Shutdown.
     bool Remove(const std::shared_ptr<IOReq>& probe);
@@ -51,6 +55,7 @@ public:
 
 private:
     void WorkerThreadFunc();
+    void Put(std::shared_ptr<IOReq> job, bool front);
     // The next job, with the flag its requests carry; nothing once shutting down.
     std::shared_ptr<IOReq> Take(std::shared_ptr<Engine::Net::CancelFlag>& flag);
 
