@@ -3,7 +3,8 @@
 // title cleaned of the characters a title cannot hold, and the shared guest account's photos refuse
 // deletion, turns and titles (the strip says so and the photo is put back) while the guest's own
 // waiting photos stay editable here; the guest's added photo is kept here and said so; and "Upload
-// Photos Now" leaves the selection and the photo count true.
+// Photos Now" sends the waiting photos as one run, counted like a batch, and leaves the selection
+// and the photo count true.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -160,20 +161,28 @@ TEST_F(PhotoPanelService, TheGuestsAddedPhotoIsKeptHereAndSaidSo) {
     EXPECT_TRUE(service.requests_to("/putmedia").empty());
 }
 
-// "Upload Photos Now" sends the photo that waited and leaves the selection as the user left it;
-// the quota line counts the photo once it is up, and Delete asks about the selected photo only.
-TEST_F(PhotoPanelService, UploadPhotosNowKeepsTheSelectionAndTheCountTrue) {
+// "Upload Photos Now" sends the photos that waited as one run, counted like a batch, and leaves
+// the selection as the user left it; the quota line counts the photos once they are up, and
+// Delete asks about the selected photo only.
+class UploadPhotosNow : public PhotoPanelService, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UploadPhotosNow, KeepsTheSelectionAndTheCountsTrue) {
+    const int count = GetParam();
     SignIn("alice@example.org", "secret");
     for (int i = 1; i <= 2; ++i) {
         AddRecord(service.add_photo(account.uid, "Shared " + std::to_string(i)), "",
                   QColor(210, 40, 40));
     }
-    const auto waiting =
-        AddRecord("/" + account.uid + "/2026-12-13/photo/local-1", "", QColor(40, 70, 210), true);
+    std::vector<std::shared_ptr<Logic::Record>> waiting;
+    for (int i = 1; i <= count; ++i) {
+        waiting.push_back(
+            AddRecord("/" + account.uid + "/2026-12-13/photo/local-" + std::to_string(i), "",
+                      QColor(40, 70, 210), true));
+    }
     context->SetProfile(
         std::make_shared<Logic::UserProfile>(core::utf8_to_wide(account.uid), L"free", 100));
     ShowPanel();
-    ASSERT_EQ(panel->List()->TileCount(), 3);
+    ASSERT_EQ(panel->List()->TileCount(), 2 + count);
     EXPECT_EQ(panel->QuotaLine()->Text(), QStringLiteral("2 photos - 98 remaining"));
     auto* offer = panel->List()->UploadNowOverlay();
     ASSERT_NE(offer, nullptr);
@@ -182,12 +191,16 @@ TEST_F(PhotoPanelService, UploadPhotosNowKeepsTheSelectionAndTheCountTrue) {
     Select(1);
     QWidget* upload = offer->ButtonById(Client::UploadNowView::UploadButton);
     QTest::mouseClick(upload, Qt::LeftButton, {}, upload->rect().center());
-    ASSERT_TRUE(WaitForStrip(QStringLiteral("Photo uploaded.")))
-        << panel->StatusStrip()->Text().toStdString() << RequestPaths();
-    EXPECT_FALSE(waiting->IsUploadPending());
-    EXPECT_EQ(service.requests_to("/commitmedia").size(), 1U);
+    const QString said = count == 1 ? QStringLiteral("Photo uploaded.")
+                                    : QStringLiteral("%1 photos uploaded.").arg(count);
+    ASSERT_TRUE(WaitForStrip(said)) << panel->StatusStrip()->Text().toStdString() << RequestPaths();
+    for (const auto& record : waiting) {
+        EXPECT_FALSE(record->IsUploadPending());
+    }
+    EXPECT_EQ(service.requests_to("/commitmedia").size(), static_cast<std::size_t>(count));
     EXPECT_EQ(panel->List()->ShownOverlay(), nullptr);
-    EXPECT_EQ(panel->QuotaLine()->Text(), QStringLiteral("3 photos - 97 remaining"));
+    EXPECT_EQ(panel->QuotaLine()->Text(),
+              QStringLiteral("%1 photos - %2 remaining").arg(2 + count).arg(98 - count));
     const auto selected = panel->List()->View()->selectionModel()->selectedIndexes();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.front().row(), 1);
@@ -198,5 +211,7 @@ TEST_F(PhotoPanelService, UploadPhotosNowKeepsTheSelectionAndTheCountTrue) {
     ASSERT_TRUE(PumpUntil([&] { return !question.isEmpty(); }));
     EXPECT_EQ(question, QStringLiteral("Delete 1 photo?"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, UploadPhotosNow, ::testing::Values(1, 3));
 
 }  // namespace

@@ -248,11 +248,19 @@ void MyLumivaleMyPhotosList::OnSelectionChanged() {
 
 // Events.
 
+// A batch's ended file leaves the pending list; a waiting photo's upload (no file) is taken off by
+// the panel, which counts the run.
+void MyLumivaleMyPhotosList::TakeOffPending(const std::wstring& file) {
+    if (!file.empty()) {
+        Logic::upload_manager::instance()->Remove(file);
+    }
+}
+
 void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordPutSucceeded& event) {
     if (Repost(event)) {
         return;
     }
-    Logic::upload_manager::instance()->Remove(event.GetFile());
+    TakeOffPending(event.GetFile());
     const auto record = event.GetRecord();
     if (!record) {
         return;
@@ -272,7 +280,7 @@ void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordPutFailed& event)
     if (Repost(event)) {
         return;
     }
-    Logic::upload_manager::instance()->Remove(event.GetFile());
+    TakeOffPending(event.GetFile());
     if (event.GetMessage() == kMediaLimitExceeded) {
         Logic::upload_manager::instance()->Clear();
         const auto controller = LockController();

@@ -145,6 +145,7 @@ private:
     void UploadWaiting();
     // Sends those of the records that wait for their upload, in order.
     void UploadIfWaiting(const std::vector<std::shared_ptr<Logic::Record>>& records);
+    static void TakeOffPending(const std::wstring& file);
     void RotateSelected(int delta);
     void ShowSelectedPhoto();
     void ShowContextMenu(const QPoint& pos);

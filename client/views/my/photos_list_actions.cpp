@@ -255,8 +255,12 @@ void MyLumivaleMyPhotosList::UploadIfWaiting(
     if (!controller) {
         return;
     }
+    // Listed like a batch's files, so the strip counts the run as one; a waiting photo's upload
+    // names no file in its events, so its entry is the empty one (the panel takes it off).
+    auto uploads = Logic::upload_manager::instance();
     for (const auto& record : records) {
         if (record->IsUploadPending()) {
+            uploads->Add(std::wstring());
             controller->RecordPutPending(record);
         }
     }

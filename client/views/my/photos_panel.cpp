@@ -261,10 +261,16 @@ void MyLumivaleMyPhotosPanel::ShowReport(bool busy, const std::wstring& text) {
     Layout();
 }
 
-// The uploads queued besides the one of the event (the photo list may not have taken an ended
-// file off the pending list yet).
-std::size_t MyLumivaleMyPhotosPanel::UploadsWaitingBesides(const std::wstring& file) {
-    auto waiting = Logic::upload_manager::instance()->Pending();
+// The photo list takes an ended batch file off the pending list, maybe not yet. A waiting photo's
+// upload is listed without a name, as are the others of its run, so its entry is taken off here,
+// once, when it ends: a second take would count one of the others as ended.
+std::size_t MyLumivaleMyPhotosPanel::UploadsWaitingBesides(const std::wstring& file, bool ended) {
+    const auto uploads = Logic::upload_manager::instance();
+    if (ended && file.empty()) {
+        uploads->Remove(file);
+        return uploads->Count();
+    }
+    auto waiting = uploads->Pending();
     EraseFirst(waiting, file);
     return waiting.size();
 }
@@ -298,7 +304,7 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutStarted& even
     if (Repost(event)) {
         return;
     }
-    uploads_.Started(event.GetFile(), UploadsWaitingBesides(event.GetFile()));
+    uploads_.Started(event.GetFile(), UploadsWaitingBesides(event.GetFile(), false));
     ShowUploads();
 }
 
@@ -320,7 +326,7 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutSucceeded& ev
             failedTitles_.erase(failed);
         }
     }
-    uploads_.Ended(event.GetFile(), outcome, note, UploadsWaitingBesides(event.GetFile()));
+    uploads_.Ended(event.GetFile(), outcome, note, UploadsWaitingBesides(event.GetFile(), true));
     ShowUploads();
 }
 
@@ -329,7 +335,7 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutFailed& event
         return;
     }
     uploads_.Ended(event.GetFile(), UploadReport::Outcome::Failed, event.GetMessage(),
-                   UploadsWaitingBesides(event.GetFile()));
+                   UploadsWaitingBesides(event.GetFile(), true));
     ShowUploads();
     failureUnseen_ = failureUnseen_ || !isVisible();
 }

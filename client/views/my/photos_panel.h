@@ -92,7 +92,8 @@ private:
     bool TranslateAccelerator(const QKeyEvent& event);
     // Starts or stops the strip's animation, sets its text, lays the panel out.
     void ShowReport(bool busy, const std::wstring& text);
-    static std::size_t UploadsWaitingBesides(const std::wstring& file);
+    // The uploads queued besides the one of the event; `ended` when that upload has ended.
+    static std::size_t UploadsWaitingBesides(const std::wstring& file, bool ended);
     // Shows the run of uploads in the strip.
     void ShowUploads();
 
