@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "core/db/database.h"
 #include "engine/graphics/image_services/image_scaler.h"
@@ -40,6 +43,12 @@ namespace {
 namespace fs = std::filesystem;
 using lumivale::test::RecordingProvider;
 using Records = std::vector<std::shared_ptr<Logic::Record>>;
+
+// What the test hands the child program that runs the batch.
+constexpr const char* ChildFd = "LUMIVALE_BATCH_CHILD_FD";
+constexpr const char* ChildHalt = "LUMIVALE_BATCH_CHILD_HALT";
+constexpr const char* ChildAccount = "LUMIVALE_BATCH_CHILD_ACCOUNT";
+constexpr const char* ChildFiles = "LUMIVALE_BATCH_CHILD_FILES";
 
 // The program's scaler, until its `haltAt`-th photo: then it says so on `fd` and waits for its
 // kill, the photo unscaled.
@@ -86,7 +95,9 @@ protected:
 
     // A child process signs in as the client does and runs the first upload job of the batch,
     // "Finished" having been pressed; it is killed when it starts scaling its `haltAt`-th photo.
-    // False when it did not get there.
+    // The child is this test program started again (UploadBatchKillChild below), never a bare
+    // fork: a lock another thread held at the fork would stay held in it for good. False when it
+    // did not get there.
     bool KillDuringBatch(const lumivale::test::TestAccount& account,
                          const std::vector<std::wstring>& files, int haltAt) {
         lumivale::test::WaitForQueuedJobs();
@@ -94,19 +105,35 @@ protected:
         if (::pipe(halted) != 0) {
             return false;
         }
+        std::string chosen;
+        for (const auto& file : files) {
+            chosen += core::wide_to_utf8(file) + "\n";
+        }
+        std::vector<std::string> environment = {
+            std::string(ChildFd) + "=" + std::to_string(halted[1]),
+            std::string(ChildHalt) + "=" + std::to_string(haltAt),
+            std::string(ChildAccount) + "=" + account.uid + "\n" + account.password,
+            std::string(ChildFiles) + "=" + chosen};
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            environment.emplace_back(*entry);
+        }
+        std::vector<char*> envp;
+        for (auto& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = "/proc/self/exe";
+        std::string filter = "--gtest_filter=UploadBatchKillChild.DISABLED_RunsTheBatch";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
         const pid_t child = ::fork();
         if (child < 0) {
             return false;
         }
         if (child == 0) {
             ::close(halted[0]);
-            const auto own = RecordingProvider::Create();
-            const auto signedIn = lumivale::test::SignIn(own, account.uid, account.password);
-            Logic::SetImageScaler(
-                std::make_shared<HaltingScaler>(Logic::GetImageScaler(), haltAt, halted[1]));
-            const auto batch = std::make_shared<Logic::UploadBatch>(files, L"Batch");
-            Logic::RecordPutIOReq(files[0], L"Batch", batch, own).Execute();
-            ::_exit(1);  // never halted: the parent reads no byte
+            ::execve(program.c_str(), argv, envp.data());
+            ::_exit(127);
         }
         ::close(halted[1]);
         pollfd wait{halted[0], POLLIN, 0};
@@ -304,6 +331,41 @@ TEST_F(UploadBatchKillTest, ABatchRefusedOrWithAnUnreadablePhotoLeavesNothingWai
             }
         }
     }
+}
+
+// The child program of KillDuringBatch: on the parent's store and service (their places come
+// with the environment), it signs in as the client does and runs the batch's first upload job
+// until the chosen photo halts it. Skipped when not started as that child.
+TEST(UploadBatchKillChild, DISABLED_RunsTheBatch) {
+    const char* fd = std::getenv(ChildFd);
+    const char* halt = std::getenv(ChildHalt);
+    const char* account = std::getenv(ChildAccount);
+    const char* chosen = std::getenv(ChildFiles);
+    if (fd == nullptr || halt == nullptr || account == nullptr || chosen == nullptr) {
+        GTEST_SKIP() << "started only by UploadBatchKillTest";
+    }
+    std::vector<std::wstring> files;
+    std::istringstream lines(chosen);
+    for (std::string line; std::getline(lines, line);) {
+        files.push_back(core::utf8_to_wide(line));
+    }
+    const std::string login(account);
+    const auto split = login.find('\n');
+    ASSERT_NE(split, std::string::npos);
+    ASSERT_FALSE(files.empty());
+    lumivale::imaging::InstallImageScaler();
+    const auto own = RecordingProvider::Create();
+    // The parent's home, as the environment names it: no private one of its own.
+    auto settings = std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(
+        core::utf8_to_wide(login.substr(0, split)), core::utf8_to_wide(login.substr(split + 1))));
+    const auto context = std::make_shared<Logic::UserContext>(own, settings);
+    own->SetUserContext(context);
+    settings->Save();
+    Logic::SetImageScaler(
+        std::make_shared<HaltingScaler>(Logic::GetImageScaler(), std::atoi(halt), std::atoi(fd)));
+    const auto batch = std::make_shared<Logic::UploadBatch>(files, L"Batch");
+    Logic::RecordPutIOReq(files[0], L"Batch", batch, own).Execute();
+    ::_exit(1);  // never halted: the parent reads no byte
 }
 
 }  // namespace
