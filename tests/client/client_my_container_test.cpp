@@ -43,6 +43,7 @@
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/guest_account.h"
 #include "overlay_fixture.h"
+#include "tests/support/queued_jobs.h"
 #include "tests/support/waits.h"
 
 namespace {
@@ -320,6 +321,8 @@ TEST_F(ContainerTest, TheOfflineLineOfEverySectionFollowsTheConnection) {
     SignIn(L"ann@example.org");
     model_->OpenWindow(ViewId::MyLumivale);
     ASSERT_TRUE(Shows(Command::MyPhotos, 0, container_->PhotosPanel()));
+    // The opening's own jobs report the connection too: they are done before it is set here.
+    lumivale::test::WaitForQueuedJobs();
     const std::pair<const char*, Client::MyLumivaleErrorPanel*> strips[] = {
         {"my photos", container_->PhotosPanel()->StatusStrip()},
         {"friends", container_->SharePanel()->Strip()},

@@ -59,8 +59,10 @@ public:
                   limitMs);
         return Log().contains(line);
     }
-    // Waits for the exit; false when the guard's time passed first.
-    bool WaitForExit(int limitMs = 60000) {
+    // Waits for the exit; false when the guard's time passed first. The guard is only against a
+    // hang: a sanitizer build's exit (its leak check of the whole process) has taken over a minute
+    // with twice as many busy processes as cores beside it.
+    bool WaitForExit(int limitMs = 240000) {
         const bool ended = PumpUntil(
             [&] {
                 return process_.state() == QProcess::NotRunning || process_.waitForFinished(10);
