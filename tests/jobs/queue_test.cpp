@@ -1,5 +1,6 @@
-// The job queue: order behind a running job, removal, calls after shutdown, jobs that throw, and
-// an exit that aborts a request stalled in the test service, with no retry and no job after it.
+// The job queue: order behind a running job, removal, calls after shutdown, a job run beside the
+// worker, jobs that throw, and an exit that aborts a request stalled in the test service, with no
+// retry and no job after it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -181,6 +182,31 @@ TEST(JobQueue, AJobStoppingItsOwnQueueDuringAShutdownEnds) {
     queue->Shutdown();
     releaser.join();
     EXPECT_EQ(journal.Entries(), std::vector<std::string>{"stopper"});
+}
+
+// A job run beside the worker starts while the worker's job is held; the shutdown waits for it to
+// end (it is not cut short), and refuses any later one.
+TEST(JobQueue, AJobRunBesideStartsAtOnceAndTheShutdownWaitsForIt) {
+    Journal journal;
+    Gate worker;
+    Gate beside;
+    auto queue = std::make_unique<Logic::IOReqManager>();
+    queue->Add(std::make_shared<TagJob>(journal, "running", worker.Body()));
+    worker.started.get_future().wait();
+    ASSERT_TRUE(queue->RunBeside(std::make_shared<TagJob>(journal, "beside", [&] {
+        beside.Body()();
+        journal.Note("beside ended");
+    })));
+    beside.started.get_future().wait();
+    worker.release.set_value();
+
+    std::thread releaser = ReleaseOnceShuttingDown(*queue, journal, beside);
+    queue->Shutdown();
+    releaser.join();
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"running", "beside", "beside ended"}));
+    EXPECT_FALSE(queue->RunBeside(std::make_shared<TagJob>(journal, "late")));
+    queue.reset();
+    EXPECT_EQ(journal.Entries().size(), 3U);
 }
 
 TEST(JobQueue, AJobThatThrowsDoesNotStopTheWorker) {

@@ -37,6 +37,26 @@ void IOReqManager::AddFirst(std::shared_ptr<IOReq> job) {
     Put(std::move(job), true);
 }
 
+bool IOReqManager::RunBeside(std::shared_ptr<IOReq> job) {
+    if (!job) {
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    if (IsShuttingDown) {
+        return false;
+    }
+    try {
+        // The job is released on its helper, as the worker releases its jobs.
+        return Helpers->Start([job = std::move(job)]() mutable {
+            job->Execute();
+            job.reset();
+        });
+    } catch (...) {
+        core::log::write(1, L"IOReqManager::RunBeside: the job could not be handed over.");
+        return false;
+    }
+}
+
 void IOReqManager::Put(std::shared_ptr<IOReq> job, bool front) {
     if (!job) {
         return;
@@ -122,6 +142,8 @@ void IOReqManager::Shutdown() {
         WorkerThread.join();
         core::log::write(4, L"IOReqManager was released.");
     }
+    // No job is run beside any more (IsShuttingDown); those running end, then their helpers.
+    Helpers.reset();
 }
 
 std::shared_ptr<IOReq> IOReqManager::Take(std::shared_ptr<Engine::Net::CancelFlag>& flag) {

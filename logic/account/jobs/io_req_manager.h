@@ -7,16 +7,20 @@
 // request through the worker's cancel flag, whose job then makes no further attempt; Shutdown does
 // the same and joins the thread; it never kills it. AbortRunning cancels the running job's requests
 // when that job agrees; the worker then carries a fresh cancel flag from its next job on.
-// Construction throws core::invalid_operation_exception when the worker cannot start. Tests may
-// build their own queues; the program uses instance().
+// RunBeside runs a job that must not wait for the running one at once on a helper thread of the
+// queue's own crew (helper_crew.h); Shutdown waits for such jobs (their waits are bounded) and
+// joins their helpers. Construction throws core::invalid_operation_exception when the worker cannot
+// start. Tests may build their own queues; the program uses instance().
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "core/singleton.h"
+#include "logic/account/context/helper_crew.h"
 #include "logic/account/jobs/io_req.h"
 
 namespace Engine::Net {
@@ -50,7 +54,12 @@ public:
     // are dropped, the running job's requests are cancelled and the worker ends after that job.
     // Idempotent; never blocks on the running job.
     void BeginShutdown();
-    // BeginShutdown, then joins the worker; idempotent.
+    // Runs the job now on a helper thread, beside the running job, with no cancel flag (the exit's
+    // BeginShutdown does not cut it short; Shutdown waits for it). False, the job released unrun,
+    // once shutting down or when no thread could be started. The job must not shut the queue down.
+    bool RunBeside(std::shared_ptr<IOReq> job);
+    // BeginShutdown, then joins the worker, then waits for the jobs run beside it and joins their
+    // helpers; idempotent.
     void Shutdown();
 
 private:
@@ -69,6 +78,8 @@ private:
     std::mutex JoinMutex;
     std::thread WorkerThread;
     std::thread::id WorkerId;  // set once at construction
+    // The helpers of RunBeside; started under Mutex until shutting down, ended by Shutdown.
+    std::optional<HelperCrew> Helpers{std::in_place};
 };
 
 }  // namespace Logic
