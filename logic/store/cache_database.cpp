@@ -164,6 +164,11 @@ bool CacheDB::BeginBatch() {
     return false;
 }
 
+bool CacheDB::HasOpenBatch() {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Batch;
+}
+
 bool CacheDB::CommitBatch() {
     std::lock_guard<std::mutex> guard(Lock);
     if (!Batch) {

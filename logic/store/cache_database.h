@@ -93,6 +93,8 @@ public:
     // SQLite had ended the batch, and then nothing of the batch is kept.
     bool BeginBatch();
     bool CommitBatch();
+    // Whether a batch was begun and not yet committed.
+    bool HasOpenBatch();
     // Returns the pages held in the connection's cache to the heap (after a batch, which fills
     // it); failures are logged.
     void ReleaseMemory() noexcept;

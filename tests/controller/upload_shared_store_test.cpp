@@ -2,12 +2,13 @@
 // keeps the copies of an upload the client is writing, before and after its trace is recorded,
 // however old they are while a record names them; and a sign-in that finds the store held by
 // another program drops nothing, says who holds it, and does not wait once per operation. A batch
-// leaves every photo's trace before its first is sent, without waiting behind the queued jobs.
+// leaves every photo's trace before its first is sent, without waiting for the running job or
+// behind the queued ones.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <initializer_list>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "logic/account/jobs/account_jobs.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
@@ -87,6 +89,16 @@ protected:
     }
     std::vector<std::shared_ptr<Logic::Record>> Waiting() const {
         return Logic::CacheDB(client->GetSettings()).LoadUploadJobs();
+    }
+    // The original names of the account's photos on the service, sorted: a photo sent twice is
+    // there twice.
+    std::vector<std::string> SentNames() {
+        std::vector<std::string> sent;
+        for (const auto& item : service.store().media_of(alice.uid)) {
+            sent.push_back(item.attributes.at("original.name"));
+        }
+        std::sort(sent.begin(), sent.end());
+        return sent;
     }
 
     lumivale::test::TestAccount alice;
@@ -161,36 +173,60 @@ TEST_F(SharedStoreTest, EveryPhotoOfABatchIsTracedBeforeTheFirstIsSent) {
     EXPECT_TRUE(Waiting().empty());
 }
 
-// The queue is busy (a job runs, another waits) when "Finished" hands the batch over: its traces
-// are in the store before the job that waited starts, so a kill then loses none of them.
-TEST_F(SharedStoreTest, ABatchIsTracedBeforeTheJobsQueuedAheadOfIt) {
+// The queue is busy when "Finished" hands the batch over: the running job's request is held by the
+// service (as a stalled service holds it until its time-out) and another job waits. Every photo's
+// trace is in the store while that request is still held, so a kill then loses none of them; once
+// the queue goes on, each photo is sent once.
+TEST_F(SharedStoreTest, ABatchIsTracedWhileTheRunningJobIsHeld) {
     const auto files = Copied({"f-1.jpg", "f-2.jpg", "f-3.jpg"});
     Logic::Controller controller(clientProvider);
-    lumivale::test::HeldWorker running;
-    std::promise<void> started;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    Logic::IOReqManager::instance()->Add(std::make_shared<lumivale::test::FunctionJob>([&] {
-        started.set_value();
-        released.wait();
-    }));
+    service.fail(lumivale::test::FaultKind::stall, "/getusermedia", 1);
+    controller.RecordRefresh(core::utf8_to_wide(alice.uid));
+    ASSERT_TRUE(service.wait_for_stalls(1));
+    std::atomic<bool> queuedRan{false};
+    Logic::IOReqManager::instance()->Add(
+        std::make_shared<lumivale::test::FunctionJob>([&] { queuedRan = true; }));
 
     controller.RecordPutBatch(files, L"Batch");
-    running.Release();
-    ASSERT_EQ(
-        started.get_future().wait_for(std::chrono::milliseconds(lumivale::test::kHangGuardMs)),
-        std::future_status::ready);
-    EXPECT_EQ(Waiting().size(), 3U);
+    EXPECT_TRUE(lumivale::test::WaitUntil([&] { return Waiting().size() == 3U; }));
+    EXPECT_EQ(clientProvider->Count<Logic::Event::RecordRefreshSucceeded>() +
+                  clientProvider->Count<Logic::Event::RecordRefreshFailed>(),
+              0U);
+    EXPECT_FALSE(queuedRan);
 
-    release.set_value();
+    service.release_stalls();
     lumivale::test::WaitForQueuedJobs();
-    std::vector<std::string> sent;
-    for (const auto& item : service.store().media_of(alice.uid)) {
-        sent.push_back(item.attributes.at("original.name"));
-    }
-    std::sort(sent.begin(), sent.end());
-    EXPECT_EQ(sent, (std::vector<std::string>{"f-1.jpg", "f-2.jpg", "f-3.jpg"}));
+    EXPECT_TRUE(queuedRan);
+    EXPECT_EQ(SentNames(), (std::vector<std::string>{"f-1.jpg", "f-2.jpg", "f-3.jpg"}));
     EXPECT_TRUE(Waiting().empty());
+}
+
+// "Finished" while a sign-in of the same account holds the store in its batch: the batch's traces
+// are written once the sign-in is over, so the sign-in, reading the store's waiting uploads, does
+// not take the batch's half-made ones for photos waiting since an earlier run (each would then be
+// offered for upload a second time).
+TEST_F(SharedStoreTest, ABatchHandedOverDuringASignInIsNotTakenForAWaitingOne) {
+    const auto files = Copied({"s-1.jpg", "s-2.jpg"});
+    Logic::Controller controller(clientProvider);
+    service.fail(lumivale::test::FaultKind::stall, "/getcontacts", 1);
+    controller.AccountLogin(client);
+    ASSERT_TRUE(service.wait_for_stalls(1));
+
+    lumivale_test::LogCapture log;
+    controller.RecordPutBatch(files, L"Batch");
+    ASSERT_TRUE(
+        lumivale::test::WaitUntil([&] { return log.Contains(L"the batch is written after it."); }));
+    service.release_stalls();
+    lumivale::test::WaitForQueuedJobs();
+
+    ASSERT_EQ(clientProvider->Count<Logic::Event::AccountLogInSucceeded>(), 1U);
+    EXPECT_EQ(SentNames(), (std::vector<std::string>{"s-1.jpg", "s-2.jpg"}));
+    EXPECT_TRUE(Waiting().empty());
+    for (const auto& [owner, records] : client->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            EXPECT_FALSE(record->IsUploadPending()) << core::wide_to_utf8(record->GetGuid());
+        }
+    }
 }
 
 // Killed in the narrow window after the committed photo's record took the service's guid, before

@@ -61,6 +61,10 @@ void Controller::EnqueueFirst(const std::shared_ptr<IOReq>& job) {
     IOReqManager::instance()->AddFirst(job);
 }
 
+void Controller::RunBeside(const std::shared_ptr<IOReq>& job) {
+    IOReqManager::instance()->RunBeside(job);
+}
+
 void Controller::Schedule(const std::shared_ptr<IOTimedReq>& entry) {
     IOReqScheduler::instance()->Add(entry);
 }
@@ -198,8 +202,12 @@ void Controller::RecordPutBatch(const std::vector<std::wstring>& files,
     }
     const auto batch = std::make_shared<UploadBatch>(files, description);
     if (!provider->IsContextEmpty()) {
-        // The traces are written next, not behind whatever the queue holds now.
-        EnqueueFirst(std::make_shared<UploadBatchWriteIOReq>(batch, provider->GetUserContext()));
+        // The traces are written now, not behind the running job however long it takes; the
+        // queued write finds them written, or writes them itself when the other could not (no
+        // thread to be had, or a sign-in of the account holding the store).
+        const auto context = provider->GetUserContext();
+        RunBeside(std::make_shared<UploadBatchWriteIOReq>(batch, context, true));
+        EnqueueFirst(std::make_shared<UploadBatchWriteIOReq>(batch, context));
     }
     for (const auto& file : files) {
         Queue([&](const Provided& p) {

@@ -1,7 +1,8 @@
 #pragma once
 // The fixed list of operations through which the user interfaces start work in the shared logic:
-// each queues a job, asks the provider to raise a user-interface event, or sets up or clears the
-// periodic jobs; none waits for a job, every outcome comes back later as an event. The controller
+// each queues a job (or hands one to a helper thread of the queue), asks the provider to raise a
+// user-interface event, or sets up or clears the periodic jobs; none waits for a job, every
+// outcome comes back later as an event. The controller
 // holds its provider weakly and does nothing once it is gone. It takes no lock of its own (the
 // queue, the timer and the dispatcher guard themselves), so any thread may call it. A job's
 // constructor that refuses its arguments throws to the caller (nothing is queued then).
@@ -57,8 +58,9 @@ public:
     // Only a record that waits for its upload is queued.
     virtual void RecordPutPending(const std::shared_ptr<Record>& record);
     virtual void RecordPut(const std::wstring& file, const std::wstring& description);
-    // The files handed over together with one title: every one's trace is written by a job at the
-    // front of the queue, before the first is sent (UploadBatch, UploadBatchWriteIOReq).
+    // The files handed over together with one title: every one's trace is written at once by a job
+    // run beside the running one, and else by its twin queued at the front; before the first is
+    // sent either way, never on the calling thread (UploadBatch, UploadBatchWriteIOReq).
     virtual void RecordPutBatch(const std::vector<std::wstring>& files,
                                 const std::wstring& description);
     virtual void RecordUpdateAttributes(const std::shared_ptr<Record>& record);
@@ -126,6 +128,9 @@ protected:
     virtual void Enqueue(const std::shared_ptr<IOReq>& job);
     // A job that must not wait behind the queued ones: the front of the job queue.
     virtual void EnqueueFirst(const std::shared_ptr<IOReq>& job);
+    // A job that must not wait for the running one: run now on a helper thread of the job queue;
+    // nothing when no thread could be had.
+    virtual void RunBeside(const std::shared_ptr<IOReq>& job);
     virtual void Schedule(const std::shared_ptr<IOTimedReq>& entry);
     virtual void ClearSchedule();
 

@@ -1,13 +1,13 @@
 #pragma once
-// The photos the user hands over together, with one title ("Finished"): a job at the front of the
-// queue (UploadBatchWriteIOReq), or else the first of their upload jobs to run, leaves the trace
-// of every one of them in the account's store (upload_journal.h) before anything is sent, so a
-// crash during the batch leaves all of them waiting. The records of all are written first, in one
-// save, before any photo is scaled; then each photo's copies are made, so a kill in between leaves
-// records whose copies a start makes again from their sources. Each job then takes its own trace; a
-// job dropped before it ran drops its trace. Any thread: one mutex guards the traces. Failures are
-// logged and reported as an empty trace (with the refusal text when the store refused it), never
-// thrown.
+// The photos the user hands over together, with one title ("Finished"): a job run at once beside
+// the running one or at the front of the queue (UploadBatchWriteIOReq), or else the first of their
+// upload jobs to run, leaves the trace of every one of them in the account's store
+// (upload_journal.h) before anything is sent, so a crash during the batch leaves all of them
+// waiting. The records of all are written first, in one save, before any photo is scaled; then
+// each photo's copies are made, so a kill in between leaves records whose copies a start makes
+// again from their sources. Each job then takes its own trace; a job dropped before it ran drops
+// its trace. Any thread: one mutex guards the traces. Failures are logged and reported as an empty
+// trace (with the refusal text when the store refused it), never thrown.
 #include <memory>
 #include <mutex>
 #include <string>

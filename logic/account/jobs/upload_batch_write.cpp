@@ -2,20 +2,30 @@
 
 #include <utility>
 
+#include "core/log/logger.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/upload_batch.h"
+#include "logic/store/cache_database.h"
 
 namespace Logic {
 
 UploadBatchWriteIOReq::UploadBatchWriteIOReq(std::shared_ptr<UploadBatch> batch,
-                                             std::shared_ptr<UserContext> context)
-    : Batch(std::move(batch)), Context(std::move(context)) {}
+                                             std::shared_ptr<UserContext> context, bool atOnce)
+    : Batch(std::move(batch)), Context(std::move(context)), AtOnce(atOnce) {}
 
 bool UploadBatchWriteIOReq::DoExecute() {
     if (Batch && Context && !Context->IsGuest()) {
-        Batch->WriteRecords(*Context);
+        const auto database = Context->GetCacheDatabase();
+        if (AtOnce && database && database->HasOpenBatch()) {
+            core::log::write(4,
+                             L"UploadBatchWriteIOReq: a sign-in of the account holds the store; "
+                             L"the batch is written after it.");
+        } else {
+            Batch->WriteRecords(*Context);
+        }
     }
-    // The account is let go on the worker, as the batch's other jobs let go of theirs.
+    // The account is let go on the thread that ran the job, as the batch's other jobs let go of
+    // theirs.
     Context.reset();
     return true;
 }
