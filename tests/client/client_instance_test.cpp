@@ -149,7 +149,7 @@ TEST(StartUpProgramTest, WithoutARunningClientItBecomesTheClientInItsOwnProcess)
     lumivale::test::EnsureApplication();
     lumivale::test::ProgramRun run(QStringLiteral(LUMIVALE_CLIENT_BIN), {});
     // Logged once the client holds its lock and shows its window: a loaded machine may take long.
-    ASSERT_TRUE(run.WaitForLine(QStringLiteral("RenderCenter, AssignWindow [END]"), 240000))
+    ASSERT_TRUE(run.WaitForLine(QStringLiteral("RenderCenter, AssignWindow [END]")))
         << run.Log().toStdString();
     std::error_code error;
     const std::string process = "/proc/" + std::to_string(run.ProcessId()) + "/exe";

@@ -321,8 +321,10 @@ TEST_F(ContainerTest, TheOfflineLineOfEverySectionFollowsTheConnection) {
     SignIn(L"ann@example.org");
     model_->OpenWindow(ViewId::MyLumivale);
     ASSERT_TRUE(Shows(Command::MyPhotos, 0, container_->PhotosPanel()));
-    // The opening's own jobs report the connection too: they are done before it is set here.
+    // Jobs report the connection too: the opening's are done, and any queued from here on (a
+    // section's loads, a timed refresh) wait behind a held worker until the test has ended.
     lumivale::test::WaitForQueuedJobs();
+    const lumivale::test::HeldWorker held;
     const std::pair<const char*, Client::MyLumivaleErrorPanel*> strips[] = {
         {"my photos", container_->PhotosPanel()->StatusStrip()},
         {"friends", container_->SharePanel()->Strip()},

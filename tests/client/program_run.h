@@ -16,6 +16,11 @@
 
 namespace lumivale::test {
 
+// The bound of every wait for a started program, only a guard against a hang: a sanitizer build's
+// start (its drawing set-up) or exit (its leak check of the whole process) has each taken over a
+// minute with twice as many busy processes as cores beside it.
+inline constexpr int kProgramGuardMs = 240000;
+
 class ProgramRun {
 public:
     // extra: variables set in the program's environment (a null value removes the variable).
@@ -54,15 +59,13 @@ public:
         return log_;
     }
     // False when the program ended or the guard's time passed before the line came.
-    bool WaitForLine(const QString& line, int limitMs = 60000) {
+    bool WaitForLine(const QString& line, int limitMs = kProgramGuardMs) {
         PumpUntil([&] { return Log().contains(line) || process_.state() == QProcess::NotRunning; },
                   limitMs);
         return Log().contains(line);
     }
-    // Waits for the exit; false when the guard's time passed first. The guard is only against a
-    // hang: a sanitizer build's exit (its leak check of the whole process) has taken over a minute
-    // with twice as many busy processes as cores beside it.
-    bool WaitForExit(int limitMs = 240000) {
+    // Waits for the exit; false when the guard's time passed first.
+    bool WaitForExit(int limitMs = kProgramGuardMs) {
         const bool ended = PumpUntil(
             [&] {
                 return process_.state() == QProcess::NotRunning || process_.waitForFinished(10);
@@ -72,7 +75,7 @@ public:
         return ended;
     }
     // Past its start-up: the sign-in has succeeded or failed.
-    bool WaitUntilSettled(int limitMs = 60000) {
+    bool WaitUntilSettled(int limitMs = kProgramGuardMs) {
         return PumpUntil(
             [&] {
                 return Log().contains(QStringLiteral("AccountLogInFailed(")) ||

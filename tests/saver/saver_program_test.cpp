@@ -115,7 +115,7 @@ TEST(SaverProgramTest, ArgumentTable) {
                     return run.Log().contains(QStringLiteral("DoConfigScreenSaver: [BEGIN].")) ||
                            run.Log().contains(QStringLiteral("RenderCenter, AssignWindow [END]"));
                 },
-                60000));
+                lumivale::test::kProgramGuardMs));
             run.Signal(SIGTERM);
         }
         EXPECT_EQ(run.Finish(), c.code) << c.args << "\n" << run.Log().toStdString();
@@ -151,7 +151,8 @@ TEST(SaverProgramTest, StopSignalsCloseThroughTheNormalPathAndTellTheClient) {
     for (int number : {SIGTERM, SIGHUP}) {
         ClientSocket client;
         SaverRun run(Words("-s"));
-        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return client.Received.size() == 1; }, 60000))
+        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return client.Received.size() == 1; },
+                                              lumivale::test::kProgramGuardMs))
             << run.Log().toStdString();
         EXPECT_EQ(client.Received.front(), QStringLiteral("MSG_Lumivale_Run_ScreenSaver"));
         run.Signal(number);
@@ -169,7 +170,8 @@ TEST(SaverProgramTest, KilledScreensaverStillResumesTheClient) {
     lumivale::test::EnsureApplication();
     ClientSocket client;
     SaverRun run(Words("-s"));
-    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return client.Received.size() == 1; }, 60000));
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return client.Received.size() == 1; },
+                                          lumivale::test::kProgramGuardMs));
     run.Signal(SIGKILL);
     run.Finish();
     ASSERT_TRUE(lumivale::test::PumpUntil([&] { return client.Received.size() == 2; }));

@@ -77,7 +77,7 @@ TEST_P(StopDuringStartup, EndsTheProgram) {
         QString::fromUtf8(client ? LUMIVALE_CLIENT_BIN : LUMIVALE_SAVER_BIN),
         client ? QStringList() : QStringList{QStringLiteral("-s")});
     // A loaded machine may take long to get there: the bound is only a guard.
-    ASSERT_TRUE(run.WaitForLine(QString::fromUtf8(point.line), 240000)) << run.Log().toStdString();
+    ASSERT_TRUE(run.WaitForLine(QString::fromUtf8(point.line))) << run.Log().toStdString();
     QElapsedTimer stop;
     stop.start();
     run.Signal(SIGTERM);
