@@ -54,6 +54,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   xdotool type --delay 30 demo@lumivale.test
   xdotool key Tab
   xdotool type --delay 30 demo
+  sleep 1  # "Sign In" fades into its enabled look once both boxes are filled
   import -window root "$2/lumivale-signin.png"
   xdotool key Return
   sleep "${LUMIVALE_DEMO_SECONDS:-8}"
