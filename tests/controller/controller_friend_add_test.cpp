@@ -50,17 +50,24 @@ protected:
     std::shared_ptr<Logic::UserContext> context;
 };
 
-// Every answer of the add is cut off after the service carried it out: the contact list read
-// again shows the friend, and the add ends as added.
+// The add's answer is cut off after the service carried it out (the first answer only, or every
+// one): the contact list read again on the next try shows the friend, and the add ends as added.
 TEST_F(FriendAddTest, AnAddWhoseAnswerWasLostEndsAddedWhenTheServiceListsTheFriend) {
-    service.fail(lumivale::test::FaultKind::lost_reply, "/addcontacts");
-    EXPECT_TRUE(Logic::FriendAddIOReq(core::utf8_to_wide(bea.uid), provider).Execute());
-    EXPECT_EQ(service.store().contact_status(me.uid, bea.uid), "nonauthorized");
-    EXPECT_TRUE(FailureTexts().empty());
-    ASSERT_EQ(provider->Count<Ev::FriendAddSucceeded>(), 1U);
-    EXPECT_EQ(provider->Events<Ev::FriendAddSucceeded>()[0].GetFriend().Name,
-              core::utf8_to_wide(bea.uid));
-    EXPECT_TRUE(Listed(bea.uid));
+    for (const int lost : {1, -1}) {
+        SCOPED_TRACE(lost);
+        const auto other =
+            service.add_account("lost-" + std::to_string(lost + 1) + "@example.org", "secret");
+        service.fail(lumivale::test::FaultKind::lost_reply, "/addcontacts", lost);
+        provider->ClearRecords();
+        EXPECT_TRUE(Logic::FriendAddIOReq(core::utf8_to_wide(other.uid), provider).Execute());
+        service.clear_faults();
+        EXPECT_EQ(service.store().contact_status(me.uid, other.uid), "nonauthorized");
+        EXPECT_TRUE(FailureTexts().empty());
+        ASSERT_EQ(provider->Count<Ev::FriendAddSucceeded>(), 1U);
+        EXPECT_EQ(provider->Events<Ev::FriendAddSucceeded>()[0].GetFriend().Name,
+                  core::utf8_to_wide(other.uid));
+        EXPECT_TRUE(Listed(other.uid));
+    }
 }
 
 // Shared already on the service (an earlier add whose every try went unanswered), though not

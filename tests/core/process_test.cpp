@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
 
 #include "core/exceptions.h"
+#include "core/file_holders.h"
 #include "core/process.h"
 #include "core/text.h"
 
@@ -50,6 +54,42 @@ TEST_F(HomeFixture, SpecialFoldersFollowXdg) {
 TEST_F(HomeFixture, PicturesDefaultToHomePictures) {
     EXPECT_EQ(core::get_special_folder_path(core::CSIDL_MYPICTURES),
               core::from_path(root_ / "Pictures"));
+}
+
+// The holders named are the other processes with the file open, never this one, which has it open
+// too.
+TEST_F(HomeFixture, TheHoldersOfAFileAreTheOtherProcessesThatHaveItOpen) {
+    const auto file = root_ / "store.db";
+    std::FILE* own = std::fopen(file.c_str(), "w");
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(core::find_file_holders({file}).empty());
+
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        char byte = fd >= 0 ? 'h' : 'x';
+        if (::write(ready[1], &byte, 1) == 1) {
+            static_cast<void>(::read(go[0], &byte, 1));
+        }
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'h');
+    const auto holders = core::find_file_holders({file});
+    static_cast<void>(::write(go[1], "g", 1));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (const int fd : {ready[0], ready[1], go[0], go[1]}) {
+        ::close(fd);
+    }
+    std::fclose(own);
+    ASSERT_EQ(holders.size(), 1U);
+    EXPECT_EQ(holders[0].pid, static_cast<int>(child));
 }
 
 TEST(Process, TheProgramIsTheStartUpProgramThatNamesItself) {

@@ -195,6 +195,9 @@ TEST(JobQueue, AJobRunBesideStartsAtOnceAndTheShutdownWaitsForIt) {
     worker.started.get_future().wait();
     ASSERT_TRUE(queue->RunBeside(std::make_shared<TagJob>(journal, "beside", [&] {
         beside.Body()();
+        // A slow end once released: a shutdown that did not wait for its helpers would return
+        // before it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         journal.Note("beside ended");
     })));
     beside.started.get_future().wait();
@@ -202,8 +205,8 @@ TEST(JobQueue, AJobRunBesideStartsAtOnceAndTheShutdownWaitsForIt) {
 
     std::thread releaser = ReleaseOnceShuttingDown(*queue, journal, beside);
     queue->Shutdown();
-    releaser.join();
     EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"running", "beside", "beside ended"}));
+    releaser.join();
     EXPECT_FALSE(queue->RunBeside(std::make_shared<TagJob>(journal, "late")));
     queue.reset();
     EXPECT_EQ(journal.Entries().size(), 3U);

@@ -123,10 +123,13 @@ TEST_F(StorageCleanUp, RemovesNothingWhenTheStoreCannotBeRead) {
                             L"RemoveOrphaned: the account has no photo store to read, so no "
                             L"file is removed."));
 
-    // Another program holds the store.
-    {
+    // Another program holds the store: reading it, or mid-way through a write that may name the
+    // orphan (its readers still see the store as it was).
+    for (const char* hold : {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"}) {
+        SCOPED_TRACE(hold);
+        log.Clear();
         core::db::database holder(File().c_str());
-        holder.execute("BEGIN EXCLUSIVE");
+        holder.execute(hold);
         Cache()->RemoveOrphaned(store.get(), Now::clock::now());
         EXPECT_TRUE(Exists("original/orphan.jpg"));
         EXPECT_TRUE(log.HasLine(2,
