@@ -285,6 +285,7 @@ void CacheDB::Prepare() {
         const auto waiting = SalvageUploadJobs();
         CreateSchema();
         CarryOver(waiting);
+        NoteRepair(waiting);
     }
     Ready = !NeedsRebuild;
 }

@@ -103,6 +103,12 @@ public:
     // of its photo (an empty name stands for those whose rows could not be read at all); each is
     // handed out once.
     std::vector<std::wstring> TakeLostUploads();
+    // Whether a repair of this file could not carry every waiting upload over whole (lost, or
+    // kept without its source file or name) within RepairNoteAge: a later upload of a photo whose
+    // trace is not found asks the service whether an earlier, cut-off upload of it got there.
+    // The note is a file beside the database ("<file>.repaired"), so every program sees it.
+    static constexpr std::chrono::hours RepairNoteAge{24 * 30};
+    bool RepairedLately() const;
 
     std::wstring GetDatabasePath() const;
     // False while the file is not checked (held by another program past the wait) or could not be
@@ -136,7 +142,12 @@ private:
     // be read are named in LostUploads), and written into the rebuilt file.
     std::vector<std::shared_ptr<Record>> SalvageUploadJobs() noexcept;
     std::shared_ptr<Record> SalvageRecord(int recordId);
+    // The record ids the query selects (its first column), added to `ids`; throws its failure.
+    void ReadIds(const char* sql, std::vector<int>& ids);
     void CarryOver(const std::vector<std::shared_ptr<Record>>& records) noexcept;
+    // Writes the repair note when the repair lost uploads or details of them.
+    void NoteRepair(const std::vector<std::shared_ptr<Record>>& records) noexcept;
+    std::filesystem::path RepairNoteFile() const;
     // Whether a batch is open on the connection (SQLite may have ended it on a failure).
     bool InBatch() const;
     // Notes whether another program held the file, and sets the connection's wait to match.

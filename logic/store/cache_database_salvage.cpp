@@ -2,7 +2,10 @@
 // read table by table without its indexes (a damaged index page is the common case), one record
 // at a time, so that one unreadable row loses only its own photo; what cannot be read or written
 // again is kept by name for the user.
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <system_error>
 
 #include "logic/model/base_record.h"
 #include "logic/model/path_rules.h"
@@ -19,6 +22,14 @@ namespace {
 constexpr const char* HasUploadJobsTable =
     "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='upload_jobs';";
 constexpr const char* SalvageJobIds = "SELECT record_id FROM upload_jobs NOT INDEXED;";
+// Without the list of upload jobs, the traces tell them: marked as waiting, or reserved and not
+// finished yet.
+constexpr const char* SalvageTracedIds =
+    "SELECT DISTINCT a.record_id FROM user_record_attributes AS a NOT INDEXED, "
+    "record_attribute_names AS n NOT INDEXED WHERE n.record_attribute_name_id="
+    "a.record_attribute_name_id AND ((n.record_attribute_name='upload.waiting' AND "
+    "a.record_attribute_value='true') OR (n.record_attribute_name='upload.guid' AND "
+    "a.record_attribute_value<>''));";
 constexpr const char* SalvageRecordRow =
     "SELECT record_guid, record_description, record_user_id FROM user_records NOT INDEXED "
     "WHERE record_id=(?);";
@@ -36,6 +47,13 @@ std::wstring NameOf(const Record& record) {
     return PhotoFileName(record.GetGuid(), record.GetAttribute(L"original.name"));
 }
 
+// Whether the salvaged trace kept what every trace has: its mark, its source and its name.
+bool IsWhole(const Record& record) {
+    return record.GetAttribute(L"upload.waiting") == L"true" &&
+           !record.GetAttribute(L"upload.source").empty() &&
+           !record.GetAttribute(L"original.name").empty();
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<Record>> CacheDB::SalvageUploadJobs() noexcept {
@@ -50,16 +68,26 @@ std::vector<std::shared_ptr<Record>> CacheDB::SalvageUploadJobs() noexcept {
         }
         std::vector<int> ids;
         try {
-            core::db::statement jobs(SalvageJobIds, *Database);
-            for (core::db::query rows(jobs); rows.has_row(); rows.next()) {
-                ids.push_back(jobs.column_int(0));
-            }
+            ReadIds(SalvageJobIds, ids);
         } catch (const std::exception& error) {
-            LogFailure(L"Waiting uploads could not be read: " + core::utf8_to_wide(error.what()));
-            LostUploads.emplace_back();
+            LogFailure(L"The list of waiting uploads could not be read: " +
+                       core::utf8_to_wide(error.what()));
+            ids.clear();
+            try {
+                ReadIds(SalvageTracedIds, ids);
+            } catch (const std::exception& traced) {
+                LogFailure(L"Waiting uploads could not be read: " +
+                           core::utf8_to_wide(traced.what()));
+                LostUploads.emplace_back();
+            }
         }
         for (const int id : ids) {
             if (auto record = SalvageRecord(id)) {
+                if (!IsWhole(*record)) {
+                    // Its photo may be on the service with nothing here to tell it by but its
+                    // copy: looked up so before it is sent again.
+                    record->SetAttribute(L"upload.repaired", L"true");
+                }
                 salvaged.push_back(std::move(record));
             }
         }
@@ -67,6 +95,13 @@ std::vector<std::shared_ptr<Record>> CacheDB::SalvageUploadJobs() noexcept {
         LogFailure(L"Waiting uploads could not be read: " + core::utf8_to_wide(error.what()));
     }
     return salvaged;
+}
+
+void CacheDB::ReadIds(const char* sql, std::vector<int>& ids) {
+    core::db::statement select(sql, *Database);
+    for (core::db::query rows(select); rows.has_row(); rows.next()) {
+        ids.push_back(select.column_int(0));
+    }
 }
 
 std::shared_ptr<Record> CacheDB::SalvageRecord(int recordId) {
@@ -180,6 +215,41 @@ void CacheDB::CarryOver(const std::vector<std::shared_ptr<Record>>& records) noe
         }
     }
     LostUploads.insert(LostUploads.end(), lost.begin(), lost.end());
+}
+
+void CacheDB::NoteRepair(const std::vector<std::shared_ptr<Record>>& records) noexcept {
+    bool whole = LostUploads.empty();
+    for (const auto& record : records) {
+        whole = whole && IsWhole(*record);
+    }
+    if (whole) {
+        return;
+    }
+    try {
+        std::ofstream note(RepairNoteFile(), std::ios::trunc);
+        note << "A repair lost waiting uploads or details of them.\n";
+        if (!note.flush()) {
+            LogFailure(L"The repair could not be noted.");
+        }
+    } catch (const std::exception& error) {
+        LogFailure(L"The repair could not be noted: " + core::utf8_to_wide(error.what()));
+    }
+}
+
+std::filesystem::path CacheDB::RepairNoteFile() const {
+    std::filesystem::path note = core::to_path(GetDatabasePath());
+    note += ".repaired";
+    return note;
+}
+
+bool CacheDB::RepairedLately() const {
+    try {
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(RepairNoteFile(), error);
+        return !error && std::filesystem::file_time_type::clock::now() - written < RepairNoteAge;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace Logic

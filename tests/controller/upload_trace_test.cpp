@@ -19,8 +19,10 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/photo_jobs.h"
+#include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/upload_journal.h"
+#include "logic/account/jobs/upload_lookup.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
@@ -121,7 +123,7 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
     const Case cases[] = {
         {"user_record_attributes_idx_1", 2, {}, 0},
         {"user_records", 0, {L"g-7.jpg", L"Harbour.jpg"}, 0},
-        {"upload_jobs", 0, {L""}, 0},
+        {"upload_jobs", 2, {}, 0},  // the traces tell them
         {"user_record_attributes", 0, {}, 2},
     };
     for (const Case& item : cases) {
@@ -332,6 +334,79 @@ TEST_F(UploadTraceTest, AWaitingUploadTheServiceHasIsFinishedThere) {
 
         service.store().with([&](auto& state) { state.erase_media(listed); });
         Restart();
+    }
+}
+
+// What tells a waiting upload's photo in the listing once its reserved id is lost: a photo of
+// its name with its title; without its name, a photo with its title; still untitled, a photo of
+// its name whose copy is the one kept here. Never a photo of the same name with another title or
+// another copy (IMG_0001.JPG of another day).
+TEST_F(UploadTraceTest, AWaitingUploadIsToldInTheListingByNameTitleOrCopy) {
+    const fs::path copy = lumivale::test::PrivateHome() / "kept-copy.jpg";
+    const std::string bytes = lumivale::test::Service::jpeg(320, 240, 77);
+    std::ofstream(copy, std::ios::binary) << bytes;
+    struct Listed {
+        const char* name;
+        const char* title;
+        bool sameCopy;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Listed> listed;
+        Logic::ListedKey key;
+        int found;  // the index of the listed photo found, -1: none
+    };
+    const std::wstring kept = core::from_path(copy);
+    const Case cases[] = {
+        {"another title",
+         {{"IMG_0001.JPG", "Old", false}},
+         {L"", L"IMG_0001.JPG", L"New", kept},
+         -1},
+        {"its title",
+         {{"IMG_0001.JPG", "Old", false}, {"IMG_0001.JPG", "New", false}},
+         {L"", L"IMG_0001.JPG", L"New", L""},
+         1},
+        {"nameless, its title",
+         {{"other.jpg", "Old", false}, {"g-7.jpg", "Title", false}},
+         {L"", L"", L"Title", L""},
+         1},
+        {"untitled, another copy",
+         {{"IMG_0001.JPG", "", false}},
+         {L"", L"IMG_0001.JPG", L"New", kept},
+         -1},
+        {"untitled, its copy",
+         {{"IMG_0001.JPG", "", false}, {"IMG_0001.JPG", "", true}},
+         {L"", L"IMG_0001.JPG", L"New", kept},
+         1},
+        {"untitled, its copy, another name",
+         {{"other.jpg", "", true}},
+         {L"", L"IMG_0001.JPG", L"New", kept},
+         -1},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        std::vector<std::string> guids;
+        for (const Listed& listed : item.listed) {
+            const lumivale::service::Attributes attributes{{"original.name", listed.name}};
+            guids.push_back(
+                listed.sameCopy
+                    ? service.store().add_media(alice.uid, bytes, bytes, listed.title, attributes)
+                    : service.add_photo(alice.uid, listed.title, attributes));
+        }
+        const auto found =
+            Logic::FindListed(context->GetAuthorizationToken(), context->GetUid(),
+                              Logic::MetadataFolder(context->GetStorageFolder()), item.key);
+        if (item.found < 0) {
+            EXPECT_EQ(found, nullptr) << core::wide_to_utf8(found->GetGuid());
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->GetGuid(), core::utf8_to_wide(guids.at(item.found)));
+        }
+        service.store().with([&](auto& state) {
+            for (const auto& guid : guids) {
+                state.erase_media(guid);
+            }
+        });
     }
 }
 

@@ -303,16 +303,12 @@ TEST_F(CliUpload, AnUploadTheClientFinishedIsNotSentAgain) {
 }
 
 // Killed once the service had the photo with its title, and then a page of the store damaged: the
-// repair cannot carry the trace over whole, and the same command run again finds the photo on the
-// service instead of sending a second copy, naming what the repair lost; nothing is left waiting
-// for the client to send.
+// repair cannot carry the trace over whole (or finds it by its marks without the list of waiting
+// uploads), and the same command run again finds the photo on the service instead of sending a
+// second copy, telling nobody to add it again; nothing is left waiting for the client to send.
 TEST_F(CliUpload, ATraceADamagedStoreLostIsReconciledWithTheService) {
-    const std::pair<const char*, const char*> damages[] = {
-        {"user_record_attributes", ""},
-        {"upload_jobs", "Waiting uploads were lost when the damaged photo store was repaired."},
-    };
     unsigned seed = 81;
-    for (const auto& [damaged, told] : damages) {
+    for (const char* damaged : {"user_record_attributes", "upload_jobs"}) {
         SCOPED_TRACE(damaged);
         ++seed;
         const std::string uid = NewAccount("damaged-" + std::to_string(seed), seed);
@@ -326,7 +322,7 @@ TEST_F(CliUpload, ATraceADamagedStoreLostIsReconciledWithTheService) {
 
         const CliRun again = Run(uid);
         ExpectOnePhotoFinished(uid, again);
-        EXPECT_NE(again.err.find(told), std::string::npos) << again.err;
+        EXPECT_EQ(again.err.find("again"), std::string::npos) << again.err;
     }
 }
 

@@ -131,36 +131,68 @@ bool ConfirmFinished(Session& session, const std::wstring& guid, const std::wstr
     return true;
 }
 
-// A repair of the damaged store may have lost this upload's trace (the waiting uploads it lost
-// are told here): the service's listing is asked for the photo of the file's name and title
-// before anything is sent. Its guid when listed; the waiting uploads the repair kept without
-// their name, with this title, are this one's and go.
-std::wstring ListedAfterRepair(Session& session, UploadTrace& trace, const std::wstring& name,
-                               const std::wstring& title) {
-    const auto lost = trace.TakeLost();
-    for (const auto& gone : lost) {
-        std::cerr << Printable(Logic::LostUploadText(gone)) << "\n";
-    }
-    const auto nameless = trace.Nameless();
-    if (lost.empty() && nameless.empty()) {
-        return {};
-    }
-    std::shared_ptr<Media> listed;
+// The photo of the file's name and title in the service's listing: by the guid reserved for it,
+// by its title, or, still untitled, by its copy. Empty when it is not listed.
+std::wstring Listed(Session& session, const Logic::ListedKey& key) {
     try {
-        listed = Logic::FindListed(session.token(), session.uid(), session.cache_folder(),
-                                   {L"", name, title});
+        const auto listed =
+            Logic::FindListed(session.token(), session.uid(), session.cache_folder(), key);
+        return listed ? listed->GetGuid() : std::wstring();
     } catch (const core::core_exception& e) {
         throw core::core_exception(
-            "The account's store was repaired and may have lost the trace of an earlier run of "
-            "this upload, and the service's listing could not be read (" +
+            "The trace of an earlier run of this upload may be incomplete, and the service's "
+            "listing could not be read (" +
             Bare(e.what()) + "). Nothing was sent." + RunAgain);
     }
-    for (const auto& record : nameless) {
-        if (record->GetDescription() == title) {
-            trace.Drop(record);
+}
+
+// A repair of the damaged store (now, or lately by another program) may have lost this upload's
+// trace, or kept it without its source file or name: the service's listing is asked for the
+// photo (of the reserved guid a kept trace still names, else of the file's name with its title or
+// its copy) before anything is sent or the user is told to add a photo again. Its guid when
+// listed, with its title now; the damaged traces that are this upload's go either way (sent now
+// or found).
+std::wstring ListedAfterRepair(Session& session, UploadTrace& trace, const std::wstring& name,
+                               const std::wstring& title, const std::wstring& copy) {
+    const auto lost = trace.TakeLost();
+    std::vector<std::shared_ptr<Logic::Record>> mine;
+    for (const auto& record : trace.Nameless()) {
+        const std::wstring kept = record->GetAttribute(Logic::OriginalNameAttribute);
+        if ((kept.empty() || kept == name) && record->GetDescription() == title) {
+            mine.push_back(record);
         }
     }
-    return listed ? listed->GetGuid() : std::wstring();
+    std::wstring found;
+    if (!lost.empty() || !mine.empty() || trace.RepairedLately()) {
+        Logic::ListedKey key{L"", name, title, copy};
+        for (const auto& record : mine) {
+            if (key.Reserved.empty()) {
+                key.Reserved = Logic::ReservedGuid(*record);
+            }
+            if (const std::wstring kept = Logic::KeptCopy(*record); !kept.empty()) {
+                key.Copy = kept;
+            }
+        }
+        found = Listed(session, key);
+        if (!found.empty() && !ConfirmFinished(session, found, title, Printable(name))) {
+            found.clear();  // deleted since it was listed: sent anew
+        }
+    }
+    for (const auto& gone : lost) {
+        if (found.empty() || gone != name) {
+            std::cerr << Printable(Logic::LostUploadText(gone)) << "\n";
+        }
+    }
+    for (const auto& record : mine) {
+        trace.Drop(record);
+    }
+    return found;
+}
+
+// The file of the media's scaled copy, as it is sent.
+std::wstring SentCopy(const Media& media) {
+    const auto ticket = media.TryFindTicketByType(Interop::TicketType::Original());
+    return ticket ? ticket->GetLocalURL() : std::wstring();
 }
 
 // One upload from the reservation to the title, with its trace.
@@ -345,7 +377,7 @@ void RunUpload(Session& session, const Arguments& args) {
             }
             trace.ForgetSource(finished);  // deleted from the service since: sent anew
         } else if (const std::wstring listed =
-                       ListedAfterRepair(session, trace, media->GetLid(), title);
+                       ListedAfterRepair(session, trace, media->GetLid(), title, SentCopy(*media));
                    !listed.empty()) {
             session.out() << "Uploaded " << Printable(media->GetLid()) << " as "
                           << Printable(listed) << std::endl;
@@ -364,6 +396,15 @@ void RunUpload(Session& session, const Arguments& args) {
     }
 
     UploadRun upload(session, trace, pending, media);
+    if (resumed && Logic::ReservedGuid(*pending).empty() &&
+        pending->GetAttribute(Logic::RepairedAttribute) == L"true") {
+        // A repair may have lost the reserved guid: only the listing tells.
+        if (const std::wstring listed =
+                Listed(session, {L"", media->GetLid(), title, SentCopy(*media)});
+            !listed.empty()) {
+            Logic::NoteReserved(trace.context(), pending, listed);
+        }
+    }
     if (resumed && upload.EarlierCommit()) {
         media->SetGuid(Logic::ReservedGuid(*pending));  // sent before: only the title is left
     } else {

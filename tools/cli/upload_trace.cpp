@@ -88,13 +88,19 @@ std::vector<std::shared_ptr<Logic::Record>> UploadTrace::Nameless() const {
     std::vector<std::shared_ptr<Logic::Record>> nameless;
     if (const auto database = context_->GetCacheDatabase()) {
         for (const auto& record : database->LoadUploadJobs()) {
-            if (record->GetAttribute(Logic::OriginalNameAttribute).empty()) {
+            if (record->GetAttribute(Logic::OriginalNameAttribute).empty() ||
+                record->GetAttribute(Logic::SourceAttribute).empty()) {
                 record->SetFolder(context_->GetStorageFolder());
                 nameless.push_back(record);
             }
         }
     }
     return nameless;
+}
+
+bool UploadTrace::RepairedLately() const {
+    const auto database = context_->GetCacheDatabase();
+    return database && database->RepairedLately();
 }
 
 std::shared_ptr<Logic::Record> UploadTrace::Begin(Interop::Media& media,

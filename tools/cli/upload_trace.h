@@ -36,9 +36,12 @@ public:
     // That photo no longer names its source file: a later upload of the file is a new photo.
     void ForgetSource(const std::shared_ptr<Logic::Record>& finished);
     // The names of the waiting uploads that a repair of the damaged store lost (each told once),
-    // and the waiting uploads it kept without their file name.
+    // and the waiting uploads it kept without their file name or their source file (the
+    // client's traces and this command's always name both).
     std::vector<std::wstring> TakeLost();
     std::vector<std::shared_ptr<Logic::Record>> Nameless() const;
+    // Whether a repair of the store lately lost waiting uploads or details of them.
+    bool RepairedLately() const;
     // Keeps the media's photo as pending before anything is sent; the source is kept with the
     // trace only, never with the media.
     std::shared_ptr<Logic::Record> Begin(Interop::Media& media, const std::wstring& source);

@@ -358,6 +358,7 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
             context->SetRecordGuid(media->GetGuid(), PendingRecord);
             if (uploaded) {
                 context->SetRecordUploaded(PendingRecord);
+                PendingRecord->SetAttribute(WaitingAttribute, std::wstring());
             } else {
                 PendingRecord->SetUploadPending(true);
             }

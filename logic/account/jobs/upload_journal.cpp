@@ -59,6 +59,7 @@ std::shared_ptr<Record> NewUploadJournal(UserContext& context, const Interop::Me
     for (std::size_t index = 0; media.GetAttributeAt(index, name, value); ++index) {
         record->SetAttribute(name, value);
     }
+    record->SetAttribute(WaitingAttribute, L"true");
     record->SetUploadPending(true);
     record->SetFolder(context.GetStorageFolder());
     const std::shared_ptr<Record> journal = record;
@@ -248,7 +249,8 @@ std::wstring StoreBusyText(const std::wstring& holders) {
 }
 
 bool IsUploadTraceAttribute(const std::wstring& name) {
-    return name == ReservedAttribute || name == CommittedAttribute || name == SourceAttribute;
+    return name == ReservedAttribute || name == CommittedAttribute || name == SourceAttribute ||
+           name == WaitingAttribute || name == RepairedAttribute;
 }
 
 std::wstring ReservedGuid(const Record& record) {

@@ -108,6 +108,12 @@ inline constexpr wchar_t CommittedAttribute[] = L"upload.committed";
 // command-line upload finds its own unfinished upload by it, and a start remakes the copies a
 // kill cut short from it.
 inline constexpr wchar_t SourceAttribute[] = L"upload.source";
+// "true" while the record is an upload's trace: a repair that cannot read the list of waiting
+// uploads finds them by it.
+inline constexpr wchar_t WaitingAttribute[] = L"upload.waiting";
+// "true" on a trace a repair of the damaged store carried over without all of its details: its
+// photo may be on the service untitled, told only by its copy.
+inline constexpr wchar_t RepairedAttribute[] = L"upload.repaired";
 // The name of the file the photo was made from, sent with it.
 inline constexpr wchar_t OriginalNameAttribute[] = L"original.name";
 bool IsUploadTraceAttribute(const std::wstring& name);

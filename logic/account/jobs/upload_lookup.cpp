@@ -1,25 +1,75 @@
 #include "logic/account/jobs/upload_lookup.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
 #include "core/exceptions.h"
 #include "core/log/logger.h"
+#include "core/process.h"
 #include "core/text.h"
 #include "interop/ops/media_changes.h"
 #include "interop/ops/media_description.h"
 #include "interop/ops/media_listing.h"
+#include "interop/ops/view_media.h"
 #include "interop/values/coded_values.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/model/base_record.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_type.h"
 
 namespace Logic {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// The most untitled photos of one name whose copies are fetched to be compared.
+constexpr std::size_t MostCompared = 8;
+
 std::wstring ListedName(const Interop::Media& media) {
     const auto& attributes = media.GetAttributes();
     const auto original = attributes.find(OriginalNameAttribute);
     return original != attributes.end() ? original->second : media.GetLid();
+}
+
+std::string FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether the listed photo's scaled copy on the service is the file `copy`: fetched into a
+// temporary file of its own, compared by size, then byte by byte.
+bool HoldsCopy(const std::wstring& token, const Interop::Media& listed, const fs::path& copy) {
+    std::error_code error;
+    const auto size = fs::file_size(copy, error);
+    if (error) {
+        return false;
+    }
+    const fs::path fetched =
+        core::to_path(core::get_temp_directory()) /
+        ("lumivale-lookup-" + core::wide_to_utf8(core::guid_to_string(core::create_guid())));
+    struct Remover {
+        fs::path file;
+        ~Remover() {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+        }
+    } remover{fetched};
+    auto probe = std::make_shared<Interop::Media>(listed.GetMimeType());
+    probe->SetGuid(listed.GetGuid());
+    auto ticket = std::make_shared<Interop::Ticket>(Interop::TicketType::Original());
+    ticket->SetLocalURL(core::from_path(fetched));
+    probe->AddTicket(ticket);
+    Interop::ViewMediaRequest(token, {probe}).Invoke();
+    if (probe->GetError() || ticket->GetRemoteURL().empty()) {
+        return false;
+    }
+    Interop::DownloadMediaRequest({probe}).Invoke();
+    return fs::file_size(fetched, error) == size && !error && FileBytes(fetched) == FileBytes(copy);
 }
 
 }  // namespace
@@ -40,8 +90,9 @@ std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std:
         }
     }
     // The listing holds no titles: those of the photos of the name are asked for. Without a
-    // name, only a title tells the photo.
-    if (key.Name.empty() && key.Title.empty()) {
+    // name, only a title tells the photo, or else its copy.
+    const bool byTitle = !key.Name.empty() || !key.Title.empty();
+    if (!byTitle && key.Copy.empty()) {
         return nullptr;
     }
     Interop::MediaRequest::Collection named;
@@ -55,20 +106,49 @@ std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std:
     }
     Interop::GetDescriptionRequest(token, named).Invoke();
     for (const auto& media : named) {
-        if (!media->GetError() && media->GetDescription() == key.Title) {
+        if (byTitle && !media->GetError() && media->GetDescription() == key.Title) {
             core::log::write(2, L"A waiting upload of " + key.Name + L" is on the service as " +
                                     media->GetGuid() + L".");
+            return media;
+        }
+    }
+    // Committed, its title never sent: told by its copy, never by its name alone.
+    std::size_t compared = 0;
+    for (const auto& media : named) {
+        if (key.Copy.empty() || compared == MostCompared) {
+            break;
+        }
+        if (media->GetError() || !media->GetDescription().empty()) {
+            continue;
+        }
+        ++compared;
+        if (HoldsCopy(token, *media, core::to_path(key.Copy))) {
+            core::log::write(2, L"A waiting upload of " + key.Name +
+                                    L" is on the service untitled as " + media->GetGuid() + L".");
             return media;
         }
     }
     return nullptr;
 }
 
+std::wstring KeptCopy(const Record& record) {
+    if (record.GetAttribute(RepairedAttribute) != L"true") {
+        return {};  // a whole trace: its reserved id or its title tells its photo
+    }
+    const auto stream = record.GetStream(RecordStreamType::Original);
+    std::error_code error;
+    if (!stream || stream->IsEmpty() ||
+        !fs::is_regular_file(core::to_path(stream->GetLocalLink()), error)) {
+        return {};
+    }
+    return stream->GetLocalLink();
+}
+
 std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record& record) {
     return FindListed(context.GetAuthorizationToken(), context.GetUid(),
                       MetadataFolder(context.GetStorageFolder()),
                       {ReservedGuid(record), record.GetAttribute(OriginalNameAttribute),
-                       record.GetDescription()});
+                       record.GetDescription(), KeptCopy(record)});
 }
 
 void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstring& title) {

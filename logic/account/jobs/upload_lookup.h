@@ -16,14 +16,20 @@ class Record;
 class UserContext;
 
 // What tells an upload's photo in the listing: the guid reserved for it (empty: none known),
-// else its original file name (empty: lost; the title alone tells it then) with its title.
+// else its original file name (empty: lost; the title alone tells it then) with its title, else,
+// for a photo of the name still without a title (its upload cut off between the commit and the
+// title), its scaled copy as sent, compared with the service's (`Copy`: that file; empty: none).
 struct ListedKey {
     std::wstring Reserved;
     std::wstring Name;
     std::wstring Title;
+    std::wstring Copy;
 };
 std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std::wstring& uid,
                                            const std::wstring& folder, const ListedKey& key);
+// The scaled copy kept in the storage folder (folder set) of a waiting upload a repair carried
+// over without all of its details, or empty (gone, or a whole trace).
+std::wstring KeptCopy(const Record& record);
 // The listed photo of the waiting upload, or empty when the service has none.
 std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record& record);
 // Gives the listed photo the title unless it has it already.
