@@ -32,6 +32,8 @@
 #include "tests/controller/waiting_uploads.h"
 #include "tests/support/damaged_page.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/waits.h"
+#include "tests/tools/cli_runner.h"
 
 namespace {
 
@@ -456,6 +458,57 @@ TEST_F(UploadTraceTest, ARecoveredUploadReachesTheServiceUnderItsFileName) {
         }
         service.store().with([&](auto& state) { state.erase_media(media[0].guid); });
         context->GetCacheDatabase()->RemoveRecords(offered);
+    }
+}
+
+// A command-line upload killed while the service holds its commit, which the service carries
+// out only after the photo was finished by the client (from the trace, at its start) or by the
+// same command run again: the earlier reservation is withdrawn before a new one is made, so the
+// late commit finds nothing to commit and the service holds the photo once, titled.
+TEST_F(UploadTraceTest, ACommitHeldPastAKillIsNeverDoubled) {
+    const fs::path folder = lumivale::test::PrivateHome() / "held";
+    fs::create_directories(folder);
+    for (const bool byClient : {true, false}) {
+        SCOPED_TRACE(byClient ? "finished by the client" : "finished by the command");
+        const fs::path& photo = photos[byClient ? 0 : 1];
+        const std::vector<std::string> upload = {"--user", alice.uid, "upload", photo.string(),
+                                                 "Title"};
+        service.fail(lumivale::test::FaultKind::stall, "/commitmedia", 1);
+        {
+            lumivale::test::CliChild child(upload, alice.password, folder);
+            ASSERT_TRUE(service.wait_for_stalls(1));
+            child.Kill();
+        }
+        service.clear_faults();
+        lumivale::test::CliRun again;
+        if (byClient) {
+            Restart();
+            const Records offered = Offered();
+            ASSERT_EQ(offered.size(), 1U);
+            EXPECT_TRUE(Logic::RecordPutIOReq(provider, offered[0]).Execute());
+            EXPECT_TRUE(FailureTexts().empty());
+        } else {
+            again = lumivale::test::CliChild(upload, alice.password, folder).Wait();
+        }
+        service.release_stalls();
+        ASSERT_TRUE(lumivale::test::WaitUntil([&] { return service.in_flight() == 0; }));
+        if (byClient) {
+            again = lumivale::test::CliChild(upload, alice.password, folder).Wait();
+        }
+        const auto media = service.store().media_of(alice.uid);
+        EXPECT_EQ(media.size(), 1U) << again.err;
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        if (media.size() == 1) {
+            EXPECT_EQ(media[0].description, "Title");
+            EXPECT_EQ(again.out,
+                      "Uploaded " + photo.filename().string() + " as " + media[0].guid + "\n");
+        }
+        service.store().with([&](auto& state) {
+            for (const auto& item : media) {
+                state.erase_media(item.guid);
+            }
+        });
+        Restart();
     }
 }
 

@@ -103,6 +103,10 @@ std::size_t Service::request_count() const {
     return service_->request_count();
 }
 
+std::size_t Service::in_flight() const {
+    return service_->in_flight();
+}
+
 void Service::clear_requests() {
     service_->clear_requests();
 }

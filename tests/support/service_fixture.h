@@ -97,6 +97,8 @@ public:
     std::vector<RecordedRequest> requests() const;
     // How many requests are recorded so far (cheap enough to poll).
     std::size_t request_count() const;
+    // Requests being handled right now (held ones too): 0 once every request was carried out.
+    std::size_t in_flight() const;
     // Requests whose path ends with the suffix ("/getcontacts", "/manifest.xml").
     std::vector<RecordedRequest> requests_to(const std::string& path_suffix) const;
     void clear_requests();

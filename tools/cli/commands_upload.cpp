@@ -229,6 +229,7 @@ public:
 
     // Reserves, sends and commits the photo; afterwards the service holds it (untitled).
     void Send() {
+        WithdrawEarlierReservation();
         Interop::PutMediaRequest put(session_.token());
         put.AddMedia(media_);
         try {
@@ -294,6 +295,29 @@ public:
     }
 
 private:
+    // The reservation an earlier, cut-off run left (not listed: EarlierCommit said so) may still
+    // be committed by the service: it is deleted before a new one is made, so the service never
+    // holds the photo twice.
+    void WithdrawEarlierReservation() {
+        const std::wstring reserved = Logic::ReservedGuid(*pending_);
+        if (reserved.empty()) {
+            return;
+        }
+        auto earlier = PhotoOf(reserved);
+        try {
+            Interop::DeleteMediaRequest(session_.token(), {earlier}).Invoke();
+            const auto& error = earlier->GetError();
+            if (!error || error->GetCode() != Interop::MessageErrorCode::UnknownMediaGuid()) {
+                CheckChanged(*earlier, "The earlier reservation was not withdrawn.");
+            }
+        } catch (const core::core_exception& e) {
+            throw core::core_exception(
+                "An earlier run of this upload reserved " + Printable(reserved) +
+                " on the service, and that reservation could not be withdrawn (" + Bare(e.what()) +
+                "). Nothing was sent." + RunAgain);
+        }
+    }
+
     // Deletes the photo from the service again; a deletion whose answer is lost is checked
     // against the listing. False, with the reason, when the photo may still be there.
     bool TakeBack(std::string& failure) {

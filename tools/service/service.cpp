@@ -95,6 +95,7 @@ struct Service::Impl {
     Listener http;
 
     std::atomic<std::int64_t> latency_ms{0};
+    std::atomic<std::size_t> handling{0};  // requests in route() right now
 
     mutable std::mutex record_mutex;
     std::vector<RecordedRequest> recorded;
@@ -289,6 +290,11 @@ bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
 }
 
 void Service::Impl::route(const httplib::Request& req, httplib::Response& res, bool tls) {
+    ++handling;
+    struct Handled {
+        std::atomic<std::size_t>& count;
+        ~Handled() { --count; }
+    } handled{handling};
     record(req, tls);
     if (const auto delay = latency_ms.load(); delay > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -515,6 +521,10 @@ std::filesystem::path Service::other_ca_file() const {
 std::vector<RecordedRequest> Service::requests() const {
     std::lock_guard lock(impl_->record_mutex);
     return impl_->recorded;
+}
+
+std::size_t Service::in_flight() const {
+    return impl_->handling.load();
 }
 
 std::size_t Service::request_count() const {

@@ -65,6 +65,9 @@ public:
     std::vector<RecordedRequest> requests() const;
     // How many requests are recorded, without copying them.
     std::size_t request_count() const;
+    // How many requests are being handled right now (a held one too); 0 once each received
+    // request was carried out and answered or refused.
+    std::size_t in_flight() const;
     void clear_requests();
 
     void add_fault(Fault fault);

@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/process.h"
+#include "interop/ops/media_changes.h"
 #include "interop/ops/media_description.h"
 #include "interop/ops/media_upload.h"
 #include "interop/values/coded_values.h"
@@ -182,6 +183,26 @@ bool RecordPutIOReq::ServiceHas(const std::wstring& guid) {
     return !error || error->GetCode() != Interop::MessageErrorCode::UnknownMediaGuid();
 }
 
+void RecordPutIOReq::RetireEarlierReservation(UserContext& context,
+                                              const std::shared_ptr<Record>& pending) {
+    const std::wstring reserved = ReservedGuid(*pending);
+    if (reserved.empty() || Reserved) {
+        return;  // none, or this run's own: sent to again
+    }
+    auto earlier = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+    earlier->SetGuid(reserved);
+    Interop::DeleteMediaRequest(Token, {earlier}).Invoke();
+    const auto& error = earlier->GetError();
+    if ((error && error->GetCode() != Interop::MessageErrorCode::UnknownMediaGuid()) ||
+        (!error && earlier->GetStatus() == Interop::Status::Failure().Text())) {
+        throw core::core_exception("The earlier reservation " + core::wide_to_utf8(reserved) +
+                                   " could not be withdrawn.");
+    }
+    core::log::write(2, L"RecordPutIOReq: the earlier reservation " + reserved +
+                            L" was withdrawn before the photo is sent again.");
+    ClearUploadTrace(context, pending);
+}
+
 std::shared_ptr<Record> RecordPutIOReq::AdoptListed(UserContext& context) {
     const auto listed = FindOnService(context, *PendingRecord);
     if (!listed) {
@@ -321,6 +342,9 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
                     DropWaiting(*context);
                     throw core::invalid_operation_exception(
                         core::wide_to_utf8(MissingCopiesText(OriginalFileName(*PendingRecord))));
+                }
+                if (pending) {
+                    RetireEarlierReservation(*context, pending);
                 }
                 Upload(media, pending);
                 if (pending) {

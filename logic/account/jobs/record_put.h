@@ -86,6 +86,10 @@ private:
                 const std::shared_ptr<Record>& pending);
     // Whether the service knows the photo of the guid (false only when it says it does not).
     bool ServiceHas(const std::wstring& guid);
+    // Withdraws the reservation an earlier run left with the waiting photo (a killed program's,
+    // whose commit the service may still carry out) before a new one is made, so the service
+    // never holds the photo twice. Throws when the service could not say it is gone.
+    void RetireEarlierReservation(UserContext& context, const std::shared_ptr<Record>& pending);
     // A waiting photo whose trace cannot say whether it reached the service is looked up in the
     // service's listing first. Found there with its copies, it is marked committed under the
     // listed guid (a listed record of that guid gives way to it), so only its title is sent;
