@@ -17,6 +17,7 @@
 #include "client/views/my/photos_description.h"
 #include "client/views/my/profile_bar.h"
 #include "client/views/my/upload_now_view.h"
+#include "logic/account/jobs/upload_manager.h"
 #include "logic/model/user_profile.h"
 #include "logic/store/guest_account.h"
 #include "photo_service_fixture.h"
@@ -194,6 +195,10 @@ TEST_P(UploadPhotosNow, KeepsTheSelectionAndTheCountsTrue) {
     const QString said = count == 1 ? QStringLiteral("Photo uploaded.")
                                     : QStringLiteral("%1 photos uploaded.").arg(count);
     ASSERT_TRUE(WaitForStrip(said)) << panel->StatusStrip()->Text().toStdString() << RequestPaths();
+    // The run is over: no upload is left counted as waiting, so the strip is idle.
+    EXPECT_FALSE(StatusStrip().IsBusy());
+    EXPECT_FALSE(StatusStrip().BusyAnimation()->isVisible());
+    EXPECT_EQ(Logic::upload_manager::instance()->Count(), 0U);
     for (const auto& record : waiting) {
         EXPECT_FALSE(record->IsUploadPending());
     }
