@@ -412,6 +412,27 @@ TEST_F(UploadTraceTest, AWaitingUploadIsToldInTheListingByNameTitleOrCopy) {
     }
 }
 
+// A waiting upload whose copies are gone (or whose file name a repair lost) is kept while the
+// service's listing cannot be read at the start, with nothing said; the next start asks again.
+TEST_F(UploadTraceTest, AWaitingUploadIsKeptWhileTheServiceCannotBeAsked) {
+    const lumivale::test::FaultKind faults[] = {lumivale::test::FaultKind::status,
+                                                lumivale::test::FaultKind::drop_mid_body};
+    for (const auto fault : faults) {
+        const auto trace = LeftByAKill(photos[0]);
+        ASSERT_NE(trace, nullptr);
+        fs::remove(
+            core::to_path(trace->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+        service.fail(fault, "/getusermedia", 1);
+        Restart();
+        EXPECT_TRUE(FailureTexts().empty());
+        EXPECT_EQ(context->GetCacheDatabase()->LoadUploadJobs().size(), 1U);
+
+        Restart();
+        EXPECT_EQ(FailureTexts(), std::vector<std::wstring>{Logic::MissingCopiesText(L"g-7.jpg")});
+        EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+    }
+}
+
 // A waiting upload finished from its trace is committed under its original file name, also when
 // its committed mark names a photo the service does not know: that one is sent again.
 TEST_F(UploadTraceTest, ARecoveredUploadReachesTheServiceUnderItsFileName) {
