@@ -25,8 +25,6 @@ namespace Logic {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The most untitled photos of one name whose copies are fetched to be compared.
 constexpr std::size_t MostCompared = 8;
 
@@ -36,27 +34,28 @@ std::wstring ListedName(const Interop::Media& media) {
     return original != attributes.end() ? original->second : media.GetLid();
 }
 
-std::string FileBytes(const fs::path& file) {
+std::string FileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Whether the listed photo's scaled copy on the service is the file `copy`: fetched into a
 // temporary file of its own, compared by size, then byte by byte.
-bool HoldsCopy(const std::wstring& token, const Interop::Media& listed, const fs::path& copy) {
+bool HoldsCopy(const std::wstring& token, const Interop::Media& listed,
+               const std::filesystem::path& copy) {
     std::error_code error;
-    const auto size = fs::file_size(copy, error);
+    const auto size = std::filesystem::file_size(copy, error);
     if (error) {
         return false;
     }
-    const fs::path fetched =
+    const std::filesystem::path fetched =
         core::to_path(core::get_temp_directory()) /
         ("lumivale-lookup-" + core::wide_to_utf8(core::guid_to_string(core::create_guid())));
     struct Remover {
-        fs::path file;
+        std::filesystem::path file;
         ~Remover() {
             std::error_code ignored;
-            fs::remove(file, ignored);
+            std::filesystem::remove(file, ignored);
         }
     } remover{fetched};
     auto probe = std::make_shared<Interop::Media>(listed.GetMimeType());
@@ -69,7 +68,8 @@ bool HoldsCopy(const std::wstring& token, const Interop::Media& listed, const fs
         return false;
     }
     Interop::DownloadMediaRequest({probe}).Invoke();
-    return fs::file_size(fetched, error) == size && !error && FileBytes(fetched) == FileBytes(copy);
+    return std::filesystem::file_size(fetched, error) == size && !error &&
+           FileBytes(fetched) == FileBytes(copy);
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ std::wstring KeptCopy(const Record& record) {
     const auto stream = record.GetStream(RecordStreamType::Original);
     std::error_code error;
     if (!stream || stream->IsEmpty() ||
-        !fs::is_regular_file(core::to_path(stream->GetLocalLink()), error)) {
+        !std::filesystem::is_regular_file(core::to_path(stream->GetLocalLink()), error)) {
         return {};
     }
     return stream->GetLocalLink();
