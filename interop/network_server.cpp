@@ -31,28 +31,29 @@ std::wstring WithoutQuery(const std::wstring& url) {
     return url.substr(0, url.find_first_of(L"?#"));
 }
 
-std::shared_ptr<Engine::Net::HttpWebRequest> MakeRequest(const std::wstring& url,
-                                                         const std::wstring& ca_file) {
+}  // namespace
+
+std::shared_ptr<Engine::Net::HttpWebRequest> NetworkServer::MakeRequest(
+    const std::wstring& url) const {
     auto request = Engine::Net::HttpWebRequest::Create(url);
     request->SetUserAgent(kUserAgent);
-    request->SetExtraCaFile(ca_file);
+    request->SetExtraCaFile(ca_file_);
+    request->SetDeadline(call_deadline_ms_);
     return request;
 }
 
-// A protocol call or download: the request with its method, headers and the call time-out.
-std::shared_ptr<Engine::Net::HttpWebRequest> MakeCall(const std::wstring& url,
-                                                      const std::wstring& ca_file,
-                                                      Engine::Net::HttpMethod method,
-                                                      const ServerHeaders& headers,
-                                                      std::int32_t timeout_ms) {
-    auto request = MakeRequest(url, ca_file);
+std::shared_ptr<Engine::Net::HttpWebRequest> NetworkServer::MakeCall(
+    const std::wstring& url, Engine::Net::HttpMethod method, const ServerHeaders& headers) const {
+    auto request = MakeRequest(url);
     request->SetMethod(method);
     for (const auto& [name, value] : headers) {
         request->AddHeader(name, value);
     }
-    request->SetTimeout(timeout_ms);
+    request->SetTimeout(call_timeout_ms_);
     return request;
 }
+
+namespace {
 
 // The reply's bytes, or nothing when they are not UTF-8.
 std::string ReplyBytes(Engine::Net::HttpWebRequest& request) {
@@ -190,10 +191,11 @@ std::vector<char> ReadWholeFile(const std::wstring& local_path) {
 }  // namespace
 
 NetworkServer::NetworkServer(std::wstring base_url, std::wstring ca_file,
-                             std::int32_t call_timeout_ms)
+                             std::int32_t call_timeout_ms, std::int32_t call_deadline_ms)
     : Server(std::move(base_url)),
       ca_file_(std::move(ca_file)),
-      call_timeout_ms_(call_timeout_ms > 0 ? call_timeout_ms : DefaultCallTimeoutMs) {}
+      call_timeout_ms_(call_timeout_ms > 0 ? call_timeout_ms : DefaultCallTimeoutMs),
+      call_deadline_ms_(call_deadline_ms > 0 ? call_deadline_ms : DefaultCallDeadlineMs) {}
 
 std::wstring NetworkServer::DoPost(const std::wstring& path, const std::vector<char>& body,
                                    const ServerHeaders& headers) {
@@ -206,23 +208,20 @@ std::wstring NetworkServer::DoGet(const std::wstring& path, const ServerHeaders&
 
 std::string NetworkServer::DoPostUtf8(const std::wstring& path, const std::vector<char>& body,
                                       const ServerHeaders& headers) {
-    auto request =
-        MakeCall(MakeUrl(path), ca_file_, Engine::Net::HttpMethod::Post, headers, call_timeout_ms_);
+    auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Post, headers);
     request->SetBody(body);
     return ReplyBytes(*request);
 }
 
 std::string NetworkServer::DoGetUtf8(const std::wstring& path, const ServerHeaders& headers) {
-    auto request =
-        MakeCall(MakeUrl(path), ca_file_, Engine::Net::HttpMethod::Get, headers, call_timeout_ms_);
+    auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Get, headers);
     return ReplyBytes(*request);
 }
 
 void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local_path,
                               const ServerHeaders& headers) {
     try {
-        auto request = MakeCall(MakeUrl(url), ca_file_, Engine::Net::HttpMethod::Get, headers,
-                                call_timeout_ms_);
+        auto request = MakeCall(MakeUrl(url), Engine::Net::HttpMethod::Get, headers);
         TemporaryFileSink sink(local_path);
         request->GetResponse(sink);
         sink.Commit();
@@ -237,7 +236,7 @@ void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local
 void NetworkServer::DoPutFile(const std::wstring& url, const std::wstring& local_path,
                               const ServerHeaders& /*headers*/) {
     std::vector<char> bytes = ReadWholeFile(local_path);
-    auto request = MakeRequest(MakeUrl(url), ca_file_);
+    auto request = MakeRequest(MakeUrl(url));
     request->SetMethod(Engine::Net::HttpMethod::Put);
     request->SetBody(std::move(bytes));
     DiscardSink sink;

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <memory>
 
 #include "core/exceptions.h"
 #include "core/text.h"
@@ -56,6 +59,33 @@ TEST_F(HostileReplies, DeeplyNestedListingIsRefusedAsMalformed) {
         EXPECT_THAT(error.what(), HasSubstr("elements nested more than 256 levels deep"));
     }
     EXPECT_FALSE(std::filesystem::exists(folder_ / "metadata" / "photos-alice@example.org.xml"));
+}
+
+// A peer that sends a byte every 50 ms never trips the silence time-out (60 s here); the call's
+// deadline ends it.
+TEST_F(HostileReplies, ADripIsEndedByTheCallDeadline) {
+    auto peer = std::make_unique<HostilePeer>(HostilePeer::Drip(std::chrono::milliseconds(50)));
+    ::setenv("LUMIVALE_CALL_DEADLINE_MS", "1500", 1);
+    Use(*peer);
+    const auto started = std::chrono::steady_clock::now();
+    auto call = std::async(std::launch::async, [] {
+        try {
+            Interop::ServiceEndpoint()->GetUtf8(L"/getprofile", {});
+        } catch (const core::http_exception& error) {
+            return std::string(error.what());
+        }
+        return std::string("answered");
+    });
+    // Only a guard against a hang: without a deadline the peer's end is what ends the call.
+    const bool ended = call.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    if (!ended) {
+        peer.reset();
+        call.wait();
+        FAIL() << "the drip was not ended";
+    }
+    EXPECT_EQ(call.get(), "Sending a Request: The request timed out.");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    EXPECT_EQ(peer->Requests(), 1u);
 }
 
 }  // namespace

@@ -299,6 +299,18 @@ TEST_F(Transport, EndpointsFollowTheSettings) {
         EXPECT_EQ(Interop::LoadTransportSettings().CallTimeoutMs, ms) << text;
     }
     ::unsetenv("LUMIVALE_CALL_TIMEOUT_MS");
+    // The call deadline takes whole milliseconds up to an hour, and nothing else.
+    EXPECT_EQ(defaults.CallDeadlineMs, NetworkServer::DefaultCallDeadlineMs);
+    for (const auto& [text, ms] : std::vector<std::pair<const char*, std::int32_t>>{
+             {"1500", 1500},
+             {"3600000", 3600000},
+             {"3600001", NetworkServer::DefaultCallDeadlineMs},
+             {"0", NetworkServer::DefaultCallDeadlineMs},
+             {"2m", NetworkServer::DefaultCallDeadlineMs}}) {
+        ::setenv("LUMIVALE_CALL_DEADLINE_MS", text, 1);
+        EXPECT_EQ(Interop::LoadTransportSettings().CallDeadlineMs, ms) << text;
+    }
+    ::unsetenv("LUMIVALE_CALL_DEADLINE_MS");
 
     auto replacement = std::make_shared<NetworkServer>(L"https://replaced.invalid/base");
     Interop::SetEndpoint(Interop::EndpointKind::Service, replacement);
