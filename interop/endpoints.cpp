@@ -54,8 +54,10 @@ std::shared_ptr<Server> MakeEndpoint(EndpointKind kind) {
             return std::make_shared<NetworkServer>(settings.ServiceUrl, settings.CaFile,
                                                    settings.CallTimeoutMs, settings.CallDeadlineMs);
         case EndpointKind::Download:
+            // The manifest may come over http; the packages insist on https themselves.
             return std::make_shared<NetworkServer>(settings.DownloadUrl, settings.CaFile,
-                                                   settings.CallTimeoutMs, settings.CallDeadlineMs);
+                                                   settings.CallTimeoutMs, settings.CallDeadlineMs,
+                                                   false);
         case EndpointKind::Transfer:
             break;
     }

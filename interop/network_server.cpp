@@ -35,6 +35,11 @@ std::wstring WithoutQuery(const std::wstring& url) {
 
 std::shared_ptr<Engine::Net::HttpWebRequest> NetworkServer::MakeRequest(
     const std::wstring& url) const {
+    if (https_only_ && Engine::Net::Uri(url).GetSchemeValue() != Engine::Net::UriScheme::Https) {
+        throw core::not_supported_exception(
+            "The address '" + core::wide_to_utf8(WithoutQuery(url)) +
+            "' is not an https address: nothing is sent to it over an unprotected connection.");
+    }
     auto request = Engine::Net::HttpWebRequest::Create(url);
     request->SetUserAgent(kUserAgent);
     request->SetExtraCaFile(ca_file_);
@@ -191,8 +196,10 @@ std::vector<char> ReadWholeFile(const std::wstring& local_path) {
 }  // namespace
 
 NetworkServer::NetworkServer(std::wstring base_url, std::wstring ca_file,
-                             std::int32_t call_timeout_ms, std::int32_t call_deadline_ms)
+                             std::int32_t call_timeout_ms, std::int32_t call_deadline_ms,
+                             bool https_only)
     : Server(std::move(base_url)),
+      https_only_(https_only),
       ca_file_(std::move(ca_file)),
       call_timeout_ms_(call_timeout_ms > 0 ? call_timeout_ms : DefaultCallTimeoutMs),
       call_deadline_ms_(call_deadline_ms > 0 ? call_deadline_ms : DefaultCallDeadlineMs) {}

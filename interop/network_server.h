@@ -4,7 +4,8 @@
 // base URL, the extra CA file it trusts, its call time-out and its call deadline, so it is safe to
 // share between threads. Downloads stream into a temporary file beside the target that is renamed
 // into place only after the whole body arrived; a failed download leaves an existing file
-// untouched and no partial file.
+// untouched and no partial file. An endpoint made https only refuses any other address
+// (core::not_supported_exception) before anything is sent.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,9 +23,11 @@ public:
     static constexpr std::int32_t DefaultCallDeadlineMs = Engine::Net::kDefaultDeadlineMs;
 
     // ca_file: a CA certificate file trusted in addition to the system's (empty for none).
+    // https_only: every address must be https (the service and the storage it grants).
     explicit NetworkServer(std::wstring base_url, std::wstring ca_file = {},
                            std::int32_t call_timeout_ms = DefaultCallTimeoutMs,
-                           std::int32_t call_deadline_ms = DefaultCallDeadlineMs);
+                           std::int32_t call_deadline_ms = DefaultCallDeadlineMs,
+                           bool https_only = true);
 
 protected:
     std::wstring DoPost(const std::wstring& path, const std::vector<char>& body,
@@ -46,6 +49,7 @@ private:
                                                           Engine::Net::HttpMethod method,
                                                           const ServerHeaders& headers) const;
 
+    bool https_only_;
     std::wstring ca_file_;
     std::int32_t call_timeout_ms_;
     std::int32_t call_deadline_ms_;

@@ -58,8 +58,10 @@ protected:
         lumivale_test::LogCapture::Instance().Clear();
     }
 
-    NetworkServer Endpoint(const std::string& base) const {
-        return NetworkServer(Wide(base), Wide(service.ca_file()));
+    NetworkServer Endpoint(const std::string& base, bool https_only = true) const {
+        return NetworkServer(Wide(base), Wide(service.ca_file()),
+                             NetworkServer::DefaultCallTimeoutMs,
+                             NetworkServer::DefaultCallDeadlineMs, https_only);
     }
 
     // A granted storage URL of a photo's original file, and the file's bytes.
@@ -107,7 +109,7 @@ TEST_F(Transport, PostSendsTheBodyAndHeadersAndDecodesTheReply) {
     EXPECT_EQ(sent[0].header("Authorization"), "Basic token");
     EXPECT_FALSE(sent[0].has_header("Content-Type"));
 
-    NetworkServer download = Endpoint(service.download_url());
+    NetworkServer download = Endpoint(service.download_url(), false);
     EXPECT_NE(download.Get(L"/manifest.xml", {}).find(L"Lumivale \u00e4.exe"), std::wstring::npos);
 }
 
@@ -170,6 +172,50 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DownloadFailure{"NotFound", FaultKind::status, 404},
                     DownloadFailure{"DroppedMidBody", FaultKind::drop_mid_body, 0}),
     [](const testing::TestParamInfo<DownloadFailure>& row) { return std::string(row.param.name); });
+
+// The service and the storage it grants are reached over https only: a plain address is refused
+// with its name (without the grant in its query) before anything is sent. The download endpoint
+// still reads its manifest wherever it is told.
+TEST_F(Transport, PlainAddressesOfTheServiceAndStorageAreRefusedBeforeAnythingIsSent) {
+    // The service's plain listener, which would record anything sent to it.
+    const std::string plain = service.download_url().substr(0, service.download_url().rfind('/'));
+    ::setenv("LUMIVALE_SERVICE_URL", (plain + "/lumivale").c_str(), 1);
+    Interop::ResetEndpoints();
+    const fs::path upload = files / "upload.jpg";
+    WriteFile(upload, "jpeg");
+    const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+        {plain + "/lumivale/isalive", [] { Interop::ServiceEndpoint()->Get(L"/isalive", {}); }},
+        {plain + "/lumivale/getprofile",
+         [] { Interop::ServiceEndpoint()->Post(L"/getprofile", {'x'}, {}); }},
+        {plain + "/storage/up",
+         [&] {
+             Interop::TransferEndpoint()->PutFile(Wide(plain + "/storage/up?grant=SECRET"),
+                                                  core::from_path(upload), {});
+         }},
+        {plain + "/storage/down",
+         [&] {
+             Interop::TransferEndpoint()->GetFile(Wide(plain + "/storage/down?grant=SECRET"),
+                                                  core::from_path(files / "down.jpg"), {});
+         }},
+    };
+    for (const auto& [address, call] : calls) {
+        SCOPED_TRACE(address);
+        try {
+            call();
+            ADD_FAILURE() << "sent";
+        } catch (const core::not_supported_exception& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The address '" + address +
+                          "' is not an https address: nothing is sent to it over an unprotected "
+                          "connection.");
+        }
+    }
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_FALSE(fs::exists(files / "down.jpg"));
+    EXPECT_NE(Interop::DownloadEndpoint()->Get(L"/manifest.xml", {}).find(L"manifest"),
+              std::wstring::npos);
+    Interop::ResetEndpoints();
+}
 
 TEST_F(Transport, GetFileIntoAMissingFolderFailsWithTheFileText) {
     const auto [url, bytes] = Original(false);
