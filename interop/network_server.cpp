@@ -68,12 +68,13 @@ std::string ReplyBytes(Engine::Net::HttpWebRequest& request) {
     return core::is_utf8(begin, end) ? std::string(begin, end) : std::string();
 }
 
-// Receives a download into a new file beside the target; Commit moves it into place. A sink that
-// is not committed removes its file, so an interrupted download leaves nothing behind.
+// Receives a download of at most max_length bytes into a new file beside the target; Commit moves
+// it into place. A sink that is not committed removes its file, so an interrupted or refused
+// download leaves nothing behind.
 class TemporaryFileSink : public Engine::Net::IReplySink {
 public:
-    explicit TemporaryFileSink(const std::wstring& local_path)
-        : local_path_(local_path), target_(core::to_path(local_path)) {}
+    TemporaryFileSink(const std::wstring& local_path, std::uint64_t max_length)
+        : local_path_(local_path), target_(core::to_path(local_path)), max_length_(max_length) {}
     TemporaryFileSink(const TemporaryFileSink&) = delete;
     TemporaryFileSink& operator=(const TemporaryFileSink&) = delete;
 
@@ -87,7 +88,10 @@ public:
         }
     }
 
-    void Begin(std::int64_t /*announced_length*/) override {
+    void Begin(std::int64_t announced_length) override {
+        if (announced_length > 0 && static_cast<std::uint64_t>(announced_length) > max_length_) {
+            ThrowTooLong();
+        }
         std::error_code ignored;
         if (target_.filename().empty() || std::filesystem::is_directory(target_, ignored)) {
             ThrowFileError(L"Unable to open file '" + local_path_ + L"' for writing.");
@@ -105,6 +109,10 @@ public:
     }
 
     void Write(const char* data, std::size_t size) override {
+        if (size > max_length_ - written_) {
+            ThrowTooLong();
+        }
+        written_ += size;
         while (size > 0) {
             const ssize_t written = ::write(fd_, data, size);
             if (written < 0 && errno == EINTR) {
@@ -140,9 +148,16 @@ private:
     [[noreturn]] void ThrowWriteError() const {
         ThrowFileError(L"Unable to write the file: '" + local_path_ + L"'.");
     }
+    [[noreturn]] void ThrowTooLong() const {
+        throw core::http_exception("The download is larger than the limit of " +
+                                       std::to_string(max_length_) + " bytes; nothing was kept.",
+                                   0);
+    }
 
     std::wstring local_path_;
     std::filesystem::path target_;
+    std::uint64_t max_length_;
+    std::uint64_t written_ = 0;
     std::filesystem::path temporary_;
     int fd_ = -1;
 };
@@ -229,7 +244,7 @@ void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local
                               const ServerHeaders& headers) {
     try {
         auto request = MakeCall(MakeUrl(url), Engine::Net::HttpMethod::Get, headers);
-        TemporaryFileSink sink(local_path);
+        TemporaryFileSink sink(local_path, MaxDownloadLength);
         request->GetResponse(sink);
         sink.Commit();
     } catch (const core::core_exception& e) {

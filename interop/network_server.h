@@ -3,9 +3,10 @@
 // "Lumivale Client Application" and sends it on the calling thread; the object holds only its
 // base URL, the extra CA file it trusts, its call time-out and its call deadline, so it is safe to
 // share between threads. Downloads stream into a temporary file beside the target that is renamed
-// into place only after the whole body arrived; a failed download leaves an existing file
-// untouched and no partial file. An endpoint made https only refuses any other address
-// (core::not_supported_exception) before anything is sent.
+// into place only after the whole body arrived; a download longer than MaxDownloadLength is
+// refused, and a failed download leaves an existing file untouched and no partial file. An endpoint
+// made https only refuses any other address (core::not_supported_exception) before anything is
+// sent.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@ public:
     static constexpr std::int32_t DefaultCallTimeoutMs = 3000;
     // Every call, upload and download ends within this time, however its bytes trickle in.
     static constexpr std::int32_t DefaultCallDeadlineMs = Engine::Net::kDefaultDeadlineMs;
+
+    // The longest file a download stores: far above the service's largest photo (a scaled
+    // 1600 x 1200 JPEG) or thumbnail.
+    static constexpr std::uint64_t MaxDownloadLength = 64ULL * 1024 * 1024;
 
     // ca_file: a CA certificate file trusted in addition to the system's (empty for none).
     // https_only: every address must be https (the service and the storage it grants).

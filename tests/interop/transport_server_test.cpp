@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "interop/endpoints.h"
 #include "interop/network_server.h"
+#include "tests/support/hostile_peer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/service_fixture.h"
 
@@ -172,6 +173,41 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DownloadFailure{"NotFound", FaultKind::status, 404},
                     DownloadFailure{"DroppedMidBody", FaultKind::drop_mid_body, 0}),
     [](const testing::TestParamInfo<DownloadFailure>& row) { return std::string(row.param.name); });
+
+// A download is bounded: one past the limit is refused, as announced or as it streams in, and
+// leaves no file at all; one of exactly the limit is stored.
+TEST_F(Transport, GetFileRefusesADownloadPastTheLimit) {
+    constexpr std::uint64_t limit = NetworkServer::MaxDownloadLength;
+    const struct {
+        const char* name;
+        std::uint64_t size;
+        bool announced;
+        bool kept;
+    } cases[] = {
+        {"200 MB, announced", std::uint64_t{200} << 20, true, false},
+        {"one byte past the limit, not announced", limit + 1, false, false},
+        {"the limit, announced", limit, true, true},
+    };
+    const fs::path target = files / "photo.jpg";
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        lumivale::test::HostilePeer peer(
+            lumivale::test::HostilePeer::Filler(row.size, row.announced));
+        NetworkServer transfer(L"", Wide(peer.CaFile()));
+        try {
+            transfer.GetFile(Wide(peer.Url("/storage/photo")), core::from_path(target), {});
+            EXPECT_TRUE(row.kept);
+            EXPECT_EQ(fs::file_size(target), limit);
+            fs::remove(target);
+        } catch (const core::http_exception& e) {
+            EXPECT_FALSE(row.kept);
+            EXPECT_STREQ(e.what(),
+                         "The download is larger than the limit of 67108864 bytes; nothing was "
+                         "kept.");
+        }
+        EXPECT_TRUE(FileNames(files).empty());
+    }
+}
 
 // The service and the storage it grants are reached over https only: a plain address is refused
 // with its name (without the grant in its query) before anything is sent. The download endpoint
