@@ -102,6 +102,14 @@ private:
     std::int32_t status_;
 };
 
+// The server's identity could not be verified (its certificate does not name the host, is not
+// valid at this time, or is not signed by a trusted authority): nothing was exchanged, and the
+// server must not be taken for one that merely cannot be reached. Status 0.
+class identity_exception : public http_exception {
+public:
+    explicit identity_exception(const std::string& message) : http_exception(message, 0) {}
+};
+
 // A document that cannot be read as the expected XML.
 class xml_exception : public core_exception {
 public:

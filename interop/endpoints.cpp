@@ -23,15 +23,16 @@ std::wstring FromEnvironment(const char* name, const wchar_t* fallback) {
     return core::utf8_to_wide(std::string(value));
 }
 
-std::int32_t CallTimeoutFromEnvironment() {
-    const char* value = std::getenv("LUMIVALE_CALL_TIMEOUT_MS");
+// Whole milliseconds from 1 to `most` in the variable; the fallback for any other value.
+std::int32_t MillisecondsFromEnvironment(const char* name, std::int32_t fallback, long most) {
+    const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') {
-        return NetworkServer::DefaultCallTimeoutMs;
+        return fallback;
     }
     char* end = nullptr;
     const long ms = std::strtol(value, &end, 10);
-    if (*end != '\0' || ms < 1 || ms > 600000) {
-        return NetworkServer::DefaultCallTimeoutMs;
+    if (*end != '\0' || ms < 1 || ms > most) {
+        return fallback;
     }
     return static_cast<std::int32_t>(ms);
 }
@@ -51,14 +52,17 @@ std::shared_ptr<Server> MakeEndpoint(EndpointKind kind) {
     switch (kind) {
         case EndpointKind::Service:
             return std::make_shared<NetworkServer>(settings.ServiceUrl, settings.CaFile,
-                                                   settings.CallTimeoutMs);
+                                                   settings.CallTimeoutMs, settings.CallDeadlineMs);
         case EndpointKind::Download:
+            // The manifest may come over http; the packages insist on https themselves.
             return std::make_shared<NetworkServer>(settings.DownloadUrl, settings.CaFile,
-                                                   settings.CallTimeoutMs);
+                                                   settings.CallTimeoutMs, settings.CallDeadlineMs,
+                                                   false);
         case EndpointKind::Transfer:
             break;
     }
-    return std::make_shared<NetworkServer>(std::wstring(), settings.CaFile, settings.CallTimeoutMs);
+    return std::make_shared<NetworkServer>(std::wstring(), settings.CaFile, settings.CallTimeoutMs,
+                                           settings.CallDeadlineMs);
 }
 
 }  // namespace
@@ -68,7 +72,10 @@ TransportSettings LoadTransportSettings() {
     settings.ServiceUrl = FromEnvironment("LUMIVALE_SERVICE_URL", kDefaultServiceUrl);
     settings.DownloadUrl = FromEnvironment("LUMIVALE_DOWNLOAD_URL", kDefaultDownloadUrl);
     settings.CaFile = FromEnvironment("LUMIVALE_CA_FILE", L"");
-    settings.CallTimeoutMs = CallTimeoutFromEnvironment();
+    settings.CallTimeoutMs = MillisecondsFromEnvironment(
+        "LUMIVALE_CALL_TIMEOUT_MS", NetworkServer::DefaultCallTimeoutMs, 600000);
+    settings.CallDeadlineMs = MillisecondsFromEnvironment(
+        "LUMIVALE_CALL_DEADLINE_MS", NetworkServer::DefaultCallDeadlineMs, 3600000);
     return settings;
 }
 

@@ -13,15 +13,17 @@
 namespace Interop {
 
 struct TransportSettings {
-    std::wstring ServiceUrl;         // base of the service endpoint
-    std::wstring DownloadUrl;        // base of the download endpoint
-    std::wstring CaFile;             // CA certificate file trusted in addition to the system's
-    std::int32_t CallTimeoutMs = 0;  // each call's time-out (see NetworkServer)
+    std::wstring ServiceUrl;          // base of the service endpoint
+    std::wstring DownloadUrl;         // base of the download endpoint
+    std::wstring CaFile;              // CA certificate file trusted in addition to the system's
+    std::int32_t CallTimeoutMs = 0;   // each call's time-out (see NetworkServer)
+    std::int32_t CallDeadlineMs = 0;  // each call's deadline (see NetworkServer)
 };
 
 // The built-in values, each replaced by its environment variable when that is set and not empty:
-// LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL, LUMIVALE_CA_FILE, and LUMIVALE_CALL_TIMEOUT_MS
-// (whole milliseconds from 1 to 600000; any other value leaves the built-in time-out).
+// LUMIVALE_SERVICE_URL, LUMIVALE_DOWNLOAD_URL, LUMIVALE_CA_FILE, LUMIVALE_CALL_TIMEOUT_MS (whole
+// milliseconds from 1 to 600000) and LUMIVALE_CALL_DEADLINE_MS (from 1 to 3600000); any other
+// value of those two leaves the built-in one.
 TransportSettings LoadTransportSettings();
 
 enum class EndpointKind { Service, Download, Transfer };

@@ -31,28 +31,34 @@ std::wstring WithoutQuery(const std::wstring& url) {
     return url.substr(0, url.find_first_of(L"?#"));
 }
 
-std::shared_ptr<Engine::Net::HttpWebRequest> MakeRequest(const std::wstring& url,
-                                                         const std::wstring& ca_file) {
+}  // namespace
+
+std::shared_ptr<Engine::Net::HttpWebRequest> NetworkServer::MakeRequest(
+    const std::wstring& url) const {
+    if (https_only_ && Engine::Net::Uri(url).GetSchemeValue() != Engine::Net::UriScheme::Https) {
+        throw core::not_supported_exception(
+            "The address '" + core::wide_to_utf8(WithoutQuery(url)) +
+            "' is not an https address: nothing is sent to it over an unprotected connection.");
+    }
     auto request = Engine::Net::HttpWebRequest::Create(url);
     request->SetUserAgent(kUserAgent);
-    request->SetExtraCaFile(ca_file);
+    request->SetExtraCaFile(ca_file_);
+    request->SetDeadline(call_deadline_ms_);
     return request;
 }
 
-// A protocol call or download: the request with its method, headers and the call time-out.
-std::shared_ptr<Engine::Net::HttpWebRequest> MakeCall(const std::wstring& url,
-                                                      const std::wstring& ca_file,
-                                                      Engine::Net::HttpMethod method,
-                                                      const ServerHeaders& headers,
-                                                      std::int32_t timeout_ms) {
-    auto request = MakeRequest(url, ca_file);
+std::shared_ptr<Engine::Net::HttpWebRequest> NetworkServer::MakeCall(
+    const std::wstring& url, Engine::Net::HttpMethod method, const ServerHeaders& headers) const {
+    auto request = MakeRequest(url);
     request->SetMethod(method);
     for (const auto& [name, value] : headers) {
         request->AddHeader(name, value);
     }
-    request->SetTimeout(timeout_ms);
+    request->SetTimeout(call_timeout_ms_);
     return request;
 }
+
+namespace {
 
 // The reply's bytes, or nothing when they are not UTF-8.
 std::string ReplyBytes(Engine::Net::HttpWebRequest& request) {
@@ -62,12 +68,13 @@ std::string ReplyBytes(Engine::Net::HttpWebRequest& request) {
     return core::is_utf8(begin, end) ? std::string(begin, end) : std::string();
 }
 
-// Receives a download into a new file beside the target; Commit moves it into place. A sink that
-// is not committed removes its file, so an interrupted download leaves nothing behind.
+// Receives a download of at most max_length bytes into a new file beside the target; Commit moves
+// it into place. A sink that is not committed removes its file, so an interrupted or refused
+// download leaves nothing behind.
 class TemporaryFileSink : public Engine::Net::IReplySink {
 public:
-    explicit TemporaryFileSink(const std::wstring& local_path)
-        : local_path_(local_path), target_(core::to_path(local_path)) {}
+    TemporaryFileSink(const std::wstring& local_path, std::uint64_t max_length)
+        : local_path_(local_path), target_(core::to_path(local_path)), max_length_(max_length) {}
     TemporaryFileSink(const TemporaryFileSink&) = delete;
     TemporaryFileSink& operator=(const TemporaryFileSink&) = delete;
 
@@ -81,7 +88,10 @@ public:
         }
     }
 
-    void Begin(std::int64_t /*announced_length*/) override {
+    void Begin(std::int64_t announced_length) override {
+        if (announced_length > 0 && static_cast<std::uint64_t>(announced_length) > max_length_) {
+            ThrowTooLong();
+        }
         std::error_code ignored;
         if (target_.filename().empty() || std::filesystem::is_directory(target_, ignored)) {
             ThrowFileError(L"Unable to open file '" + local_path_ + L"' for writing.");
@@ -99,6 +109,10 @@ public:
     }
 
     void Write(const char* data, std::size_t size) override {
+        if (size > max_length_ - written_) {
+            ThrowTooLong();
+        }
+        written_ += size;
         while (size > 0) {
             const ssize_t written = ::write(fd_, data, size);
             if (written < 0 && errno == EINTR) {
@@ -134,9 +148,16 @@ private:
     [[noreturn]] void ThrowWriteError() const {
         ThrowFileError(L"Unable to write the file: '" + local_path_ + L"'.");
     }
+    [[noreturn]] void ThrowTooLong() const {
+        throw core::http_exception("The download is larger than the limit of " +
+                                       std::to_string(max_length_) + " bytes; nothing was kept.",
+                                   0);
+    }
 
     std::wstring local_path_;
     std::filesystem::path target_;
+    std::uint64_t max_length_;
+    std::uint64_t written_ = 0;
     std::filesystem::path temporary_;
     int fd_ = -1;
 };
@@ -190,10 +211,13 @@ std::vector<char> ReadWholeFile(const std::wstring& local_path) {
 }  // namespace
 
 NetworkServer::NetworkServer(std::wstring base_url, std::wstring ca_file,
-                             std::int32_t call_timeout_ms)
+                             std::int32_t call_timeout_ms, std::int32_t call_deadline_ms,
+                             bool https_only)
     : Server(std::move(base_url)),
+      https_only_(https_only),
       ca_file_(std::move(ca_file)),
-      call_timeout_ms_(call_timeout_ms > 0 ? call_timeout_ms : DefaultCallTimeoutMs) {}
+      call_timeout_ms_(call_timeout_ms > 0 ? call_timeout_ms : DefaultCallTimeoutMs),
+      call_deadline_ms_(call_deadline_ms > 0 ? call_deadline_ms : DefaultCallDeadlineMs) {}
 
 std::wstring NetworkServer::DoPost(const std::wstring& path, const std::vector<char>& body,
                                    const ServerHeaders& headers) {
@@ -206,24 +230,21 @@ std::wstring NetworkServer::DoGet(const std::wstring& path, const ServerHeaders&
 
 std::string NetworkServer::DoPostUtf8(const std::wstring& path, const std::vector<char>& body,
                                       const ServerHeaders& headers) {
-    auto request =
-        MakeCall(MakeUrl(path), ca_file_, Engine::Net::HttpMethod::Post, headers, call_timeout_ms_);
+    auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Post, headers);
     request->SetBody(body);
     return ReplyBytes(*request);
 }
 
 std::string NetworkServer::DoGetUtf8(const std::wstring& path, const ServerHeaders& headers) {
-    auto request =
-        MakeCall(MakeUrl(path), ca_file_, Engine::Net::HttpMethod::Get, headers, call_timeout_ms_);
+    auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Get, headers);
     return ReplyBytes(*request);
 }
 
 void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local_path,
                               const ServerHeaders& headers) {
     try {
-        auto request = MakeCall(MakeUrl(url), ca_file_, Engine::Net::HttpMethod::Get, headers,
-                                call_timeout_ms_);
-        TemporaryFileSink sink(local_path);
+        auto request = MakeCall(MakeUrl(url), Engine::Net::HttpMethod::Get, headers);
+        TemporaryFileSink sink(local_path, MaxDownloadLength);
         request->GetResponse(sink);
         sink.Commit();
     } catch (const core::core_exception& e) {
@@ -237,7 +258,7 @@ void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local
 void NetworkServer::DoPutFile(const std::wstring& url, const std::wstring& local_path,
                               const ServerHeaders& /*headers*/) {
     std::vector<char> bytes = ReadWholeFile(local_path);
-    auto request = MakeRequest(MakeUrl(url), ca_file_);
+    auto request = MakeRequest(MakeUrl(url));
     request->SetMethod(Engine::Net::HttpMethod::Put);
     request->SetBody(std::move(bytes));
     DiscardSink sink;

@@ -1,13 +1,17 @@
 #pragma once
 // The transport over the HTTP client: every call builds its own request with the user agent
 // "Lumivale Client Application" and sends it on the calling thread; the object holds only its
-// base URL, the extra CA file it trusts and its call time-out, so it is safe to share between
-// threads. Downloads stream into a temporary file beside the target that is renamed into place
-// only after the whole body arrived; a failed download leaves an existing file untouched and no
-// partial file.
+// base URL, the extra CA file it trusts, its call time-out and its call deadline, so it is safe to
+// share between threads. Downloads stream into a temporary file beside the target that is renamed
+// into place only after the whole body arrived; a download longer than MaxDownloadLength is
+// refused, and a failed download leaves an existing file untouched and no partial file. An endpoint
+// made https only refuses any other address (core::not_supported_exception) before anything is
+// sent.
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "engine/net/http_web_request.h"
 #include "interop/server.h"
 
 namespace Interop {
@@ -16,10 +20,19 @@ class NetworkServer : public Server {
 public:
     // A call fails when its connection cannot be made, or no byte moves, within this time.
     static constexpr std::int32_t DefaultCallTimeoutMs = 3000;
+    // Every call, upload and download ends within this time, however its bytes trickle in.
+    static constexpr std::int32_t DefaultCallDeadlineMs = Engine::Net::kDefaultDeadlineMs;
+
+    // The longest file a download stores: far above the service's largest photo (a scaled
+    // 1600 x 1200 JPEG) or thumbnail.
+    static constexpr std::uint64_t MaxDownloadLength = 64ULL * 1024 * 1024;
 
     // ca_file: a CA certificate file trusted in addition to the system's (empty for none).
+    // https_only: every address must be https (the service and the storage it grants).
     explicit NetworkServer(std::wstring base_url, std::wstring ca_file = {},
-                           std::int32_t call_timeout_ms = DefaultCallTimeoutMs);
+                           std::int32_t call_timeout_ms = DefaultCallTimeoutMs,
+                           std::int32_t call_deadline_ms = DefaultCallDeadlineMs,
+                           bool https_only = true);
 
 protected:
     std::wstring DoPost(const std::wstring& path, const std::vector<char>& body,
@@ -34,8 +47,17 @@ protected:
     std::string DoGetUtf8(const std::wstring& path, const ServerHeaders& headers) override;
 
 private:
+    // A request with the user agent, the extra CA file and the call deadline.
+    std::shared_ptr<Engine::Net::HttpWebRequest> MakeRequest(const std::wstring& url) const;
+    // A protocol call or download: the request with its method, headers and the call time-out.
+    std::shared_ptr<Engine::Net::HttpWebRequest> MakeCall(const std::wstring& url,
+                                                          Engine::Net::HttpMethod method,
+                                                          const ServerHeaders& headers) const;
+
+    bool https_only_;
     std::wstring ca_file_;
     std::int32_t call_timeout_ms_;
+    std::int32_t call_deadline_ms_;
 };
 
 }  // namespace Interop

@@ -180,11 +180,7 @@ void expat_parser::parse(const char* data, std::size_t size, xml_content_handler
         std::rethrow_exception(error);
     }
     if (status != XML_STATUS_OK) {
-        const XML_Error code = XML_GetErrorCode(parser_);
-        throw expat_exception(std::string("ExpatParser XML Parsing error: ") +
-                              XML_ErrorString(code) +
-                              " at line: " + std::to_string(XML_GetCurrentLineNumber(parser_)) +
-                              ", column: " + std::to_string(XML_GetCurrentColumnNumber(parser_)));
+        throw_malformed(XML_ErrorString(XML_GetErrorCode(parser_)));
     }
     handler->end_document();
 }
@@ -217,6 +213,12 @@ void expat_parser::parse_file(const std::wstring& path, xml_content_handler* han
     parse(text, handler);
 }
 
+void expat_parser::throw_malformed(const std::string& what) const {
+    throw expat_exception("ExpatParser XML Parsing error: " + what +
+                          " at line: " + std::to_string(XML_GetCurrentLineNumber(parser_)) +
+                          ", column: " + std::to_string(XML_GetCurrentColumnNumber(parser_)));
+}
+
 void expat_parser::fail(std::exception_ptr error) {
     if (!pending_) {
         pending_ = std::move(error);
@@ -232,6 +234,10 @@ void expat_parser::on_start(void* self, const char* name, const char** attrs) {
     }
     try {
         auto& bridge = *parser->bridge_;
+        if (bridge.open_names.size() >= max_depth) {
+            parser->throw_malformed("elements nested more than " + std::to_string(max_depth) +
+                                    " levels deep");
+        }
         bridge.raw_text.clear();
         bridge_type::known_name* element = find_name(bridge.element_names, name, true, bridge.name);
         if (element != nullptr) {

@@ -2,8 +2,8 @@
 // An event-driven XML reader over Expat: parses one whole UTF-8 text or file and reports elements
 // (local names, prefix removed), attribute maps and the character data gathered up to each element
 // end to a content handler, all as wide text. One parser serves one parse on one thread. Malformed
-// XML throws core::expat_exception; an exception from the handler leaves parse unchanged. External
-// entities are never loaded.
+// XML, and a document that nests elements deeper than max_depth, throws core::expat_exception;
+// an exception from the handler leaves parse unchanged. External entities are never loaded.
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +71,11 @@ struct expat_content_handler_impl {
 // Owns one Expat parser; one parse at a time on one thread; malformed XML throws.
 class expat_parser {
 public:
+    // The deepest nesting of elements a document may have: far above any document this program
+    // reads (a few levels), low enough that a hostile document of nested elements costs little
+    // memory before it is refused.
+    static constexpr std::size_t max_depth = 256;
+
     expat_parser();
     ~expat_parser();
     expat_parser(const expat_parser&) = delete;
@@ -84,6 +89,8 @@ private:
     static void on_start(void* self, const char* name, const char** attrs);
     static void on_end(void* self, const char* name);
     static void on_text(void* self, const char* text, int length);
+    // Throws core::expat_exception with the text and the position Expat is at.
+    [[noreturn]] void throw_malformed(const std::string& what) const;
     void fail(std::exception_ptr error);
 
     XML_ParserStruct* parser_;

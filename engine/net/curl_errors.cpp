@@ -15,9 +15,9 @@ constexpr const char* kCannotConnect = "Connection to the server failed.";
 constexpr const char* kConnectionError =
     "Sending Request. The connection with the server has been reset or terminated, or an "
     "incompatible SSL protocol was encountered.";
-constexpr const char* kSecureFailure =
-    "Sending Request.  One or more errors were found in the Secure Sockets Layer (SSL) "
-    "certificate sent by the server.";
+constexpr const char* kUnverified =
+    "The server's identity could not be verified: its certificate does not name this server, "
+    "is not valid at this time, or is not signed by a trusted authority. Nothing was sent to it.";
 constexpr const char* kRedirectFailed =
     "The redirection failed because either the scheme changed or all attempts made to redirect "
     "failed.";
@@ -50,12 +50,12 @@ constexpr Row kTable[] = {
     {CURLE_PARTIAL_FILE, kConnectionError},
     {CURLE_GOT_NOTHING, kConnectionError},
     {CURLE_SSL_CONNECT_ERROR, kConnectionError},
-    {CURLE_PEER_FAILED_VERIFICATION, kSecureFailure},
-    {CURLE_SSL_CACERT_BADFILE, kSecureFailure},
-    {CURLE_SSL_ISSUER_ERROR, kSecureFailure},
-    {CURLE_SSL_PINNEDPUBKEYNOTMATCH, kSecureFailure},
-    {CURLE_SSL_INVALIDCERTSTATUS, kSecureFailure},
-    {CURLE_SSL_CRL_BADFILE, kSecureFailure},
+    {CURLE_PEER_FAILED_VERIFICATION, kUnverified},
+    {CURLE_SSL_CACERT_BADFILE, kUnverified},
+    {CURLE_SSL_ISSUER_ERROR, kUnverified},
+    {CURLE_SSL_PINNEDPUBKEYNOTMATCH, kUnverified},
+    {CURLE_SSL_INVALIDCERTSTATUS, kUnverified},
+    {CURLE_SSL_CRL_BADFILE, kUnverified},
     {CURLE_SSL_CLIENTCERT, kClientCertNeeded},
     {CURLE_TOO_MANY_REDIRECTS, kRedirectFailed},
     {CURLE_WEIRD_SERVER_REPLY, kInvalidResponse},
@@ -104,6 +104,9 @@ void ThrowCurlFailure(const CurlFailure& failure) {
         throw core::http_exception(kHeaderSizeOverflow, 0);
     }
     for (const Row& row : kTable) {
+        if (row.code == failure.code && row.text == kUnverified) {
+            throw core::identity_exception(row.text);
+        }
         if (row.code == failure.code) {
             throw core::http_exception(row.text, 0);
         }

@@ -1,7 +1,8 @@
 #pragma once
 // Turns a failed libcurl transfer into the client's exceptions: core::http_exception with
-// status 0 and the fixed text of the failure's kind, or core::not_supported_exception for a
-// scheme the client cannot speak. Stateless.
+// status 0 and the fixed text of the failure's kind (core::identity_exception when the server's
+// certificate does not verify), or core::not_supported_exception for a scheme the client cannot
+// speak. Stateless.
 #include <curl/curl.h>
 
 namespace Engine::Net {

@@ -439,6 +439,8 @@ void CurlWebRequestImpl::WatchTransfer(Transfer& transfer) const {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
         transfer.idle_limit = std::chrono::milliseconds(timeout);
     }
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(deadline > 0 ? deadline : kDefaultDeadlineMs));
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);

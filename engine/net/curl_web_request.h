@@ -27,7 +27,8 @@ private:
     void SetHeaders(Transfer& transfer) const;
     // The URL, the protocols and redirects allowed, TLS verification and the extra CA file.
     void SetTarget(Transfer& transfer, const std::string& url) const;
-    // The connect time-out, the idle watch and the cancel flag's hold on the sockets.
+    // The connect time-out, the idle watch, the deadline and the cancel flag's hold on the
+    // sockets.
     void WatchTransfer(Transfer& transfer) const;
     static void SetReplyCallbacks(Transfer& transfer);
     void SetMethodAndBody(Transfer& transfer) const;

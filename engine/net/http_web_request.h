@@ -3,9 +3,9 @@
 // which sends it on the calling thread over its own connection. Statuses of 400 and more throw
 // core::http_exception with the status; transport failures throw it with status 0 (a scheme the
 // client cannot speak throws core::not_supported_exception). TLS peers and host names are always
-// verified. One request object belongs to one thread; any number of requests may run at once. A
-// thread that carries a cancel flag (engine/net/cancel_flag.h) has its requests aborted when it is
-// set.
+// verified; every exchange ends by its deadline (SetDeadline). One request object belongs to one
+// thread; any number of requests may run at once. A thread that carries a cancel flag
+// (engine/net/cancel_flag.h) has its requests aborted when it is set.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -31,6 +31,10 @@ public:
     virtual void Begin(std::int64_t announced_length) = 0;
     virtual void Write(const char* data, std::size_t size) = 0;
 };
+
+// The longest a whole exchange may take unless a request sets its own deadline: ten minutes, in
+// which even a slow line (a few KiB/s) moves the largest photo both ways.
+constexpr std::int32_t kDefaultDeadlineMs = 10 * 60 * 1000;
 
 // The longest reply body kept in memory unless a request sets its own limit.
 constexpr std::size_t kDefaultMaxReplyLength = 64U * 1024U * 1024U;
@@ -64,6 +68,7 @@ public:
     HttpMethod method = HttpMethod::Get;
     std::map<std::wstring, std::wstring> headers;
     std::int32_t timeout = 90000;
+    std::int32_t deadline = kDefaultDeadlineMs;
     std::shared_ptr<std::vector<char>> reply;
     std::vector<char> body;
     std::wstring extra_ca_file;
@@ -104,6 +109,11 @@ public:
     void SetMethod(HttpMethod method) { impl_->method = method; }
     // Bounds connecting and every stretch without progress, in milliseconds; 0 or less: none.
     void SetTimeout(std::int32_t milliseconds) { impl_->timeout = milliseconds; }
+    // Bounds the whole exchange, however its bytes trickle in, in milliseconds; 0 or less keeps
+    // the default deadline: no exchange is unbounded.
+    void SetDeadline(std::int32_t milliseconds) {
+        impl_->deadline = milliseconds > 0 ? milliseconds : kDefaultDeadlineMs;
+    }
     void SetBody(const std::vector<char>& body) { impl_->body = body; }
     void SetBody(std::vector<char>&& body) { impl_->body = std::move(body); }
     // A name already present keeps its first value.

@@ -34,6 +34,17 @@ std::shared_ptr<IImageScaler> GetImageScaler() {
     return GetSlots().scaler;
 }
 
+void CheckPictureIfAble(const std::wstring& path) {
+    std::shared_ptr<IImageScaler> scaler;
+    {
+        std::lock_guard<std::mutex> guard(GetSlots().lock);
+        scaler = GetSlots().scaler;
+    }
+    if (scaler) {
+        scaler->CheckPicture(path);
+    }
+}
+
 void SetScreenInfo(std::shared_ptr<IScreenInfo> screen) {
     std::lock_guard<std::mutex> guard(GetSlots().lock);
     GetSlots().screen = std::move(screen);

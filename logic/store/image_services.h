@@ -26,6 +26,10 @@ public:
         int Width = 0;
         int Height = 0;
     };
+    // Throws core::invalid_operation_exception with the processor's text when the file is not a
+    // picture that decodes whole (a small decode where the format allows one).
+    virtual void CheckPicture(const std::wstring& path) = 0;
+
     // Several copies of one source, in order; an implementation may decode the source once.
     virtual void ResizeAndSaveAll(const std::wstring& source, const std::vector<Target>& targets,
                                   bool enlarge) {
@@ -51,6 +55,8 @@ public:
 
 void SetImageScaler(std::shared_ptr<IImageScaler> scaler);
 std::shared_ptr<IImageScaler> GetImageScaler();
+// The installed scaler's CheckPicture; a program without one (some tests) checks nothing.
+void CheckPictureIfAble(const std::wstring& path);
 void SetScreenInfo(std::shared_ptr<IScreenInfo> screen);
 std::shared_ptr<IScreenInfo> GetScreenInfo();
 

@@ -397,4 +397,40 @@ TEST_F(SignInTest, AReturningAccountStaysOfflineWithItsPhotosUntilTheServiceAnsw
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
 }
 
+// A service whose certificate does not verify (another host's, or one not valid yet after a
+// clock change) is refused at once with a text that says so: a returning account with photos is
+// not kept offline with them, and the connection is not reported as merely down.
+TEST_F(SignInTest, AServiceThatCannotBeVerifiedIsRefusedNotTakenForOffline) {
+    const auto world = Seed(service, 1, 1, 0);
+    const std::wstring media = FreshMediaFolder();
+    const auto first = MakeAccountContext(provider, world.uid, world.password, media);
+    ASSERT_TRUE(SignIn(first));
+    for (const auto& [owner, records] : first->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            ASSERT_TRUE(Logic::IsFetchedFile(
+                record->GetStream(Logic::RecordStreamType::Original)->GetLink()));
+        }
+    }
+    for (const auto cert : {lumivale::service::CertChoice::wrong_host,
+                            lumivale::service::CertChoice::not_yet_valid}) {
+        SCOPED_TRACE(static_cast<int>(cert));
+        provider->ResetUserContext();
+        provider->ClearRecords();
+        lumivale::test::Service::Config config;
+        config.cert = cert;
+        lumivale::test::Service unverified(config);
+        unverified.export_environment();
+        Interop::ResetEndpoints();
+        EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, world.password, media)));
+        ASSERT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+        EXPECT_EQ(provider->Events<Logic::Event::AccountLogInFailed>().front().GetMessage(),
+                  Logic::LogInUnverifiedText);
+        EXPECT_FALSE(provider->GetUserContext());
+        EXPECT_EQ(provider->CallCount(L"SetOffline"), 0u);
+        EXPECT_TRUE(unverified.requests().empty());
+    }
+    service.export_environment();
+    Interop::ResetEndpoints();
+}
+
 }  // namespace

@@ -60,6 +60,7 @@ public:
                        int height, bool enlarge) override {
         Inner->ResizeAndSave(source, target, width, height, enlarge);
     }
+    void CheckPicture(const std::wstring& path) override { Inner->CheckPicture(path); }
     void ResizeAndSaveAll(const std::wstring& source, const std::vector<Target>& targets,
                           bool enlarge) override {
         if (++Calls == HaltAt) {

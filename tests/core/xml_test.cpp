@@ -123,6 +123,33 @@ TEST(Xml, MalformedTextReportsPosition) {
     }
 }
 
+// Nesting is bounded: a document of nested elements is refused at the first element past the
+// limit, before the handler hears of it, and one level less is read whole.
+TEST(Xml, NestingPastTheLimitIsMalformed) {
+    const std::size_t limit = core::expat_parser::max_depth;
+    const auto nested = [](std::size_t depth) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i) {
+            text += "<a>";
+        }
+        for (std::size_t i = 0; i < depth; ++i) {
+            text += "</a>";
+        }
+        return text;
+    };
+    EXPECT_EQ(parse(nested(limit)).size(), 2 * limit + 2);
+    recorder r;
+    try {
+        core::expat_parser().parse(nested(limit + 1), &r);
+        ADD_FAILURE() << "parsed";
+    } catch (const core::expat_exception& error) {
+        EXPECT_STREQ(error.what(),
+                     "ExpatParser XML Parsing error: elements nested more than 256 levels deep at "
+                     "line: 1, column: 768");
+    }
+    EXPECT_EQ(r.calls.size(), limit + 1);
+}
+
 TEST(Xml, InvalidUtf8IsMalformed) {
     EXPECT_THROW(parse("<a>\xff</a>"), core::expat_exception);
 }

@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "interop/endpoints.h"
 #include "interop/network_server.h"
+#include "tests/support/hostile_peer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/service_fixture.h"
 
@@ -58,8 +59,10 @@ protected:
         lumivale_test::LogCapture::Instance().Clear();
     }
 
-    NetworkServer Endpoint(const std::string& base) const {
-        return NetworkServer(Wide(base), Wide(service.ca_file()));
+    NetworkServer Endpoint(const std::string& base, bool https_only = true) const {
+        return NetworkServer(Wide(base), Wide(service.ca_file()),
+                             NetworkServer::DefaultCallTimeoutMs,
+                             NetworkServer::DefaultCallDeadlineMs, https_only);
     }
 
     // A granted storage URL of a photo's original file, and the file's bytes.
@@ -107,7 +110,7 @@ TEST_F(Transport, PostSendsTheBodyAndHeadersAndDecodesTheReply) {
     EXPECT_EQ(sent[0].header("Authorization"), "Basic token");
     EXPECT_FALSE(sent[0].has_header("Content-Type"));
 
-    NetworkServer download = Endpoint(service.download_url());
+    NetworkServer download = Endpoint(service.download_url(), false);
     EXPECT_NE(download.Get(L"/manifest.xml", {}).find(L"Lumivale \u00e4.exe"), std::wstring::npos);
 }
 
@@ -170,6 +173,85 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DownloadFailure{"NotFound", FaultKind::status, 404},
                     DownloadFailure{"DroppedMidBody", FaultKind::drop_mid_body, 0}),
     [](const testing::TestParamInfo<DownloadFailure>& row) { return std::string(row.param.name); });
+
+// A download is bounded: one past the limit is refused, as announced or as it streams in, and
+// leaves no file at all; one of exactly the limit is stored.
+TEST_F(Transport, GetFileRefusesADownloadPastTheLimit) {
+    constexpr std::uint64_t limit = NetworkServer::MaxDownloadLength;
+    const struct {
+        const char* name;
+        std::uint64_t size;
+        bool announced;
+        bool kept;
+    } cases[] = {
+        {"200 MB, announced", std::uint64_t{200} << 20, true, false},
+        {"one byte past the limit, not announced", limit + 1, false, false},
+        {"the limit, announced", limit, true, true},
+    };
+    const fs::path target = files / "photo.jpg";
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        lumivale::test::HostilePeer peer(
+            lumivale::test::HostilePeer::Filler(row.size, row.announced));
+        NetworkServer transfer(L"", Wide(peer.CaFile()));
+        try {
+            transfer.GetFile(Wide(peer.Url("/storage/photo")), core::from_path(target), {});
+            EXPECT_TRUE(row.kept);
+            EXPECT_EQ(fs::file_size(target), limit);
+            fs::remove(target);
+        } catch (const core::http_exception& e) {
+            EXPECT_FALSE(row.kept);
+            EXPECT_STREQ(e.what(),
+                         "The download is larger than the limit of 67108864 bytes; nothing was "
+                         "kept.");
+        }
+        EXPECT_TRUE(FileNames(files).empty());
+    }
+}
+
+// The service and the storage it grants are reached over https only: a plain address is refused
+// with its name (without the grant in its query) before anything is sent. The download endpoint
+// still reads its manifest wherever it is told.
+TEST_F(Transport, PlainAddressesOfTheServiceAndStorageAreRefusedBeforeAnythingIsSent) {
+    // The service's plain listener, which would record anything sent to it.
+    const std::string plain = service.download_url().substr(0, service.download_url().rfind('/'));
+    ::setenv("LUMIVALE_SERVICE_URL", (plain + "/lumivale").c_str(), 1);
+    Interop::ResetEndpoints();
+    const fs::path upload = files / "upload.jpg";
+    WriteFile(upload, "jpeg");
+    const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+        {plain + "/lumivale/isalive", [] { Interop::ServiceEndpoint()->Get(L"/isalive", {}); }},
+        {plain + "/lumivale/getprofile",
+         [] { Interop::ServiceEndpoint()->Post(L"/getprofile", {'x'}, {}); }},
+        {plain + "/storage/up",
+         [&] {
+             Interop::TransferEndpoint()->PutFile(Wide(plain + "/storage/up?grant=SECRET"),
+                                                  core::from_path(upload), {});
+         }},
+        {plain + "/storage/down",
+         [&] {
+             Interop::TransferEndpoint()->GetFile(Wide(plain + "/storage/down?grant=SECRET"),
+                                                  core::from_path(files / "down.jpg"), {});
+         }},
+    };
+    for (const auto& [address, call] : calls) {
+        SCOPED_TRACE(address);
+        try {
+            call();
+            ADD_FAILURE() << "sent";
+        } catch (const core::not_supported_exception& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The address '" + address +
+                          "' is not an https address: nothing is sent to it over an unprotected "
+                          "connection.");
+        }
+    }
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_FALSE(fs::exists(files / "down.jpg"));
+    EXPECT_NE(Interop::DownloadEndpoint()->Get(L"/manifest.xml", {}).find(L"manifest"),
+              std::wstring::npos);
+    Interop::ResetEndpoints();
+}
 
 TEST_F(Transport, GetFileIntoAMissingFolderFailsWithTheFileText) {
     const auto [url, bytes] = Original(false);
@@ -299,6 +381,18 @@ TEST_F(Transport, EndpointsFollowTheSettings) {
         EXPECT_EQ(Interop::LoadTransportSettings().CallTimeoutMs, ms) << text;
     }
     ::unsetenv("LUMIVALE_CALL_TIMEOUT_MS");
+    // The call deadline takes whole milliseconds up to an hour, and nothing else.
+    EXPECT_EQ(defaults.CallDeadlineMs, NetworkServer::DefaultCallDeadlineMs);
+    for (const auto& [text, ms] : std::vector<std::pair<const char*, std::int32_t>>{
+             {"1500", 1500},
+             {"3600000", 3600000},
+             {"3600001", NetworkServer::DefaultCallDeadlineMs},
+             {"0", NetworkServer::DefaultCallDeadlineMs},
+             {"2m", NetworkServer::DefaultCallDeadlineMs}}) {
+        ::setenv("LUMIVALE_CALL_DEADLINE_MS", text, 1);
+        EXPECT_EQ(Interop::LoadTransportSettings().CallDeadlineMs, ms) << text;
+    }
+    ::unsetenv("LUMIVALE_CALL_DEADLINE_MS");
 
     auto replacement = std::make_shared<NetworkServer>(L"https://replaced.invalid/base");
     Interop::SetEndpoint(Interop::EndpointKind::Service, replacement);

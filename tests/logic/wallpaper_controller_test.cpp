@@ -35,6 +35,7 @@ public:
         calls.push_back({source, target, width, height, enlarge});
         fs::copy_file(core::to_path(source), core::to_path(target));
     }
+    void CheckPicture(const std::wstring& /*path*/) override {}
     std::vector<Call> calls;
 };
 

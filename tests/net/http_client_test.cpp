@@ -22,9 +22,7 @@ using lumivale::test::FaultKind;
 constexpr const char* kTimedOut = "Sending a Request: The request timed out.";
 constexpr const char* kCannotConnect = "Connection to the server failed.";
 using lumivale_test::kConnectionError;
-constexpr const char* kSecureFailure =
-    "Sending Request.  One or more errors were found in the Secure Sockets Layer (SSL) "
-    "certificate sent by the server.";
+using lumivale_test::kUnverified;
 constexpr const char* kRedirectFailed =
     "The redirection failed because either the scheme changed or all attempts made to redirect "
     "failed.";
@@ -315,27 +313,35 @@ TEST_F(HttpClient, AnUntrustedServerIsRefused) {
     Answer("/x");
     auto request = HttpWebRequest::Create(core::utf8_to_wide(service.https_origin() + "/x"));
     const auto error = CatchHttp([&] { request->GetResponse(); });
-    EXPECT_STREQ(error.what(), kSecureFailure);
+    EXPECT_STREQ(error.what(), kUnverified);
     EXPECT_EQ(error.status(), 0);
     EXPECT_TRUE(service.requests().empty());
 }
 
 class HttpClientCertificate : public testing::TestWithParam<lumivale::service::CertChoice> {};
 
-TEST_P(HttpClientCertificate, NotMatchingTheTrustedCaOrTheHostIsRefused) {
+// A certificate that does not verify is told as an identity that could not be verified, never
+// as a connection that failed.
+TEST_P(HttpClientCertificate, NotMatchingTheTrustedCaTheHostOrTheTimeIsRefused) {
     lumivale::test::Service::Config config;
     config.cert = GetParam();
     lumivale::test::Service bad(config);
     auto request = HttpWebRequest::Create(core::utf8_to_wide(bad.https_origin() + "/x"));
     request->SetExtraCaFile(core::utf8_to_wide(bad.ca_file()));
-    const auto error = CatchHttp([&] { request->GetResponse(); });
-    EXPECT_STREQ(error.what(), kSecureFailure);
+    try {
+        request->GetResponse();
+        ADD_FAILURE() << "answered";
+    } catch (const core::identity_exception& error) {
+        EXPECT_STREQ(error.what(), kUnverified);
+        EXPECT_EQ(error.status(), 0);
+    }
     EXPECT_TRUE(bad.requests().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HttpClientCertificate,
                          testing::Values(lumivale::service::CertChoice::wrong_ca,
-                                         lumivale::service::CertChoice::wrong_host));
+                                         lumivale::service::CertChoice::wrong_host,
+                                         lumivale::service::CertChoice::not_yet_valid));
 
 TEST_F(HttpClient, RefusesWhatItCannotSendBeforeConnecting) {
     EXPECT_THROW(HttpWebRequest::Create(L"ftp://127.0.0.1/file")->GetResponse(),

@@ -115,8 +115,7 @@ TEST(HttpFailureText, FollowsTheKindOfFailure) {
          "Connection to the server failed."},
         {CURLE_PEER_FAILED_VERIFICATION,
          "SSL: certificate subject name does not match target host name 'Rejected.header.example'",
-         "Sending Request.  One or more errors were found in the Secure Sockets Layer (SSL) "
-         "certificate sent by the server."},
+         lumivale_test::kUnverified},
         {CURLE_RECV_ERROR, "Malformed encoding found in chunked-encoding", kUnparsable},
         {CURLE_OUT_OF_MEMORY, "Rejected 409614 bytes header (max is 102400)!", kHeadersTooLarge},
         {CURLE_RECV_ERROR, "Recv failure: Connection reset by peer", kConnectionError},

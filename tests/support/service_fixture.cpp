@@ -81,6 +81,7 @@ void Service::clear_environment() {
     ::unsetenv("LUMIVALE_DOWNLOAD_URL");
     ::unsetenv("LUMIVALE_CA_FILE");
     ::unsetenv("LUMIVALE_CALL_TIMEOUT_MS");
+    ::unsetenv("LUMIVALE_CALL_DEADLINE_MS");
 }
 
 std::vector<RecordedRequest> Service::requests() const {

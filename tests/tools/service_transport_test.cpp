@@ -30,8 +30,9 @@ TEST(ServiceTls, AnswersOnlyClientsThatTrustItsCa) {
     EXPECT_EQ(is_alive(service, service.other_ca_file()).code, CURLE_PEER_FAILED_VERIFICATION);
 }
 
-TEST(ServiceTls, WrongCaAndWrongHostCertificatesAreRefused) {
-    for (const CertChoice choice : {CertChoice::wrong_ca, CertChoice::wrong_host}) {
+TEST(ServiceTls, WrongCaWrongHostAndNotYetValidCertificatesAreRefused) {
+    for (const CertChoice choice :
+         {CertChoice::wrong_ca, CertChoice::wrong_host, CertChoice::not_yet_valid}) {
         Service service(Service::Config{choice, true});
         EXPECT_EQ(is_alive(service, service.ca_file()).code, CURLE_PEER_FAILED_VERIFICATION);
     }

@@ -49,16 +49,17 @@ void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
     check(added == 1, "adding an extension");
 }
 
-// A certificate for key, named cn, signed by issuer_key (self-signed when issuer is null).
+// A certificate for key, named cn, signed by issuer_key (self-signed when issuer is null), valid
+// from `valid_from` seconds from now (an hour ago unless told).
 Cert make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, bool is_ca,
-               const char* alt_names) {
+               const char* alt_names, long valid_from = -3600L) {
     Cert cert(X509_new());
     check(cert != nullptr, "X509_new");
     X509_set_version(cert.get(), 2);
     std::uint32_t serial = 0;
     check(RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof serial) == 1, "RAND_bytes");
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), static_cast<long>(serial & 0x7fffffff));
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600L);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), valid_from);
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3650L * 24 * 3600);
     check(X509_set_pubkey(cert.get(), key) == 1, "X509_set_pubkey");
     X509_NAME* name = X509_get_subject_name(cert.get());
@@ -99,9 +100,9 @@ void write_key(const std::filesystem::path& file, EVP_PKEY* key) {
 }
 
 void write_server(const std::filesystem::path& dir, const std::string& stem, X509* ca,
-                  EVP_PKEY* ca_key, const char* alt_names) {
+                  EVP_PKEY* ca_key, const char* alt_names, long valid_from = -3600L) {
     Key key = make_key();
-    Cert cert = make_cert(key.get(), "127.0.0.1", ca, ca_key, false, alt_names);
+    Cert cert = make_cert(key.get(), "127.0.0.1", ca, ca_key, false, alt_names, valid_from);
     write_cert(dir / (stem + ".pem"), cert.get());
     write_key(dir / (stem + ".key"), key.get());
 }
@@ -119,6 +120,7 @@ void make_certs(const std::filesystem::path& dir) {
     write_server(dir, "server", ca.get(), ca_key.get(), local_names);
     write_server(dir, "other-server", other.get(), other_key.get(), local_names);
     write_server(dir, "wronghost-server", ca.get(), ca_key.get(), "DNS:wrong-host.invalid");
+    write_server(dir, "future-server", ca.get(), ca_key.get(), local_names, 24L * 3600);
     write_cert(dir / "other-ca.pem", other.get());
     write_cert(dir / "ca.pem", ca.get());  // last: its presence means the set is complete
 }
@@ -127,9 +129,10 @@ CertFiles cert_files(const std::filesystem::path& dir, CertChoice choice) {
     if (!std::filesystem::exists(dir / "ca.pem")) {
         make_certs(dir);
     }
-    const char* stem = choice == CertChoice::wrong_ca     ? "other-server"
-                       : choice == CertChoice::wrong_host ? "wronghost-server"
-                                                          : "server";
+    const char* stem = choice == CertChoice::wrong_ca        ? "other-server"
+                       : choice == CertChoice::wrong_host    ? "wronghost-server"
+                       : choice == CertChoice::not_yet_valid ? "future-server"
+                                                             : "server";
     return CertFiles{dir / "ca.pem", dir / "other-ca.pem", dir / (std::string(stem) + ".pem"),
                      dir / (std::string(stem) + ".key")};
 }

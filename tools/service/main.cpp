@@ -1,7 +1,8 @@
 // lumivale-service: the local test service as a program of its own.
 //   lumivale-service --make-certs DIR
 //   lumivale-service --data DIR [--port N] [--http-port N|-1] [--seed-demo]
-//                    [--cert trusted|wrong-ca|wrong-host] [--latency-ms N] [--plain-ids]
+//                    [--cert trusted|wrong-ca|wrong-host|not-yet-valid] [--latency-ms N]
+//                    [--plain-ids]
 // Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace {
 int usage() {
     std::cerr << "usage: lumivale-service --make-certs DIR\n"
                  "       lumivale-service --data DIR [--port N] [--http-port N|-1] "
-                 "[--seed-demo] [--cert trusted|wrong-ca|wrong-host] "
+                 "[--seed-demo] [--cert trusted|wrong-ca|wrong-host|not-yet-valid] "
                  "[--latency-ms N] [--plain-ids]\n";
     return 2;
 }
@@ -45,9 +46,10 @@ int main(int argc, char** argv) {
                 options.http_port = std::stoi(argv[++i]);
             } else if (arg == "--cert" && has_value) {
                 const std::string choice = argv[++i];
-                options.cert = choice == "wrong-ca"     ? CertChoice::wrong_ca
-                               : choice == "wrong-host" ? CertChoice::wrong_host
-                                                        : CertChoice::trusted;
+                options.cert = choice == "wrong-ca"        ? CertChoice::wrong_ca
+                               : choice == "wrong-host"    ? CertChoice::wrong_host
+                               : choice == "not-yet-valid" ? CertChoice::not_yet_valid
+                                                           : CertChoice::trusted;
             } else if (arg == "--latency-ms" && has_value) {
                 options.latency = std::chrono::milliseconds(std::stoi(argv[++i]));
             } else if (arg == "--plain-ids") {

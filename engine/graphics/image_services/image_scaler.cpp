@@ -27,6 +27,10 @@ void ProcessorScaler::ResizeAndSave(const std::wstring& source, const std::wstri
                                               Flags(enlarge));
 }
 
+void ProcessorScaler::CheckPicture(const std::wstring& path) {
+    ImageProcessor::instance()->CheckPicture(path);
+}
+
 void ProcessorScaler::ResizeAndSaveAll(const std::wstring& source,
                                        const std::vector<Target>& targets, bool enlarge) {
     std::vector<Engine::Graphics::Imaging::ResizeTarget> copies;

@@ -11,6 +11,7 @@ class ProcessorScaler : public Logic::IImageScaler {
 public:
     void ResizeAndSave(const std::wstring& source, const std::wstring& target, int width,
                        int height, bool enlarge) override;
+    void CheckPicture(const std::wstring& path) override;
     // One decode of the source for all copies.
     void ResizeAndSaveAll(const std::wstring& source, const std::vector<Target>& targets,
                           bool enlarge) override;

@@ -71,6 +71,13 @@ void ImageProcessor::ResizeAndSave(const std::wstring& source,
     }
 }
 
+void ImageProcessor::CheckPicture(const std::wstring& source) {
+    ImageSource image_source(source, MaxSourcePixels);
+    const ImageSize shown = image_source.ShownSize();
+    image_source.Decode({std::max<std::uint32_t>(shown.width / 8, 1),
+                         std::max<std::uint32_t>(shown.height / 8, 1)});
+}
+
 void ImageProcessor::SaveImage(const Bitmap& bitmap, const std::wstring& target) {
     const TargetEncoder encoder = EncoderForTarget(target);
     const std::uint64_t row = std::uint64_t{bitmap.width} * 3;

@@ -51,6 +51,10 @@ public:
 
     void SaveImage(const Bitmap& bitmap, const std::wstring& target);
 
+    // Decodes the source at an eighth of its size (a JPEG at its smallest scale, which still
+    // reads every block) and throws when it is not a picture that decodes whole.
+    void CheckPicture(const std::wstring& source);
+
     // The position of the encoder for the MIME type among the installed ones, -1 when there is
     // none; format receives the encoder's format name.
     int GetEncoderClsid(const std::wstring& mime_type, std::string& format);

@@ -17,6 +17,7 @@
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/base_record.h"
+#include "logic/store/image_services.h"
 
 namespace Logic {
 
@@ -227,6 +228,8 @@ bool RecordStreamAmazonS3Proxy::GetFile(const std::shared_ptr<Interop::Ticket>& 
         if (!IsFetchedFile(partial)) {
             throw core::invalid_operation_exception("The downloaded file is empty.");
         }
+        // A file that is not a picture is never kept as the photo.
+        CheckPictureIfAble(partial);
         std::error_code error;
         fs::rename(core::to_path(partial), target, error);
         if (error) {

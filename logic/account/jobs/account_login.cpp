@@ -114,7 +114,13 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
         AccountGetProfileIOReq profile(self);
         if (!profile.Execute()) {
             // Only a service that could not be reached makes this a network failure; an answer
-            // that refuses the account is the account's failure.
+            // that refuses the account is the account's failure, and a service whose identity
+            // could not be verified is neither.
+            if (profile.FailedUnverified()) {
+                throw core::identity_exception(
+                    "Cannot retreive the account profile: the service's identity could not be "
+                    "verified.");
+            }
             if (profile.FailedUnreachable()) {
                 NetworkStepFailed("Cannot retreive the account profile.");
             }
@@ -207,6 +213,8 @@ void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::w
     const wchar_t* message = LogInFailedText;
     if (Failure == FailureKind::ServiceSilent) {
         message = LogInUnreachableText;
+    } else if (Failure == FailureKind::Unverified) {
+        message = LogInUnverifiedText;
     } else if (Failure == FailureKind::ServiceTrouble) {
         message = ServiceTroubleText;
     }
@@ -226,6 +234,14 @@ void AccountLoginIOReq::ForgetFirstSignIn() {
 
 bool AccountLoginIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text) {
     LogError(text);
+    if (FailedUnverified()) {
+        // Another attempt meets the same certificate; the account is not kept as if offline.
+        GiveUp = true;
+        Failure = FailureKind::Unverified;
+        DropContext(provider);
+        RaiseFailed(provider, text);
+        return false;
+    }
     // A context with photos of earlier sessions stays current (and observes the connection)
     // while the service is asked whether it answers; any other is dropped first.
     const bool keepable = HasStoredPhotos(provider);

@@ -5,10 +5,11 @@
 // account and its authorised friends, subscribed galleries, expired files). The photo lists are
 // read a few at a time ahead of the refreshes, which still store them and raise their events one
 // after another in that order. Reports AccountLogInStarted, then AccountLogInSucceeded or, after
-// the last attempt only, one AccountLogInFailed whose text tells a refused account from a failing
-// or unreachable service; a failure drops the context it adopted, except that an account with
-// photos kept from an earlier session stays current, offline, with them while the service cannot
-// be reached, and signs in again when the liveness poll finds it.
+// the last attempt only, one AccountLogInFailed whose text tells a refused account from a failing,
+// unreachable or unverified service; a failure drops the context it adopted, except that an
+// account with photos kept from an earlier session stays current, offline, with them while the
+// service cannot be reached, and signs in again when the liveness poll finds it. A service whose
+// identity cannot be verified is refused at once, never taken for one that is offline.
 #include <memory>
 #include <string>
 
@@ -23,6 +24,10 @@ inline constexpr wchar_t LogInFailedText[] =
 // The failure text when the service could not be reached at all.
 inline constexpr wchar_t LogInUnreachableText[] =
     L"Unable to sign in: Lumivale cannot be reached. Check your Internet connection.";
+// The failure text when the service's identity could not be verified (its certificate).
+inline constexpr wchar_t LogInUnverifiedText[] =
+    L"Unable to sign in: the identity of the Lumivale service could not be verified, so nothing "
+    L"was sent to it. Check your computer's date and time, or try another network.";
 
 class AccountLoginIOReq : public IONetReq {
 public:
@@ -43,8 +48,8 @@ protected:
 
 private:
     // What the last failure was: the service refused the account (or failed otherwise), answered
-    // but failed, or could not be reached.
-    enum class FailureKind { Refused, ServiceTrouble, ServiceSilent };
+    // but failed, could not be reached, or could not be verified.
+    enum class FailureKind { Refused, ServiceTrouble, ServiceSilent, Unverified };
 
     // Drops the context this sign-in adopted (never an equal one the provider kept).
     void DropContext(IRecordCacheProvider& provider);

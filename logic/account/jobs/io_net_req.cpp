@@ -63,8 +63,12 @@ bool IONetReq::DoExecute() {
         ~Releaser() { job.Release(); }
     } releaser{*this};
     Unreachable = false;
+    Unverified = false;
     try {
         return DoWork(*provider);
+    } catch (const core::identity_exception& error) {
+        Unverified = true;
+        return OnHttpFailure(*provider, error);
     } catch (const core::http_exception& error) {
         Unreachable = error.status() == 0;
         return OnHttpFailure(*provider, error);

@@ -36,6 +36,9 @@ public:
     // True when the last attempt failed because the service could not be reached (a transport
     // failure: refused, unreachable, timed out), as opposed to an answer the service gave.
     bool FailedUnreachable() const { return Unreachable; }
+    // True when the last attempt failed because the service's identity could not be verified
+    // (its certificate): a service that must not be taken for one that merely cannot be reached.
+    bool FailedUnverified() const { return Unverified; }
 
 protected:
     // A new run starts with a fresh retry count and GiveUp clear (periodic jobs reuse the object).
@@ -78,6 +81,7 @@ protected:
 private:
     const JobSettings& Settings;
     bool Unreachable = false;
+    bool Unverified = false;
 };
 
 // A service job for the signed-in account; does nothing once that context goes.

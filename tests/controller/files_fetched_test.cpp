@@ -1,0 +1,79 @@
+// Photo files fetched into the account's store against the local service: only a reply that is a
+// whole picture is kept as the photo; anything else leaves no file behind.
+#include <filesystem>
+
+#include "engine/graphics/image_services/image_scaler.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/record_jobs.h"
+#include "logic/model/base_record.h"
+#include "logic/model/record_stream_type.h"
+#include "logic/store/image_services.h"
+#include "tests/controller/signed_in.h"
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumivale::test::RecordingProvider;
+
+class FetchedFilesTest : public lumivale::test::ServiceEndpointsTest {
+protected:
+    void SetUp() override {
+        ServiceEndpointsTest::SetUp();
+        lumivale::imaging::InstallImageScaler();
+        alice = service.add_account("alice@example.org", "secret");
+        guid = service.add_photo(alice.uid, "Beach");
+        context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        ASSERT_TRUE(Logic::RecordRefreshIOReq(core::utf8_to_wide(alice.uid), provider).Execute());
+        for (const auto& [owner, records] : context->GetRecords()->CopyRecords()) {
+            for (const auto& held : records) {
+                if (held->GetGuid() == core::utf8_to_wide(guid)) {
+                    record = held;
+                }
+            }
+        }
+        ASSERT_TRUE(record);
+    }
+    void TearDown() override {
+        provider->ResetUserContext();
+        Logic::SetImageScaler({});
+        ServiceEndpointsTest::TearDown();
+    }
+
+    lumivale::test::TestAccount alice;
+    std::string guid;
+    std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
+    std::shared_ptr<Logic::UserContext> context;
+    std::shared_ptr<Logic::Record> record;
+};
+
+TEST_F(FetchedFilesTest, OnlyAWholePictureIsKeptAsThePhoto) {
+    const std::string photo = service.store().with(
+        [&](lumivale::service::State& state) { return state.media.at(guid).files.at("original"); });
+    const struct {
+        const char* name;
+        std::string body;
+        bool kept;
+    } cases[] = {
+        {"bytes that are no picture", std::string(64 * 1024, '\xff'), false},
+        {"a photo cut off halfway", photo.substr(0, photo.size() / 2), false},
+        {"the photo", photo, true},
+    };
+    const auto stream = record->GetStream(Logic::RecordStreamType::Original);
+    const fs::path file = core::to_path(stream->GetLocalLink());
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        service.reply_with("/storage/", row.body, 200, 1);
+        const std::wstring link = stream->GetLink();
+        EXPECT_EQ(!link.empty(), row.kept);
+        EXPECT_EQ(fs::exists(file), row.kept);
+        // Nothing but the photo is left in its folder.
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) {
+            ++entries;
+        }
+        EXPECT_EQ(entries, row.kept ? 1u : 0u);
+    }
+}
+
+}  // namespace

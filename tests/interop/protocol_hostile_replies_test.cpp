@@ -1,0 +1,92 @@
+// The protocol against a hostile service (tests/support/hostile_peer.h): replies that would cost
+// unbounded memory or time are refused with a clear error, and nothing of them is kept.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+
+#include "core/exceptions.h"
+#include "core/text.h"
+#include "interop/endpoints.h"
+#include "interop/ops/media_listing.h"
+#include "interop/protocol.h"
+#include "tests/support/hostile_peer.h"
+#include "tests/support/service_fixture.h"
+
+namespace lumivale::test {
+namespace {
+
+using testing::HasSubstr;
+
+// Points the service endpoint at a hostile peer for the length of a test.
+class HostileReplies : public ::testing::Test {
+protected:
+    void Use(const HostilePeer& peer) {
+        ::setenv("LUMIVALE_SERVICE_URL", (peer.Url("/lumivale")).c_str(), 1);
+        ::setenv("LUMIVALE_CA_FILE", peer.CaFile().c_str(), 1);
+        Service::set_call_timeout(std::chrono::seconds(60));
+        Interop::ResetEndpoints();
+    }
+    void TearDown() override {
+        Service::clear_environment();
+        Interop::ResetEndpoints();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::wstring Cache() const { return core::from_path(folder_ / "metadata"); }
+
+    std::filesystem::path folder_ = std::filesystem::temp_directory_path() /
+                                    ("lumivale-hostile-replies-" + std::to_string(::getpid()));
+};
+
+std::shared_ptr<Interop::Contact> Alice() {
+    return std::make_shared<Interop::Contact>(L"alice@example.org",
+                                              Interop::ContactStatus::Authorized());
+}
+
+TEST_F(HostileReplies, DeeplyNestedListingIsRefusedAsMalformed) {
+    HostilePeer peer(HostilePeer::NestedXml(200000));
+    Use(peer);
+    try {
+        Interop::GetUserMediaRequest(Alice(), L"token", Cache()).Invoke();
+        ADD_FAILURE() << "a nested reply was taken";
+    } catch (const core::xml_exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr("elements nested more than 256 levels deep"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "metadata" / "photos-alice@example.org.xml"));
+}
+
+// A peer that sends a byte every 50 ms never trips the silence time-out (60 s here); the call's
+// deadline ends it.
+TEST_F(HostileReplies, ADripIsEndedByTheCallDeadline) {
+    auto peer = std::make_unique<HostilePeer>(HostilePeer::Drip(std::chrono::milliseconds(50)));
+    ::setenv("LUMIVALE_CALL_DEADLINE_MS", "1500", 1);
+    Use(*peer);
+    const auto started = std::chrono::steady_clock::now();
+    auto call = std::async(std::launch::async, [] {
+        try {
+            Interop::ServiceEndpoint()->GetUtf8(L"/getprofile", {});
+        } catch (const core::http_exception& error) {
+            return std::string(error.what());
+        }
+        return std::string("answered");
+    });
+    // Only a guard against a hang: without a deadline the peer's end is what ends the call.
+    const bool ended = call.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    if (!ended) {
+        peer.reset();
+        call.wait();
+        FAIL() << "the drip was not ended";
+    }
+    EXPECT_EQ(call.get(), "Sending a Request: The request timed out.");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    EXPECT_EQ(peer->Requests(), 1u);
+}
+
+}  // namespace
+}  // namespace lumivale::test

@@ -1,0 +1,83 @@
+#pragma once
+// Test support: a small HTTPS server on 127.0.0.1 that plays a hostile service. It answers every
+// request with one reply the test chose: deeply nested XML, a huge body (announced or not), a
+// drip of one body byte every N ms, or a fixed text; it presents one of the test service's
+// certificates (tools/service/certs.h: trusted, wrong host, not yet valid, ...). Connections are
+// served one at a time on one thread, each closed after its reply; the destructor ends a reply
+// in progress. The counters are thread-safe; set-up failures throw std::runtime_error.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tools/service/certs.h"
+
+namespace lumivale::test {
+
+class HostilePeer {
+public:
+    // One reply: `head` (status line and headers, with the empty line), then `body`, then `unit`
+    // repeated `repeat` times, then `tail`. With a `drip` pause the body bytes go one at a time,
+    // each after the pause, without end.
+    struct Reply {
+        std::string head;
+        std::string body;
+        std::string unit;
+        std::uint64_t repeat = 0;
+        std::string tail;
+        std::chrono::milliseconds drip{0};
+    };
+
+    // A 200 reply with Content-Length: an XML document of `depth` nested <a> elements.
+    static Reply NestedXml(std::size_t depth);
+    // A 200 reply of `size` bytes 0xFF, announced by Content-Length or ended by the closed
+    // connection.
+    static Reply Filler(std::uint64_t size, bool announce);
+    // A 200 reply that announces a long body and sends one byte of it every `every`.
+    static Reply Drip(std::chrono::milliseconds every);
+    // A reply with the status and the body, sent at once.
+    static Reply Text(int status, const std::string& body);
+
+    explicit HostilePeer(Reply reply, service::CertChoice cert = service::CertChoice::trusted);
+    ~HostilePeer();
+    HostilePeer(const HostilePeer&) = delete;
+    HostilePeer& operator=(const HostilePeer&) = delete;
+
+    // "https://127.0.0.1:<port>" followed by the path.
+    std::string Url(const std::string& path = {}) const;
+    // The CA that signs the peer's certificates (its trusted one is accepted with it).
+    std::string CaFile() const;
+    // Connections accepted, and requests read whole, so far.
+    std::size_t Connections() const { return connections_.load(); }
+    std::size_t Requests() const { return requests_.load(); }
+
+private:
+    struct Tls;
+    void Serve();
+    void Answer(int client);
+    // Sends the bytes; false when the client is gone or the peer stops.
+    bool Send(void* ssl, const std::string& bytes);
+    // Waits the pause; false when the peer stops meanwhile.
+    bool Pause(std::chrono::milliseconds pause);
+
+    Reply reply_;
+    std::filesystem::path dir_;
+    std::unique_ptr<Tls> tls_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> connections_{0};
+    std::atomic<std::size_t> requests_{0};
+    std::atomic<int> client_{-1};
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
+
+}  // namespace lumivale::test
