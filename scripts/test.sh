@@ -66,11 +66,11 @@ tsan_guard=600
 # tests/tsan.supp is the one list of the prebuilt libraries (Qt, the desktop libraries its platform
 # plugin loads, the GL driver, SQLite, the test service's HTTP library) whose reports every
 # thread-checked run drops; the race canary (label tsan_canary) passes only when a race between the
-# tree's own frames is still reported through it. suppress_equal_addresses=0: the checker would
-# otherwise search the list of every address it has dropped a report for at each new report, and
-# the client's paints (a report dropped at every copy of a picture) grow it without end: a window
-# case took twenty times as long. The first report ends the process (halt_on_error) whatever
-# this flag says.
+# tree's own frames, one of them under Qt's event dispatch, is still reported through it.
+# suppress_equal_addresses=0: the checker would otherwise search the list of every address it has
+# dropped a report for at each new report, and the client's paints (a report dropped at every copy
+# of a picture) grow it without end: a window case took twenty times as long. The first report
+# ends the process (halt_on_error) whatever this flag says.
 tsan_options="halt_on_error=1:suppress_equal_addresses=0:suppressions=$PWD/tests/tsan.supp"
 export TSAN_OPTIONS="$tsan_options:second_deadlock_stack=1"
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \

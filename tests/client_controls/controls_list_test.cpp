@@ -273,8 +273,10 @@ TEST_F(ListTest, SelectedRowShowsTheActiveOrInactiveLook) {
     const QPoint inside(90, rh * 2 + rh / 2);
     const QColor inactive = testsupport::PixelAt(View(), inside);
     EXPECT_GT(inactive.blue(), 200);
+    // The list has the focus only once the window is active, which the X server says in its own
+    // time after the window was shown.
     list->setFocus();
-    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, lumivale::test::kHangGuardMs));
     const QColor active = testsupport::PixelAt(View(), inside);
     EXPECT_GT(active.red(), 220);
     EXPECT_LT(active.blue(), 150);

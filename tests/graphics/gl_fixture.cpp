@@ -13,12 +13,12 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
 }
 
-// Mesa's software rasteriser and its code generator, and Qt's own worker threads (which scale
-// large images in parts), synchronise in ways the race detector cannot see (they are not built
-// with it); what it reports inside them is not ours.
+// Mesa's software rasteriser and its code generator synchronise in ways the race detector cannot
+// see (they are not built with it); what it reports inside them is not ours. Qt is left to the
+// tree's list (tests/tsan.supp), which keeps the code Qt calls checked.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nrace:libLLVM\n"
-           "deadlock:libLLVM\nrace:libQt6Core.so\nrace:libQt6Gui.so\n";
+           "deadlock:libLLVM\n";
 }
 
 namespace Engine::Graphics::Render::testing {

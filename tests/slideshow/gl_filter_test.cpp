@@ -325,4 +325,127 @@ TEST_F(GLSlideTest, APhotoThatIsGoneLeavesTheScreen) {
     }
 }
 
+// The other ways a photo goes while the slideshow holds it, in either photo scene: a photo held as
+// the slide on screen and as the next one too (it was the only one when the next was made); a
+// photo whose listing was read again, removed as another object of the same photo; and a photo
+// whose file is still awaited, whose late answer must not bring it back. No frame after the
+// removal shows it, and the other photo takes its place.
+TEST_F(GLSlideTest, APhotoGoneInAnyFormLeavesTheScreen) {
+    WritePhoto(0, 0xFFF04020u);
+    WritePhoto(1, 0xFF2040F0u);
+    // Pixels of the red photo (0) or of the blue one (1) in the middle half of a frame.
+    const auto pixelsOf = [](int photo, const Render::FrameImage& frame) {
+        int count = 0;
+        for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
+            for (int x = 0; x < frame.Width; ++x) {
+                const std::uint32_t pixel = frame.At(x, y);
+                const bool red = Red(pixel) > 150 && Blue(pixel) < 100;
+                const bool blue = Blue(pixel) > 150 && Red(pixel) < 100;
+                count += (photo == 0 ? red : blue) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    enum class Way { OnlyPhoto, ReadAgain, Awaited };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {
+        {"on screen and next", Way::OnlyPhoto},
+        {"removed as another object of the same photo", Way::ReadAgain},
+        {"removed while its file is awaited", Way::Awaited},
+    };
+    for (const Case& c : cases) {
+        for (const int type : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + (type == 1 ? ", slideshow" : ", single photo"));
+            Open(640, 480);
+            OwnerScene play(provider);
+            auto* holder =
+                dynamic_cast<Logic::SlideshowContext*>(play.own->context->GetSlideshow());
+            ASSERT_NE(holder, nullptr);
+            const auto model = holder->GetPlaylist()->GetModel();
+            const std::vector<std::shared_ptr<Logic::Record>> listed(
+                records.begin(), records.begin() + (c.way == Way::OnlyPhoto ? 1 : 2));
+            model->SetFilter(std::make_shared<ListFilter>(L"", listed));
+            if (type == 1) {
+                ASSERT_TRUE(play.own->context->Play());
+            }
+            const auto scene = play.scene = holder->GetScene();
+            ASSERT_EQ(scene->GetType(), type);
+            Render::SceneManager::instance()->AddRenderable(scene);
+            const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene);
+            // Draws, answers and decodes until done() holds; false after 200 frames.
+            const auto until = [&](const std::function<bool()>& done) {
+                for (int frame = 0; frame < 200; ++frame) {
+                    if (done()) {
+                        return true;
+                    }
+                    Frame();
+                    poster.Run();
+                    Answer(*scene);
+                    for (const auto& slide :
+                         {play.ShownSlide(), fade ? fade->GetNextSlide() : nullptr}) {
+                        if (slide && slide->GetPicture()) {
+                            slide->GetPicture()->WaitDecoded(lumivale::test::kHangGuardMs);
+                        }
+                    }
+                }
+                return false;
+            };
+
+            int gone = 0;  // the photo removed
+            if (c.way == Way::Awaited) {
+                // The first photo's file is asked for; the photo goes before the answer comes.
+                std::shared_ptr<Logic::RecordStream> late;
+                for (int frame = 0; frame < 10 && !late; ++frame) {
+                    Frame();
+                    poster.Run();
+                    late = provider->TakeRequest();
+                }
+                ASSERT_NE(late, nullptr);
+                gone = late->GetParent() == records[0] ? 0 : 1;
+                holder->RemoveRecord(records[gone]);
+                scene->OnRecordStreamGetSucceeded(late);
+            } else {
+                ASSERT_TRUE(until([&] {
+                    const auto frame = Frame();
+                    gone = pixelsOf(0, frame) > 1000 ? 0 : 1;
+                    return pixelsOf(gone, frame) > 1000;
+                })) << "a photo shows";
+                if (c.way == Way::OnlyPhoto && fade) {
+                    ASSERT_TRUE(until([&] { return fade->GetNextSlide() != nullptr; }));
+                    ASSERT_TRUE(fade->GetNextSlide()->Shows(*records[0])) << "and comes next";
+                }
+                if (c.way == Way::OnlyPhoto) {
+                    holder->AddRecord(records[1]);
+                }
+                auto removed = records[gone];
+                if (c.way == Way::ReadAgain) {
+                    // The listing read again: the playlist holds new objects of both photos,
+                    // while the slide on screen holds the old one.
+                    std::vector<std::shared_ptr<Logic::Record>> again;
+                    for (const auto& record : listed) {
+                        auto copy = MakePhoto(record->GetOwner(), record->GetGuid());
+                        copy->SetFolder(record->GetFolder());
+                        again.push_back(copy);
+                    }
+                    model->SetFilter(std::make_shared<ListFilter>(L"", again));
+                    removed = again[static_cast<std::size_t>(gone)];
+                }
+                holder->RemoveRecord(removed);
+            }
+            for (int frame = 0; frame < 20; ++frame) {
+                EXPECT_EQ(pixelsOf(gone, Frame()), 0) << "frame " << frame;
+                poster.Run();
+                while (Answer(*scene)) {
+                }
+            }
+            EXPECT_TRUE(until([&] { return pixelsOf(1 - gone, Frame()) > 1000; }))
+                << "the other photo shows";
+            play.Finish();
+        }
+    }
+}
+
 }  // namespace

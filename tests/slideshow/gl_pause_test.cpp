@@ -1,7 +1,8 @@
 // A paused slideshow drawn by the real renderer under the virtual X server: the client's paused
 // scene (one photo) and a paused cross-fade settle once their pictures are on screen, stay still
-// while the clock runs, and draw again at a command; a pause in the middle of a fade leaves the
-// incoming photo drawn whole and holds its pan and zoom and display time until it plays again.
+// while the clock runs, and draw again at a command (also one that leaves no photo to show); a
+// pause in the middle of a fade leaves the incoming photo drawn whole and holds its pan and zoom
+// and display time until it plays again.
 #include "tests/slideshow/gl_fixture.h"
 
 namespace {
@@ -72,6 +73,17 @@ TEST_F(GLPauseTest, TheClientsPausedSceneIsStillOnceItsPhotoIsOnScreen) {
     ASSERT_TRUE(renderer->IsStill()) << frames << " frames";
     EXPECT_GT(Red(centre), 200) << std::hex << centre << ": the next photo";
     EXPECT_LT(Blue(centre), 90) << std::hex << centre;
+
+    // A filter that selects nothing: the photo on screen is dropped although nothing is asked
+    // for, and the sleeping loop draws its place.
+    provider->playlist.GetModel()->SetFilter(
+        std::make_shared<ListFilter>(L"", std::vector<std::shared_ptr<Logic::Record>>{}));
+    poster.Run();
+    Command([&] { EXPECT_FALSE(scene->Load(false)) << "nothing to ask for"; });
+    EXPECT_EQ(scene->GetCurrentSlide(), nullptr);
+    centre = UntilStill(frames);
+    ASSERT_TRUE(renderer->IsStill()) << frames << " frames";
+    EXPECT_FALSE(Red(centre) > 200 && Blue(centre) < 90) << std::hex << centre << ": gone";
 }
 
 TEST_F(GLPauseTest, APauseInAFadeHoldsTheIncomingPhotoUntilPlay) {

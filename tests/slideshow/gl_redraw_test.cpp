@@ -4,6 +4,7 @@
 // one frame a paused window draws), and once the renderer says it is still, frames stop without
 // leaving the view black. A message whose text changes while it is still shows the new text. The
 // welcome picture fits a view smaller than itself.
+#include <atomic>
 #include <functional>
 
 #include "engine/graphics/qt/bitmap_data.h"
@@ -142,8 +143,8 @@ TEST_F(GLRedrawTest, EverySceneIsDrawnAgainAtTheNewSize) {
 }
 
 // The status message's text changes while the message is still on screen (as a sign-in ends):
-// the host draws again and the view shows the new text, pixel for pixel as a message made with
-// it.
+// the sleeping host is woken, draws again and the view shows the new text, pixel for pixel as a
+// message made with it.
 TEST_F(GLRedrawTest, ANewTextOfAStillMessageIsDrawn) {
     Open(640, 480);
     auto& scenes = *Render::SceneManager::instance();
@@ -164,8 +165,13 @@ TEST_F(GLRedrawTest, ANewTextOfAStillMessageIsDrawn) {
     ASSERT_TRUE(renderer->IsStill());
     ASSERT_NE(Lit(before), Lit(expected));
 
+    // The host's loop sleeps on a still scene until the scene manager says it changed.
+    std::atomic<int> woken{0};
+    scenes.SetChangeHandler([&woken] { ++woken; });
     status->SetText(next);
+    scenes.SetChangeHandler(nullptr);
     EXPECT_FALSE(renderer->IsStill()) << "a new text asks for a frame";
+    EXPECT_GT(woken, 0) << "the sleeping loop is woken";
     const auto after = Settle(*status, true);
     EXPECT_TRUE(renderer->IsStill());
     EXPECT_TRUE(after.Pixels == expected.Pixels) << "the new text is on screen";
