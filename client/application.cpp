@@ -44,6 +44,9 @@ void term_func() {
 int RunApplication(int argc, char** argv) {
     std::set_terminate(term_func);
     const core::command_line options = StartClientLog(argc, argv);
+    if (!ReadableCommandLine(options)) {
+        return 2;
+    }
 
     // A second client only asks the running one to show itself: it needs the lock and the
     // socket, not the display, so it ends before the graphical application is made.

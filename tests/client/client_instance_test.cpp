@@ -1,7 +1,8 @@
 // One client per user: the lock file, its channel (also over the socket a killed client left), a
 // stale lock, a killed holder, a second start (through the start-up program and through the client
 // program itself) that shows the first one's window and ends with -1, and the start-up program
-// becoming the client when none runs, or saying that the client program is missing.
+// becoming the client when none runs, or saying that the client program is missing, and a command
+// line that cannot be read refused by both.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -14,12 +15,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "client_fixture.h"
 #include "host/instance/instance_guard.h"
 #include "host/instance_channel.h"
 #include "program_run.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -143,6 +146,35 @@ TEST(InstanceChannelTest, SecondClientShowsTheFirstAndEndsWithMinusOne) {
         ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !received.isEmpty(); }));
         EXPECT_EQ(received, QStringList{QStringLiteral("show")});
     }
+}
+
+// An argument that is not UTF-8 is refused by name: neither program shows the running client
+// nor starts one.
+TEST(StartUpProgramTest, AnArgumentThatIsNotTextIsRefusedByName) {
+    lumivale::test::EnsureApplication();
+    InstanceGuard running = InstanceGuard::Acquire("Lumivale");
+    ASSERT_TRUE(running.IsHeld());
+    QStringList received;
+    InstanceChannel channel([&](const QString& message) { received << message; });
+    ASSERT_TRUE(channel.Listen(QString::fromStdString(InstanceGuard::SocketPath("Lumivale"))));
+    for (const char* program : {LUMIVALE_CLIENT_BIN, LUMIVALE_CLIENT_PROGRAM_BIN}) {
+        SCOPED_TRACE(program);
+        lumivale::test::ChildProcess start(program, {"-tray", "\xff\xfe"},
+                                           lumivale::test::TestHome());
+        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !start.Running(); },
+                                              lumivale::test::kProgramGuardMs));
+        const lumivale::test::ChildRun run = start.Wait();
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.err,
+                  "Lumivale: The value of -tray is not valid text (UTF-8). Nothing was done.\n");
+    }
+    // A readable second start is the only one the running client hears from.
+    QProcess second;
+    second.start(QStringLiteral(LUMIVALE_CLIENT_BIN), {QStringLiteral("-tray")});
+    ASSERT_TRUE(lumivale::test::PumpUntil(
+        [&] { return second.state() == QProcess::NotRunning || second.waitForFinished(10); }));
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QStringList{QStringLiteral("show")});
 }
 
 TEST(StartUpProgramTest, WithoutARunningClientItBecomesTheClientInItsOwnProcess) {
