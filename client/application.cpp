@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSurfaceFormat>
 #include <QSystemTrayIcon>
+#include <cstdio>
 #include <exception>
 
 #include "client/canvas_view.h"
@@ -54,6 +55,11 @@ int RunApplication(int argc, char** argv) {
     const std::string name = core::wide_to_utf8(title);
     InstanceGuard guard = InstanceGuard::Acquire(name);
     const std::string socket_path = InstanceGuard::SocketPath(name);
+    if (!guard.IsHeld() && !guard.IsBusy()) {
+        // No lock could be had at all (no private folder for it): say why, even without -debug.
+        std::fprintf(stderr, "Lumivale cannot start. %s\n", guard.Problem().c_str());
+        return 1;
+    }
     if (!guard.IsHeld()) {
         SendInstanceMessage(socket_path, ShowMessage);
         return -1;

@@ -118,6 +118,11 @@ int Run(int argc, char** argv) {
         core::log::write(4, L"Run: Waiting for the screensaver that is ending.");
         guard = Client::InstanceGuard::Acquire(InstanceName, EndingSaverWait);
     }
+    if (!guard.IsHeld() && !guard.IsBusy()) {
+        // No lock could be had at all (no private folder for it): say why, even without -debug.
+        std::fprintf(stderr, "saver cannot start. %s\n", guard.Problem().c_str());
+        return -1;
+    }
     if (!guard.IsHeld()) {
         core::log::write(
             2, L"Run: Another instance of the app is running. Probit the second instance.");

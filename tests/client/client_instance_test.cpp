@@ -1,8 +1,9 @@
 // One client per user: the lock file, its channel (also over the socket a killed client left), a
 // stale lock, a killed holder, a second start (through the start-up program and through the client
 // program itself) that shows the first one's window and ends with -1, and the start-up program
-// becoming the client when none runs, or saying that the client program is missing, and a command
-// line that cannot be read refused by both.
+// becoming the client when none runs, or saying that the client program is missing; a command
+// line that cannot be read refused by both, and the lock only in a private folder (or the reason
+// said).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,9 +13,11 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -70,6 +73,95 @@ TEST(InstanceGuardTest, StaleLockFileAndKilledHolder) {
     EXPECT_TRUE(InstanceGuard::Acquire("guard-killed").IsHeld()) << "kill -9 frees the lock";
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// Sets a variable for one scope (null: removes it) and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::filesystem::perms ModeOf(const std::filesystem::path& path) {
+    return std::filesystem::symlink_status(path).permissions();
+}
+
+// The lock and the socket live only in a folder of this user that nobody else may enter: a
+// runtime folder open to all, or the old shared name under /tmp made first by someone else, is
+// passed over for the user's cache folder; when that cannot be had either, the guard says why.
+TEST(InstanceGuardTest, TheRuntimeFolderIsPrivateOrTheGuardSaysWhy) {
+    namespace fs = std::filesystem;
+    const fs::path root = lumivale::test::TestHome() / "runtime-cases";
+    fs::create_directories(root / "open" / ("lumivale-" + std::to_string(::getuid())));
+    fs::permissions(root / "open", fs::perms::all);
+    fs::permissions(root / "open" / ("lumivale-" + std::to_string(::getuid())), fs::perms::all);
+    const ScopedVariable tmp("TMPDIR", (root / "open").c_str());
+    const ScopedVariable cache("XDG_CACHE_HOME", (root / "cache").c_str());
+    const fs::path ours = root / "cache" / "lumivale" / "run";
+    for (const char* runtime : {static_cast<const char*>(nullptr), "", "open"}) {
+        SCOPED_TRACE(runtime ? runtime : "(unset)");
+        const std::string path = runtime && *runtime ? (root / runtime).string() : std::string();
+        const ScopedVariable variable("XDG_RUNTIME_DIR", runtime ? path.c_str() : nullptr);
+        EXPECT_EQ(InstanceGuard::RuntimeFolder(), ours.string());
+        EXPECT_EQ(ModeOf(ours), fs::perms::owner_all);
+        InstanceGuard guard = InstanceGuard::Acquire("guard-private");
+        EXPECT_TRUE(guard.IsHeld());
+        EXPECT_EQ(guard.Problem(), "");
+    }
+    // A folder of ours left open is closed again; the session's own private folder is used.
+    fs::permissions(ours, fs::perms::all);
+    const ScopedVariable unset("XDG_RUNTIME_DIR", nullptr);
+    EXPECT_EQ(InstanceGuard::RuntimeFolder(), ours.string());
+    EXPECT_EQ(ModeOf(ours), fs::perms::owner_all);
+    {
+        const ScopedVariable session("XDG_RUNTIME_DIR", (root / "cache").c_str());
+        fs::permissions(root / "cache", fs::perms::owner_all);
+        EXPECT_EQ(InstanceGuard::RuntimeFolder(), (root / "cache").string());
+    }
+
+    struct Case {
+        const char* cache;  // made as a file, or as a link to a folder
+        bool link;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"file", false,
+         "the folder " + (root / "file" / "lumivale").string() +
+             " cannot be made: Not a directory"},
+        {"linked", true, (root / "linked" / "lumivale" / "run").string() + " is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cache);
+        const fs::path base = root / c.cache;
+        if (c.link) {
+            fs::create_directories(base / "lumivale");
+            fs::create_directories(root / "elsewhere");
+            fs::create_directory_symlink(root / "elsewhere", base / "lumivale" / "run");
+        } else {
+            std::ofstream(base) << "a file";
+        }
+        const ScopedVariable variable("XDG_CACHE_HOME", base.c_str());
+        std::string problem;
+        EXPECT_EQ(InstanceGuard::RuntimeFolder(&problem), "");
+        const std::string expected =
+            "There is no private folder for the program's lock and socket: " + c.reason + ".";
+        EXPECT_EQ(problem, expected);
+        InstanceGuard guard = InstanceGuard::Acquire("guard-private");
+        EXPECT_FALSE(guard.IsHeld());
+        EXPECT_FALSE(guard.IsBusy());
+        EXPECT_EQ(guard.Problem(), expected);
+    }
 }
 
 TEST(InstanceChannelTest, MessagesArriveInOrderAndUnknownOnesAreDropped) {
@@ -175,6 +267,34 @@ TEST(StartUpProgramTest, AnArgumentThatIsNotTextIsRefusedByName) {
         [&] { return second.state() == QProcess::NotRunning || second.waitForFinished(10); }));
     ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QStringList{QStringLiteral("show")});
+}
+
+// Without a private folder for the lock (the session's runtime folder unset, the old shared name
+// under the temporary folder made open by another user, the cache folder a file), both programs
+// say why on standard error, also without -debug.
+TEST(StartUpProgramTest, WithoutAPrivateFolderItSaysWhy) {
+    namespace fs = std::filesystem;
+    const fs::path root = lumivale::test::TestHome() / "no-private-folder";
+    const fs::path shared = root / "tmp" / ("lumivale-" + std::to_string(::getuid()));
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    std::ofstream(root / "cache") << "a file";
+    for (const char* program : {LUMIVALE_CLIENT_BIN, LUMIVALE_CLIENT_PROGRAM_BIN}) {
+        SCOPED_TRACE(program);
+        lumivale::test::ChildProcess start(program, {}, root,
+                                           {{"XDG_RUNTIME_DIR", ""},
+                                            {"TMPDIR", (root / "tmp").string()},
+                                            {"XDG_CACHE_HOME", (root / "cache").string()}});
+        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !start.Running(); },
+                                              lumivale::test::kProgramGuardMs));
+        const lumivale::test::ChildRun run = start.Wait();
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err,
+                  "Lumivale cannot start. There is no private folder for the program's "
+                  "lock and socket: the folder " +
+                      (root / "cache" / "lumivale").string() +
+                      " cannot be made: Not a directory.\n");
+    }
 }
 
 TEST(StartUpProgramTest, WithoutARunningClientItBecomesTheClientInItsOwnProcess) {
