@@ -2,8 +2,8 @@
 // stale lock, a killed holder, a second start (through the start-up program and through the client
 // program itself) that shows the first one's window and ends with -1, and the start-up program
 // becoming the client when none runs, or saying that the client program is missing; a command
-// line that cannot be read refused by both, and the lock only in a private folder (or the reason
-// said).
+// line that cannot be read refused by both, the lock only in a private folder (or the reason
+// said), and a message line past its bound dropping its connection.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,6 +13,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -187,6 +188,61 @@ TEST(InstanceChannelTest, MessagesArriveInOrderAndUnknownOnesAreDropped) {
                            QStringLiteral("MSG_Lumivale_Term_ScreenSaver")}));
     EXPECT_FALSE(InstanceChannel::Send(QString::fromStdString(InstanceGuard::SocketPath("nobody")),
                                        QStringLiteral("show"), 200));
+}
+
+// Connects to the socket at the path; -1 when it cannot.
+int ConnectTo(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    std::memcpy(address.sun_path, name.constData(),
+                std::min(sizeof(address.sun_path) - 1, static_cast<std::size_t>(name.size())));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A message line is bounded: 8 MiB without an end of line, or a line longer than a few KiB that
+// would read as "show" once trimmed, drops its connection unheard; the next sender is heard.
+TEST(InstanceChannelTest, AnOverlongLineDropsItsConnection) {
+    lumivale::test::EnsureApplication();
+    QStringList received;
+    InstanceChannel channel([&](const QString& message) { received << message; });
+    const QString path = QString::fromStdString(InstanceGuard::SocketPath("channel-flood"));
+    ASSERT_TRUE(channel.Listen(path));
+    for (const std::string& flood :
+         {std::string(std::size_t{8} << 20U, 'x'), std::string(6000, ' ') + "show\n"}) {
+        SCOPED_TRACE(flood.size());
+        const int fd = ConnectTo(path);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        std::size_t sent = 0;
+        const bool dropped = lumivale::test::PumpUntil([&] {
+            if (sent < flood.size()) {
+                const ssize_t n = ::send(fd, flood.data() + sent,
+                                         std::min<std::size_t>(65536, flood.size() - sent),
+                                         MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n < 0 && errno != EAGAIN) {
+                    return true;  // the other end is closed
+                }
+                sent += n > 0 ? static_cast<std::size_t>(n) : 0;
+            }
+            char byte = 0;
+            const ssize_t read = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+            return read == 0 || (read < 0 && errno != EAGAIN);
+        });
+        ::close(fd);
+        EXPECT_TRUE(dropped);
+        EXPECT_LT(sent, std::size_t{4} << 20U);
+    }
+    EXPECT_TRUE(received.isEmpty()) << received.join(QLatin1Char(',')).toStdString();
+    std::thread sender([path] { InstanceChannel::Send(path, QStringLiteral("show")); });
+    const bool arrived = lumivale::test::PumpUntil([&] { return !received.isEmpty(); });
+    sender.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(received, QStringList{QStringLiteral("show")});
 }
 
 TEST(InstanceChannelTest, TheSocketOfAKilledClientDoesNotStopTheNextOne) {
