@@ -182,7 +182,7 @@ struct ListEntry {
     bool Enabled = false;
 };
 
-std::vector<ListEntry> ListEntries(const std::string& text) {
+std::vector<ListEntry> ProgramEntries(const std::string& text) {
     const std::vector<std::string> lines = SplitLines(text);
     std::string value;
     bool inList = false;
@@ -358,7 +358,7 @@ std::string SetXScreenSaverValue(const std::string& text, const char* resource,
 }
 
 std::optional<int> XScreenSaverEntryIndex(const std::string& text) {
-    const std::vector<ListEntry> entries = ListEntries(text);
+    const std::vector<ListEntry> entries = ProgramEntries(text);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].Ours && entries[i].Enabled) {
             return static_cast<int>(i);
@@ -373,7 +373,7 @@ std::optional<std::string> XScreenSaverSelectedWithoutOurs(const std::string& te
         selected->find_first_not_of("0123456789") != std::string::npos) {
         return selected;
     }
-    const std::vector<ListEntry> entries = ListEntries(text);
+    const std::vector<ListEntry> entries = ProgramEntries(text);
     const auto index = static_cast<std::size_t>(std::stoi(*selected));
     if (index >= entries.size() || entries[index].Ours) {
         return selected;
