@@ -281,10 +281,19 @@ TEST(InstanceChannelTest, SecondClientShowsTheFirstAndEndsWithMinusOne) {
     ASSERT_TRUE(channel.Listen(QString::fromStdString(InstanceGuard::SocketPath("Lumivale"))));
 
     // The start-up program's own second start, and the client program's (a start that lost the
-    // lock to another in between).
+    // lock to another in between). A start with an argument that is not UTF-8 before each is
+    // refused by name and neither shows the running client nor starts one.
     for (const char* program : {LUMIVALE_CLIENT_BIN, LUMIVALE_CLIENT_PROGRAM_BIN}) {
         SCOPED_TRACE(program);
         received.clear();
+        lumivale::test::ChildProcess unreadable(program, {"-tray", "\xff\xfe"},
+                                                lumivale::test::TestHome());
+        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !unreadable.Running(); },
+                                              lumivale::test::kProgramGuardMs));
+        const lumivale::test::ChildRun refused = unreadable.Wait();
+        EXPECT_EQ(refused.exit_code, 2);
+        EXPECT_EQ(refused.err,
+                  "Lumivale: The value of -tray is not valid text (UTF-8). Nothing was done.\n");
         QProcess second;
         second.start(QString::fromUtf8(program), {});
         ASSERT_TRUE(lumivale::test::PumpUntil(
@@ -294,35 +303,6 @@ TEST(InstanceChannelTest, SecondClientShowsTheFirstAndEndsWithMinusOne) {
         ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !received.isEmpty(); }));
         EXPECT_EQ(received, QStringList{QStringLiteral("show")});
     }
-}
-
-// An argument that is not UTF-8 is refused by name: neither program shows the running client
-// nor starts one.
-TEST(StartUpProgramTest, AnArgumentThatIsNotTextIsRefusedByName) {
-    lumivale::test::EnsureApplication();
-    InstanceGuard running = InstanceGuard::Acquire("Lumivale");
-    ASSERT_TRUE(running.IsHeld());
-    QStringList received;
-    InstanceChannel channel([&](const QString& message) { received << message; });
-    ASSERT_TRUE(channel.Listen(QString::fromStdString(InstanceGuard::SocketPath("Lumivale"))));
-    for (const char* program : {LUMIVALE_CLIENT_BIN, LUMIVALE_CLIENT_PROGRAM_BIN}) {
-        SCOPED_TRACE(program);
-        lumivale::test::ChildProcess start(program, {"-tray", "\xff\xfe"},
-                                           lumivale::test::TestHome());
-        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !start.Running(); },
-                                              lumivale::test::kProgramGuardMs));
-        const lumivale::test::ChildRun run = start.Wait();
-        EXPECT_EQ(run.exit_code, 2);
-        EXPECT_EQ(run.err,
-                  "Lumivale: The value of -tray is not valid text (UTF-8). Nothing was done.\n");
-    }
-    // A readable second start is the only one the running client hears from.
-    QProcess second;
-    second.start(QStringLiteral(LUMIVALE_CLIENT_BIN), {QStringLiteral("-tray")});
-    ASSERT_TRUE(lumivale::test::PumpUntil(
-        [&] { return second.state() == QProcess::NotRunning || second.waitForFinished(10); }));
-    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !received.isEmpty(); }));
-    EXPECT_EQ(received, QStringList{QStringLiteral("show")});
 }
 
 // Without a private folder for the lock (the session's runtime folder unset, the old shared name
