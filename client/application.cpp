@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSurfaceFormat>
 #include <QSystemTrayIcon>
+#include <cstdio>
 #include <exception>
 
 #include "client/canvas_view.h"
@@ -44,6 +45,9 @@ void term_func() {
 int RunApplication(int argc, char** argv) {
     std::set_terminate(term_func);
     const core::command_line options = StartClientLog(argc, argv);
+    if (!ReadableCommandLine(options)) {
+        return 2;
+    }
 
     // A second client only asks the running one to show itself: it needs the lock and the
     // socket, not the display, so it ends before the graphical application is made.
@@ -51,6 +55,11 @@ int RunApplication(int argc, char** argv) {
     const std::string name = core::wide_to_utf8(title);
     InstanceGuard guard = InstanceGuard::Acquire(name);
     const std::string socket_path = InstanceGuard::SocketPath(name);
+    if (!guard.IsHeld() && !guard.IsBusy()) {
+        // No lock could be had at all (no private folder for it): say why, even without -debug.
+        std::fprintf(stderr, "Lumivale cannot start. %s\n", guard.Problem().c_str());
+        return 1;
+    }
     if (!guard.IsHeld()) {
         SendInstanceMessage(socket_path, ShowMessage);
         return -1;

@@ -1,5 +1,7 @@
 #include "core/command_line.h"
 
+#include <cctype>
+#include <cstring>
 #include <cwctype>
 #include <stdexcept>
 #include <vector>
@@ -46,7 +48,8 @@ command_line::command_line(const wchar_t* text) : text_(text == nullptr ? L"" : 
     parse();
 }
 
-command_line::command_line(int argc, const char* const* argv) {
+command_line::command_line(int argc, const char* const* argv)
+    : invalid_(invalid_argument_text(argc, argv)) {
     for (int i = 1; i < argc; ++i) {
         if (i > 1) {
             text_ += L' ';
@@ -102,6 +105,57 @@ void command_line::parse() {
         const std::wstring value = parts.size() > 1 ? parts[1] : std::wstring();
         options_.emplace(parts[0], value);
     }
+}
+
+int first_invalid_argument(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg != nullptr && !is_utf8(arg, arg + std::strlen(arg))) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+std::string argument_name(int argc, const char* const* argv, int position) {
+    const auto option_of = [](const std::string& arg) -> std::string {
+        if (arg.size() < 2 || (arg.front() != '-' && arg.front() != '/')) {
+            return {};
+        }
+        return arg.substr(0, arg.find_first_of(":="));
+    };
+    if (position >= 1 && position < argc && argv[position] != nullptr) {
+        const std::string arg = argv[position];
+        const std::string name = option_of(arg);
+        if (!name.empty() && name.size() < arg.size() &&
+            is_utf8(name.data(), name.data() + name.size())) {
+            return "the value of " + name;
+        }
+        if (name.empty() && position > 1 && argv[position - 1] != nullptr) {
+            const std::string before = argv[position - 1];
+            const std::string option = option_of(before);
+            if (!option.empty() && option == before &&
+                is_utf8(option.data(), option.data() + option.size())) {
+                return "the value of " + option;
+            }
+        }
+    }
+    return "argument " + std::to_string(position);
+}
+
+std::string invalid_argument_text(int argc, const char* const* argv) {
+    const int position = first_invalid_argument(argc, argv);
+    if (position == 0) {
+        return {};
+    }
+    return invalid_argument_text(argument_name(argc, argv, position));
+}
+
+std::string invalid_argument_text(std::string name) {
+    if (!name.empty()) {
+        name.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(name.front())));
+    }
+    return name + " is not valid text (UTF-8).";
 }
 
 }  // namespace core

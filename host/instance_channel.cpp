@@ -7,6 +7,13 @@
 #include "core/log/logger.h"
 
 namespace Client {
+namespace {
+
+// The longest message line a connection may send (its messages are a few dozen bytes); a line
+// longer than this, or this much without an end of line, drops the connection.
+constexpr qint64 MaxMessageLineBytes = 4096;
+
+}  // namespace
 
 InstanceChannel::InstanceChannel(Handler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {
@@ -41,9 +48,17 @@ void InstanceChannel::OnConnection() {
         // A connection that announced a running screensaver holds it until it sends the stop
         // message or closes; a close without the stop (the screensaver was killed) stands for it.
         auto running = std::make_shared<bool>(false);
+        // What the socket holds unread stays bounded too: it is read again once lines are taken.
+        socket->setReadBufferSize(16 * MaxMessageLineBytes);
         auto readLines = [this, socket, running] {
+            bool tooLong = false;
             while (socket->canReadLine()) {
-                const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+                const QByteArray bytes = socket->readLine(MaxMessageLineBytes + 1);
+                tooLong = !bytes.endsWith('\n');
+                if (tooLong) {
+                    break;
+                }
+                const QString line = QString::fromUtf8(bytes).trimmed();
                 if (line == QLatin1String(ShowMessage) ||
                     line == QLatin1String(RunScreenSaverMessage) ||
                     line == QLatin1String(TermScreenSaverMessage)) {
@@ -53,6 +68,13 @@ void InstanceChannel::OnConnection() {
                 } else {
                     core::log::write(2, L"InstanceChannel: unknown message dropped.");
                 }
+            }
+            if (socket->state() == QLocalSocket::ConnectedState &&
+                (tooLong || socket->bytesAvailable() > MaxMessageLineBytes)) {
+                core::log::write(2,
+                                 L"InstanceChannel: a message line is too long; the "
+                                 L"connection is dropped.");
+                socket->abort();
             }
         };
         connect(socket, &QLocalSocket::readyRead, this, readLines);

@@ -3,8 +3,9 @@
 // instance lock. A second client sends "show" on a connection of its own; the screensaver keeps
 // one connection open for its life and sends its start and stop messages on it; when that
 // connection closes after a start without a stop, the handler gets the stop message. Unknown
-// lines are logged and dropped. Listen
-// removes a stale socket file, which the caller may do only while it holds the instance lock.
+// lines are logged and dropped; a line longer than a few KiB (or that much without an end of line)
+// drops its connection. Listen removes a stale socket file, which the caller may do only while it
+// holds the instance lock.
 // User-interface thread (the server's signals arrive there); Send may run in any process.
 #include <QLocalServer>
 #include <QObject>

@@ -22,7 +22,7 @@ void log_failure(const std::wstring& warning, const std::exception& e) {
 // Writes the bytes to the file, replacing what it held; false when it cannot be opened. A write
 // that fails midway leaves the file as far as it got.
 bool WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }

@@ -101,7 +101,7 @@ public:
         name = L"." + (name.size() > 160 ? std::wstring() : name + L".") +
                core::guid_to_string(core::create_guid()) + L".part";
         const std::filesystem::path temporary = target_.parent_path() / core::to_path(name);
-        fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ < 0) {
             ThrowFileError(L"Unable to open file '" + local_path_ + L"' for writing.");
         }

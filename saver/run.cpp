@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "core/command_line.h"
 #include "core/format.h"
 #include "core/log/logger.h"
+#include "core/text.h"
 #include "engine/graphics/render_center.h"
 #include "host/game_loop.h"
 #include "host/guarded_application.h"
@@ -96,8 +98,16 @@ int RunScreenSaverProgram(int argc, char** argv) {
     auto& logger = *core::log::logger::instance();
     logger.set_formatters(core::log::program_line_format(L"screensaver ["));
     logger.auto_flush = true;
-    if (core::command_line(argc, argv).has(L"debug")) {
+    const core::command_line options(argc, argv);
+    if (options.has(L"debug")) {
         core::log::attach_debug_output();
+    }
+    // An argument that cannot be read is refused before any mode runs or anything is written.
+    if (!options.invalid_argument().empty()) {
+        core::log::write(1, L"Run: " + core::utf8_to_wide(options.invalid_argument()));
+        std::fprintf(stderr, "saver: %s Nothing was changed.\n",
+                     options.invalid_argument().c_str());
+        return -1;
     }
     return Run(argc, argv);
 }
@@ -107,6 +117,11 @@ int Run(int argc, char** argv) {
     if (!guard.IsHeld() && IsDaemonCommandLine(argc, argv)) {
         core::log::write(4, L"Run: Waiting for the screensaver that is ending.");
         guard = Client::InstanceGuard::Acquire(InstanceName, EndingSaverWait);
+    }
+    if (!guard.IsHeld() && !guard.IsBusy()) {
+        // No lock could be had at all (no private folder for it): say why, even without -debug.
+        std::fprintf(stderr, "saver cannot start. %s\n", guard.Problem().c_str());
+        return -1;
     }
     if (!guard.IsHeld()) {
         core::log::write(

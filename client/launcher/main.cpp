@@ -62,6 +62,10 @@ int StartClient(char** argv) {
 int main(int argc, char** argv) {
     // The client's instance name, the same lock and socket as the client's own title names.
     const std::string name = Client::ClientInstanceName;
+    // A command line that cannot be read neither shows a running client nor starts one.
+    if (!Client::ReadableCommandLine(core::command_line(argc, argv))) {
+        return 2;
+    }
     if (Client::InstanceGuard::Acquire(name).IsBusy()) {
         return ShowRunningClient(argc, argv, name);
     }

@@ -11,4 +11,8 @@ namespace Client {
 // Sets the log up and returns the parsed command line.
 core::command_line StartClientLog(int argc, const char* const* argv);
 
+// False, after saying on standard error (and in the log) which argument is not valid text, when
+// the command line cannot be read: the program then ends before it does anything.
+bool ReadableCommandLine(const core::command_line& options);
+
 }  // namespace Client

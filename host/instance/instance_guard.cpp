@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -18,7 +22,8 @@ namespace Client {
 InstanceGuard::InstanceGuard(InstanceGuard&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       held_(std::exchange(other.held_, false)),
-      busy_(std::exchange(other.busy_, false)) {}
+      busy_(std::exchange(other.busy_, false)),
+      problem_(std::move(other.problem_)) {}
 
 InstanceGuard& InstanceGuard::operator=(InstanceGuard&& other) noexcept {
     if (this != &other) {
@@ -26,6 +31,7 @@ InstanceGuard& InstanceGuard::operator=(InstanceGuard&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         held_ = std::exchange(other.held_, false);
         busy_ = std::exchange(other.busy_, false);
+        problem_ = std::move(other.problem_);
     }
     return *this;
 }
@@ -34,23 +40,90 @@ InstanceGuard::~InstanceGuard() {
     Release();
 }
 
-std::string InstanceGuard::RuntimeFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        return runtime;
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = (tmp && *tmp == '/') ? tmp : "/tmp";
-    folder += "/lumivale-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return {};
-    }
-    // A folder of that name made by someone else is not ours to use.
+namespace {
+
+// Empty when the path is a real folder (not a link) of this user that nobody else may enter;
+// otherwise why it is not.
+std::string NotPrivate(const std::string& folder) {
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-        return {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        return folder + " cannot be read: " + std::strerror(errno);
     }
-    return folder;
+    if (!S_ISDIR(info.st_mode)) {
+        return folder + " is not a folder";
+    }
+    if (info.st_uid != ::getuid()) {
+        return "the folder " + folder + " belongs to another user";
+    }
+    if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return "the folder " + folder + " is open to other users (mode " + mode + ")";
+    }
+    return {};
+}
+
+// Makes the folder and any missing folder above it (each 0700); false with the reason when it
+// cannot.
+bool MakeFolders(const std::string& folder, std::string& problem) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            problem = "the folder " + part + " cannot be made: " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+// The user's own cache folder: $XDG_CACHE_HOME, else ~/.cache; empty without a home.
+std::string CacheFolder() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') {
+        return cache;
+    }
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        return std::string(home) + "/.cache";
+    }
+    if (const passwd* entry = ::getpwuid(::getuid());
+        entry && entry->pw_dir && *entry->pw_dir == '/') {
+        return std::string(entry->pw_dir) + "/.cache";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string InstanceGuard::RuntimeFolder(std::string* problem) {
+    // The session's runtime folder when it is private, as it should be.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        if (NotPrivate(runtime).empty()) {
+            return runtime;
+        }
+    }
+    // Else a folder under the user's own cache folder, which no other user can name first.
+    std::string why;
+    const std::string cache = CacheFolder();
+    const std::string folder = cache.empty() ? std::string() : cache + "/lumivale/run";
+    if (folder.empty()) {
+        why = "no home folder is known";
+    } else if (MakeFolders(folder, why)) {
+        // A folder of ours that is open to others is closed; anything else is not ours to use.
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+            info.st_uid == ::getuid() && (info.st_mode & 077) != 0) {
+            ::chmod(folder.c_str(), 0700);
+        }
+        why = NotPrivate(folder);
+    }
+    if (why.empty()) {
+        return folder;
+    }
+    if (problem != nullptr) {
+        *problem = "There is no private folder for the program's lock and socket: " + why + ".";
+    }
+    return {};
 }
 
 std::string InstanceGuard::LockPath(const std::string& name) {
@@ -65,20 +138,28 @@ std::string InstanceGuard::SocketPath(const std::string& name) {
 
 InstanceGuard InstanceGuard::Acquire(const std::string& name, std::chrono::milliseconds wait) {
     InstanceGuard guard;
-    const std::string path = LockPath(name);
-    if (path.empty()) {
-        core::log::write(1, L"InstanceGuard: no runtime folder for the lock file.");
+    const std::string folder = RuntimeFolder(&guard.problem_);
+    if (folder.empty()) {
+        core::log::write(1, L"InstanceGuard: " + core::utf8_to_wide(guard.problem_));
         return guard;
     }
+    const std::string path = folder + "/" + name + ".lock";
     guard.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (guard.fd_ < 0) {
-        core::log::write(1, L"InstanceGuard: cannot open " + core::utf8_to_wide(path));
+        guard.problem_ =
+            "The lock file " + path + " cannot be opened: " + std::strerror(errno) + ".";
+        core::log::write(1, L"InstanceGuard: " + core::utf8_to_wide(guard.problem_));
         return guard;
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         guard.held_ = ::flock(guard.fd_, LOCK_EX | LOCK_NB) == 0;
-        guard.busy_ = !guard.held_ && errno == EWOULDBLOCK;
+        const int error = errno;
+        guard.busy_ = !guard.held_ && error == EWOULDBLOCK;
+        if (!guard.held_ && !guard.busy_) {
+            guard.problem_ =
+                "The lock file " + path + " cannot be locked: " + std::strerror(error) + ".";
+        }
         if (!guard.busy_ || std::chrono::steady_clock::now() >= deadline) {
             return guard;
         }

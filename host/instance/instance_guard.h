@@ -1,10 +1,11 @@
 #pragma once
 // One running instance per user and program: an exclusive, non-waiting flock on a lock file in
-// the user's runtime folder ($XDG_RUNTIME_DIR, else a private folder under $TMPDIR). The lock
-// file is never removed: the kernel drops the lock when its holder ends (also after a crash), so
-// a stale lock cannot exist and no second process can slip in between an unlink and a lock. A
-// guard that could not open or lock the file is simply not held; nothing here throws. Release
-// gives the lock back only when this process took it. Any thread, one guard per process.
+// the user's runtime folder ($XDG_RUNTIME_DIR when it is the user's and closed to others, else
+// lumivale/run in the user's cache folder, made 0700 and checked the same way). The lock file is
+// never removed: the kernel drops the lock when its holder ends (also after a crash), so a stale
+// lock cannot exist and no second process can slip in between an unlink and a lock. A guard that
+// could not open or lock the file is not held and says why (Problem); nothing here throws.
+// Release gives the lock back only when this process took it. Any thread, one guard per process.
 #include <chrono>
 #include <string>
 
@@ -33,10 +34,13 @@ public:
     // The held lock file's descriptor (-1 when not held), for a signal handler that gives the
     // lock back at once: flock(fd, LOCK_UN) is safe there, and Release later still closes it.
     int HeldDescriptor() const { return held_ ? fd_ : -1; }
+    // Why the lock could be neither taken nor found busy (no private folder, a file that cannot
+    // be opened), as a sentence for the user; empty otherwise.
+    const std::string& Problem() const { return problem_; }
 
-    // The folder that holds the lock file and the instance socket (created 0700 when missing);
-    // empty when none can be made.
-    static std::string RuntimeFolder();
+    // The folder that holds the lock file and the instance socket (see above); empty, with the
+    // reason in `problem` when given, when none can be had.
+    static std::string RuntimeFolder(std::string* problem = nullptr);
     // <runtime folder>/<name>.lock and <runtime folder>/<name>.socket.
     static std::string LockPath(const std::string& name);
     static std::string SocketPath(const std::string& name);
@@ -45,6 +49,7 @@ private:
     int fd_ = -1;
     bool held_ = false;
     bool busy_ = false;
+    std::string problem_;
 };
 
 }  // namespace Client

@@ -107,6 +107,10 @@ private:
     int StoreSaver(const std::wstring& saver, int seconds);
     // Puts the previous screensaver back when the stored one is the product's; 0 or -1.
     int RestorePreviousSaver();
+    // Keeps the daemon's "mode:" and "selected:" of the settings text for the way back.
+    void SavePreviousChoice(const std::string& text);
+    // The text with the kept choice back (a line that was not there is taken out).
+    std::string RestorePreviousChoice(const std::string& text) const;
 
     std::shared_ptr<RegistryStore> store_;
     mutable std::mutex lock_;

@@ -129,14 +129,17 @@ int AppRegistry::DoRegisterSaver(int minutes, SaverTimeout timeout) {
     }
     const std::filesystem::path file = XScreenSaverFile();
     const std::wstring saver = GetSaverFilePath();
-    const std::optional<std::string> before = ReadXScreenSaverFile(file);
-    if (!before) {
+    std::optional<std::string> before = ReadXScreenSaverFile(file);
+    // The daemon installed but its settings never saved: the file is made as it makes one.
+    const bool make = !before && XScreenSaverInstalled();
+    if (!before && !make) {
         core::log::write(1, core::format(L"DoRegisterSaver: No screensaver settings file: '%s'.",
                                          core::from_path(file)));
         return -1;
     }
+    const std::string base = make ? NewXScreenSaverFile() : *before;
     const std::optional<std::string> line = XScreenSaverLine(core::wide_to_utf8(saver));
-    std::optional<std::string> after = line ? AddXScreenSaverLine(*before, *line) : std::nullopt;
+    std::optional<std::string> after = line ? AddXScreenSaverLine(base, *line) : std::nullopt;
     if (!after) {
         core::log::write(1, core::format(L"DoRegisterSaver: Unable to list '%s' in '%s'.", saver,
                                          core::from_path(file)));
@@ -149,14 +152,59 @@ int AppRegistry::DoRegisterSaver(int minutes, SaverTimeout timeout) {
     if (seconds != existing) {
         after = SetXScreenSaverTimeout(*after, seconds);
     }
-    if (*after != *before && !WriteXScreenSaverFile(file, *after)) {
+    // The daemon runs our entry alone; the choice it had is kept for the way back.
+    if (!XScreenSaverRunsOurs(base)) {
+        SavePreviousChoice(base);
+    }
+    after = SetXScreenSaverValue(*after, "mode:", std::string("one"));
+    after = SetXScreenSaverValue(
+        *after, "selected:", std::to_string(XScreenSaverEntryIndex(*after).value_or(0)));
+    if (after != before && !WriteXScreenSaverFile(file, *after, make)) {
         return -1;
     }
     const int stored = StoreSaver(saver, seconds);
-    if (stored != 0 && *after != *before) {
-        WriteXScreenSaverFile(file, *before);
+    if (stored != 0 && after != before) {
+        if (before) {
+            WriteXScreenSaverFile(file, *before);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    }
+    if (stored == 0 && make) {
+        if (const auto program = OpenSystemKey(Registry::ProgramKey)) {
+            WriteString(core::utf8_to_wide(*after), Registry::MadeSaverFileValue, *program);
+        }
     }
     return stored;
+}
+
+void AppRegistry::SavePreviousChoice(const std::string& text) {
+    const std::optional<RegistryKey> program = OpenSystemKey(Registry::ProgramKey);
+    if (!program) {
+        return;
+    }
+    // Counted without entries of ours, which are gone when the choice comes back.
+    WriteString(core::utf8_to_wide(XScreenSaverValue(text, "mode:").value_or("")),
+                Registry::PreviousSaverModeValue, *program);
+    WriteString(core::utf8_to_wide(XScreenSaverSelectedWithoutOurs(text).value_or("")),
+                Registry::PreviousSaverSelectedValue, *program);
+}
+
+std::string AppRegistry::RestorePreviousChoice(const std::string& text) const {
+    const std::optional<RegistryKey> program = OpenKey(Registry::ProgramKey);
+    std::wstring mode;
+    std::wstring selected;
+    if (program) {
+        ReadString(*program, Registry::PreviousSaverModeValue, mode);
+        ReadString(*program, Registry::PreviousSaverSelectedValue, selected);
+    }
+    const auto value = [](const std::wstring& stored) {
+        return stored.empty() ? std::nullopt
+                              : std::optional<std::string>(core::wide_to_utf8(stored));
+    };
+    return SetXScreenSaverValue(SetXScreenSaverValue(text, "mode:", value(mode)),
+                                "selected:", value(selected));
 }
 
 int AppRegistry::StoreSaver(const std::wstring& saver, int seconds) {
@@ -188,13 +236,37 @@ int AppRegistry::DoUnregisterSaver() {
     const std::filesystem::path file = XScreenSaverFile();
     // Without the daemon's settings file there is no entry to take out.
     const std::optional<std::string> before = ReadXScreenSaverFile(file);
-    const std::string after = before ? RemoveXScreenSaverLine(*before) : std::string();
-    if (before && after != *before && !WriteXScreenSaverFile(file, after)) {
+    std::string after = before ? RemoveXScreenSaverLine(*before) : std::string();
+    // The daemon's choice goes back only while it is still ours; one made since stays.
+    if (before && XScreenSaverRunsOurs(*before)) {
+        after = RestorePreviousChoice(after);
+    } else if (before) {
+        // Another choice made since names the same entry once ours is gone.
+        if (const auto selected = XScreenSaverSelectedWithoutOurs(*before)) {
+            after = SetXScreenSaverValue(after, "selected:", selected);
+        }
+    }
+    // A file made for us and not changed since goes again.
+    std::wstring made;
+    if (const auto program = OpenKey(Registry::ProgramKey)) {
+        ReadString(*program, Registry::MadeSaverFileValue, made);
+    }
+    const bool remove = before && !made.empty() && core::utf8_to_wide(*before) == made;
+    std::error_code error;
+    if (remove && !std::filesystem::remove(file, error)) {
+        return -1;
+    }
+    if (remove) {
+        if (const auto program = OpenSystemKey(Registry::ProgramKey)) {
+            WriteString(std::wstring(), Registry::MadeSaverFileValue, *program);
+        }
+    }
+    if (!remove && before && after != *before && !WriteXScreenSaverFile(file, after)) {
         return -1;
     }
     const int restored = RestorePreviousSaver();
     if (restored != 0 && before && after != *before) {
-        WriteXScreenSaverFile(file, *before);
+        WriteXScreenSaverFile(file, *before, true);
     }
     return restored;
 }

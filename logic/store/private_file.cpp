@@ -141,6 +141,14 @@ bool CreatePrivateFolder(const std::filesystem::path& folder, bool parents) {
     Fail("Cannot create the folder", folder, error);
 }
 
+void MakePrivateFolder(const std::filesystem::path& folder) {
+    if (!CreatePrivateFolder(folder, true)) {
+        std::error_code ignored;
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ignored);
+    }
+}
+
 void WarnIfOthersCouldWrite(const std::filesystem::path& file, mode_t old_mode, mode_t new_mode) {
     constexpr mode_t others = S_IWGRP | S_IWOTH;
     if ((old_mode & others) == 0 || (new_mode & others) == (old_mode & others)) {

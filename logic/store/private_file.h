@@ -19,6 +19,11 @@ std::filesystem::path GetConfigHome();
 // is left as it is. Returns true when the folder was created here.
 bool CreatePrivateFolder(const std::filesystem::path& folder, bool parents);
 
+// Makes the folder and its missing parents with mode 0700 (CreatePrivateFolder) and shuts other
+// users out of it when it was there already (a folder of another owner keeps its mode): the
+// account's store folders.
+void MakePrivateFolder(const std::filesystem::path& folder);
+
 // Logs a warning naming the file when its old mode let other users write it and the new one
 // does not.
 void WarnIfOthersCouldWrite(const std::filesystem::path& file, mode_t old_mode, mode_t new_mode);

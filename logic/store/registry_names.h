@@ -15,6 +15,12 @@ inline constexpr wchar_t RecentUserValue[] = L"RecentUser";
 inline constexpr wchar_t SpecialBuildValue[] = L"SpecialBuild";
 inline constexpr wchar_t VersionValue[] = L"Version";
 inline constexpr wchar_t PreviousSaverValue[] = L"SCRNSAVE.EXE.PREV";
+// The daemon's choice before ours ("mode:" and "selected:" of ~/.xscreensaver, the index counted
+// without entries of ours; empty: the line was not there), and the text of a settings file made
+// for us, removed again when it is found unchanged.
+inline constexpr wchar_t PreviousSaverModeValue[] = L"XScreenSaver.mode.PREV";
+inline constexpr wchar_t PreviousSaverSelectedValue[] = L"XScreenSaver.selected.PREV";
+inline constexpr wchar_t MadeSaverFileValue[] = L"XScreenSaver.MADE";
 inline constexpr wchar_t WindowPlacementValue[] = L"WindowPlacement";
 inline constexpr wchar_t HideWhenMinimizedValue[] = L"HideWhenMinimized";
 inline constexpr wchar_t FullscreenValue[] = L"Fullscreen";

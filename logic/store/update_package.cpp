@@ -9,17 +9,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string_view>
 
 #include "core/exceptions.h"
 #include "core/process.h"
 #include "core/text.h"
-#include "interop/endpoints.h"
-#include "logic/store/private_file.h"
 #include "engine/net/http_web_request.h"
+#include "interop/endpoints.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/private_file.h"
 
 extern char** environ;
 
@@ -95,6 +99,23 @@ void CheckSignature(const std::string& package, const std::string& signature,
     }
     if (!VerifySignature(package, signature, policy.PublicKey)) {
         Refuse("The update package's signature does not match.");
+    }
+}
+
+// Refuses a package whose own version is missing or not newer than the recorded program version.
+void CheckNewer(const std::string& package) {
+    const std::optional<core::version_numbers> offered = SignedPackageVersion(package);
+    if (!offered) {
+        Refuse("The update package does not name its version.");
+    }
+    core::version_numbers installed{};
+    try {
+        installed = core::parse_version(AppRegistry::instance()->GetVersion());
+    } catch (const std::invalid_argument&) {
+        Refuse("The installed version is not known.");
+    }
+    if (!(*offered > installed)) {
+        Refuse("The update package is not newer than the installed version.");
     }
 }
 
@@ -281,6 +302,30 @@ bool VerifySignature(const std::string& data, const std::string& signature,
                             data.size()) == 1;
 }
 
+std::optional<core::version_numbers> SignedPackageVersion(const std::string& package) {
+    static constexpr std::string_view prefix = "# lumivale-update-version: ";
+    if (package.empty() || package.back() != '\n') {
+        return std::nullopt;
+    }
+    const std::size_t end = package.size() - 1;
+    const std::size_t before = end == 0 ? std::string::npos : package.rfind('\n', end - 1);
+    const std::size_t start = before == std::string::npos ? 0 : before + 1;
+    const std::string_view line(package.data() + start, end - start);
+    if (line.size() <= prefix.size() || line.substr(0, prefix.size()) != prefix) {
+        return std::nullopt;
+    }
+    const std::string_view text = line.substr(prefix.size());
+    if (std::count(text.begin(), text.end(), '.') != 3 ||
+        text.find_first_not_of("0123456789.") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    try {
+        return core::parse_version(std::string(text));
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
 std::wstring DownloadUpdatePackage(const std::wstring& name,
                                    const std::function<void(const std::wstring&)>& started) {
     if (!IsSafePathElement(name, L".sig")) {
@@ -300,6 +345,7 @@ std::wstring DownloadUpdatePackage(const std::wstring& name,
         const std::string package = Fetch(name, policy.MaxPackageSize);
         const std::string signature = Fetch(name + L".sig", kMaxSignatureFile);
         CheckSignature(package, signature, policy);
+        CheckNewer(package);
         WriteNewFile(file, package, 0700);
         WriteNewFile(core::to_path(core::from_path(file) + L".sig"), signature, 0600);
     } catch (...) {
@@ -320,8 +366,9 @@ void StartUpdatePackage(const std::wstring& path) {
     if (package.get() < 0 || signature.get() < 0) {
         Refuse("Cannot open the update package.");
     }
-    CheckSignature(ReadOwnFile(package.get(), policy.MaxPackageSize, "package"),
-                   ReadOwnFile(signature.get(), kMaxSignatureFile, "signature"), policy);
+    const std::string bytes = ReadOwnFile(package.get(), policy.MaxPackageSize, "package");
+    CheckSignature(bytes, ReadOwnFile(signature.get(), kMaxSignatureFile, "signature"), policy);
+    CheckNewer(bytes);
     const int error = StartFromDescriptor(package.get(), file.filename().string());
     if (IsOwnDownloadFolder(file.parent_path())) {
         RemoveFolder(file.parent_path());

@@ -9,7 +9,10 @@
 // transport, core::invalid_operation_exception for everything the package itself gets wrong.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "core/version.h"
 
 namespace Logic {
 
@@ -29,15 +32,23 @@ std::string DecodeHexKey(const std::string& hex);
 bool VerifySignature(const std::string& data, const std::string& signature,
                      const std::string& public_key);
 
+// A package names its own version in its last line, "# lumivale-update-version: 1.2.0.5" and an
+// end of line (a comment to a script, bytes past the end to a program file), which its signature
+// covers: the version the manifest offers is only a hint. The version named there, or nothing
+// when the last line is not such a line.
+std::optional<core::version_numbers> SignedPackageVersion(const std::string& package);
+
 // Makes a new private folder, tells `started` the package's path in it, fetches "/<name>" and
-// "/<name>.sig" from the download endpoint (which must be HTTPS), checks the signature and writes
-// both into the folder; returns the package's path. Nothing is left behind on failure.
+// "/<name>.sig" from the download endpoint (which must be HTTPS), checks the signature and that
+// the package's own version is newer than the recorded program version, and writes both into the
+// folder; returns the package's path. Nothing is left behind on failure.
 std::wstring DownloadUpdatePackage(const std::wstring& name,
                                    const std::function<void(const std::wstring&)>& started = {});
 
 // Opens the package without following links, requires a regular file of the user's that nobody
-// else may write, reads it through that descriptor, checks it against "<path>.sig" and starts it
-// from the same descriptor; does not wait for it. Afterwards the private download folder is
+// else may write, reads it through that descriptor, checks it against "<path>.sig" and its own
+// version against the recorded one (only a newer package starts) and starts it from the same
+// descriptor; does not wait for it. Afterwards the private download folder is
 // removed. Throws when the path is empty, the package is refused or cannot be started.
 void StartUpdatePackage(const std::wstring& path);
 

@@ -1,10 +1,13 @@
 #include "logic/store/xscreensaver_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -18,6 +21,8 @@ namespace {
 
 constexpr char ProgramsResource[] = "programs:";
 constexpr char TimeoutResource[] = "timeout:";
+constexpr char ModeResource[] = "mode:";
+constexpr char SelectedResource[] = "selected:";
 // A time the daemon reads: at most 99999 hours.
 constexpr int LongestTimeout = 99999 * 3600;
 
@@ -169,6 +174,60 @@ std::string FormatTime(int seconds) {
     return text;
 }
 
+// The entries of the programs list in order, each told whether it is ours (enabled or not) and
+// whether it is enabled: the list's value (its lines joined without their continuations) split
+// at every "\n", blank pieces left out.
+struct ListEntry {
+    bool Ours = false;
+    bool Enabled = false;
+};
+
+std::vector<ListEntry> ProgramEntries(const std::string& text) {
+    const std::vector<std::string> lines = SplitLines(text);
+    std::string value;
+    bool inList = false;
+    for (const std::string& line : lines) {
+        std::size_t offset = 0;
+        if (!inList) {
+            offset = ValueOf(line, ProgramsResource);
+            if (offset == std::string::npos) {
+                continue;
+            }
+            inList = true;
+        }
+        const std::size_t length = ContentLength(line);
+        std::string content =
+            offset < length ? line.substr(offset, length - offset) : std::string();
+        if (IsContinued(line) && !content.empty()) {
+            content.pop_back();  // the continuation's "\"
+        }
+        value += content;
+        if (!IsContinued(line)) {
+            break;
+        }
+    }
+    std::vector<ListEntry> entries;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = value.find("\\n", start);
+        const std::string piece =
+            value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::size_t first = piece.find_first_not_of(" \t");
+        if (first != std::string::npos) {
+            const std::size_t label = piece.find_first_not_of(" \t-");
+            const std::size_t length = std::char_traits<char>::length(XScreenSaverLabel);
+            entries.push_back(
+                {label != std::string::npos && piece.compare(label, length, XScreenSaverLabel) == 0,
+                 piece[first] != '-'});
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 2;
+    }
+    return entries;
+}
+
 // The file that holds the content: the target of the links, or the file itself.
 std::optional<std::filesystem::path> Target(const std::filesystem::path& file) {
     std::error_code error;
@@ -252,16 +311,43 @@ std::optional<int> XScreenSaverTimeout(const std::string& text) {
 }
 
 std::string SetXScreenSaverTimeout(const std::string& text, int seconds) {
-    std::vector<std::string> lines = SplitLines(text);
-    for (std::string& line : lines) {
-        const std::size_t value = ValueOf(line, TimeoutResource);
+    return SetXScreenSaverValue(text, TimeoutResource, FormatTime(seconds));
+}
+
+std::optional<std::string> XScreenSaverValue(const std::string& text, const char* resource) {
+    for (const std::string& line : SplitLines(text)) {
+        const std::size_t value = ValueOf(line, resource);
         if (value != std::string::npos) {
-            const std::size_t end = std::max(value, ContentLength(line));
-            line = line.substr(0, value) + FormatTime(seconds) + line.substr(end);
-            return Join(lines);
+            return line.substr(value,
+                               ContentLength(line) > value ? ContentLength(line) - value : 0);
         }
     }
-    const std::string added = std::string(TimeoutResource) + "\t" + FormatTime(seconds) + "\n";
+    return std::nullopt;
+}
+
+std::string SetXScreenSaverValue(const std::string& text, const char* resource,
+                                 const std::optional<std::string>& value) {
+    std::vector<std::string> lines = SplitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        const std::size_t start = ValueOf(line, resource);
+        if (start == std::string::npos) {
+            continue;
+        }
+        if (!value) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            const std::size_t end = std::max(start, ContentLength(line));
+            line = line.substr(0, start) + *value + line.substr(end);
+        }
+        return Join(lines);
+    }
+    if (!value) {
+        return text;
+    }
+    // Aligned as the daemon writes its lines: the value in the third tab column.
+    const std::string name = resource;
+    const std::string added = name + (name.size() < 8 ? "\t\t" : "\t") + *value + "\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (ValueOf(lines[i], ProgramsResource) != std::string::npos) {
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i), added);
@@ -269,6 +355,63 @@ std::string SetXScreenSaverTimeout(const std::string& text, int seconds) {
         }
     }
     return text + (text.empty() || text.back() == '\n' ? "" : "\n") + added;
+}
+
+std::optional<int> XScreenSaverEntryIndex(const std::string& text) {
+    const std::vector<ListEntry> entries = ProgramEntries(text);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].Ours && entries[i].Enabled) {
+            return static_cast<int>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> XScreenSaverSelectedWithoutOurs(const std::string& text) {
+    const std::optional<std::string> selected = XScreenSaverValue(text, SelectedResource);
+    if (!selected || selected->empty() || selected->size() > 6 ||
+        selected->find_first_not_of("0123456789") != std::string::npos) {
+        return selected;
+    }
+    const std::vector<ListEntry> entries = ProgramEntries(text);
+    const auto index = static_cast<std::size_t>(std::stoi(*selected));
+    if (index >= entries.size() || entries[index].Ours) {
+        return selected;
+    }
+    return std::to_string(std::count_if(entries.begin(),
+                                        entries.begin() + static_cast<std::ptrdiff_t>(index),
+                                        [](const ListEntry& entry) { return !entry.Ours; }));
+}
+
+bool XScreenSaverRunsOurs(const std::string& text) {
+    const std::optional<int> index = XScreenSaverEntryIndex(text);
+    return index && XScreenSaverValue(text, ModeResource) == "one" &&
+           XScreenSaverValue(text, SelectedResource) == std::to_string(*index);
+}
+
+std::string NewXScreenSaverFile() {
+    return "# XScreenSaver Preferences File\n"
+           "# Written by Lumivale: \"Make Lumivale your screensaver\".\n"
+           "\n"
+           "programs:\t\t\t\t\t\t\t\t      \\\n"
+           "\n";
+}
+
+bool XScreenSaverInstalled() {
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "";
+    while (!folders.empty()) {
+        const std::size_t colon = folders.find(':');
+        const std::string folder(folders.substr(0, colon));
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        const std::string program = (folder.empty() ? std::string(".") : folder) + "/xscreensaver";
+        struct stat status {};
+        if (::stat(program.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(program.c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::filesystem::path XScreenSaverFile() {
@@ -290,7 +433,19 @@ std::optional<std::string> ReadXScreenSaverFile(const std::filesystem::path& fil
     return text.str();
 }
 
-bool WriteXScreenSaverFile(const std::filesystem::path& file, const std::string& text) {
+bool WriteXScreenSaverFile(const std::filesystem::path& file, const std::string& text,
+                           bool create) {
+    std::error_code error;
+    if (create && !std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        try {
+            ReplaceFile(file, text, 0600);
+        } catch (const core::core_exception& e) {
+            core::log::write(1, L"WriteXScreenSaverFile: Unable to make the screensaver list: " +
+                                    core::utf8_to_wide(e.what()));
+            return false;
+        }
+        return true;
+    }
     const std::optional<std::filesystem::path> target = Target(file);
     struct stat status {};
     if (!target || ::stat(target->c_str(), &status) != 0) {

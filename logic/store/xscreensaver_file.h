@@ -1,7 +1,8 @@
 #pragma once
 // The screensaver's entry in the desktop screensaver daemon's per-user settings file
-// (~/.xscreensaver): one line of its "programs:" list, found by the entry's label, and the
-// daemon's idle time ("timeout:"). The text functions change only the lines they name and keep
+// (~/.xscreensaver): one line of its "programs:" list, found by the entry's label, the daemon's
+// idle time ("timeout:") and its choice ("mode:" and "selected:", the index of the entry it runs).
+// The text functions change only the lines they name and keep
 // every other byte. The file functions read through a symbolic link and replace the link's
 // target as a whole (a temporary file beside the target, renamed over it), so the link stays and
 // a failure leaves the old content whole. Stateless; any thread. Failures give nothing or false
@@ -36,12 +37,34 @@ std::optional<int> XScreenSaverTimeout(const std::string& text);
 // replaced where it stands, otherwise a line goes in before the "programs:" line (or at the end).
 std::string SetXScreenSaverTimeout(const std::string& text, int seconds);
 
+// The value of a resource line ("mode:", "selected:"), without blanks around it; nothing when the
+// text has no such line.
+std::optional<std::string> XScreenSaverValue(const std::string& text, const char* resource);
+// The text with the resource's value: an existing line's value is replaced where it stands,
+// otherwise a line goes in before the "programs:" line (or at the end); no value: the line goes.
+std::string SetXScreenSaverValue(const std::string& text, const char* resource,
+                                 const std::optional<std::string>& value);
+// Where our enabled entry stands among all entries of the programs list, counted from 0 as the
+// daemon counts them (disabled ones too); nothing when the list has none.
+std::optional<int> XScreenSaverEntryIndex(const std::string& text);
+// The "selected:" value counted as if every entry of ours were taken out of the list (unchanged
+// when it names an entry of ours or is no index); nothing without such a line.
+std::optional<std::string> XScreenSaverSelectedWithoutOurs(const std::string& text);
+// True when the daemon runs our entry alone: "mode: one" and "selected:" naming it.
+bool XScreenSaverRunsOurs(const std::string& text);
+// A settings file as the daemon starts one, with an empty programs list to add to.
+std::string NewXScreenSaverFile();
+// True when the daemon's program ("xscreensaver") is an executable on PATH.
+bool XScreenSaverInstalled();
+
 // $HOME/.xscreensaver.
 std::filesystem::path XScreenSaverFile();
 // The file's content, read through links; nothing when it (or a link's target) is absent or
 // cannot be read.
 std::optional<std::string> ReadXScreenSaverFile(const std::filesystem::path& file);
 // Replaces the content of the file, or of the file its links lead to, keeping that file's mode.
-bool WriteXScreenSaverFile(const std::filesystem::path& file, const std::string& text);
+// A file that is not there is made (mode 0600) when `create` is set.
+bool WriteXScreenSaverFile(const std::filesystem::path& file, const std::string& text,
+                           bool create = false);
 
 }  // namespace Logic

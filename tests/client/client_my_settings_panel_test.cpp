@@ -494,7 +494,7 @@ TEST_F(SettingsPanelTest, AStoreThatCannotBeWrittenFlipsTheBoxBack) {
     std::ofstream(store, std::ios::trunc | std::ios::binary) << kept;
 }
 
-TEST_F(SettingsPanelTest, TheScreensaverBoxAddsOneLineToTheDaemonsListAndTakesItAway) {
+TEST_F(SettingsPanelTest, TheScreensaverBoxMakesTheDaemonRunOursAndTakesItAway) {
     // The daemon's settings file on the test's HOME, with a list of programs.
     const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / ".xscreensaver";
     const std::string settings =
@@ -518,8 +518,10 @@ TEST_F(SettingsPanelTest, TheScreensaverBoxAddsOneLineToTheDaemonsListAndTakesIt
     ASSERT_NE(at, std::string::npos) << added;
     const auto lineStart = added.rfind('\n', at) + 1;
     const auto lineEnd = added.find('\n', at) + 1;
-    EXPECT_EQ(added.substr(0, lineStart) + added.substr(lineEnd), settings)
-        << "exactly one line added";
+    std::string chosen = settings;
+    chosen.insert(chosen.find("programs:"), "mode:\t\tone\nselected:\t0\n");
+    EXPECT_EQ(added.substr(0, lineStart) + added.substr(lineEnd), chosen)
+        << "exactly one line added, and the daemon runs it";
     EXPECT_NE(added.find("timeout:\t0:10:00\n"), std::string::npos) << "the user's time kept";
 
     Click(saver);

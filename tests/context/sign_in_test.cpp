@@ -2,13 +2,15 @@
 // records, database and events whether the photo lists are read ahead or one by one, and one
 // failure event for every kind of failure at every step (its text telling a refused account from
 // a failing or unreachable service), with the context dropped and the cache database intact, and
-// a returning account kept offline with its photos until the service answers again.
+// a returning account kept offline with its photos until the service answers again, and a store
+// closed to other users.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/record_jobs.h"
@@ -336,6 +338,43 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
     EXPECT_TRUE(std::filesystem::is_regular_file(photo)) << "a folder it did not make stays";
     EXPECT_FALSE(exists(file));
+}
+
+// The account's store is the user's alone: its folders are 0700, also one an earlier run left
+// open, and the friends' photo files fetched into it can be read by nobody else.
+TEST_F(SignInTest, TheAccountsStoreIsClosedToOtherUsers) {
+    namespace fs = std::filesystem;
+    const auto world = Seed(service, 1, 2, 0);
+    const auto context =
+        MakeAccountContext(provider, world.uid, world.password, FreshMediaFolder());
+    const fs::path folder = core::to_path(context->GetStorageFolder());
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_TRUE(SignIn(context));
+    std::size_t fetched = 0;
+    for (const auto& type : {Logic::RecordStreamType::Original, Logic::RecordStreamType::Thumb}) {
+        Logic::RecordStreamAutoFilter photos(W(world.friends[0]), type, 0, provider);
+        for (const auto& stream : photos.GetRecords()) {
+            Logic::RecordStreamGetIOReq get(provider, stream);
+            EXPECT_TRUE(get.Execute());
+            fetched += fs::exists(core::to_path(stream->GetLocalLink())) ? 1U : 0U;
+        }
+    }
+    EXPECT_EQ(fetched, 4U);
+    EXPECT_EQ(fs::symlink_status(folder).permissions(), fs::perms::owner_all);
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::perms mode = entry.symlink_status().permissions();
+        if (entry.is_directory()) {
+            EXPECT_EQ(mode, fs::perms::owner_all) << entry.path();
+        } else {
+            EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+                << entry.path();
+            ++files;
+        }
+    }
+    EXPECT_GE(files, fetched);
 }
 
 // Told (after the account context, which subscribed first) how the next sign-in ended.

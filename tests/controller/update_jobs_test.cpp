@@ -1,11 +1,12 @@
 // The update jobs against the local service over HTTPS: the check offers only a newer version,
 // the download fetches and checks a signed package, the installation starts it; a tampered
-// package or a version that is not newer never runs.
+// package or a version that is not newer (in the manifest or under the package's signature) never
+// runs.
 #include <filesystem>
 
 #include "core/version.h"
-#include "logic/store/app_registry.h"
 #include "logic/account/jobs/update_jobs.h"
+#include "logic/store/app_registry.h"
 #include "logic/store/update_package.h"
 #include "tests/controller/update_fixture.h"
 
@@ -114,6 +115,12 @@ TEST_F(UpdateJobsTest, NothingOlderOrTamperedIsFetchedOrRun) {
          1},
         {"changed signature",
          [&] { service.reply_with("/Download/Lumivale.exe.sig", std::string(64, '\1')); }, 1},
+        // Offered as newer by the manifest, but older under its signature.
+        {"signed older package",
+         [&] {
+             service.store().set_manifest(Installed(1), true, "#!/bin/sh\nexit 0\n", Installed(-1));
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,9 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "core/exceptions.h"
 #include "core/text.h"
+#include "core/version.h"
+#include "engine/net/http_web_request.h"
 #include "interop/endpoints.h"
 #include "logic/store/update_package.h"
 #include "tests/controller/update_fixture.h"
@@ -104,6 +108,70 @@ TEST_F(UpdatePackageTest, PackageChangedOnDiskAfterTheCheckNeverStarts) {
         Logic::StartUpdatePackage(core::from_path(lumivale::test::PrivateTemp() / "missing")),
         core::invalid_operation_exception);
     EXPECT_TRUE(fs::is_symlink(file));
+}
+
+// A validly signed package whose own version is not newer than the recorded one is neither kept
+// nor started, whatever the manifest offers: the version compared is the one under the signature.
+TEST_F(UpdatePackageTest, ASignedPackageThatIsNotNewerIsNeitherKeptNorStarted) {
+    const std::string offered = lumivale::test::InstalledVersion(1);
+    for (const int step : {-1, 0}) {
+        service.store().set_manifest(offered, true, "#!/bin/sh\nexit 0\n",
+                                     lumivale::test::InstalledVersion(step));
+        ExpectRefused("The update package is not newer than the installed version.");
+    }
+    service.store().with([](auto& state) { state.manifest.package = "#!/bin/sh\nexit 0\n"; });
+    ExpectRefused("The update package does not name its version.");
+
+    // An older signed pair put in a checked package's place does not start either.
+    service.store().set_manifest(offered, true, "#!/bin/sh\nexit 0\n");
+    const std::wstring package = Logic::DownloadUpdatePackage(L"Lumivale.exe");
+    service.store().set_manifest(offered, true, "#!/bin/sh\nexit 0\n",
+                                 lumivale::test::InstalledVersion(-1));
+    const auto served = [&](const std::string& name) {
+        Engine::Net::MemoryReplySink sink(1U << 20U);
+        const auto request = Engine::Net::HttpWebRequest::Create(
+            core::utf8_to_wide(service.download_url() + "/" + name));
+        request->SetExtraCaFile(core::utf8_to_wide(service.ca_file()));
+        request->GetResponse(sink);
+        const auto body = sink.Take();
+        return std::string(body->begin(), body->end());
+    };
+    const std::string older = served(kPackage);
+    ASSERT_EQ(Logic::SignedPackageVersion(older),
+              core::parse_version(lumivale::test::InstalledVersion(-1)));
+    std::ofstream(core::to_path(package), std::ios::binary | std::ios::trunc) << older;
+    std::ofstream(core::to_path(package + L".sig"), std::ios::binary | std::ios::trunc)
+        << served(std::string(kPackage) + ".sig");
+    try {
+        Logic::StartUpdatePackage(package);
+        ADD_FAILURE() << "the older package was started";
+    } catch (const core::invalid_operation_exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The update package is not newer than the installed version.");
+    }
+}
+
+// The version line: the last line, exactly the prefix and four numbers, and an end of line.
+TEST(UpdateSignature, ThePackagesOwnVersionLine) {
+    struct Case {
+        const char* package;
+        std::optional<core::version_numbers> version;
+    };
+    const Case cases[] = {
+        {"#!/bin/sh\n# lumivale-update-version: 1.2.0.5\n", core::version_numbers{1, 2, 0, 5}},
+        {"# lumivale-update-version: 10.0.0.0\n", core::version_numbers{10, 0, 0, 0}},
+        {"#!/bin/sh\n# lumivale-update-version: 1.2.0.5", std::nullopt},
+        {"# lumivale-update-version: 9.9.9.9\nexit 0\n", std::nullopt},
+        {"# lumivale-update-version: 1.2.0\n", std::nullopt},
+        {"# lumivale-update-version: 1.2.0.5 \n", std::nullopt},
+        {"# lumivale-update-version: 1.2.0.99999999999\n", std::nullopt},
+        {"# lumivale-update-version:1.2.0.5\n", std::nullopt},
+        {"# lumivale-update-version: \n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Logic::SignedPackageVersion(c.package), c.version) << c.package;
+    }
 }
 
 TEST(UpdateSignature, KeyAndSignatureShapes) {

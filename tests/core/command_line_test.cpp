@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/command_line.h"
 
@@ -45,6 +46,33 @@ TEST(CommandLine, BuildsFromArguments) {
     EXPECT_EQ(line.value(L"timeout"), L"15");
     EXPECT_TRUE(line.has(L"debug"));
     EXPECT_FALSE(line.has(L"saver"));
+}
+
+// Bytes that are not UTF-8 are named as the user wrote them, and the line is marked unreadable.
+TEST(CommandLine, NamesAnArgumentThatIsNotText) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* expected;  // empty: every argument is text
+    };
+    const Case cases[] = {
+        {{"-install", "-timeout:\xff"}, "The value of -timeout is not valid text (UTF-8)."},
+        {{"/install", "/timeout=1\xfe"}, "The value of /timeout is not valid text (UTF-8)."},
+        {{"--user", "\xff\xfe@x.test", "photos"}, "The value of --user is not valid text (UTF-8)."},
+        {{"-tray", "-debug", "x", "bad\xff"}, "Argument 4 is not valid text (UTF-8)."},
+        {{"-\xff:1"}, "Argument 1 is not valid text (UTF-8)."},
+        {{"caf\xc3", "-s"}, "Argument 1 is not valid text (UTF-8)."},
+        {{"caf\xc3\xa9", "-s", "\xed\xa0\x80"}, "The value of -s is not valid text (UTF-8)."},
+        {{"caf\xc3\xa9", "-s"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"/usr/bin/saver"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const core::command_line line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.invalid_argument(), c.expected) << c.expected;
+        EXPECT_EQ(core::first_invalid_argument(static_cast<int>(argv.size()), argv.data()) == 0,
+                  *c.expected == '\0')
+            << c.expected;
+    }
 }
 
 }  // namespace

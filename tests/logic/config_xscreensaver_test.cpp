@@ -1,10 +1,13 @@
 // The screensaver's entry in the daemon's settings file: the text edits (one line at the head of
 // the programs list, an old or disabled entry of ours replaced where it stands, every other byte
-// kept, the list well formed after a removal, the idle time), and the registration of both
-// programs on the test's HOME: through a symbolic link, refused without a programs list with no
-// stored value written, and undone byte for byte.
+// kept, the list well formed after a removal, the idle time, the entries counted as the daemon
+// counts them), and the registration of both programs on the test's HOME: the daemon made to run
+// ours and its choice before put back, a file made for an installed daemon without one, through a
+// symbolic link, refused without a programs list with no stored value written, and undone byte
+// for byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,6 +39,30 @@ const std::string Settings = Head + Tail;
 std::string Line(const std::string& program) {
     return Logic::XScreenSaverLine(program).value_or("?");
 }
+
+// The text with the daemon running the entry at that index alone, its lines where the daemon
+// would have none: before the programs list.
+std::string Chosen(const std::string& text, int index) {
+    std::string chosen = text;
+    chosen.insert(chosen.find("programs:"),
+                  "mode:\t\tone\nselected:\t" + std::to_string(index) + "\n");
+    return chosen;
+}
+
+// Sets a variable for one scope and puts the old value back.
+class ScopedPath {
+public:
+    explicit ScopedPath(const std::string& value) { ::setenv("PATH", value.c_str(), 1); }
+    ~ScopedPath() { old_ ? ::setenv("PATH", old_->c_str(), 1) : ::unsetenv("PATH"); }
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+    static std::optional<std::string> Copy(const char* text) {
+        return text ? std::optional<std::string>(text) : std::nullopt;
+    }
+    std::optional<std::string> old_ = Copy(std::getenv("PATH"));
+};
 
 TEST(XScreenSaverTextTest, EntryLinesAreAddedReplacedInPlaceAndRemovedAlone) {
     const std::string ours = Line("/opt/lumivale/saver");
@@ -85,6 +112,49 @@ TEST(XScreenSaverTextTest, EntryLinesAreAddedReplacedInPlaceAndRemovedAlone) {
     }
     EXPECT_FALSE(Logic::ListsXScreenSaverProgram(Head + stale + Tail, "/old/place/saver"))
         << "a disabled entry does not count";
+}
+
+// The daemon counts every entry of the list, a disabled one and one whose command goes on over
+// two lines each once; blank pieces are no entries.
+TEST(XScreenSaverTextTest, EntriesAreCountedAsTheDaemonCountsThem) {
+    const std::string ours = Line("/opt/lumivale/saver");
+    const std::string list =
+        "programs:\t\t\\\n"
+        "\t\tmaze -root \\n\\\n"
+        "  -\t\tqix -root -solid \\n\\\n"
+        "\t\tapple2 -root -text \\\n"
+        "\t\t  -program 'fortune' \\n\\\n"
+        "\t\t\\n\\\n";
+    EXPECT_EQ(Logic::XScreenSaverEntryIndex(list + ours + "\n"), 3);
+    EXPECT_EQ(Logic::XScreenSaverEntryIndex(list + "\n"), std::nullopt);
+    EXPECT_EQ(Logic::XScreenSaverEntryIndex("programs:\t\\\n" + ours + "\n"), 0);
+    EXPECT_EQ(Logic::XScreenSaverEntryIndex("programs: \\\n  -" + ours + "\n"), std::nullopt)
+        << "a disabled entry of ours is not run";
+
+    struct Case {
+        std::string text;
+        bool runsOurs;
+        std::optional<std::string> withoutOurs;  // XScreenSaverSelectedWithoutOurs
+    };
+    const std::string two = "programs: \\\n\tmaze \\n\\\n" + ours + "\tqix \\n\\\n\n";
+    const std::vector<Case> cases = {
+        {"mode:\t\tone\nselected:\t1\n" + two, true, "1"},
+        {"mode:\t\tone\nselected:\t2\n" + two, false, "1"},
+        {"mode:\t\tone\nselected:\t0\n" + two, false, "0"},
+        {"mode:\t\trandom\nselected:\t1\n" + two, false, "1"},
+        {"selected:\t-1\n" + two, false, "-1"},
+        {"selected:\t7\n" + two, false, "7"},
+        {two, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Logic::XScreenSaverRunsOurs(c.text), c.runsOurs) << c.text;
+        EXPECT_EQ(Logic::XScreenSaverSelectedWithoutOurs(c.text), c.withoutOurs) << c.text;
+    }
+    EXPECT_EQ(Logic::SetXScreenSaverValue("mode:  random \nprograms: \\\n", "mode:", "one"),
+              "mode:  one \nprograms: \\\n");
+    EXPECT_EQ(Logic::SetXScreenSaverValue("a: 1\nmode: one\nb: 2\n", "mode:", std::nullopt),
+              "a: 1\nb: 2\n");
+    EXPECT_EQ(Logic::SetXScreenSaverValue("a: 1\n", "selected:", "4"), "a: 1\nselected:\t4\n");
 }
 
 TEST(XScreenSaverTextTest, IdleTimeIsReadAndWrittenInTheDaemonsForm) {
@@ -149,8 +219,8 @@ TEST_F(XScreenSaverRegistrationTest, OneLineIsAddedAndRemovedAndEveryOtherByteKe
     EXPECT_FALSE(registry_->IsSaverRegistered());
 
     ASSERT_EQ(registry_->DoRegisterSaver(1), 0);
-    EXPECT_EQ(lumivale_test::ReadBytes(File()), Head + Line(program_) + Tail)
-        << "one line added, the user's 10 minutes kept";
+    EXPECT_EQ(lumivale_test::ReadBytes(File()), Chosen(Head + Line(program_) + Tail, 0))
+        << "one line added and chosen, the user's 10 minutes kept";
     EXPECT_EQ(lumivale_test::Mode(File()), 0600U);
     EXPECT_TRUE(registry_->IsSaverRegistered());
     EXPECT_EQ(Stored(Registry::DesktopKey, Registry::SaverValue), core::utf8_to_wide(program_));
@@ -171,7 +241,8 @@ TEST_F(XScreenSaverRegistrationTest, TheIdleTimeIsSetOnlyWhenNoneIsOrWhenOneIsAs
     lumivale_test::WriteBytes(File(), withoutTimeout);
     ASSERT_EQ(registry_->DoRegisterSaver(1), 0);
     EXPECT_EQ(lumivale_test::ReadBytes(File()),
-              "timeout:\t0:01:00\nprograms:\t\\\n" + Line(program_) + "\t\tmaze -root \\n\\\n\n");
+              "timeout:\t0:01:00\nmode:\t\tone\nselected:\t0\nprograms:\t\\\n" + Line(program_) +
+                  "\t\tmaze -root \\n\\\n\n");
     ASSERT_EQ(registry_->DoRegisterSaver(5, AppRegistry::SaverTimeout::Replace), 0);
     EXPECT_EQ(Logic::XScreenSaverTimeout(lumivale_test::ReadBytes(File())), 300);
     EXPECT_EQ(Stored(Registry::DesktopKey, Registry::SaverTimeoutValue), L"300");
@@ -188,7 +259,7 @@ TEST_F(XScreenSaverRegistrationTest, ALinkedSettingsFileIsWrittenThroughTheLink)
     ASSERT_EQ(registry_->DoRegisterSaver(1), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(File())) << "the link stays a link";
     EXPECT_EQ(std::filesystem::read_symlink(File()), target);
-    EXPECT_EQ(lumivale_test::ReadBytes(target), Head + Line(program_) + Tail);
+    EXPECT_EQ(lumivale_test::ReadBytes(target), Chosen(Head + Line(program_) + Tail, 0));
     EXPECT_EQ(Entries(dotfiles), 1U) << "no temporary left beside the target";
     EXPECT_TRUE(registry_->IsSaverRegistered());
 
@@ -202,8 +273,73 @@ TEST_F(XScreenSaverRegistrationTest, ADisabledOldEntryIsReplacedWhereItStands) {
     const std::string after = "\tqix -root \\n\\\n\n";
     lumivale_test::WriteBytes(File(), before + "-\t\"Lumivale\"  /old/saver -root \\n\\\n" + after);
     ASSERT_EQ(registry_->DoRegisterSaver(1), 0);
-    EXPECT_EQ(lumivale_test::ReadBytes(File()), before + Line(program_) + after);
+    EXPECT_EQ(lumivale_test::ReadBytes(File()), Chosen(before + Line(program_) + after, 1));
     EXPECT_TRUE(registry_->IsSaverRegistered());
+}
+
+// Ticking makes the daemon run our entry ("mode: one", "selected:" its index), every other byte
+// kept; a second install keeps the choice from before the first; unticking puts that choice back
+// byte for byte, and a choice the user made since stays, naming the same entry.
+TEST_F(XScreenSaverRegistrationTest, TheDaemonRunsOursAndTheChoiceBeforeComesBack) {
+    const std::string before = "timeout:\t0:10:00\nmode:\t\trandom\nselected:\t1\n" +
+                               Settings.substr(Settings.find("programs:"));
+    lumivale_test::WriteBytes(File(), before);
+    ASSERT_EQ(registry_->DoRegisterSaver(1), 0);
+    const std::string chosen = "timeout:\t0:10:00\nmode:\t\tone\nselected:\t0\n" +
+                               Head.substr(Head.find("programs:")) + Line(program_) + Tail;
+    EXPECT_EQ(lumivale_test::ReadBytes(File()), chosen);
+    EXPECT_TRUE(Logic::XScreenSaverRunsOurs(lumivale_test::ReadBytes(File())));
+    ASSERT_EQ(registry_->DoRegisterSaver(1), 0);
+    EXPECT_EQ(lumivale_test::ReadBytes(File()), chosen) << "installed again: nothing changes";
+    ASSERT_EQ(registry_->DoUnregisterSaver(), 0);
+    EXPECT_EQ(lumivale_test::ReadBytes(File()), before);
+
+    // The user picks qix (index 2 with ours at the head) after the install: it stays picked.
+    ASSERT_EQ(registry_->DoRegisterSaver(1), 0);
+    std::string picked = lumivale_test::ReadBytes(File());
+    picked.replace(picked.find("selected:\t0"), 11, "selected:\t2");
+    lumivale_test::WriteBytes(File(), picked);
+    ASSERT_EQ(registry_->DoUnregisterSaver(), 0);
+    std::string kept = before;
+    kept.replace(kept.find("mode:\t\trandom"), 13, "mode:\t\tone");
+    EXPECT_EQ(lumivale_test::ReadBytes(File()), kept);
+}
+
+// With the daemon installed but its settings never saved, ticking makes the settings file as the
+// daemon would (idle time, mode, selected and the list with our line), readable by the user only;
+// unticking takes an unchanged one away again, and only our part out of one changed since.
+TEST_F(XScreenSaverRegistrationTest, AnInstalledDaemonWithoutSettingsGetsAFileOfItsOwn) {
+    const auto bin = folder_ / "bin";
+    lumivale_test::WriteBytes(bin / "xscreensaver", "#!/bin/sh\n");
+    std::filesystem::permissions(bin / "xscreensaver", std::filesystem::perms::owner_all);
+    const ScopedPath path("/nonexistent:" + bin.string());
+    ASSERT_EQ(registry_->DoRegisterSaver(1), 0);
+    const std::string made = lumivale_test::ReadBytes(File());
+    EXPECT_EQ(made,
+              "# XScreenSaver Preferences File\n"
+              "# Written by Lumivale: \"Make Lumivale your screensaver\".\n"
+              "\n"
+              "timeout:\t0:01:00\n"
+              "mode:\t\tone\n"
+              "selected:\t0\n"
+              "programs:\t\t\t\t\t\t\t\t      \\\n" +
+                  Line(program_) + "\n");
+    EXPECT_EQ(lumivale_test::Mode(File()), 0600U);
+    EXPECT_TRUE(registry_->IsSaverRegistered());
+    ASSERT_EQ(registry_->DoUnregisterSaver(), 0);
+    EXPECT_FALSE(std::filesystem::exists(File())) << "an unchanged file of ours goes again";
+
+    ASSERT_EQ(registry_->DoRegisterSaver(1), 0);
+    lumivale_test::WriteBytes(File(), made + "lock:\t\tTrue\n");
+    ASSERT_EQ(registry_->DoUnregisterSaver(), 0);
+    EXPECT_EQ(lumivale_test::ReadBytes(File()),
+              "# XScreenSaver Preferences File\n"
+              "# Written by Lumivale: \"Make Lumivale your screensaver\".\n"
+              "\n"
+              "timeout:\t0:01:00\n"
+              "programs:\t\t\t\t\t\t\t\t      \\\n"
+              "\n"
+              "lock:\t\tTrue\n");
 }
 
 TEST_F(XScreenSaverRegistrationTest, WithoutADaemonsListNothingIsWrittenAndItFails) {
@@ -212,8 +348,9 @@ TEST_F(XScreenSaverRegistrationTest, WithoutADaemonsListNothingIsWrittenAndItFai
     EXPECT_EQ(registry_->DoRegisterSaver(1), -1);
     EXPECT_EQ(lumivale_test::ReadBytes(File()), noList);
     std::filesystem::remove(File());
+    const ScopedPath path((folder_ / "no-programs").string());
     EXPECT_EQ(registry_->DoRegisterSaver(1), -1);
-    EXPECT_FALSE(std::filesystem::exists(File())) << "no daemon in use: nothing made";
+    EXPECT_FALSE(std::filesystem::exists(File())) << "no daemon installed: nothing made";
     // A link to nowhere is no settings file either.
     std::filesystem::create_symlink(folder_ / "missing", File());
     EXPECT_EQ(registry_->DoRegisterSaver(1), -1);

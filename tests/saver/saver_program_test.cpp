@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +31,7 @@
 #include "host/instance_channel.h"
 #include "tests/client/client_fixture.h"
 #include "tests/client/program_run.h"
+#include "tests/support/child_process.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/waits.h"
 
@@ -119,6 +122,38 @@ TEST(SaverProgramTest, ArgumentTable) {
             run.Signal(SIGTERM);
         }
         EXPECT_EQ(run.Finish(), c.code) << c.args << "\n" << run.Log().toStdString();
+    }
+}
+
+// An argument that is not UTF-8 is refused by name and nothing is written: the daemon's file
+// and the stored values stay as they were.
+TEST(SaverProgramTest, AnArgumentThatIsNotTextChangesNothing) {
+    const std::filesystem::path home = lumivale::test::TestHome();
+    const std::filesystem::path file = home / ".xscreensaver";
+    const std::string before =
+        "timeout:\t0:10:00\nmode:\trandom\nprograms:\t\t\t\t\\\n  qix -root\t\\n\\\n\n";
+    std::ofstream(file, std::ios::binary) << before;
+    const std::filesystem::path registry = home / "config" / "lumivale" / "registry";
+    const bool stored = std::filesystem::exists(registry);
+    const std::string storedBefore = stored ? lumivale::test::ReadAll(registry) : std::string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;
+    };
+    const Case cases[] = {
+        {{"-install", "-timeout:\xff"}, "The value of -timeout"},
+        {{"/install", "/timeout", "1\xfe"}, "The value of /timeout"},
+        {{"-uninstall", "\xc3"}, "The value of -uninstall"},
+    };
+    for (const Case& c : cases) {
+        lumivale::test::ChildProcess saver(LUMIVALE_SAVER_BIN, c.args, home);
+        const lumivale::test::ChildRun run = saver.Wait();
+        EXPECT_EQ(static_cast<signed char>(run.exit_code), -1) << c.named;
+        EXPECT_EQ(run.err, "saver: " + std::string(c.named) +
+                               " is not valid text (UTF-8). Nothing was changed.\n");
+        EXPECT_EQ(lumivale::test::ReadAll(file), before) << c.named;
+        EXPECT_EQ(std::filesystem::exists(registry), stored) << c.named;
+        EXPECT_EQ(stored ? lumivale::test::ReadAll(registry) : std::string(), storedBefore);
     }
 }
 

@@ -120,5 +120,30 @@ TEST_F(CliProgram, APasswordArgumentIsRefusedUnread) {
     EXPECT_TRUE(service.requests().empty());
 }
 
+// An argument that is not UTF-8 is refused by name before any request: the title stays.
+TEST_F(CliProgram, AnArgumentThatIsNotTextIsRefusedByName) {
+    service.add_account("ann@example.org", "pa55");
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;
+    };
+    const Case cases[] = {
+        {{"--user", "ann@example.org", "title", "m-1", "bad\xff\xfetitle"},
+         "The argument TEXT is not valid text (UTF-8)."},
+        {{"--user", "\xff\xfe@x.test", "photos"}, "The value of --user is not valid text (UTF-8)."},
+        {{"--user=\xff", "photos"}, "The value of --user is not valid text (UTF-8)."},
+        {{"--user", "ann@example.org", "upload", "/tmp/x.jpg", "\xc3"},
+         "The argument TITLE is not valid text (UTF-8)."},
+        {{"--user", "ann@example.org", "photos\xff"}, "The command is not valid text (UTF-8)."},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = cli(c.args, "pa55");
+        EXPECT_EQ(run.exit_code, 2) << c.named;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string(c.named) + "\n");
+    }
+    EXPECT_TRUE(service.requests().empty());
+}
+
 }  // namespace
 }  // namespace lumivale::test

@@ -1,142 +1,27 @@
 #pragma once
-// Runs the lumivale-cli program as a child process for the tool tests: its own session (no
-// controlling terminal, so a missing password never waits for typing), stdin from /dev/null,
-// stdout and stderr into files of the caller's folder. The environment is this process's, with
-// LUMIVALE_PASSWORD and the given variables replaced. One object per child; Wait or Kill end it
-// (the destructor kills and reaps a child still running); Running reaps a child that ended by
-// itself. Failures are test failures.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
+// Runs the lumivale-cli program as a child process for the tool tests (see ChildProcess), with
+// LUMIVALE_PASSWORD set to the given text besides the given variables.
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace lumivale::test {
 
-struct CliRun {
-    int exit_code = -1;  // 128 + the signal for a child ended by one
-    std::string out;
-    std::string err;
-};
+using CliRun = ChildRun;
 
-inline std::string ReadAll(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    std::string bytes(error ? 0 : size, '\0');
-    std::ifstream(path, std::ios::binary)
-        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
-class CliChild {
+class CliChild : public ChildProcess {
 public:
-    using Environment = std::map<std::string, std::string>;
-
     CliChild(const std::vector<std::string>& args, const std::string& password,
              const std::filesystem::path& folder, const Environment& extra = {})
-        : out_(folder / "cli-out.txt"), err_(folder / "cli-err.txt") {
-        Environment variables = extra;
-        variables["LUMIVALE_PASSWORD"] = password;
-        std::vector<std::string> env_text;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            if (variables.count(text.substr(0, text.find('='))) == 0) {
-                env_text.push_back(text);
-            }
-        }
-        for (const auto& [name, value] : variables) {
-            env_text.push_back(name + "=" + value);
-        }
-        std::vector<char*> envp;
-        for (auto& text : env_text) {
-            envp.push_back(text.data());
-        }
-        envp.push_back(nullptr);
-
-        std::vector<std::string> argv_text{LUMIVALE_CLI_BINARY};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& text : argv_text) {
-            argv.push_back(text.data());
-        }
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        const int spawned =
-            posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        EXPECT_EQ(spawned, 0) << std::strerror(spawned);
-        if (spawned != 0) {
-            pid_ = 0;
-        }
-    }
-    ~CliChild() {
-        if (pid_ > 0) {
-            Kill();
-        }
-    }
-    CliChild(const CliChild&) = delete;
-    CliChild& operator=(const CliChild&) = delete;
-
-    // Whether the child still runs; one that has ended is reaped here.
-    bool Running() {
-        if (pid_ <= 0 || reaped_) {
-            return false;
-        }
-        reaped_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
-        return !reaped_;
-    }
-
-    CliRun Wait() {
-        CliRun run;
-        if (pid_ <= 0) {
-            return run;
-        }
-        if (!reaped_) {
-            EXPECT_EQ(::waitpid(pid_, &status_, 0), pid_);
-        }
-        const int status = status_;
-        pid_ = 0;
-        reaped_ = false;
-        run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = ReadAll(out_);
-        run.err = ReadAll(err_);
-        return run;
-    }
-    // Ends the child at once, as a crash or a closed terminal would.
-    CliRun Kill() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-        }
-        return Wait();
-    }
+        : ChildProcess(LUMIVALE_CLI_BINARY, args, folder, WithPassword(extra, password)) {}
 
 private:
-    std::filesystem::path out_;
-    std::filesystem::path err_;
-    pid_t pid_ = 0;
-    int status_ = 0;
-    bool reaped_ = false;
+    static Environment WithPassword(Environment variables, const std::string& password) {
+        variables["LUMIVALE_PASSWORD"] = password;
+        return variables;
+    }
 };
 
 }  // namespace lumivale::test

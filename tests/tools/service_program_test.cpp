@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/tools/http_probe.h"
@@ -49,6 +51,20 @@ TEST(ServiceProgram, ServesTheDemoAccountUntilTerminated) {
     const ProbeReply profile = call(service_url, ca, "/getaccountprofile", authorization);
     EXPECT_EQ(profile.status, 200);
     EXPECT_NE(profile.body.find("totalMedia=\"6\""), std::string::npos) << profile.body;
+
+    // Every private key the service keeps (TLS and update signing) is its owner's alone.
+    std::size_t keys = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (text.find("PRIVATE KEY") != std::string::npos) {
+            ++keys;
+            EXPECT_EQ(entry.symlink_status().permissions(),
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                << entry.path();
+        }
+    }
+    EXPECT_GE(keys, 2U);
 
     ::kill(child, SIGTERM);
     int status = 0;

@@ -368,8 +368,12 @@ TEST_F(ServiceProtocol, DownloadEndpointServesManifestAndPackage) {
     const XmlElement root = service::parse_xml(manifest.body);
     EXPECT_EQ(attr(root.first("application"), "version"), "1.2.0.5");
     EXPECT_EQ(attr(root.first("application"), "mandatory"), "true");
+    // The package names its version in its last line, under the signature.
     EXPECT_EQ(probe(ProbeRequest(service.download_url() + "/Lumivale.exe", service.ca_file())).body,
-              "package bytes");
+              "package bytes\n# lumivale-update-version: 1.2.0.5\n");
+    service.store().set_manifest("1.2.0.5", true, "#!/bin/sh\n", "1.0.0.9");
+    EXPECT_EQ(probe(ProbeRequest(service.download_url() + "/Lumivale.exe", service.ca_file())).body,
+              "#!/bin/sh\n# lumivale-update-version: 1.0.0.9\n");
     EXPECT_EQ(service.requests_to("/manifest.xml").at(0).scheme, "http");
 }
 

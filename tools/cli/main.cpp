@@ -2,12 +2,16 @@
 // LUMIVALE_CA_FILE, one command per run.
 //   lumivale-cli [-debug] [--user EMAIL] COMMAND [ARGUMENTS]
 // The password comes from LUMIVALE_PASSWORD or is asked for on the terminal. A failure prints
-// its text on standard error and ends with 1; a wrong command line ends with 2.
+// its text on standard error and ends with 1; a wrong command line, or an argument that is not
+// valid text (UTF-8), ends with 2 before anything is sent.
+#include <algorithm>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "tools/cli/commands.h"
@@ -25,6 +29,7 @@ struct CommandLine {
     bool help = false;
     std::wstring user;
     std::vector<std::string> words;  // the command and its arguments
+    std::vector<int> positions;      // where each word stands among the arguments
 };
 
 int Usage(std::ostream& out, int code) {
@@ -49,6 +54,7 @@ std::string Parse(int argc, char** argv, CommandLine& line) {
         const std::string arg = argv[i];
         if (positional_only || arg.empty() || arg[0] != '-' || arg == "-") {
             line.words.push_back(arg);
+            line.positions.push_back(i);
         } else if (arg == "--") {
             positional_only = true;
         } else if (arg == "-debug" || arg == "--debug") {
@@ -70,6 +76,34 @@ std::string Parse(int argc, char** argv, CommandLine& line) {
     return {};
 }
 
+// Names an argument that is not valid text: a command's argument by its synopsis ("the argument
+// TEXT"), anything else as the shared parser names it.
+std::string InvalidArgument(const CommandLine& line, int argc, char** argv, int position) {
+    for (std::size_t word = 0; word < line.positions.size(); ++word) {
+        if (line.positions[word] != position) {
+            continue;
+        }
+        if (word == 0) {
+            return core::invalid_argument_text("the command");
+        }
+        const Command* command = lumivale::cli::FindCommand(line.words.front());
+        std::istringstream synopsis(command != nullptr ? command->synopsis : "");
+        std::string name;
+        std::size_t read = 0;
+        while (read < word && synopsis >> name) {
+            ++read;
+        }
+        name.erase(
+            std::remove_if(name.begin(), name.end(), [](char c) { return c == '[' || c == ']'; }),
+            name.end());
+        if (read == word && !name.empty()) {
+            return core::invalid_argument_text("the argument " + name);
+        }
+        break;
+    }
+    return core::invalid_argument_text(core::argument_name(argc, argv, position));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +112,11 @@ int main(int argc, char** argv) {
 #endif
     CommandLine line;
     const std::string problem = Parse(argc, argv, line);
+    // Text that cannot be read is refused before anything is sent or changed.
+    if (const int bad = core::first_invalid_argument(argc, argv)) {
+        std::cerr << InvalidArgument(line, argc, argv, bad) << "\n";
+        return 2;
+    }
     if (!problem.empty()) {
         std::cerr << problem << "\n";
         return Usage(std::cerr, 2);

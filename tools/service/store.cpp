@@ -330,11 +330,19 @@ std::string Store::add_event(const std::string& recipient, const std::string& fr
     return state_.add_event(recipient, from, type, attributes);
 }
 
-void Store::set_manifest(const std::string& version, bool mandatory, const std::string& package) {
+void Store::set_manifest(const std::string& version, bool mandatory, const std::string& body,
+                         const std::string& package_version) {
+    std::string package = body;
+    if (!package.empty() && package.back() != '\n') {
+        package += '\n';
+    }
+    package +=
+        "# lumivale-update-version: " + (package_version.empty() ? version : package_version) +
+        "\n";
     std::lock_guard lock(mutex_);
     state_.manifest.version = version;
     state_.manifest.mandatory = mandatory;
-    state_.manifest.package = package;
+    state_.manifest.package = std::move(package);
 }
 
 std::optional<AccountInfo> Store::account(const std::string& uid) {

@@ -65,7 +65,7 @@ struct ManifestInfo {
     std::string file = "Lumivale.exe";
     std::string version = "1.0.0.1";
     bool mandatory = false;
-    std::string package;  // the package's bytes
+    std::string package;  // the package's bytes, its version line last
 };
 
 struct State {
@@ -144,7 +144,11 @@ public:
     void subscribe(const std::string& uid, const std::string& glid);
     std::string add_event(const std::string& recipient, const std::string& from,
                           const std::string& type, const Attributes& attributes = {});
-    void set_manifest(const std::string& version, bool mandatory, const std::string& package);
+    // The package is the body with its version line appended, "# lumivale-update-version: " and
+    // the package's version (the offered one unless another is given) and an end of line, which
+    // the client reads from the signed bytes (logic/store/update_package.h).
+    void set_manifest(const std::string& version, bool mandatory, const std::string& body,
+                      const std::string& package_version = {});
 
     // Inspection (copies).
     std::optional<AccountInfo> account(const std::string& uid);

@@ -3,6 +3,10 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -31,7 +35,13 @@ EVP_PKEY* make_key(const std::filesystem::path& file) {
         throw std::runtime_error("test service: cannot make the update signing key");
     }
     std::filesystem::create_directories(file.parent_path());
-    FILE* out = std::fopen(file.c_str(), "wb");
+    // A private key: readable by its owner only, as the TLS keys beside it.
+    const int fd =
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    FILE* out = fd < 0 || ::fchmod(fd, 0600) != 0 ? nullptr : ::fdopen(fd, "wb");
+    if (out == nullptr && fd >= 0) {
+        ::close(fd);
+    }
     const bool written = out != nullptr &&
                          PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
     if (out != nullptr) {
@@ -49,7 +59,13 @@ EVP_PKEY* make_key(const std::filesystem::path& file) {
 UpdateSigner::UpdateSigner(const std::filesystem::path& data_dir) : key_(std::make_unique<Key>()) {
     const std::filesystem::path file = data_dir / "update-signing.pem";
     key_->pkey = load_key(file);
-    if (key_->pkey == nullptr) {
+    if (key_->pkey != nullptr) {
+        // A key an earlier version wrote open to others is closed.
+        std::error_code ignored;
+        std::filesystem::permissions(
+            file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::perm_options::replace, ignored);
+    } else {
         key_->pkey = make_key(file);
     }
 }

@@ -18,6 +18,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/model/base_record.h"
 #include "logic/store/image_services.h"
+#include "logic/store/private_file.h"
 
 namespace Logic {
 
@@ -204,9 +205,10 @@ bool RecordStreamAmazonS3Proxy::GetFile(const std::shared_ptr<Interop::Ticket>& 
     }
     const std::wstring local = ticket->GetLocalURL();
     const fs::path target = core::to_path(local);
-    // The stream-type folder is made here; a missing storage folder is the caller's failure.
+    // The stream-type folder is made here (0700); a missing storage folder is the caller's
+    // failure.
     if (!fs::exists(target.parent_path())) {
-        fs::create_directory(target.parent_path());
+        CreatePrivateFolder(target.parent_path(), false);
     }
     const std::wstring partial = TemporaryName(local);
     std::error_code ignored;

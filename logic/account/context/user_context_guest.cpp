@@ -15,6 +15,7 @@
 #include "logic/events/events.h"
 #include "logic/model/path_rules.h"
 #include "logic/store/guest_account.h"
+#include "logic/store/private_file.h"
 
 namespace Logic {
 
@@ -28,7 +29,11 @@ bool CopyStreamFile(const std::wstring& source, const std::wstring& destination)
     std::error_code error;
     const fs::path from = core::to_path(source);
     const fs::path to = core::to_path(destination);
-    fs::create_directories(to.parent_path(), error);
+    try {
+        MakePrivateFolder(to.parent_path());
+    } catch (const core::core_exception&) {
+        error = std::make_error_code(std::errc::permission_denied);
+    }
     if (!error && fs::exists(from, error)) {
         fs::copy_file(from, to, fs::copy_options::none, error);
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
@@ -16,6 +17,7 @@
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/navigate_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/store/private_file.h"
 
 namespace Logic {
 
@@ -65,7 +67,9 @@ private:
 
 void CreateStorageFolder(const std::wstring& folder) {
     try {
-        std::filesystem::create_directories(core::to_path(folder));
+        // The account's photos and records are the user's alone: the folder is closed to
+        // others, also one an earlier run made open.
+        MakePrivateFolder(core::to_path(folder));
     } catch (const std::filesystem::filesystem_error&) {
         core::log::write(2, L"AccountLoginIOReq::DoExecute, Path Operation Failed.");
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/process.h"
@@ -22,6 +23,7 @@
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/store/private_file.h"
 #include "logic/store/upload_copies.h"
 #include "logic/store/upload_media.h"
 
@@ -266,7 +268,11 @@ bool RecordPutIOReq::CopyToStorage(const std::shared_ptr<Record>& record,
         if (destination.empty()) {
             error = std::make_error_code(std::errc::invalid_argument);
         } else {
-            std::filesystem::create_directories(to.parent_path(), error);
+            try {
+                MakePrivateFolder(to.parent_path());
+            } catch (const core::core_exception&) {
+                error = std::make_error_code(std::errc::permission_denied);
+            }
             if (!error) {
                 std::filesystem::copy_file(core::to_path(ticket->GetLocalURL()), to, error);
             }

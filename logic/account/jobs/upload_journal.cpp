@@ -15,6 +15,7 @@
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/store/cache_database.h"
+#include "logic/store/private_file.h"
 #include "logic/store/upload_media.h"
 
 namespace Logic {
@@ -102,7 +103,7 @@ void CopyUploadFiles(const Record& journal, const Interop::Media& media) {
             continue;
         }
         const fs::path to = core::to_path(stream->GetLocalLink());
-        fs::create_directories(to.parent_path());
+        MakePrivateFolder(to.parent_path());
         // The name is the record's own: a file there is a copy an earlier try left unfinished.
         fs::copy_file(core::to_path(ticket->GetLocalURL()), to,
                       fs::copy_options::overwrite_existing);
