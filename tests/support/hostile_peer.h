@@ -53,7 +53,7 @@ public:
     std::string Url(const std::string& path = {}) const;
     // The CA that signs the peer's certificates (its trusted one is accepted with it).
     std::string CaFile() const;
-    // Connections accepted, and requests read whole, so far.
+    // Connections accepted, and requests received (after a completed handshake), so far.
     std::size_t Connections() const { return connections_.load(); }
     std::size_t Requests() const { return requests_.load(); }
 
