@@ -76,15 +76,6 @@ HostilePeer::Reply HostilePeer::Drip(std::chrono::milliseconds every) {
     return reply;
 }
 
-HostilePeer::Reply HostilePeer::Text(int status, const std::string& body) {
-    Reply reply;
-    reply.head = "HTTP/1.1 " + std::to_string(status) +
-                 " Reply\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-    reply.body = body;
-    return reply;
-}
-
 HostilePeer::HostilePeer(Reply reply, service::CertChoice cert)
     : reply_(std::move(reply)), dir_(MakePeerFolder()), tls_(std::make_unique<Tls>()) {
     const service::CertFiles files = service::cert_files(dir_, cert);
@@ -145,7 +136,6 @@ void HostilePeer::Serve() {
         if (client < 0) {
             continue;
         }
-        ++connections_;
         client_ = client;
         if (stopping_) {
             ::shutdown(client, SHUT_RDWR);
