@@ -157,7 +157,6 @@ void HostilePeer::Answer(int client) {
         return SSL_read(ssl, buffer, static_cast<int>(size));
     };
     if (SSL_accept(ssl) == 1 && !ReadHttpRequest(read).empty()) {
-        ++requests_;
         bool open = Send(ssl, reply_.head);
         if (reply_.drip.count() > 0) {
             for (std::size_t i = 0; open; ++i) {

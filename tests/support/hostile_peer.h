@@ -3,8 +3,8 @@
 // request with one reply the test chose: deeply nested XML, a huge body (announced or not), or a
 // drip of one body byte every N ms; it presents one of the test service's certificates
 // (tools/service/certs.h: trusted, wrong host, not yet valid, ...). Connections are served one at
-// a time on one thread, each closed after its reply; the destructor ends a reply in progress. The
-// request counter is thread-safe; set-up failures throw std::runtime_error.
+// a time on one thread, each closed after its reply; the destructor ends a reply in progress.
+// Set-up failures throw std::runtime_error.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -51,8 +51,6 @@ public:
     std::string Url(const std::string& path = {}) const;
     // The CA that signs the peer's certificates (its trusted one is accepted with it).
     std::string CaFile() const;
-    // The requests received (after a completed handshake) so far.
-    std::size_t Requests() const { return requests_.load(); }
 
 private:
     struct Tls;
@@ -69,7 +67,6 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
-    std::atomic<std::size_t> requests_{0};
     std::atomic<int> client_{-1};
     std::mutex lock_;
     std::condition_variable wake_;
