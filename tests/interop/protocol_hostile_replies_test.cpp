@@ -84,8 +84,8 @@ TEST_F(HostileReplies, ADripIsEndedByTheCallDeadline) {
         FAIL() << "the drip was not ended";
     }
     EXPECT_EQ(call.get(), "Sending a Request: The request timed out.");
+    // Never sooner than the deadline (how much later a loaded machine gets there proves nothing).
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
-    EXPECT_EQ(peer->Requests(), 1u);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/http_request_reader.h"
+
 namespace lumivale::test {
 
 class CannedServer {
@@ -70,7 +72,9 @@ private:
             if (client < 0) {
                 continue;
             }
-            std::string request = ReadRequest(client);
+            std::string request = ReadHttpRequest([client](char* buffer, std::size_t size) {
+                return ::recv(client, buffer, size, 0);
+            });
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 last_request_ = std::move(request);
@@ -99,30 +103,6 @@ private:
             }
             sent += static_cast<std::size_t>(n);
         }
-    }
-
-    // The head and as much body as Content-Length announces.
-    static std::string ReadRequest(int client) {
-        std::string data;
-        char buffer[4096];
-        std::size_t wanted = std::string::npos;
-        while (wanted == std::string::npos || data.size() < wanted) {
-            const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
-            if (n <= 0) {
-                break;
-            }
-            data.append(buffer, static_cast<std::size_t>(n));
-            const std::size_t head_end = data.find("\r\n\r\n");
-            if (wanted == std::string::npos && head_end != std::string::npos) {
-                std::size_t body = 0;
-                const std::size_t field = data.find("\r\nContent-Length: ");
-                if (field != std::string::npos && field < head_end) {
-                    body = std::strtoul(data.c_str() + field + 18, nullptr, 10);
-                }
-                wanted = head_end + 4 + body;
-            }
-        }
-        return data;
     }
 
     std::string reply_;

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tests/support/http_request_reader.h"
+
 namespace lumivale::test {
 
 namespace {
@@ -35,30 +37,6 @@ std::string OkHead(const std::string& content_type, const std::string& length) {
         head += "Content-Length: " + length + "\r\n";
     }
     return head + "Connection: close\r\n\r\n";
-}
-
-// The head and whatever body Content-Length announces; false when the client went first.
-bool ReadRequest(SSL* ssl) {
-    std::string data;
-    std::size_t wanted = std::string::npos;
-    char buffer[4096];
-    while (wanted == std::string::npos || data.size() < wanted) {
-        const int n = SSL_read(ssl, buffer, sizeof buffer);
-        if (n <= 0) {
-            return false;
-        }
-        data.append(buffer, static_cast<std::size_t>(n));
-        const std::size_t head_end = data.find("\r\n\r\n");
-        if (wanted == std::string::npos && head_end != std::string::npos) {
-            std::size_t body = 0;
-            const std::size_t field = data.find("\r\nContent-Length: ");
-            if (field != std::string::npos && field < head_end) {
-                body = std::strtoul(data.c_str() + field + 18, nullptr, 10);
-            }
-            wanted = head_end + 4 + body;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -95,15 +73,6 @@ HostilePeer::Reply HostilePeer::Drip(std::chrono::milliseconds every) {
     reply.head = OkHead("text/xml; charset=utf-8", "1000000");
     reply.body = "<";
     reply.drip = every;
-    return reply;
-}
-
-HostilePeer::Reply HostilePeer::Text(int status, const std::string& body) {
-    Reply reply;
-    reply.head = "HTTP/1.1 " + std::to_string(status) +
-                 " Reply\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-    reply.body = body;
     return reply;
 }
 
@@ -167,7 +136,6 @@ void HostilePeer::Serve() {
         if (client < 0) {
             continue;
         }
-        ++connections_;
         client_ = client;
         if (stopping_) {
             ::shutdown(client, SHUT_RDWR);
@@ -185,8 +153,10 @@ void HostilePeer::Answer(int client) {
     }
     SSL_set_fd(ssl, client);
     // A client that refuses the certificate ends the handshake here.
-    if (SSL_accept(ssl) == 1 && ReadRequest(ssl)) {
-        ++requests_;
+    const auto read = [ssl](char* buffer, std::size_t size) {
+        return SSL_read(ssl, buffer, static_cast<int>(size));
+    };
+    if (SSL_accept(ssl) == 1 && !ReadHttpRequest(read).empty()) {
         bool open = Send(ssl, reply_.head);
         if (reply_.drip.count() > 0) {
             for (std::size_t i = 0; open; ++i) {

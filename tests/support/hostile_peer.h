@@ -1,10 +1,10 @@
 #pragma once
 // Test support: a small HTTPS server on 127.0.0.1 that plays a hostile service. It answers every
-// request with one reply the test chose: deeply nested XML, a huge body (announced or not), a
-// drip of one body byte every N ms, or a fixed text; it presents one of the test service's
-// certificates (tools/service/certs.h: trusted, wrong host, not yet valid, ...). Connections are
-// served one at a time on one thread, each closed after its reply; the destructor ends a reply
-// in progress. The counters are thread-safe; set-up failures throw std::runtime_error.
+// request with one reply the test chose: deeply nested XML, a huge body (announced or not), or a
+// drip of one body byte every N ms; it presents one of the test service's certificates
+// (tools/service/certs.h: trusted, wrong host, not yet valid, ...). Connections are served one at
+// a time on one thread, each closed after its reply; the destructor ends a reply in progress.
+// Set-up failures throw std::runtime_error.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,8 +41,6 @@ public:
     static Reply Filler(std::uint64_t size, bool announce);
     // A 200 reply that announces a long body and sends one byte of it every `every`.
     static Reply Drip(std::chrono::milliseconds every);
-    // A reply with the status and the body, sent at once.
-    static Reply Text(int status, const std::string& body);
 
     explicit HostilePeer(Reply reply, service::CertChoice cert = service::CertChoice::trusted);
     ~HostilePeer();
@@ -53,9 +51,6 @@ public:
     std::string Url(const std::string& path = {}) const;
     // The CA that signs the peer's certificates (its trusted one is accepted with it).
     std::string CaFile() const;
-    // Connections accepted, and requests read whole, so far.
-    std::size_t Connections() const { return connections_.load(); }
-    std::size_t Requests() const { return requests_.load(); }
 
 private:
     struct Tls;
@@ -72,8 +67,6 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
-    std::atomic<std::size_t> connections_{0};
-    std::atomic<std::size_t> requests_{0};
     std::atomic<int> client_{-1};
     std::mutex lock_;
     std::condition_variable wake_;
