@@ -5,6 +5,7 @@
 #include "client/notify_popups.h"
 #include "client/pictures.h"
 #include "client/resources_text.h"
+#include "client/tray_panel.h"
 #include "host/startup.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
@@ -370,7 +371,8 @@ void LumivaleTaskbar::OnNewPhotosGone(const std::wstring& owner) {
 }
 
 void LumivaleTaskbar::KeepClearOfIcon(CNotifyWindow& popup) {
-    popup.KeepClearOf([this] { return iconPlace_(); });
+    // The whole panel the icon sits in: a pop-up over it would hide the panel's other parts.
+    popup.KeepClearOf([this] { return PanelAroundIcon(iconPlace_()); });
 }
 
 void LumivaleTaskbar::OnUpdateFailed() {

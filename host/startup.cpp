@@ -18,6 +18,7 @@
 #include "logic/store/config_file.h"
 #include "logic/store/guest_account.h"
 #include "logic/store/user.h"
+#include "logic/store/writable_folders.h"
 
 namespace Client {
 namespace {
@@ -63,6 +64,41 @@ void SignInRecent(const std::shared_ptr<ProviderModel>& model, Logic::Controller
     }
 }
 
+// The account the tray's "Sign In" signs in: the recent one (the guest when none is remembered).
+std::wstring RecentLogin() {
+    try {
+        std::wstring login = Logic::AppRegistry::instance()->GetRecentUser();
+        if (!login.empty()) {
+            return login;
+        }
+    } catch (const std::exception& e) {
+        core::log::write(1, L"RecentLogin: " + core::utf8_to_wide(e.what()));
+    }
+    return Logic::GetGuestLogin();
+}
+
+// The account the start-up signs in: the guest when only it has local data, else the recent one.
+std::wstring StartupLogin() {
+    return HasOnlyGuestProfile() ? Logic::GetGuestLogin() : RecentLogin();
+}
+
+void FailSignIn(ProviderModel& model, const std::wstring& login, const std::wstring& problem) {
+    core::log::write(1, L"Sign-in of " + login + L" not started: " + problem);
+    model.Fire(Logic::Event::AccountLogInFailed(login, problem));
+}
+
+}  // namespace
+
+bool FailForUnwritableFolder(ProviderModel& model, const std::wstring& login) {
+    const auto problem = Logic::UnwritableFolderProblem();
+    if (problem) {
+        FailSignIn(model, login, *problem);
+    }
+    return problem.has_value();
+}
+
+namespace {
+
 void Queue(std::wstring name, std::weak_ptr<ProviderModel> model,
            std::weak_ptr<Logic::Controller> controller, bool startup) {
     auto signIn = [model = std::move(model), controller = std::move(controller), startup] {
@@ -75,6 +111,10 @@ void Queue(std::wstring name, std::weak_ptr<ProviderModel> model,
             // An account signed in or is signing in since "Sign In" was chosen: it
             // stays; the recent account's sign-in (or sign-out) would undo it.
             core::log::write(4, L"RecentSignInIOReq: an account is signing in.");
+            return;
+        }
+        if (const auto problem = Logic::UnwritableFolderProblem()) {
+            FailSignIn(*m, startup ? StartupLogin() : RecentLogin(), *problem);
             return;
         }
         if (startup && HasOnlyGuestProfile()) {
@@ -107,7 +147,7 @@ void QueueSignIn(std::wstring name, std::weak_ptr<ProviderModel> model,
                     login = std::move(login), make = std::move(make)] {
         const auto m = model.lock();
         const auto c = controller.lock();
-        if (!m || !c) {
+        if (!m || !c || FailForUnwritableFolder(*m, login)) {
             return;
         }
         std::shared_ptr<Logic::UserContext> context;

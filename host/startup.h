@@ -39,6 +39,11 @@ std::shared_ptr<Logic::UserContext> MakeAccountContext(const std::shared_ptr<Pro
                                                        const std::wstring& login,
                                                        const std::wstring& password);
 
+// When one of the program's folders cannot be written (Logic::FindUnwritableFolder), fails the
+// sign-in of the login with AccountLogInFailed naming the folder and what to do, and returns
+// true; the account's context is then not made (it would fail on the folder, saying less).
+bool FailForUnwritableFolder(ProviderModel& model, const std::wstring& login);
+
 // Queues a sign-in of the login: on the job worker thread the context is made and handed to
 // Controller::AccountLogin. A context that cannot be made (its database does not open) is
 // logged and fails the sign-in with AccountLogInFailed. Nothing happens once the model or the

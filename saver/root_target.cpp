@@ -32,4 +32,11 @@ void RootTarget::Present() {
     }
 }
 
+void RestoreRootBackground(std::uint32_t root) {
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_clear_area(x11->connection(), 1, root, 0, 0, 0, 0);
+        xcb_flush(x11->connection());
+    }
+}
+
 }  // namespace Saver

@@ -5,6 +5,7 @@
 // must outlive the target. Rendering thread only (the main thread here); failures show as a context
 // that cannot be made current.
 #include <QSize>
+#include <cstdint>
 
 #include "engine/graphics/qt/window_target.h"
 
@@ -25,5 +26,10 @@ public:
 private:
     QSize size_;
 };
+
+// Paints the whole root window with its own background again (the desktop's picture or colour), so
+// no frame stays on the desktop once the screensaver ends, and sends the exposure to the programs
+// that draw on the root. Main thread; nothing without an X connection.
+void RestoreRootBackground(std::uint32_t root);
 
 }  // namespace Saver

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "core/command_line.h"
 #include "core/format.h"
@@ -36,6 +37,7 @@
 #include "saver/root_target.h"
 #include "saver/saver_mode.h"
 #include "saver/saver_window.h"
+#include "saver/usage.h"
 
 namespace Saver {
 namespace {
@@ -113,6 +115,12 @@ int RunScreenSaverProgram(int argc, char** argv) {
 }
 
 int Run(int argc, char** argv) {
+    // Help is given whatever else runs, and takes no lock.
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(Usage().c_str(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
     Client::InstanceGuard guard = Client::InstanceGuard::Acquire(InstanceName);
     if (!guard.IsHeld() && IsDaemonCommandLine(argc, argv)) {
         core::log::write(4, L"Run: Waiting for the screensaver that is ending.");
@@ -130,6 +138,9 @@ int Run(int argc, char** argv) {
         return -1;
     }
     const Selection selection = SelectMode(argc, argv);
+    if (const std::string complaint = Complaint(argc, argv, selection); !complaint.empty()) {
+        std::fputs(complaint.c_str(), stderr);
+    }
     // Under the daemon the lock goes back on the stop signal itself.
     const int releaseOnStop = selection.UnderDaemon ? guard.HeldDescriptor() : -1;
     SetSaverMode(selection.SelectedMode);
@@ -246,6 +257,9 @@ int DoRunScreenSaver(const Selection& selection, int releaseOnStop) {
         }
         // The renderer and its target go while the window and the root's stand-in still exist.
         Engine::Graphics::Render::RenderCenter::instance()->ReleaseWindow();
+        if (host && host->IsRoot()) {
+            RestoreRootBackground(host->Id());
+        }
         core::log::write(4, L"DoRunScreenSaver: [END].");
         Logic::ShutdownJobThreads();
     }

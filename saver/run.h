@@ -5,7 +5,7 @@
 // mode, no mode and a successful install or uninstall; -1 when another instance runs, install or
 // uninstall fail, the time-out is not a whole number, the host window cannot be read, or the
 // terminate handler ends the process; 1 or 2 from the settings dialog; the loop's code for the
-// windows; 1 when the window cannot be made. Main thread only.
+// windows; 1 when the window cannot be made; 0 for the usage asked for. Main thread only.
 #include <cstdint>
 #include <optional>
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 
 #include "client/controls/drawing.h"
 #include "client/controls/fonts.h"
@@ -13,7 +14,8 @@ namespace Client {
 OverlayView::OverlayView(std::weak_ptr<Model> model, int viewId,
                          std::weak_ptr<Logic::Controller> controller, int backgroundPicture)
     : ComponentView(std::move(model), viewId, std::move(controller)),
-      background_(LoadImageResource(backgroundPicture)) {
+      picture_(LoadImageResource(backgroundPicture)),
+      background_(picture_) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(background_.isNull() ? QSize(320, 120) : background_.size());
 }
@@ -116,6 +118,33 @@ void OverlayView::Layout() {
     if (title_ != nullptr) {
         Place(title_, TitleInset, 2, width() - 2 * TitleInset, 25);
     }
+}
+
+void OverlayView::StretchPanel(int extra, int stretchY) {
+    const int height = picture_.height() + std::max(0, extra);
+    if (picture_.isNull() || height == background_.height() || stretchY < 0 ||
+        stretchY >= picture_.height()) {
+        return;
+    }
+    if (height == picture_.height()) {
+        background_ = picture_;
+    } else {
+        QImage tall(picture_.width(), height, picture_.format());
+        tall.fill(Qt::transparent);
+        QPainter painter(&tall);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), picture_, QRect(0, 0, picture_.width(), stretchY));
+        const QImage row = picture_.copy(0, stretchY, picture_.width(), 1);
+        for (int y = stretchY; y < stretchY + extra; ++y) {
+            painter.drawImage(QPoint(0, y), row);
+        }
+        painter.drawImage(QPoint(0, stretchY + extra), picture_,
+                          QRect(0, stretchY, picture_.width(), picture_.height() - stretchY));
+        painter.end();
+        background_ = tall;
+    }
+    cache_ = QPixmap();
+    update();
 }
 
 void OverlayView::OnDialogCommand(int id) {

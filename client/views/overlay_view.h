@@ -63,6 +63,10 @@ protected:
     void SetRefusal(const std::wstring& text, QLineEdit* box);
     // Places a control at (x, y), at the size given or its own (0 x 0), and shows it.
     void Place(QWidget* child, int x, int y, int cx = 0, int cy = 0, bool visible = true);
+    // Makes the panel `extra` pixels taller than its picture (0: the picture's height): the
+    // picture's row at `stretchY`, a plain row of the panel, is repeated to fill the added height.
+    // Layout then sizes the view to it.
+    void StretchPanel(int extra, int stretchY);
     // What the concrete view paints over the background (marks); nothing here.
     virtual void PaintOver(QPainter& /*painter*/) {}
     // The view was hidden: password boxes are emptied here by the views that have them.
@@ -76,7 +80,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    QImage background_;
+    QImage picture_;          // the background picture as loaded
+    QImage background_;       // the picture at the panel's height
     QPixmap cache_;           // the pixels under the view with the picture; null: compose again
     bool recompose_ = false;  // a new composition is queued
     QLabel* message_ = nullptr;

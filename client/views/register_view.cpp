@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 
 #include "client/canvas_view.h"
 #include "client/controls/drawing.h"
 #include "client/model.h"
 #include "host/startup.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_jobs.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/store/app_registry.h"
 #include "logic/store/config_file.h"
@@ -24,12 +26,30 @@ constexpr int MarkX = 328;
 constexpr int EmailY = 242;
 constexpr int PasswordY = 292;
 constexpr int RetypeY = 342;
+constexpr int MessageY = 376;
+constexpr int MessageWidth = 250;
+constexpr int ButtonRowY = 412;
+// A plain row of the panel's picture between the boxes and the message, repeated to make the
+// panel taller for a long message.
+constexpr int StretchRowY = 370;
 
 QLabel* Grey(QLabel* label) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(100, 100, 100));
     label->setPalette(palette);
     return label;
+}
+
+// One "@" with something before and after it, and no blank or control character: the service's
+// own rule for an account's name.
+bool IsAddressForm(const QString& text) {
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at + 1 >= text.size() || text.indexOf(QLatin1Char('@'), at + 1) != -1) {
+        return false;
+    }
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Control;
+    });
 }
 
 }  // namespace
@@ -75,16 +95,28 @@ void RegisterView::Layout() {
     Place(passwordLabel_, 4, PasswordY, 115, 25);
     Place(retypeLabel_, 4, RetypeY, 115, 25);
     Place(submit_, 265, 374);
-    PlaceChild(close_, 0, 0, signedIn, -1, 412);
-    PlaceChild(signIn_, 0, 0, !signedIn, -1, 412);
+    PlaceChild(close_, 0, 0, signedIn, -1, ButtonRowY + messageExtra_);
+    PlaceChild(signIn_, 0, 0, !signedIn, -1, ButtonRowY + messageExtra_);
     Place(retype_, 125, RetypeY, 200, 22);
     Place(password_, 125, PasswordY, 200, 22);
     Place(email_, 125, EmailY, 200, 22);
     // The hints may run on under the marks' column: their font is the desktop's.
     Place(emailHint_, 130, 265, 240, 25);
     Place(passwordHint_, 130, 315, 240, 25);
-    // Two lines of the message (a refusal wraps at this width) fit above the buttons' row.
-    Place(MessageLabel(), 12, 376, 250, 412 - 376);
+    // Two lines of the message (a refusal wraps at this width) fit above the buttons' row; a
+    // longer one has the height added for it.
+    Place(MessageLabel(), 12, MessageY, MessageWidth, ButtonRowY - MessageY + messageExtra_);
+}
+
+void RegisterView::ShowMessage(const std::wstring& text) {
+    SetMessage(text);
+    const int needed = text.empty() ? 0 : MessageLabel()->heightForWidth(MessageWidth);
+    const int extra = std::max(0, needed - (ButtonRowY - MessageY));
+    if (extra != messageExtra_) {
+        messageExtra_ = extra;
+        StretchPanel(extra, StretchRowY);
+        Layout();
+    }
 }
 
 void RegisterView::PaintOver(QPainter& painter) {
@@ -136,15 +168,16 @@ void RegisterView::OnAddressSettled() {
     if (!controller) {
         return;
     }
-    // An empty address, or one longer than the box holds, is refused without asking.
+    // An address longer than the box holds, or one that is not of an address's form (an empty
+    // one among them), is refused without asking.
     std::wstring refusal = TooLongText(email_, L"Your email address");
-    if (email_->text().isEmpty()) {
-        refusal = L"Please enter a valid email address.";
+    if (refusal.empty() && !IsAddressForm(email_->text())) {
+        refusal = Logic::InvalidAddressText;
     }
     if (!refusal.empty()) {
         emailState_ = 0;
         emailMessage_ = refusal;
-        SetMessage(refusal);
+        ShowMessage(refusal);
         UpdateSubmit();
         update();
         return;
@@ -172,7 +205,7 @@ void RegisterView::CheckPasswords() {
         }
     }
     // Without a password message, the address's refusal stays in view.
-    SetMessage(message.empty() ? emailMessage_ : message);
+    ShowMessage(message.empty() ? emailMessage_ : message);
     UpdateSubmit();
     update();
 }
@@ -197,7 +230,16 @@ void RegisterView::OnEvent(const Logic::Event::WindowOpened& event) {
     if (event.GetWindowId() != ViewId || Repost(event)) {
         return;
     }
-    SetMessage({});
+    ShowMessage({});
+    // What the service said of the address may have changed since (it was registered meanwhile):
+    // a kept address is checked again.
+    if (!email_->text().isEmpty()) {
+        emailState_ = -1;
+        emailMessage_.clear();
+        UpdateSubmit();
+        update();
+        OnAddressSettled();
+    }
 }
 
 void RegisterView::OnEvent(const Logic::Event::AccountIsExistsSucceeded& event) {
@@ -209,7 +251,7 @@ void RegisterView::OnEvent(const Logic::Event::AccountIsExistsSucceeded& event) 
     }
     emailState_ = event.GetIsExists() ? 0 : 1;
     emailMessage_ = event.GetIsExists() ? L"Email address is not available." : L"";
-    SetMessage(emailMessage_);
+    ShowMessage(emailMessage_);
     UpdateSubmit();
     update();
 }
@@ -218,7 +260,7 @@ void RegisterView::OnEvent(const Logic::Event::AccountIsExistsFailed& event) {
     if (Repost(event)) {
         return;
     }
-    SetMessage(L"We have experienced a problem that should be fixed shortly.");
+    ShowMessage(L"We have experienced a problem that should be fixed shortly.");
     UpdateSubmit();
     update();
     if (QWidget* focus = GetFocusWindow()) {
@@ -231,7 +273,15 @@ void RegisterView::OnEvent(const Logic::Event::AccountRegisterFailed& event) {
         return;
     }
     registering_ = false;
-    SetMessage(event.GetMessage());
+    if (event.GetMessage() == Logic::AccountTakenText ||
+        event.GetMessage() == Logic::InvalidAddressText) {
+        // The address is refused for good: its mark says so, and the refusal stays in view over
+        // the passwords' messages.
+        emailState_ = 0;
+        emailMessage_ = event.GetMessage();
+        update();
+    }
+    ShowMessage(event.GetMessage());
     UpdateSubmit();
     if (QWidget* focus = GetFocusWindow()) {
         focus->setFocus();

@@ -67,6 +67,9 @@ private:
     bool CanSubmit() const;
     void UpdateSubmit();
     void OnRegistered();
+    // Shows the message whole: a message longer than the two lines above the buttons' row makes
+    // the panel taller and moves that row down.
+    void ShowMessage(const std::wstring& text);
 
     QLabel* emailLabel_;
     QLabel* passwordLabel_;
@@ -78,6 +81,7 @@ private:
     QLineEdit* retype_;
     GdiUIEmphasizedButton* submit_;
     GdiUIEmphasizedButton* close_;
+    int messageExtra_ = 0;  // the height added for a long message
     GdiUIEmphasizedButton* signIn_;
     QImage valid_;
     QImage invalid_;

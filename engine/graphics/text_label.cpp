@@ -31,7 +31,10 @@ struct TextLabel::State {
         } else {
             canvas = canvas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }
-        DrawTextOnImage(canvas, QRect(0, 0, width, height), Name, Points, Bold);
+        // Over its bar a caption keeps to one line: a second one would cover the caption
+        // under it. A text of its own (a message) wraps.
+        DrawTextOnImage(canvas, QRect(0, 0, width, height), Name, Points, Bold,
+                        Image ? TextLines::One : TextLines::Wrapped);
         return canvas.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     }
 };

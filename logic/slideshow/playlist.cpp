@@ -113,6 +113,11 @@ std::wstring Playlist::GetEmptyNotice() const {
     if (filter->Owner.empty()) {
         return Model->WasEmptied() ? NoPhotosNotice : std::wstring();
     }
+    if (filter->Generation != 0) {
+        // The owner's new photos were chosen (a notification's "View New Photos"): they are gone,
+        // though the owner may share others.
+        return L"The new photos from " + filter->Owner + L" have been deleted.";
+    }
     return L"There are no photos from " + filter->Owner + L" to show.";
 }
 

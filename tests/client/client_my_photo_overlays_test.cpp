@@ -219,7 +219,7 @@ TEST_F(PhotoOverlaysTest,
         EXPECT_EQ(view.Progress()->text(), QString::fromUtf8(c.progress));
         EXPECT_TRUE(view.GetTitle().isEmpty()) << "every batch starts with an empty title";
     }
-    // The refusal of the last batch's address is not the next batch's.
+    // The refusal of the last batch's address, and the address, are not the next batch's.
     Paste(view.Email(), QString(243, QLatin1Char('e')) + QStringLiteral("@example.org"));
     Click(view.Add());
     EXPECT_EQ(view.MessageLabel()->text(),
@@ -227,6 +227,8 @@ TEST_F(PhotoOverlaysTest,
     EXPECT_EQ(controller_->Count(L"FriendAdd"), 0);
     view.SetPhotoCount(2);
     EXPECT_TRUE(view.MessageLabel()->text().isEmpty());
+    EXPECT_TRUE(view.Email()->text().isEmpty()) << "the refused address is gone with its batch";
+    EXPECT_FALSE(view.Add()->isEnabled());
 }
 
 TEST_F(PhotoOverlaysTest, AddFollowsTheConnectionAndTakesOnlyTheAnswerForItsAddress) {

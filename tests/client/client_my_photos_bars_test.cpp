@@ -11,10 +11,14 @@
 #include <QUrl>
 #include <cstdint>
 
+#include "client/views/my/left_panel.h"
+#include "client/views/my/menu.h"
 #include "client/views/my/photos_action_bar.h"
 #include "client/views/my/photos_description.h"
 #include "client/views/my/profile_bar.h"
+#include "logic/account/context/user_context.h"
 #include "logic/model/base_record.h"
+#include "logic/model/user_profile.h"
 #include "logic/store/guest_account.h"
 #include "my_photos_fixture.h"
 #include "tests/client/quiet_ticks.h"
@@ -79,6 +83,37 @@ TEST_F(MyPhotosTest, QuotaLineFollowsTheProfileAndHidesTheLinkForTheGuestOnly) {
     account.UpdateText();
     EXPECT_TRUE(account.Text().isEmpty());
     EXPECT_TRUE(account.IsLinkShown());
+}
+
+// The guest's photos kept on this computer (waiting for an account of the service) are tiles of
+// My Photos like the uploaded ones: the quota line and the menu's count include them. Another
+// account's photos waiting for their upload are not counted before the service has them.
+TEST_F(MyPhotosTest, TheGuestsKeptPhotosAreCountedWithTheUploadedOnes) {
+    for (const bool guest : {true, false}) {
+        const std::wstring uid = guest ? Logic::BuiltInGuestLogin : L"ann@example.com";
+        SignIn(uid, L"free", 100);
+        const auto context = model_->GetUserContext();
+        auto profile = std::make_shared<Logic::UserProfile>(uid, L"free", 100);
+        profile->Uploaded = 3;
+        context->SetProfile(profile);
+        for (int i = 0; i < 4; ++i) {
+            auto record = std::make_shared<Logic::PhotoRecord>();
+            record->SetGuid(L"p/" + std::to_wstring(i));
+            record->SetOwner(uid);
+            record->SetUploadPending(i == 3);
+            context->AddRecord(record);
+        }
+        EXPECT_EQ(Client::PhotosShown(*context), guest ? 4 : 3) << guest;
+        MyLumivaleProfileBar bar(model_, controller_);
+        bar.resize(400, 26);
+        bar.UpdateText();
+        EXPECT_EQ(bar.Text(), guest ? QStringLiteral("4 photos added")
+                                    : QStringLiteral("3 photos - 97 remaining"));
+        Client::MyLumivaleLeftPanel left(model_, controller_);
+        left.Rebuild();
+        EXPECT_EQ(left.Menu()->GetItemText(0, 0),
+                  guest ? QStringLiteral("My Photos (4)") : QStringLiteral("My Photos (3)"));
+    }
 }
 
 TEST_F(MyPhotosTest, UpgradeLinkOpensTheUpgradePageOverHttps) {

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "client/views/my/media_limit_view.h"
@@ -162,9 +163,14 @@ TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle
     }
     QImage(8, 8, QImage::Format_RGB32).save(file("c.png"), "PNG");
     QImage(8, 8, QImage::Format_RGB32).save(file("fake.jpg"), "PNG");
+    QImage(8, 8, QImage::Format_RGB32).save(file("fake-2.jpeg"), "PNG");
     for (const char* name : {"empty.jpg", "empty-2.JPEG"}) {
         std::ofstream(world.folder / "in" / name, std::ios::binary);
     }
+    // A name whose file cannot be opened (the link's target is gone; a file at mode 000 fails
+    // the same way for a user other than root).
+    std::filesystem::create_symlink(world.folder / "in" / "moved.jpg",
+                                    world.folder / "in" / "gone.jpg");
 
     const auto drop = [&](const QList<QUrl>& urls) {
         QMimeData data;
@@ -177,18 +183,28 @@ TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle
     };
     const auto local = [&](const char* name) { return QUrl::fromLocalFile(file(name)); };
     drop({local("a.JPG"), local("b.jpeg"), local("c.png"), local("empty.jpg"), local("fake.jpg"),
-          QUrl(QStringLiteral("https://example.org/e.jpg")), local("a.JPG")});
+          QUrl(QStringLiteral("https://example.org/e.jpg")), local("gone.jpg"), local("a.JPG")});
     EXPECT_EQ(world.list->PendingFiles(), (QStringList{file("a.JPG"), file("b.jpeg")}));
     auto* refused = world.list->findChild<QMessageBox*>(QStringLiteral("refusedPhotos"));
     ASSERT_NE(refused, nullptr);
-    // An empty .jpg file is said to be empty, not to be something else than a JPEG photo.
+    // Each file is refused for its own cause: an empty, an unreadable or a non-JPEG .jpg file is
+    // not said to be something else than a .jpg file.
     EXPECT_EQ(refused->text(),
               QStringLiteral("Only JPEG photos (.jpg or .jpeg files on this computer) can be "
-                             "added. Not added: c.png, fake.jpg, e.jpg\n\nThis file is empty and "
-                             "was not added: empty.jpg"));
+                             "added. Not added: c.png, e.jpg\n\nThis file cannot be read and was "
+                             "not added: gone.jpg\n\nThis file is empty and was not added: "
+                             "empty.jpg\n\nThis file is not a JPEG picture and was not added: "
+                             "fake.jpg"));
     drop({local("empty.jpg"), local("empty-2.JPEG")});
     EXPECT_EQ(refused->text(),
               QStringLiteral("These files are empty and were not added: empty.jpg, empty-2.JPEG"));
+    drop({local("fake.jpg"), local("fake-2.jpeg"), local("gone.jpg"),
+          QUrl::fromLocalFile(QString::fromStdString((world.folder / "in").string()))});
+    EXPECT_EQ(refused->text(),
+              QStringLiteral("Only JPEG photos (.jpg or .jpeg files on this computer) can be "
+                             "added. Not added: in\n\nThis file cannot be read and was not "
+                             "added: gone.jpg\n\nThese files are not JPEG pictures and were not "
+                             "added: fake.jpg, fake-2.jpeg"));
     refused->close();
     ASSERT_NE(world.list->TitleOverlay(), nullptr);
     EXPECT_EQ(world.list->ShownOverlay(), world.list->TitleOverlay());

@@ -262,6 +262,24 @@ TEST_F(SettingsPanelTest, EachChoiceIsStoredToldToTheSlideshowAndShownAfterARest
     }
     EXPECT_FALSE(panel_->List(MyLumivaleSettingsPanel::FrequencyList)->isEnabled())
         << "Ordered disables the frequency";
+    // And it looks disabled: no white field and no black text, unlike the enabled list above it.
+    const auto looks = [](QWidget* list) {
+        const QImage shown = list->grab().toImage();
+        std::pair<int, int> whiteAndBlack;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb pixel = shown.pixel(x, y);
+                whiteAndBlack.first += qGray(pixel) >= 250 ? 1 : 0;
+                whiteAndBlack.second += qGray(pixel) < 60 ? 1 : 0;
+            }
+        }
+        return whiteAndBlack;
+    };
+    const auto disabled = looks(panel_->List(MyLumivaleSettingsPanel::FrequencyList));
+    const auto enabled = looks(panel_->List(MyLumivaleSettingsPanel::OrderList));
+    EXPECT_GT(enabled.second, 0) << "black text";
+    EXPECT_EQ(disabled.second, 0) << "no black text";
+    EXPECT_GT(enabled.first, 4 * disabled.first) << "white field";
 
     ASSERT_NO_FATAL_FAILURE(Restart());
     for (const auto& c : cases) {

@@ -19,6 +19,7 @@
 #include "client/notify_popups.h"
 #include "client/resources_text.h"
 #include "client/tray.h"
+#include "client/tray_panel.h"
 #include "client/update_context.h"
 #include "client/user_idle.h"
 #include "client_fixture.h"
@@ -349,6 +350,34 @@ TEST_F(PopupTest, EveryPopupOfTheTrayKeepsClearOfItsIcon) {
         EXPECT_TRUE(area.contains(QRect(popup->CurrentPoint(), popup->size())));
         popup->Dismiss();
     }
+}
+
+// The tray's icon in the middle of a panel across the bottom of the screen (the desktop's tray
+// host, with no room reserved for it): the pop-ups keep clear of the whole panel, not only of the
+// icon, so none covers the panel's other parts.
+TEST_F(PopupTest, PopupsKeepClearOfThePanelThatHoldsTheIcon) {
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    panel.setGeometry(area.left(), area.bottom() - 29, area.width(), 30);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, lumivale::test::kHangGuardMs));
+    const QRect icon(area.center().x(), area.bottom() - 26, 24, 24);
+    ASSERT_TRUE(panel.geometry().contains(icon));
+    EXPECT_EQ(Client::PanelAroundIcon(icon), panel.geometry());
+    EXPECT_EQ(Client::PanelAroundIcon(QRect()), QRect());
+
+    Client::LumivaleTaskbar tray(controller_, model_);
+    tray.SetIconPlace([icon] { return icon; });
+    tray.ShowMessageWindow(L"Hello");
+    Client::CNotifyWindow* popup = tray.MessageWindow();
+    ASSERT_NE(popup, nullptr);
+    for (int tick = 0; tick <= Client::CNotifyWindow::Steps; ++tick) {
+        EXPECT_FALSE(QRect(popup->CurrentPoint(), popup->size()).intersects(panel.geometry()))
+            << tick;
+        popup->AnimationTick();
+    }
+    EXPECT_TRUE(area.contains(QRect(popup->CurrentPoint(), popup->size())));
+    popup->Dismiss();
 }
 
 TEST_F(PopupTest, UpdatePopupOfferProgressAndBackAfterAFailure) {

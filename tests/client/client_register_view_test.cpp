@@ -1,7 +1,8 @@
 // The registration overlay over a recording controller: the address checked once typing paused
 // and only its own answer taken, the password marks, Submit and Enter under one rule, one
 // registration at a time with the whole password, the automatic sign-in from the job thread,
-// password boxes emptied, and "Existing User? Sign-In" leading on to the sign-in view.
+// password boxes emptied, "Existing User? Sign-In" leading on to the sign-in view, and addresses
+// refused for their own cause.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_jobs.h"
 #include "logic/events/events.h"
 #include "overlay_fixture.h"
 #include "tests/client/quiet_ticks.h"
@@ -166,6 +168,70 @@ TEST_F(RegisterTest, ExistingUserSignInLeadsToTheSignInView) {
     Click(login_->ButtonById(Client::LoginView::NewAccountButton));
     EXPECT_EQ(canvas_->TopViewId(), Client::RegisterView::ViewId);
     EXPECT_TRUE(login_->isVisible());
+}
+
+// Addresses the service would refuse are said to be refused for their own cause: one of the wrong
+// form is not an address (the service is not asked); one checked as free but registered meanwhile
+// is checked again when the view opens, and a registration refused for it marks it taken and shows
+// the refusal whole, above the buttons' row, on a panel made taller for it.
+TEST_F(RegisterTest, AddressesOfTheWrongFormOrTakenMeanwhileAreRefusedForTheirCause) {
+    for (const char* bad : {"notanemail", "a@b@example.org", "@example.org", "me@", "me @x.org"}) {
+        controller_->Clear();
+        Type(register_->Email(), QString::fromUtf8(bad));
+        ASSERT_TRUE(PumpUntil([&] { return register_->EmailState() == 0; })) << bad;
+        EXPECT_EQ(Message(register_), QStringLiteral("Please enter a valid email address.")) << bad;
+        EXPECT_TRUE(Calls(L"AccountIsExists").empty()) << bad;
+    }
+
+    GoodAddress(QStringLiteral("later@example.org"));
+    ASSERT_EQ(register_->EmailState(), 1);
+    Key(Qt::Key_Escape);
+    controller_->Clear();
+    model_->OpenWindow(Client::RegisterView::ViewId);
+    EXPECT_EQ(register_->EmailState(), -1) << "no mark until the service answered again";
+    EXPECT_EQ(Calls(L"AccountIsExists"),
+              std::vector<std::wstring>{L"AccountIsExists(later@example.org)"});
+    model_->Fire(Logic::Event::AccountIsExistsSucceeded(L"later@example.org", true));
+    EXPECT_EQ(register_->EmailState(), 0);
+    EXPECT_EQ(Message(register_), QStringLiteral("Email address is not available."));
+
+    GoodAddress(QStringLiteral("race@example.org"));
+    Type(register_->Password(), QStringLiteral("123456"));
+    Type(register_->Retype(), QStringLiteral("123456"));
+    const int plainHeight = register_->height();
+    const int rowY = register_->SignInButton()->y();
+    Click(register_->Submit());
+    ASSERT_EQ(Calls(L"AccountRegister").size(), 1u);
+    model_->Fire(Logic::Event::AccountRegisterFailed(L"race@example.org", Logic::AccountTakenText));
+    EXPECT_EQ(register_->EmailState(), 0) << "the green mark goes";
+    EXPECT_EQ(Message(register_), QString::fromWCharArray(Logic::AccountTakenText));
+    const QLabel* label = register_->MessageLabel();
+    const QRect button = register_->SignInButton()->geometry();
+    const int needed = label->heightForWidth(label->width());
+    EXPECT_GE(label->height(), needed);
+    EXPECT_LE(label->y() + needed, button.top()) << "no line behind the button";
+    EXPECT_LE(button.bottom(), register_->height());
+    EXPECT_GT(register_->height(), plainHeight);
+    // The last line is drawn, in the text's colour, where the button does not cover it.
+    const QImage shown = register_->grab().toImage();
+    int dark = 0;
+    for (int y = label->y() + needed - 12; y < label->y() + needed; ++y) {
+        for (int x = label->x(); x < label->x() + label->width(); ++x) {
+            dark += qGray(shown.pixel(x, y)) < 90 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 10) << "the refusal's last line is on screen";
+    // A password edit keeps the address's refusal; an edited address takes it away, and the
+    // panel is as it was.
+    Type(register_->Retype(), QStringLiteral("12346"));
+    EXPECT_EQ(Message(register_), QStringLiteral("Your passwords do not match."));
+    Type(register_->Retype(), QStringLiteral("123456"));
+    EXPECT_EQ(Message(register_), QString::fromWCharArray(Logic::AccountTakenText));
+    GoodAddress(QStringLiteral("other@example.org"));
+    EXPECT_EQ(register_->EmailState(), 1);
+    EXPECT_TRUE(Message(register_).isEmpty());
+    EXPECT_EQ(register_->height(), plainHeight);
+    EXPECT_EQ(register_->SignInButton()->y(), rowY);
 }
 
 }  // namespace

@@ -3,16 +3,21 @@
 // slideshow frame that is not black appears; the tray's "Exit" path then ends the loop with 0.
 // With the service refusing connections, the recent account's photos kept on disk are shown
 // and the sign-in completes once the service answers. An account without photos is told, over
-// the centred message picture, first that the sign-in is under way, then how to add photos.
+// the centred message picture, first that the sign-in is under way, then how to add photos. A
+// folder the program cannot write in is named, and Retry signs in once it can.
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -20,6 +25,7 @@
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/user_idle.h"
+#include "client/views/guest_login_fail_view.h"
 #include "client/views/login_view.h"
 #include "client/views/navigation_panel_view.h"
 #include "client/window_state.h"
@@ -416,6 +422,41 @@ TEST(ClientEndToEnd, SignsInTheRecentAccountAndShowsTheSlideshow) {
         Logic::ShutdownJobThreads();
     }
     EXPECT_EQ(result, 0);
+}
+
+// The folder for the program's data cannot be made (a file stands where a folder of its path would
+// go; HOME at mode 555 for a user other than root fails the same way, as "Permission denied"):
+// the start-up sign-in ends at once with the guest failure box naming that place and saying what
+// to do, the busy sign stops, and Retry stays usable: once the way is clear it signs in.
+TEST(ClientEndToEnd, AFolderThatCannotBeWrittenIsNamedAndRetrySignsInOnceItCan) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    lumivale::test::ServeDemo(service);
+    const std::filesystem::path blocked =
+        std::filesystem::path(std::getenv("HOME")) / "blocked-data";
+    { std::ofstream(blocked) << "not a folder"; }
+    ::setenv("XDG_DATA_HOME", (blocked / "share").c_str(), 1);
+
+    StartedClient client;
+    client.Start();
+    auto* guest = client.frame.findChild<Client::GuestLoginFailView*>();
+    ASSERT_NE(guest, nullptr);
+    const auto message = [guest] { return guest->MessageLabel()->text(); };
+    ASSERT_TRUE(client.RunUntil([&] { return guest->isVisible() && !message().isEmpty(); }))
+        << "the failure is told";
+    EXPECT_EQ(message(), QStringLiteral("Cannot save files (Not a directory) in:\n") +
+                             QString::fromStdString(blocked.string()) +
+                             QStringLiteral("\nMake it writable, then try again."));
+    const auto* navigation = client.frame.findChild<Client::NavigationPanelView*>();
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_FALSE(navigation->IsBusyShown()) << "no endless busy sign";
+    ASSERT_TRUE(guest->Retry()->isEnabled());
+
+    std::filesystem::remove(blocked);
+    QTest::mouseClick(guest->Retry(), Qt::LeftButton);
+    EXPECT_TRUE(client.RunUntil([&] { return client.watch.SignedIn.load(); }))
+        << "signed in once the folder can be made";
+    EXPECT_FALSE(guest->isVisible());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <latch>
+#include <utility>
 
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
@@ -133,12 +134,13 @@ TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
     auto* registration = road.Find<Client::RegisterView>();
     const QString address = QStringLiteral("road@example.org");
     const QString password(64, QLatin1Char('k'));
-    // A taken address, and one that is no address at all, are not available.
-    for (const QString& taken :
-         {QStringLiteral("demo@lumivale.test"), QStringLiteral("notanemail")}) {
-        TypeInto(registration->Email(), taken);
+    // A taken address is not available; one that is no address at all is said not to be one.
+    for (const auto& [refused, message] :
+         {std::pair{QStringLiteral("demo@lumivale.test"), "Email address is not available."},
+          std::pair{QStringLiteral("notanemail"), "Please enter a valid email address."}}) {
+        TypeInto(registration->Email(), refused);
         ASSERT_TRUE(road.RunUntil([&] { return registration->EmailState() == 0; }));
-        EXPECT_EQ(Message(registration), QStringLiteral("Email address is not available."));
+        EXPECT_EQ(Message(registration), QString::fromUtf8(message));
     }
     TypeInto(registration->Email(), address);
     TypeInto(registration->Password(), password);

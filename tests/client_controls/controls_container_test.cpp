@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -270,6 +271,37 @@ TEST_F(WidgetTest, PhotoPickerOpensInItsFolderAndListsJpegFilesOfAnyCaseFirst) {
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return ListedNames(*dialog) == all; }, lumivale::test::kHangGuardMs))
         << ListedNames(*dialog).join(' ').toStdString();
+    delete dialog.data();
+}
+
+// Names typed into the picker's name box under the "JPEG Files" filter: the dialog itself gives
+// back only those its filter shows; the picker gives back every name, so that each is added or
+// refused by name.
+TEST_F(WidgetTest, PhotoPickerGivesBackEveryTypedName) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"a.jpg", "b.JPEG", "e.png", "g.gif"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(TypedNames(QStringLiteral("\"a.jpg\" \"e.png\"")), (QStringList{"a.jpg", "e.png"}));
+    EXPECT_EQ(TypedNames(QStringLiteral("one name.gif")), QStringList{"one name.gif"});
+    EXPECT_TRUE(TypedNames(QStringLiteral("  ")).isEmpty());
+
+    const QPointer<QFileDialog> dialog = MakePhotoPicker(nullptr, folder.path());
+    dialog->show();
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(box, nullptr);
+    box->setText(QStringLiteral("\"a.jpg\" \"e.png\" \"g.gif\" \"b.JPEG\""));
+    QMetaObject::invokeMethod(dialog.data(), "accept");
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    const QDir in(folder.path());
+    QStringList chosen;
+    for (const QString& path : ChosenFiles(*dialog)) {
+        chosen.push_back(in.relativeFilePath(path));
+    }
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{"a.jpg", "b.JPEG", "e.png", "g.gif"}));
     delete dialog.data();
 }
 

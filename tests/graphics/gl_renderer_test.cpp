@@ -145,6 +145,47 @@ TEST_F(RendererTest, TextThatFitsStaysOnOneLineAndLongTextWraps) {
     EXPECT_EQ(BrightRows(none).first, -1);
 }
 
+// A caption over its bar keeps to one line, cut with an ellipsis, where a second line would cover
+// the caption under it (fifty emoji as a photo's title); the same text as a message wraps.
+TEST_F(RendererTest, ACaptionTooLongForItsBarIsCutOnOneLine) {
+    const QRect bar(0, 0, 560, 52);
+    std::wstring title;
+    for (int i = 0; i < 50; ++i) {
+        title += L"\U0001F600";
+    }
+    const int line = PointsToPixels(10);
+    QImage cut(560, 52, QImage::Format_ARGB32_Premultiplied);
+    cut.fill(Qt::black);
+    DrawTextOnImage(cut, bar, title, 10, true, TextLines::One);
+    const auto [top, bottom] = BrightRows(cut);
+    ASSERT_GE(top, 0);
+    EXPECT_LT(bottom - top, line + line / 2) << "one line";
+    EXPECT_NEAR((top + bottom) / 2.0, 26.0, line / 2.0);  // vertically centred
+    QImage wrapped(560, 52, QImage::Format_ARGB32_Premultiplied);
+    wrapped.fill(Qt::black);
+    DrawTextOnImage(wrapped, bar, title, 10, true);
+    const auto [wrapTop, wrapBottom] = BrightRows(wrapped);
+    EXPECT_GT(wrapBottom - wrapTop, line + line / 2) << "wrapped: two lines or more";
+    // A label over its picture, drawn by the renderer: one line on its bar.
+    const auto label =
+        renderer->CreateTextLabel(SolidBitmap(150, 52, 0xFF000000), title, 0, 0, 10, true);
+    scenes->AddRenderable(label);
+    const FrameImage frame = Frame();
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < 52; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            if (Red(frame.At(x, y)) > 128) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_LT(last - first, line + line / 2) << "one line on the bar";
+}
+
 TEST_F(RendererTest, AResizeReLaysOutTheSceneOnce) {
     auto scene = std::make_shared<Named>(L"Scene", nullptr);
     scenes->AddRenderable(scene);

@@ -8,23 +8,36 @@
 #include <vector>
 
 #include "saver/saver_mode.h"
+#include "saver/usage.h"
 
 namespace {
 
 using Saver::Host;
 using Saver::Mode;
 
+// A command line as main gets it: the program's name, then the line's words.
+class Arguments {
+public:
+    explicit Arguments(const std::string& line) : words_{"saver"} {
+        std::istringstream in(line);
+        for (std::string word; in >> word;) {
+            words_.push_back(word);
+        }
+        for (const auto& word : words_) {
+            argv_.push_back(word.c_str());
+        }
+    }
+    int Count() const { return static_cast<int>(argv_.size()); }
+    const char* const* Values() const { return argv_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<const char*> argv_;
+};
+
 Saver::Selection Select(const std::string& line) {
-    std::vector<std::string> words{"saver"};
-    std::istringstream in(line);
-    for (std::string word; in >> word;) {
-        words.push_back(word);
-    }
-    std::vector<const char*> argv;
-    for (const auto& word : words) {
-        argv.push_back(word.c_str());
-    }
-    return Saver::SelectMode(static_cast<int>(argv.size()), argv.data());
+    const Arguments args(line);
+    return Saver::SelectMode(args.Count(), args.Values());
 }
 
 TEST(SaverModeTest, OptionsSelectTheirModes) {
@@ -147,6 +160,34 @@ TEST(SaverModeTest, WindowIds) {
     EXPECT_EQ(Saver::ParseWindowId(""), std::nullopt);
     EXPECT_EQ(Saver::ParseWindowId("99999999999999999999999"), 9999999999999999999u)
         << "reading stops before the value overflows";
+}
+
+// Which arguments ask for help and which options the program does not know: values, both
+// spellings of the daemon's options and the install time-out are known; a longer or shorter name
+// than one of ours is not.
+TEST(SaverModeTest, HelpAndUnknownOptions) {
+    struct Case {
+        const char* line;
+        bool help;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {"-p 1234", false, {}},
+        {"/C:1234 -debug", false, {}},
+        {"--window-id 0x2c00007 --root", false, {}},
+        {"-install -timeout:-3", false, {}},
+        {"--help", true, {}},
+        {"-h", true, {}},
+        {"/?", true, {}},
+        {"-config -debug", false, {"-config"}},
+        {"--rooted -S -x:1", false, {"--rooted", "-x:1"}},
+        {"-hh", false, {"-hh"}},
+    };
+    for (const Case& c : cases) {
+        const Arguments args(c.line);
+        EXPECT_EQ(Saver::AsksForHelp(args.Count(), args.Values()), c.help) << c.line;
+        EXPECT_EQ(Saver::UnknownOptions(args.Count(), args.Values()), c.unknown) << c.line;
+    }
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // path with "stopped" to the client's socket, a killed screensaver whose closed socket resumes
 // the client, the daemon's -window-id drawing into a window this test made, ignoring input and
 // keeping the welcome picture after a failed sign-in, the single-instance lock handed from an
-// ending screensaver to the next on the daemon's cycle, and a destroyed host window, which showed
-// the screensaver's frames, ending the screensaver.
+// ending screensaver to the next on the daemon's cycle, a destroyed host window, which showed
+// the screensaver's frames, ending the screensaver, the root window's own background back after
+// "-root", and the usage for help and for a command line that chooses no mode.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <xcb/xcb.h>
 
+#include <QColor>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -70,18 +73,23 @@ std::unique_ptr<QWidget> HostWindow() {
     return host;
 }
 
-// A good part of the window shows something other than black (the screensaver's frames).
-bool ShowsAPicture(WId window) {
+// The share of the window's shown pixels, sampled every 8 pixels both ways, that pass the test.
+double ShareOfPixels(WId window, const std::function<bool(QRgb)>& test) {
     const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
     int samples = 0;
-    int lit = 0;
+    int passing = 0;
     for (int y = 0; y < shown.height(); y += 8) {
         for (int x = 0; x < shown.width(); x += 8) {
             ++samples;
-            lit += qGray(shown.pixel(x, y)) > 24 ? 1 : 0;
+            passing += test(shown.pixel(x, y)) ? 1 : 0;
         }
     }
-    return samples > 0 && lit * 4 > samples;
+    return samples == 0 ? 0.0 : static_cast<double>(passing) / samples;
+}
+
+// A good part of the window shows something other than black (the screensaver's frames).
+bool ShowsAPicture(WId window) {
+    return ShareOfPixels(window, [](QRgb pixel) { return qGray(pixel) > 24; }) > 0.25;
 }
 
 TEST(SaverProgramTest, ArgumentTable) {
@@ -398,14 +406,28 @@ std::set<xcb_window_t> ShownTopLevels(xcb_connection_t* connection, xcb_window_t
     return shown;
 }
 
+// The share of the window's shown pixels that have the colour.
+double BackgroundShare(xcb_window_t window, const QColor& colour) {
+    return ShareOfPixels(window, [&colour](QRgb pixel) { return QColor(pixel) == colour; });
+}
+
 // "-root" without the daemon's window: the slideshow is drawn on the root window itself (its
-// context is made there), and no window of the screensaver's own appears on screen.
+// context is made there), no window of the screensaver's own appears on screen, and the desktop's
+// background comes back when it ends.
 TEST(SaverProgramTest, RootWithoutTheDaemonsWindowDrawsOnTheRootWindow) {
     lumivale::test::EnsureApplication();
     xcb_connection_t* connection = X11Connection();
     ASSERT_NE(connection, nullptr);
     const xcb_screen_t& screen = *xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const std::set<xcb_window_t> before = ShownTopLevels(connection, screen.root);
+
+    // The desktop's background: one colour, which no picture of the screensaver's is.
+    const std::uint32_t background = 0xff00ff;
+    xcb_change_window_attributes(connection, screen.root, XCB_CW_BACK_PIXEL, &background);
+    xcb_clear_area(connection, 0, screen.root, 0, 0, 0, 0);
+    xcb_flush(connection);
+    const auto backgroundShare = [&] { return BackgroundShare(screen.root, QColor(255, 0, 255)); };
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return backgroundShare() == 1.0; }));
 
     SaverRun run({QStringLiteral("-root")}, {{QStringLiteral("XSCREENSAVER_WINDOW"), QString()}});
     // Its context is made on the root window, at the root's size.
@@ -414,8 +436,54 @@ TEST(SaverProgramTest, RootWithoutTheDaemonsWindowDrawsOnTheRootWindow) {
         << run.Log().toStdString();
     ASSERT_TRUE(run.WaitUntilSettled()) << run.Log().toStdString();
     EXPECT_EQ(ShownTopLevels(connection, screen.root), before);
+    // Its picture covers the desktop ...
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return backgroundShare() < 0.5; }))
+        << backgroundShare();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Finish(), 0) << run.Log().toStdString();
+    // ... and once it has ended the desktop shows its own background again.
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return backgroundShare() == 1.0; }))
+        << backgroundShare();
+}
+
+// Help prints the usage and ends well; a command line that chooses no mode, or names an option the
+// program does not know, says so on standard error (and the program still ends with 0: nothing
+// was asked of it that could fail).
+TEST(SaverProgramTest, HelpAndCommandLinesWithoutAMode) {
+    struct Case {
+        const char* args;
+        const char* out;  // in standard output, or null: standard output stays empty
+        const char* err;  // in standard error, or null: it stays empty
+    };
+    const Case cases[] = {
+        {"--help", "Usage: saver", nullptr},
+        {"-h", "-install [-timeout:MINUTES]", nullptr},
+        {"-s -h", "Usage: saver", nullptr},
+        {"-config", nullptr, "saver: unknown option: -config"},
+        {"-debug", nullptr, "saver: \"-debug\" chooses no mode"},
+        {"-x", nullptr, "Usage: saver"},
+    };
+    for (const Case& c : cases) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(LUMIVALE_SAVER_BIN), Words(c.args));
+        ASSERT_TRUE(process.waitForFinished(lumivale::test::kProgramGuardMs)) << c.args;
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QString err = QString::fromUtf8(process.readAllStandardError());
+        if (c.err == nullptr) {
+            // "-debug" writes the log to standard error; without it nothing else is there.
+            EXPECT_TRUE(err.isEmpty()) << c.args << ": " << err.toStdString();
+        } else {
+            EXPECT_TRUE(err.contains(QString::fromUtf8(c.err)))
+                << c.args << ": " << err.toStdString();
+        }
+        EXPECT_EQ(out.contains(QString::fromUtf8(c.out == nullptr ? "-" : c.out)), c.out != nullptr)
+            << c.args << ": " << out.toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.args;
+        EXPECT_EQ(process.exitCode(), 0) << c.args;
+    }
 }
 
 }  // namespace

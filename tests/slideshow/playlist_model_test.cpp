@@ -132,6 +132,27 @@ TEST(PlaylistModel, RecordsWithoutTheFiltersStreamAndBadIndices) {
     EXPECT_THROW(model.GetItem(-1), core::argument_exception);
 }
 
+// What an empty selection of one owner says: an owner without photos to show, or, when the
+// owner's new photos were chosen (a notification's "View New Photos") and then deleted, that those
+// are gone (the owner may still share others).
+TEST(Playlist, EmptyNoticeOfAnOwnerAndOfTheOwnersNewPhotos) {
+    for (const int generation : {0, 3}) {
+        Holder holder;
+        Playlist playlist(&holder, 0, 1);
+        const auto records = MakePhotos(kFriend, 2);
+        auto filter = std::make_shared<ListFilter>(kFriend, records);
+        filter->Generation = generation;
+        playlist.GetModel()->SetFilter(filter);
+        EXPECT_TRUE(playlist.GetEmptyNotice().empty()) << generation;
+        for (const auto& record : records) {
+            playlist.GetModel()->RemoveRecord(record);
+        }
+        EXPECT_EQ(playlist.GetEmptyNotice(),
+                  generation == 0 ? L"There are no photos from friend@example.com to show."
+                                  : L"The new photos from friend@example.com have been deleted.");
+    }
+}
+
 TEST(Playlist, CreatesViewsByOrderAndReconfigures) {
     LogCapture log;
     Holder holder;

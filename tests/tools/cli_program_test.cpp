@@ -103,13 +103,16 @@ TEST_F(CliProgram, UploadTitlesAreCleanedAndARefusedTitleLeavesNoPhoto) {
     EXPECT_EQ(stored[0].description, "Sea side at " + std::string(58, 'x'));
 }
 
-// A refused password ends with 1 and the transport's text; the password shows up nowhere.
+// A refused password ends with 1 and says that the address or password was not accepted; the
+// password shows up nowhere.
 TEST_F(CliProgram, WrongPasswordFailsWithTheErrorText) {
     service.add_account("alice@example.org", "secret");
     const CliRun run = cli({"--user", "alice@example.org", "profile"}, "not-her-password");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("StatusCode: 403"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err,
+              "The service did not accept the address or password of alice@example.org (HTTP "
+              "403).\n");
     EXPECT_EQ(run.err.find("not-her-password"), std::string::npos) << run.err;
 }
 

@@ -83,7 +83,7 @@ void RegisterPanel(QPainter& p, QSize size) {
     font.setBold(false);
     p.setFont(font);
     p.drawText(picture.adjusted(16, 46, -110, -50), Qt::AlignLeft | Qt::TextWordWrap,
-               QStringLiteral("It's free. Share your favourite photos with friends and see "
+               QStringLiteral("It's free. Share your favorite photos with friends and see "
                               "theirs on your desktop."));
 }
 

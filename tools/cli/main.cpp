@@ -2,8 +2,9 @@
 // LUMIVALE_CA_FILE, one command per run.
 //   lumivale-cli [-debug] [--user EMAIL] COMMAND [ARGUMENTS]
 // The password comes from LUMIVALE_PASSWORD or is asked for on the terminal. A failure prints
-// its text on standard error and ends with 1; a wrong command line, or an argument that is not
-// valid text (UTF-8), ends with 2 before anything is sent.
+// its text on standard error and ends with 1 (a refused address or password is said to be one); a
+// wrong command line, or an argument that is not valid text (UTF-8), ends with 2 before anything
+// is sent.
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/password.h"
+#include "tools/cli/session.h"
 #ifdef LUMIVALE_CLI_IMAGING
 #include "engine/graphics/image_services/image_scaler.h"
 #endif
@@ -153,6 +156,18 @@ int main(int argc, char** argv) {
         lumivale::cli::Session session(line.user, std::cout);
         command->run(session, args);
         std::cout.flush();
+    } catch (const core::http_exception& error) {
+        std::cout.flush();
+        // The service answers a request of an account whose credential it does not take with
+        // 403 (401 from a proxy in front of it).
+        if (error.status() == 403 || error.status() == 401) {
+            std::cerr << "The service did not accept the address or password of "
+                      << lumivale::cli::Printable(line.user) << " (HTTP " << error.status()
+                      << ").\n";
+        } else {
+            std::cerr << error.what() << "\n";
+        }
+        return 1;
     } catch (const std::exception& error) {
         std::cout.flush();
         std::cerr << error.what() << "\n";

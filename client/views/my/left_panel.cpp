@@ -7,6 +7,7 @@
 #include "client/controls/drawing.h"
 #include "client/model.h"
 #include "client/resources_text.h"
+#include "client/views/my/profile_bar.h"
 #include "core/log/logger.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
@@ -108,10 +109,8 @@ unsigned MyLumivaleLeftPanel::Count(MyLumivaleCounter counter) const {
         return 0;
     }
     switch (counter) {
-        case MyLumivaleCounter::Photos: {
-            const auto profile = context->GetProfile();
-            return profile ? static_cast<unsigned>(std::max(0, profile->Uploaded)) : 0;
-        }
+        case MyLumivaleCounter::Photos:
+            return static_cast<unsigned>(PhotosShown(*context));
         case MyLumivaleCounter::Friends: {
             const auto friends = context->GetFriends();
             return friends ? static_cast<unsigned>(friends->GetCount()) : 0;

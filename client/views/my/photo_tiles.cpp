@@ -115,6 +115,31 @@ bool IsJpegPhoto(const QString& path) {
            static_cast<unsigned char>(head[2]) == 0xFF;
 }
 
+namespace {
+
+// The list a file that is no JPEG photo goes to, by why.
+QStringList& RefusedList(const QString& path, RefusedPhotos& refused) {
+    const QFileInfo info(path);
+    if (!HasJpegName(path) || !info.isAbsolute() || (info.exists() && !info.isFile())) {
+        return refused.NotJpeg;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return refused.Unreadable;
+    }
+    return file.size() == 0 ? refused.Empty : refused.NotAPicture;
+}
+
+// "This file ... was" for one name, "These files ... were" for more.
+QString RefusedLine(const QStringList& names, const char* one, const char* many) {
+    if (names.isEmpty()) {
+        return {};
+    }
+    return QString::fromUtf8(names.size() == 1 ? one : many).arg(names.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
 QStringList AcceptPhotos(const QStringList& paths, const QStringList& taken,
                          RefusedPhotos* refused) {
     QStringList accepted;
@@ -125,10 +150,7 @@ QStringList AcceptPhotos(const QStringList& paths, const QStringList& taken,
         }
         if (!IsJpegPhoto(path)) {
             if (refused != nullptr) {
-                const QFileInfo file(path);
-                (HasJpegName(path) && file.isFile() && file.size() == 0 ? refused->Empty
-                                                                        : refused->NotJpeg)
-                    .push_back(path);
+                RefusedList(path, *refused).push_back(path);
             }
             continue;
         }
@@ -144,22 +166,24 @@ QString RefusedPhotosText(const RefusedPhotos& refused) {
         for (const QString& path : paths) {
             fileNames.push_back(QFileInfo(path).fileName());
         }
-        return fileNames.join(QStringLiteral(", "));
+        return fileNames;
     };
-    QStringList parts;
-    if (!refused.NotJpeg.isEmpty()) {
-        parts.push_back(
-            QStringLiteral("Only JPEG photos (.jpg or .jpeg files on this computer) can be "
-                           "added. Not added: %1")
-                .arg(names(refused.NotJpeg)));
-    }
-    if (refused.Empty.size() == 1) {
-        parts.push_back(
-            QStringLiteral("This file is empty and was not added: %1").arg(names(refused.Empty)));
-    } else if (!refused.Empty.isEmpty()) {
-        parts.push_back(QStringLiteral("These files are empty and were not added: %1")
-                            .arg(names(refused.Empty)));
-    }
+    QStringList parts{
+        RefusedLine(
+            names(refused.NotJpeg),
+            "Only JPEG photos (.jpg or .jpeg files on this computer) can be added. Not added: "
+            "%1",
+            "Only JPEG photos (.jpg or .jpeg files on this computer) can be added. Not added: "
+            "%1"),
+        RefusedLine(names(refused.Unreadable), "This file cannot be read and was not added: %1",
+                    "These files cannot be read and were not added: %1"),
+        RefusedLine(names(refused.Empty), "This file is empty and was not added: %1",
+                    "These files are empty and were not added: %1"),
+        RefusedLine(names(refused.NotAPicture),
+                    "This file is not a JPEG picture and was not added: %1",
+                    "These files are not JPEG pictures and were not added: %1"),
+    };
+    parts.removeAll(QString());
     return parts.join(QStringLiteral("\n\n"));
 }
 

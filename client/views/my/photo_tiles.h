@@ -38,11 +38,14 @@ QString ToQtPath(const std::wstring& path);
 
 // True when the file's name ends in .jpg or .jpeg (any case) and its content is a JPEG.
 bool IsJpegPhoto(const QString& path);
-// The chosen files that are not taken, by why: no JPEG photo, or a .jpg or .jpeg file holding
-// nothing at all.
+// The chosen files that are not taken, by why: no .jpg or .jpeg file of this computer, a .jpg
+// or .jpeg file that cannot be opened for reading, one holding nothing at all, or one whose
+// content is not a JPEG picture.
 struct RefusedPhotos {
     QStringList NotJpeg;
+    QStringList Unreadable;
     QStringList Empty;
+    QStringList NotAPicture;
 };
 // The photos among the chosen files, in order: JPEG photos only, each path once, none of those
 // in `taken`; the others go to `refused` (when given).

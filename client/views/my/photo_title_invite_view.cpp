@@ -81,7 +81,9 @@ void PhotoTitleInviteView::SetPhotoCount(unsigned count) {
                                .arg(count > 1 ? QStringLiteral("s") : QString()));
     }
     title_->clear();
-    // A new batch: what was said about the last one is over.
+    // A new batch: what was said about the last one is over, and an address left in the box
+    // (refused, or never sent) belonged to it.
+    email_->clear();
     SetMessage({});
 }
 

@@ -13,7 +13,9 @@
 #include "client/model.h"
 #include "client/notify_popups.h"
 #include "logic/account/context/user_context.h"
+#include "logic/model/record.h"
 #include "logic/model/user_profile.h"
+#include "logic/store/record_cache.h"
 
 namespace Client {
 namespace {
@@ -38,6 +40,21 @@ bool IsGuestSignedIn(const std::shared_ptr<Model>& model) {
     }
     const auto context = model->GetUserContext();
     return context && context->IsGuest();
+}
+
+int PhotosShown(const Logic::UserContext& context) {
+    const auto profile = context.GetProfile();
+    int count = profile ? std::max(0, profile->Uploaded) : 0;
+    if (context.IsGuest()) {
+        const auto records = context.GetRecords();
+        const auto owners = records ? records->CopyRecords() : Logic::RecordCache::OwnerMap();
+        if (const auto own = owners.find(context.GetUid()); own != owners.end()) {
+            count += static_cast<int>(std::count_if(
+                own->second.begin(), own->second.end(),
+                [](const auto& record) { return record && record->IsUploadPending(); }));
+        }
+    }
+    return count;
 }
 
 std::wstring QuotaText(const std::wstring& type, int limit, int uploaded, bool guest) {
@@ -93,7 +110,7 @@ void MyLumivaleProfileBar::UpdateText() {
         return;
     }
     text_->setText(QString::fromStdWString(
-        QuotaText(profile->Type, profile->Limit, profile->Uploaded, context->IsGuest())));
+        QuotaText(profile->Type, profile->Limit, PhotosShown(*context), context->IsGuest())));
     Layout();
 }
 

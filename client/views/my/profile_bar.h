@@ -13,12 +13,20 @@
 
 class QLabel;
 
+namespace Logic {
+class UserContext;
+}  // namespace Logic
+
 namespace Client {
 
 class GdiUITextButtonImpl;
 
 // Whether the guest account is the one signed in (false without a model or a context).
 bool IsGuestSignedIn(const std::shared_ptr<Model>& model);
+
+// The photos My Photos shows of the account: those the service counts, and for the guest also
+// those kept on this computer until an account of the service takes them. 0 without a profile.
+int PhotosShown(const Logic::UserContext& context);
 
 // The quota text of an account: its type (any case), photo limit and photo count.
 std::wstring QuotaText(const std::wstring& type, int limit, int uploaded, bool guest);

@@ -28,13 +28,24 @@ constexpr int RowStep = 30;
 
 const wchar_t* const BoxLabels[] = {L"Current Password", L"New Password", L"Retype New Password"};
 
+// Black on white while the control can be used; grey on light grey while it is disabled (the
+// photo frequency under the ordered playlist), so that it does not look usable.
 void Whiten(QWidget* control) {
     QPalette palette = control->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::Button, Qt::white);
-    palette.setColor(QPalette::ButtonText, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::black);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::Text, Qt::black);
+        palette.setColor(group, QPalette::Button, Qt::white);
+        palette.setColor(group, QPalette::ButtonText, Qt::black);
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+    }
+    const QColor pale(236, 236, 236);
+    const QColor grey(150, 150, 150);
+    palette.setColor(QPalette::Disabled, QPalette::Base, pale);
+    palette.setColor(QPalette::Disabled, QPalette::Button, pale);
+    palette.setColor(QPalette::Disabled, QPalette::Text, grey);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, grey);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, grey);
     control->setPalette(palette);
 }
 

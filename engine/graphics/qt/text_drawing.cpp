@@ -12,7 +12,7 @@ int PointsToPixels(int points) {
 }
 
 void DrawTextOnImage(QImage& image, const QRect& rect, const std::wstring& text, int points,
-                     bool bold) {
+                     bool bold, TextLines lines) {
     const int pixels = PointsToPixels(points);
     if (text.empty() || pixels <= 0 || image.isNull()) {
         return;
@@ -28,7 +28,10 @@ void DrawTextOnImage(QImage& image, const QRect& rect, const std::wstring& text,
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    if (metrics.horizontalAdvance(line) > rect.width()) {
+    if (metrics.horizontalAdvance(line) > rect.width() && lines == TextLines::One) {
+        painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine,
+                         metrics.elidedText(line, Qt::ElideRight, rect.width()));
+    } else if (metrics.horizontalAdvance(line) > rect.width()) {
         const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
         const QRect block = metrics.boundingRect(rect, flags, line);
         const int top = (rect.bottom() + 1 - block.height() - rect.top()) / 2;

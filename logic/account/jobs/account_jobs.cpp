@@ -43,12 +43,9 @@ void AccountRegisterIOReq::RaiseFailed(IRecordCacheProvider& provider, const std
     const std::wstring code = Interop::MessageErrorCode::Parse(text).ToString();
     std::wstring message = ServiceTrouble;
     if (code == Interop::MessageErrorCode::AccountAlreadyExists().ToString()) {
-        message =
-            L"This email address has already been registered with Lumivale. Please enter another "
-            L"address, or, if the address belongs to you, sign-in now using your Lumivale "
-            L"password.";
+        message = AccountTakenText;
     } else if (code == Interop::MessageErrorCode::InvalidDataFormat().ToString()) {
-        message = L"Please enter a valid email address.";
+        message = InvalidAddressText;
     }
     provider.Fire(Event::AccountRegisterFailed(Login, message));
 }

@@ -10,6 +10,15 @@
 
 namespace Logic {
 
+// The registration's refusal of an address that has an account already; the registration view
+// knows the refusal by it and marks the address as taken.
+inline constexpr wchar_t AccountTakenText[] =
+    L"This email address has already been registered with Lumivale. Please enter another "
+    L"address, or, if the address belongs to you, sign-in now using your Lumivale password.";
+// The registration's refusal of an address that is not one (also given without asking the
+// service, for an address of the wrong form).
+inline constexpr wchar_t InvalidAddressText[] = L"Please enter a valid email address.";
+
 // Registers a new account with the login and password; reports by its events.
 class AccountRegisterIOReq : public IONetReq {
 public:

@@ -1,0 +1,26 @@
+#pragma once
+// What the screensaver program says about its own command line: the usage (modes and options)
+// for "-h", "-help" or "-?", and the complaint about options it does not know or a command line
+// that chooses no mode. Pure functions over the arguments; they never throw for any argument.
+#include <string>
+#include <vector>
+
+namespace Saver {
+
+struct Selection;
+
+// The usage text, several lines, each ending in "\n".
+std::string Usage();
+
+// True when an argument asks for the usage ("-h", "-help", "-?", with one dash, two or "/").
+bool AsksForHelp(int argc, const char* const* argv);
+
+// The options (arguments after the program name that start with "-" or "/") the program does not
+// know, as written.
+std::vector<std::string> UnknownOptions(int argc, const char* const* argv);
+
+// For standard error: a line naming each unknown option, and for a command line that chooses no
+// mode a line saying so followed by the usage. Empty when there is nothing to say.
+std::string Complaint(int argc, const char* const* argv, const Selection& selection);
+
+}  // namespace Saver
