@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <utility>
 
 #include "client/model.h"
 #include "client/resources_text.h"
@@ -178,6 +179,12 @@ void LoginView::Prefill() {
     std::wstring recent = Logic::AppRegistry::instance()->GetRecentUser();
     if (recent == Logic::GetGuestLogin()) {
         recent.clear();
+    }
+    // Opened because the account's credential was refused: its address, and why.
+    const Model::SignInNotice notice = std::exchange(model->Notice, {});
+    if (!notice.login.empty()) {
+        recent = notice.login;
+        SetMessage(notice.message);
     }
     email_->setText(QString::fromStdWString(recent));
     QLineEdit* focus = recent.empty() ? email_ : password_;

@@ -1,13 +1,17 @@
 // The sign-in overlay over a recording controller: which account context a sign-in builds (on
 // the job thread) and what it remembers, the words it shows while its sign-in runs, the whole
-// text of both boxes, the password box never keeping a password, sign-ins started elsewhere, and
-// the dialog keys.
+// text of both boxes, the password box never keeping a password, sign-ins started elsewhere, the
+// dialog keys, and the road on from a credential the service refused.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 
+#include "core/text.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/events/events.h"
+#include "logic/model/friend.h"
+#include "logic/slideshow/slideshow_context.h"
 #include "logic/store/guest_account.h"
 #include "overlay_fixture.h"
 
@@ -189,6 +193,63 @@ TEST_F(LoginTest, CloseAndEscapeOnlyWhileSignedIn) {
         SCOPED_TRACE("signed out");
         expectClosable(false);
     }
+}
+
+// The service refused a change (403). A signed-in account whose credential no longer works (its
+// password changed from another computer) is led to the sign-in view, with its address and the
+// reason, never to registration, for each job that can be refused; the guest is offered
+// registration. At a start whose kept credential is refused, the view says why it opened, too.
+TEST_F(LoginTest, ARefusedCredentialLeadsToSignInWithItsReasonAndOnlyTheGuestToJoin) {
+    Logic::InstallSlideshow();
+    Remember(L"");  // not remembered: the address comes from the account itself
+    const auto signInTo = [this](const std::wstring& uid) {
+        auto settings =
+            std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(uid, L"secret"));
+        settings->MediaFolder = core::from_path(lumivale::test::TestHome() / "media");
+        model_->SetUserContext(std::make_shared<Logic::UserContext>(model_, settings));
+    };
+    const std::wstring me = L"demo@example.org";
+    const auto refusedBy = [this](const std::wstring& text) {
+        return std::vector<std::pair<const char*, std::function<void()>>>{
+            {"friend add",
+             [this, text] {
+                 model_->Fire(Logic::Event::FriendAddFailed(Logic::Friend(L"bea@x.org", 0), text));
+             }},
+            {"gallery",
+             [this, text] { model_->Fire(Logic::Event::GallerySubscribeFailed(L"g", text)); }},
+            {"upload",
+             [this, text] { model_->Fire(Logic::Event::RecordPutFailed(L"/p.jpg", text)); }},
+        };
+    };
+    const auto expectSignInBox = [this](const std::wstring& login) {
+        ASSERT_TRUE(
+            PumpUntil([this] { return canvas_->TopViewId() == Client::LoginView::ViewId; }));
+        EXPECT_EQ(canvas_->OpenCount(), 1u) << "never the registration box";
+        EXPECT_EQ(login_->Email()->text(), QString::fromStdWString(login));
+        EXPECT_EQ(Message(login_), QString::fromWCharArray(Logic::CredentialRefusedText));
+        EXPECT_TRUE(login_->Password()->hasFocus());
+        model_->CloseAllWindows();
+    };
+    signInTo(me);
+    for (const auto& [name, fire] : refusedBy(Logic::CredentialRefusedText)) {
+        SCOPED_TRACE(name);
+        fire();
+        expectSignInBox(me);
+        // Opened again for another reason, the view says nothing of the refusal.
+        Open();
+        EXPECT_TRUE(Message(login_).isEmpty());
+        model_->CloseAllWindows();
+    }
+
+    signInTo(Logic::GetGuestLogin());
+    refusedBy(Logic::JoinServiceText)[0].second();
+    ASSERT_TRUE(PumpUntil([this] { return canvas_->TopViewId() == Client::RegisterView::ViewId; }));
+    model_->CloseAllWindows();
+
+    // The start-up sign-in with the kept credential, refused.
+    model_->ResetUserContext();
+    model_->Fire(Logic::Event::AccountLogInFailed(me, Logic::CredentialRefusedText));
+    expectSignInBox(me);
 }
 
 }  // namespace

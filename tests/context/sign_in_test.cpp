@@ -12,6 +12,8 @@
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
+#include "logic/store/config_file.h"
 #include "tests/context/context_world.h"
 
 namespace {
@@ -336,6 +338,28 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
     EXPECT_TRUE(std::filesystem::is_regular_file(photo)) << "a folder it did not make stays";
     EXPECT_FALSE(exists(file));
+}
+
+// The credential kept from an earlier sign-in no longer works (the password was changed from
+// another computer): the failure says so, apart from a wrong typed password.
+TEST_F(SignInTest, AKeptCredentialThatNoLongerWorksIsToldApartFromAWrongPassword) {
+    const std::string uid = "changer@example.org";
+    service.store().add_account(uid, "secret");
+    const std::wstring media = FreshMediaFolder();
+    ASSERT_TRUE(SignIn(MakeAccountContext(provider, uid, "secret", media)));
+    service.store().add_account(uid, "changed");
+    const auto told = [&](const std::shared_ptr<Logic::UserContext>& context) {
+        provider->ResetUserContext();
+        provider->ClearRecords();
+        EXPECT_FALSE(SignIn(context));
+        const auto failed = provider->Events<Logic::Event::AccountLogInFailed>();
+        return failed.size() == 1 ? failed[0].GetMessage() : std::wstring(L"(not one failure)");
+    };
+    const auto kept = Logic::ConfigSection::Load(W(uid));
+    ASSERT_TRUE(kept && kept->User && kept->User->GetPassword().empty());
+    EXPECT_EQ(told(std::make_shared<Logic::UserContext>(provider, kept)),
+              Logic::CredentialRefusedText);
+    EXPECT_EQ(told(MakeAccountContext(provider, uid, "wrong", media)), Logic::LogInFailedText);
 }
 
 // Told (after the account context, which subscribed first) how the next sign-in ended.

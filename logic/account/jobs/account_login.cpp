@@ -16,6 +16,7 @@
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/navigate_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
 
 namespace Logic {
 
@@ -97,6 +98,7 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
 }
 
 bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
+    CredentialRefused = false;
     try {
         provider.Fire(Event::AccountLogInStarted(Uid));
         provider.SetUserContext(LoginContext);
@@ -118,6 +120,7 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
             if (profile.FailedUnreachable()) {
                 NetworkStepFailed("Cannot retreive the account profile.");
             }
+            CredentialRefused = profile.FailedForbidden();
             throw core::core_exception("Cannot retreive the account profile.");
         }
         Checkpoint(provider);
@@ -205,13 +208,21 @@ void AccountLoginIOReq::DropContext(IRecordCacheProvider& provider) {
 
 void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
     const wchar_t* message = LogInFailedText;
-    if (Failure == FailureKind::ServiceSilent) {
+    if (Failure == FailureKind::Refused && RefusedStoredCredential()) {
+        message = CredentialRefusedText;
+    } else if (Failure == FailureKind::ServiceSilent) {
         message = LogInUnreachableText;
     } else if (Failure == FailureKind::ServiceTrouble) {
         message = ServiceTroubleText;
     }
     ForgetFirstSignIn();
     provider.Fire(Event::AccountLogInFailed(Uid, message));
+}
+
+bool AccountLoginIOReq::RefusedStoredCredential() const {
+    // A typed password that is refused is a wrong password; a kept one no longer works.
+    return CredentialRefused && LoginContext && !LoginContext->IsGuest() && !FirstSignIn &&
+           LoginContext->GetPassword().empty();
 }
 
 void AccountLoginIOReq::ForgetFirstSignIn() {

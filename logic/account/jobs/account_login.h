@@ -6,9 +6,10 @@
 // read a few at a time ahead of the refreshes, which still store them and raise their events one
 // after another in that order. Reports AccountLogInStarted, then AccountLogInSucceeded or, after
 // the last attempt only, one AccountLogInFailed whose text tells a refused account from a failing
-// or unreachable service; a failure drops the context it adopted, except that an account with
-// photos kept from an earlier session stays current, offline, with them while the service cannot
-// be reached, and signs in again when the liveness poll finds it.
+// or unreachable service, and a kept credential that no longer works from a wrong password; a
+// failure drops the context it adopted, except that an account with photos kept from an earlier
+// session stays current, offline, with them while the service cannot be reached, and signs in again
+// when the liveness poll finds it.
 #include <memory>
 #include <string>
 
@@ -56,6 +57,10 @@ private:
     void GoOffline(IRecordCacheProvider& provider);
     void RefreshPhotoLists(IRecordCacheProvider& provider, const UserContext& context);
 
+    // The service refused (403) the credential kept from an earlier sign-in of an account other
+    // than the guest, signing in without a typed password: its password changed meanwhile.
+    bool RefusedStoredCredential() const;
+
     // Removes the storage folder a failed first sign-in of the account made (its steps after the
     // profile write there); the settings file is written only by a successful sign-in.
     void ForgetFirstSignIn();
@@ -67,6 +72,7 @@ private:
     bool Noted = false;
     bool FirstSignIn = false;
     bool FolderIsNew = false;
+    bool CredentialRefused = false;
     FailureKind Failure = FailureKind::Refused;
 };
 

@@ -63,10 +63,12 @@ bool IONetReq::DoExecute() {
         ~Releaser() { job.Release(); }
     } releaser{*this};
     Unreachable = false;
+    Forbidden = false;
     try {
         return DoWork(*provider);
     } catch (const core::http_exception& error) {
         Unreachable = error.status() == 0;
+        Forbidden = error.status() == 403;
         return OnHttpFailure(*provider, error);
     } catch (const core::network_exception&) {
         Unreachable = true;

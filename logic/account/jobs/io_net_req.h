@@ -36,6 +36,8 @@ public:
     // True when the last attempt failed because the service could not be reached (a transport
     // failure: refused, unreachable, timed out), as opposed to an answer the service gave.
     bool FailedUnreachable() const { return Unreachable; }
+    // True when the last attempt failed because the service answered HTTP status 403.
+    bool FailedForbidden() const { return Forbidden; }
 
 protected:
     // A new run starts with a fresh retry count and GiveUp clear (periodic jobs reuse the object).
@@ -78,6 +80,7 @@ protected:
 private:
     const JobSettings& Settings;
     bool Unreachable = false;
+    bool Forbidden = false;
 };
 
 // A service job for the signed-in account; does nothing once that context goes.
