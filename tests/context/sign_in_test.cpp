@@ -13,6 +13,7 @@
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/refusal_text.h"
+#include "logic/store/app_registry.h"
 #include "logic/store/config_file.h"
 #include "tests/context/context_world.h"
 
@@ -29,6 +30,12 @@ using lumivale_test::W;
 
 class SignInTest : public lumivale_test::ContextTest {
 protected:
+    // Makes the account the remembered one (none for an empty uid).
+    static void Remember(const std::string& uid) {
+        auto registry = Logic::AppRegistry::instance();
+        registry->SetRecentUser(W(uid));
+        registry->SaveRecentUser();
+    }
     // Runs one sign-in on this thread; the provider keeps what it raised.
     bool SignIn(const std::shared_ptr<Logic::UserContext>& context, std::size_t readAhead = 8) {
         Logic::AccountLoginIOReq job(context, provider);
@@ -320,12 +327,12 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
         std::ifstream in(core::to_path(file));
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    const std::string stored = text();
     provider->ResetUserContext();
+    const std::string stored = text();
     provider->ClearRecords();
     EXPECT_FALSE(SignIn(MakeAccountContext(provider, uid, "wrong", media)));
     EXPECT_TRUE(exists(folder)) << "an account that signed in before keeps its photos";
-    EXPECT_EQ(text(), stored) << "and its settings, with the password that signed in";
+    EXPECT_EQ(text(), stored) << "and its settings, as they were";
 
     // Its settings file gone, the account signs in as if for the first time; failing, it removes
     // only what it made: the folder that was there stays, with its photos.
@@ -360,6 +367,37 @@ TEST_F(SignInTest, AKeptCredentialThatNoLongerWorksIsToldApartFromAWrongPassword
     EXPECT_EQ(told(std::make_shared<Logic::UserContext>(provider, kept)),
               Logic::CredentialRefusedText);
     EXPECT_EQ(told(MakeAccountContext(provider, uid, "wrong", media)), Logic::LogInFailedText);
+}
+
+// The settings file's credential once the session ends (here, signed out): a remembered account
+// keeps it for the next start; any other keeps the attribute, empty, and its settings.
+TEST_F(SignInTest, OnlyARememberedAccountKeepsItsCredentialOnceItsSessionEnds) {
+    const std::string uid = "keeper@example.org";
+    service.store().add_account(uid, "secret");
+    const std::wstring file = Logic::ConfigSection::GetConfigFilePath(W(uid));
+    const auto text = [&file] {
+        std::ifstream in(core::to_path(file));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const bool remembered : {true, false}) {
+        SCOPED_TRACE(remembered ? "remembered" : "not remembered");
+        Remember(remembered ? uid : std::string());
+        const auto context = MakeAccountContext(provider, uid, "secret");
+        context->GetSettings()->Delay = 4321;
+        ASSERT_TRUE(SignIn(context));
+        const std::wstring hash = context->GetSettings()->User->GetHash();
+        ASSERT_FALSE(hash.empty());
+        const std::string attribute = "password=\"" + core::wide_to_utf8(hash) + "\"";
+        EXPECT_NE(text().find(attribute), std::string::npos) << "kept while signed in";
+        provider->ResetUserContext();
+        const std::string after = text();
+        EXPECT_EQ(after.find(attribute) != std::string::npos, remembered) << after;
+        EXPECT_EQ(after.find("password=\"\"") != std::string::npos, !remembered) << after;
+        const auto kept = Logic::ConfigSection::Load(W(uid));
+        ASSERT_TRUE(kept && kept->User);
+        EXPECT_EQ(kept->Delay, 4321u) << "the settings stay";
+        EXPECT_EQ(kept->User->GetHash(), remembered ? hash : std::wstring());
+    }
 }
 
 // Told (after the account context, which subscribed first) how the next sign-in ended.

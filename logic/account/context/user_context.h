@@ -69,6 +69,10 @@ public:
     std::shared_ptr<ConfigSection> GetSettings() const;
     // Writes the settings file under the context's lock.
     void SaveSettings() const;
+    // The session of the account ends (signed out, replaced, the program closing): unless it is
+    // the remembered account (or the guest), its settings file keeps its settings but an empty
+    // credential, which nobody can use. A file that cannot be written is logged.
+    void ForgetCredentialUnlessRemembered() const;
     void SetImportGuestUploads(bool import);
     bool GetImportGuestUploads() const;
 
