@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/refusal_text.h"
 #include "logic/events/events.h"
 #include "logic/model/friend.h"
@@ -39,7 +40,8 @@ protected:
     }
     std::vector<QWidget*> Inputs() const {
         std::vector<QWidget*> inputs = {login_->Email(), login_->Password(), login_->RememberMe()};
-        for (int id : {1, 2, 119, 148}) {
+        // Close (2) stays usable while a sign-in runs.
+        for (int id : {1, 119, 148}) {
             inputs.push_back(login_->ButtonById(id));
         }
         return inputs;
@@ -158,6 +160,45 @@ TEST_F(LoginTest, KeysAndEmptyBoxes) {
     controller_->CloseLoginWindow();
     EXPECT_EQ(canvas_->OpenCount(), 0u);
     EXPECT_TRUE(login_->Password()->text().isEmpty());
+}
+
+// No trap while the service cannot be reached: a refusal (a password the kept credential does not
+// confirm) is told in the box, which stays usable; the view's sign-in kept offline with the
+// account's stored photos ends as a success does (the box goes, the account is remembered by the
+// check box); and Close stays usable while a sign-in runs.
+TEST_F(LoginTest, ASignInThatCannotReachTheServiceNeverLocksTheBox) {
+    Logic::InstallSlideshow();
+    Remember(L"");
+    Open();
+    auto context = SignIn(QStringLiteral("alice@example.org"), QStringLiteral("wrong"));
+    ASSERT_TRUE(context);
+    model_->Fire(
+        Logic::Event::AccountLogInFailed(L"alice@example.org", Logic::LogInMismatchOfflineText));
+    EXPECT_EQ(Message(login_), QString::fromWCharArray(Logic::LogInMismatchOfflineText));
+    EXPECT_TRUE(InputsEnabled(true));
+    EXPECT_EQ(canvas_->TopViewId(), Client::LoginView::ViewId);
+
+    // The kept password: the sign-in keeps the account current, offline, with its photos.
+    context = SignIn(QStringLiteral("alice@example.org"), QStringLiteral("secret"));
+    ASSERT_TRUE(context);
+    model_->Fire(Logic::Event::ConnectionStateChangedEvent(false));
+    EXPECT_EQ(canvas_->TopViewId(), Client::LoginView::ViewId) << "not this view's sign-in yet";
+    model_->SetUserContext(context);
+    context->WaitForService();
+    model_->Fire(Logic::Event::ConnectionStateChangedEvent(false));
+    EXPECT_EQ(canvas_->OpenCount(), 0u) << "the box goes; the stored photos show";
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"alice@example.org");
+    EXPECT_TRUE(InputsEnabled(true));
+
+    // Signed in: Close works while another sign-in runs.
+    Open();
+    SignIn(QStringLiteral("bob@example.org"), QStringLiteral("secret"));
+    auto* close = login_->ButtonById(Client::LoginView::CloseButton);
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_TRUE(close->isEnabled());
+    Click(close);
+    EXPECT_EQ(canvas_->OpenCount(), 0u);
+    model_->ResetUserContext();
 }
 
 // Close is shown only while somebody is signed in, and Escape closes the view only then: with

@@ -36,6 +36,7 @@ protected:
         registry->SetRecentUser(W(uid));
         registry->SaveRecentUser();
     }
+
     // Runs one sign-in on this thread; the provider keeps what it raised.
     bool SignIn(const std::shared_ptr<Logic::UserContext>& context, std::size_t readAhead = 8) {
         Logic::AccountLoginIOReq job(context, provider);
@@ -428,6 +429,7 @@ TEST_F(SignInTest, AReturningAccountStaysOfflineWithItsPhotosUntilTheServiceAnsw
     ASSERT_EQ(files.size(), 4u);
     // One photo's file is gone: that photo cannot be shown offline.
     std::filesystem::remove(core::to_path(files.back()));
+    Remember(world.uid);  // its credential stays kept here once its session ends
     provider->ResetUserContext();
     provider->ClearRecords();
 
@@ -457,6 +459,63 @@ TEST_F(SignInTest, AReturningAccountStaysOfflineWithItsPhotosUntilTheServiceAnsw
     EXPECT_EQ(*ended, "signed in");
     EXPECT_EQ(provider->GetUserContext(), returning);
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
+}
+
+// While the service cannot be reached, a returning account opens with its stored photos only for
+// the credential kept here: another password (wrong, or changed since), or an account that keeps
+// none (it was not remembered), fails with the reason, and its stored photos are not opened.
+TEST_F(SignInTest, OfflineOnlyTheKeptCredentialOpensAReturningAccount) {
+    const auto world = Seed(service, 1, 2, 0);
+    const std::wstring media = FreshMediaFolder();
+    const auto first = MakeAccountContext(provider, world.uid, world.password, media);
+    ASSERT_TRUE(SignIn(first));
+    ASSERT_FALSE(first->GetRecords()->CopyRecords().empty());
+    // The photo files are fetched, as the slideshow fetches them.
+    for (const auto& [owner, records] : first->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            ASSERT_TRUE(Logic::IsFetchedFile(
+                record->GetStream(Logic::RecordStreamType::Original)->GetLink()));
+        }
+    }
+    Remember(world.uid);
+    provider->ResetUserContext();
+    service.set_refusing(true);
+    struct Case {
+        const char* name;
+        bool remembered;
+        std::string password;
+        const wchar_t* told;  // empty: kept offline with its photos
+    } cases[] = {
+        {"wrong password", true, "wrong", Logic::LogInMismatchOfflineText},
+        {"the kept password", true, world.password, nullptr},
+        {"no credential kept", false, world.password, Logic::LogInUncheckedOfflineText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.remembered) {
+            Remember(std::string());
+            first->ForgetCredentialUnlessRemembered();  // its session ended
+        }
+        provider->ResetUserContext();
+        provider->ClearRecords();
+        const auto typed = MakeAccountContext(provider, world.uid, c.password, media);
+        EXPECT_FALSE(SignIn(typed));
+        const auto failed = provider->Events<Logic::Event::AccountLogInFailed>();
+        if (c.told == nullptr) {
+            EXPECT_TRUE(failed.empty());
+            EXPECT_EQ(provider->GetUserContext(), typed);
+            EXPECT_TRUE(typed->HasGoneOffline());
+            EXPECT_FALSE(typed->GetRecords()->CopyRecords().empty());
+            continue;
+        }
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].GetMessage(), c.told);
+        EXPECT_EQ(provider->GetUserContext(), nullptr);
+        EXPECT_TRUE(typed->GetRecords()->CopyRecords().empty()) << "no stored photo opened";
+        EXPECT_FALSE(typed->HasGoneOffline());
+    }
+    provider->ResetUserContext();
+    service.set_refusing(false);
 }
 
 }  // namespace

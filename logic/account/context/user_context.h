@@ -154,6 +154,8 @@ public:
     // first time for this context); the context queues a new sign-in of itself when the
     // connection is reported back.
     bool WaitForService();
+    // Whether a sign-in of this context went offline, keeping it current with its stored photos.
+    bool HasGoneOffline() const;
     bool TakeSignInPending();
     // While deferred, the records AddRecords is asked to save are written by a thread of their
     // own inside one batch of the cache database, in the order they came (the same rows as saving

@@ -64,6 +64,16 @@ private:
     std::shared_ptr<CacheDB> Database;
 };
 
+// The credential the account's settings file keeps; empty when it keeps none or cannot be read.
+std::wstring KeptCredential(const std::wstring& uid) {
+    try {
+        const auto kept = ConfigSection::Load(uid);
+        return kept && kept->User ? kept->User->GetHash() : std::wstring();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 void CreateStorageFolder(const std::wstring& folder) {
     try {
         std::filesystem::create_directories(core::to_path(folder));
@@ -90,6 +100,9 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
     if (!Noted) {
         Noted = true;
         FirstSignIn = !ConfigSection::Exists(Uid);
+        Kept = FirstSignIn ? std::wstring() : KeptCredential(Uid);
+        Verified = LoginContext->GetPassword().empty() ||
+                   (!Kept.empty() && Kept == settings->User->GetHash());
         std::error_code error;
         FolderIsNew =
             !std::filesystem::exists(core::to_path(LoginContext->GetStorageFolder()), error);
@@ -211,7 +224,9 @@ void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::w
     if (Failure == FailureKind::Refused && RefusedStoredCredential()) {
         message = CredentialRefusedText;
     } else if (Failure == FailureKind::ServiceSilent) {
-        message = LogInUnreachableText;
+        message = Verified || FirstSignIn ? LogInUnreachableText
+                  : Kept.empty()          ? LogInUncheckedOfflineText
+                                          : LogInMismatchOfflineText;
     } else if (Failure == FailureKind::ServiceTrouble) {
         message = ServiceTroubleText;
     }
@@ -239,7 +254,7 @@ bool AccountLoginIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const s
     LogError(text);
     // A context with photos of earlier sessions stays current (and observes the connection)
     // while the service is asked whether it answers; any other is dropped first.
-    const bool keepable = HasStoredPhotos(provider);
+    const bool keepable = Verified && HasStoredPhotos(provider);
     if (!keepable) {
         DropContext(provider);
     }

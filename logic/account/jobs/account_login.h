@@ -9,7 +9,9 @@
 // or unreachable service, and a kept credential that no longer works from a wrong password; a
 // failure drops the context it adopted, except that an account with photos kept from an earlier
 // session stays current, offline, with them while the service cannot be reached, and signs in again
-// when the liveness poll finds it.
+// when the liveness poll finds it; that only when the sign-in's password is the credential kept
+// here: for any other password, which only the service can accept, the stored friends and photos
+// are never opened, and the failure says why.
 #include <memory>
 #include <string>
 
@@ -24,6 +26,15 @@ inline constexpr wchar_t LogInFailedText[] =
 // The failure text when the service could not be reached at all.
 inline constexpr wchar_t LogInUnreachableText[] =
     L"Unable to sign in: Lumivale cannot be reached. Check your Internet connection.";
+
+// The failure texts when the service cannot be reached and nothing kept here can confirm the
+// typed password: it differs from the credential kept from the last sign-in here, or none is
+// kept (the account was not remembered).
+inline constexpr wchar_t LogInMismatchOfflineText[] =
+    L"This password does not match the one last used here, and Lumivale cannot be reached to "
+    L"check it.";
+inline constexpr wchar_t LogInUncheckedOfflineText[] =
+    L"Lumivale cannot be reached, and this account cannot be checked while offline.";
 
 class AccountLoginIOReq : public IONetReq {
 public:
@@ -73,6 +84,10 @@ private:
     bool FirstSignIn = false;
     bool FolderIsNew = false;
     bool CredentialRefused = false;
+    // The credential kept in the account's settings file (empty when none), and whether the
+    // sign-in's own credential is that one (or the sign-in uses it, typing no password).
+    std::wstring Kept;
+    bool Verified = true;
     FailureKind Failure = FailureKind::Refused;
 };
 
