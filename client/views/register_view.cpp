@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <utility>
 
 #include "client/canvas_view.h"
 #include "client/controls/drawing.h"
@@ -121,10 +122,31 @@ void RegisterView::Command(int id) {
     }
 }
 
+void RegisterView::OnDialogCommand(int id) {
+    const bool onlyTheAnswerMissing = emailState_ == -1 && passwordState_ == 1 &&
+                                      retypeState_ == 1 && !registering_ &&
+                                      !email_->text().isEmpty();
+    if (id != kCommandOk || !onlyTheAnswerMissing) {
+        OverlayView::OnDialogCommand(id);
+        return;
+    }
+    submitWanted_ = true;
+    SetMessage(CheckingText);
+    // Still typing-paused: the address is asked about now rather than after the pause.
+    if (debounce_.IsPending()) {
+        debounce_.Stop();
+        OnAddressSettled();
+    }
+}
+
 void RegisterView::OnEmailChanged() {
-    // An edited address is unchecked until the service answers for it.
+    // An edited address is unchecked until the service answers for it; an Enter for the address
+    // before is not one for this address.
     emailState_ = -1;
     emailMessage_.clear();
+    if (std::exchange(submitWanted_, false)) {
+        SetMessage({});
+    }
     UpdateSubmit();
     update();
     debounce_.Changed();
@@ -142,6 +164,7 @@ void RegisterView::OnAddressSettled() {
         refusal = L"Please enter a valid email address.";
     }
     if (!refusal.empty()) {
+        submitWanted_ = false;
         emailState_ = 0;
         emailMessage_ = refusal;
         SetMessage(refusal);
@@ -171,8 +194,9 @@ void RegisterView::CheckPasswords() {
             retypeState_ = !r.empty() && r == p ? 1 : -1;
         }
     }
-    // Without a password message, the address's refusal stays in view.
-    SetMessage(message.empty() ? emailMessage_ : message);
+    // Without a password message, the address's refusal (or its check under way) stays in view.
+    SetMessage(message.empty() ? (submitWanted_ ? std::wstring(CheckingText) : emailMessage_)
+                               : message);
     UpdateSubmit();
     update();
 }
@@ -189,6 +213,7 @@ void RegisterView::UpdateSubmit() {
 }
 
 void RegisterView::OnHidden() {
+    submitWanted_ = false;
     password_->clear();
     retype_->clear();
 }
@@ -212,12 +237,16 @@ void RegisterView::OnEvent(const Logic::Event::AccountIsExistsSucceeded& event) 
     SetMessage(emailMessage_);
     UpdateSubmit();
     update();
+    if (std::exchange(submitWanted_, false) && CanSubmit()) {
+        Command(SubmitButton);
+    }
 }
 
 void RegisterView::OnEvent(const Logic::Event::AccountIsExistsFailed& event) {
     if (Repost(event)) {
         return;
     }
+    submitWanted_ = false;
     SetMessage(L"We have experienced a problem that should be fixed shortly.");
     UpdateSubmit();
     update();

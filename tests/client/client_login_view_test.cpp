@@ -201,6 +201,34 @@ TEST_F(LoginTest, ASignInThatCannotReachTheServiceNeverLocksTheBox) {
     model_->ResetUserContext();
 }
 
+// Enter signs in from every control of the box, "Remember Me" included, which keeps its state;
+// Space still flips the check box.
+TEST_F(LoginTest, EnterSignsInFromEveryControlAndSpaceFlipsRememberMe) {
+    Remember(L"");
+    for (const bool fromRememberMe : {false, true}) {
+        SCOPED_TRACE(fromRememberMe ? "from Remember Me" : "from the password box");
+        Open();
+        controller_->Clear();
+        Type(login_->Email(), QStringLiteral("me@example.org"));
+        Key(Qt::Key_Tab);
+        QTest::keyClicks(login_->Password(), QStringLiteral("secret"));
+        const int checked = login_->RememberMe()->checked;
+        if (fromRememberMe) {
+            Key(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), login_->RememberMe());
+            Key(Qt::Key_Space);
+            EXPECT_NE(login_->RememberMe()->checked, checked) << "Space flips the box";
+            Key(Qt::Key_Space);
+        }
+        Key(Qt::Key_Return);
+        EXPECT_EQ(login_->RememberMe()->checked, checked) << "Enter leaves the box as it was";
+        ASSERT_TRUE(PumpUntil([this] { return controller_->Count(L"AccountLogin") == 1; }));
+        EXPECT_EQ(controller_->LastLogin()->GetUid(), L"me@example.org");
+        model_->Fire(Logic::Event::AccountLogInFailed(L"me@example.org", L"Unable to sign in."));
+        model_->CloseAllWindows();
+    }
+}
+
 // Close is shown only while somebody is signed in, and Escape closes the view only then: with
 // nobody signed in (at a start without a remembered account, after Sign Out) the view is the way
 // on and stays.
