@@ -373,6 +373,7 @@ TEST_F(SignInTest, AKeptCredentialThatNoLongerWorksIsToldApartFromAWrongPassword
 // The settings file's credential once the session ends (here, signed out): a remembered account
 // keeps it for the next start; any other keeps the attribute, empty, and its settings.
 TEST_F(SignInTest, OnlyARememberedAccountKeepsItsCredentialOnceItsSessionEnds) {
+    lumivale_test::TestHome();  // the settings folder and store of the test's own home
     const std::string uid = "keeper@example.org";
     service.store().add_account(uid, "secret");
     const std::wstring file = Logic::ConfigSection::GetConfigFilePath(W(uid));
