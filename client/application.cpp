@@ -24,6 +24,7 @@
 #include "host/instance/instance_message.h"
 #include "host/instance_channel.h"
 #include "host/stop_signals.h"
+#include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
@@ -116,6 +117,12 @@ int RunApplication(int argc, char** argv) {
         result = loop.Run();
         // No job may run against the model while the frame and the model go.
         Logic::ShutdownJobThreads();
+        // The session ends with the program: an account not remembered keeps no credential.
+        if (const auto model = frame->GetModel(); model && !model->IsContextEmpty()) {
+            if (const auto context = model->GetUserContext()) {
+                context->ForgetCredentialUnlessRemembered();
+            }
+        }
         app.SetReport({});
     }
     guard.Release();

@@ -13,6 +13,7 @@
 #include "host/canvas_surface.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/slideshow/slide_manager.h"
 #include "logic/store/guest_account.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int IdleTimerMs = 3000;
 constexpr unsigned IdleSeconds = 2;
-constexpr wchar_t JoinText[] = L"Join Lumivale (it's free) to share favorite photos with friends.";
 
 using Engine::Graphics::Render::SceneManager;
 
@@ -351,6 +351,10 @@ void CanvasView::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     if (event.GetLogin() == Logic::GetGuestLogin()) {
         CloseAllViews();
         controller->OpenGuestLoginFailWindow();
+    } else if (event.GetMessage() == Logic::CredentialRefusedText) {
+        // The kept credential of the account signing in (at start, or once the service answers
+        // again) no longer works: the sign-in view says why it opened.
+        AskToSignInAgain(event.GetLogin(), event.GetMessage());
     } else if (TopViewId() != Logic::ViewId::Login) {
         CloseAllViews();
         controller->OpenLoginWindow();
@@ -393,12 +397,35 @@ void CanvasView::OnEvent(const Logic::Event::WindowCloseAll& event) {
     CloseAllViews();
 }
 
-void CanvasView::OfferRegistration(const std::wstring& message) {
-    if (message == JoinText) {
+void CanvasView::OfferRoadOn(const std::wstring& message) {
+    if (message == Logic::JoinServiceText) {
         if (auto controller = LockController()) {
             controller->OpenRegisterWindow();
         }
+        return;
     }
+    const auto model = LockModel();
+    if (message != Logic::CredentialRefusedText || !model || model->IsContextEmpty()) {
+        return;
+    }
+    const auto context = model->GetUserContext();
+    if (context && !context->IsGuest()) {
+        AskToSignInAgain(context->GetUid(), message);
+    }
+}
+
+void CanvasView::AskToSignInAgain(const std::wstring& login, const std::wstring& message) {
+    const auto model = LockModel();
+    const auto controller = LockController();
+    if (!model || !controller) {
+        return;
+    }
+    if (TopViewId() == Logic::ViewId::Login) {
+        return;  // already open: what the user types there is kept
+    }
+    model->Notice = {login, message};
+    CloseAllViews();
+    controller->OpenLoginWindow();
 }
 
 void CanvasView::OnEvent(const Logic::Event::FriendAddFailed& event) {
@@ -406,7 +433,7 @@ void CanvasView::OnEvent(const Logic::Event::FriendAddFailed& event) {
         return;
     }
     CompositeView::OnEvent(event);
-    OfferRegistration(event.GetMessage());
+    OfferRoadOn(event.GetMessage());
 }
 
 void CanvasView::OnEvent(const Logic::Event::GallerySubscribeFailed& event) {
@@ -414,7 +441,7 @@ void CanvasView::OnEvent(const Logic::Event::GallerySubscribeFailed& event) {
         return;
     }
     CompositeView::OnEvent(event);
-    OfferRegistration(event.GetMessage());
+    OfferRoadOn(event.GetMessage());
 }
 
 void CanvasView::OnEvent(const Logic::Event::GalleryUnsubscribeFailed& event) {
@@ -422,7 +449,17 @@ void CanvasView::OnEvent(const Logic::Event::GalleryUnsubscribeFailed& event) {
         return;
     }
     CompositeView::OnEvent(event);
-    OfferRegistration(event.GetMessage());
+    OfferRoadOn(event.GetMessage());
+}
+
+void CanvasView::OnEvent(const Logic::Event::RecordPutFailed& event) {
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    if (event.GetMessage() == Logic::CredentialRefusedText) {
+        OfferRoadOn(event.GetMessage());
+    }
 }
 
 }  // namespace Client

@@ -73,6 +73,7 @@ public:
     void OnEvent(const Logic::Event::FriendAddFailed& event) override;
     void OnEvent(const Logic::Event::GallerySubscribeFailed& event) override;
     void OnEvent(const Logic::Event::GalleryUnsubscribeFailed& event) override;
+    void OnEvent(const Logic::Event::RecordPutFailed& event) override;
 
 signals:
     // The bars should slide away (1038) or come back (1039).
@@ -87,7 +88,10 @@ private:
     void OpenView(int id);
     void CloseView(int id);
     void HideView(ComponentView* view);
-    void OfferRegistration(const std::wstring& message);
+    // A change the service refused: the guest is offered registration; another account whose
+    // credential was refused is led to the sign-in view with its address and the reason.
+    void OfferRoadOn(const std::wstring& message);
+    void AskToSignInAgain(const std::wstring& login, const std::wstring& message);
 
     CanvasSurface* surface_;
     // Children of the canvas, owned by it.

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
@@ -56,6 +57,14 @@ bool IsButton(const QWidget* widget) {
            qobject_cast<const QAbstractButton*>(widget) != nullptr;
 }
 
+// A control that takes Space but leaves Enter to its dialog (a check box).
+bool LeavesEnterToDialog(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const GdiUIButtonBaseImpl*>(widget)) {
+        return !button->ClicksOnEnter();
+    }
+    return qobject_cast<const QCheckBox*>(widget) != nullptr;
+}
+
 // The view's controls that take the focus from the keyboard, in tab order.
 std::vector<QWidget*> TabStops(const QWidget* view) {
     std::vector<QWidget*> stops;
@@ -102,7 +111,8 @@ bool ComponentView::PreTranslateKey(const QKeyEvent& event) {
         }
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (focus != nullptr && isAncestorOf(focus) && IsButton(focus)) {
+            if (focus != nullptr && isAncestorOf(focus) && IsButton(focus) &&
+                !LeavesEnterToDialog(focus)) {
                 return false;
             }
             OnDialogCommand(kCommandOk);

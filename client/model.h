@@ -36,6 +36,15 @@ public:
     // Whether the bars over the canvas are shown (user-interface thread).
     bool PanelsShown = true;
 
+    // What the sign-in view says the next time it opens, and the address it fills in: why it
+    // was opened, when the service refused the account's credential (user-interface thread; the
+    // view empties it once shown).
+    struct SignInNotice {
+        std::wstring login;
+        std::wstring message;
+    };
+    SignInNotice Notice;
+
     // The program's own scenes, shown while no account's scene is: the welcome picture from the
     // first frame, and in place of a withdrawn account's scene a message (sign in, or connect
     // to the Internet while the service cannot be reached). Any thread.

@@ -181,6 +181,8 @@ void LumivaleTaskbar::OnAccountLogOutSucceeded() {
         Enable(item, false);
     }
     signedIn_ = false;
+    // The unread mark was the account's that signed out, never the next one's.
+    newNotifications_ = false;
     UpdateStatus();
 }
 

@@ -267,8 +267,8 @@ void GdiUIButtonBaseImpl::focusOutEvent(QFocusEvent*) {
 
 void GdiUIButtonBaseImpl::keyReleaseEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (event->isAutoRepeat() ||
-        (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)) {
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (event->isAutoRepeat() || (enter && !ClicksOnEnter()) || (!enter && key != Qt::Key_Space)) {
         QWidget::keyReleaseEvent(event);
         return;
     }

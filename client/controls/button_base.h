@@ -82,6 +82,9 @@ public:
     virtual void SetAutoDelete() { autoDelete_ = true; }
     // The click hook; nothing here.
     virtual void OnClick() {}
+    // Whether Enter clicks the control as Space does (a push button); a check box leaves Enter
+    // to the dialog it sits in.
+    virtual bool ClicksOnEnter() const { return true; }
 
     int GetControlId() const { return id_; }
     int SetStyle(int flags);

@@ -131,6 +131,8 @@ public:
     bool Create() override;
     // Flips `checked` between 0 and 1 (other values stay) and renders again.
     void OnClick() override;
+    // Space flips the box; Enter is the dialog's.
+    bool ClicksOnEnter() const override { return false; }
     // offset 4: the checked frames.
     void RenderStates(int offset);
 

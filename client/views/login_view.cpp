@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <mutex>
+#include <utility>
 
 #include "client/model.h"
 #include "client/resources_text.h"
@@ -22,8 +24,24 @@ std::wstring Read(const QLineEdit* box) {
 
 }  // namespace
 
+// Written by the sign-in's context maker on the job worker thread, read on the interface thread.
+struct LoginView::Built {
+    std::mutex lock;
+    std::weak_ptr<Logic::UserContext> context;
+
+    void Set(const std::shared_ptr<Logic::UserContext>& made) {
+        std::lock_guard<std::mutex> guard(lock);
+        context = made;
+    }
+    std::shared_ptr<Logic::UserContext> Get() {
+        std::lock_guard<std::mutex> guard(lock);
+        return context.lock();
+    }
+};
+
 LoginView::LoginView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
-    : OverlayView(std::move(model), ViewId, std::move(controller), LoginBackground) {
+    : OverlayView(std::move(model), ViewId, std::move(controller), LoginBackground),
+      built_(std::make_shared<Built>()) {
     MakeTitle(QStringLiteral("Sign In"), 1);
     emailLabel_ = MakeLabel(QStringLiteral("Email"), 5, Qt::AlignRight | Qt::AlignVCenter);
     passwordLabel_ = MakeLabel(QStringLiteral("Password"), 5, Qt::AlignRight | Qt::AlignVCenter);
@@ -134,8 +152,9 @@ void LoginView::SignIn() {
     // The box says what goes on, in the words the start-up sign-in shows on the screen; the
     // account's scene behind the box says the same once the sign-in makes it current.
     SetMessage(Model::SigningInText);
+    built_->Set(nullptr);
     QueueSignIn(L"SignInIOReq", model, controller, login,
-                [login, password](const std::shared_ptr<ProviderModel>& m) {
+                [login, password, built = built_](const std::shared_ptr<ProviderModel>& m) {
                     // The remembered account's context is used again when it is this address.
                     std::shared_ptr<Logic::UserContext> context;
                     if (Logic::AppRegistry::instance()->GetRecentUser() == login) {
@@ -148,14 +167,16 @@ void LoginView::SignIn() {
                     // The photos the guest kept on this computer wait in this account now, each
                     // by its name, to be uploaded ("Upload Photos Now").
                     context->SetImportGuestUploads(true);
+                    built->Set(context);
                     return context;
                 });
 }
 
 void LoginView::EnableInputs(bool enable) {
     inputsEnabled_ = enable;
-    for (QWidget* input : std::initializer_list<QWidget*>{email_, password_, remember_, newAccount_,
-                                                          reset_, close_}) {
+    // Close (shown while somebody is signed in) stays usable: a running sign-in never traps.
+    for (QWidget* input :
+         std::initializer_list<QWidget*>{email_, password_, remember_, newAccount_, reset_}) {
         input->setEnabled(enable);
     }
     UpdateSignIn();
@@ -178,6 +199,12 @@ void LoginView::Prefill() {
     std::wstring recent = Logic::AppRegistry::instance()->GetRecentUser();
     if (recent == Logic::GetGuestLogin()) {
         recent.clear();
+    }
+    // Opened because the account's credential was refused: its address, and why.
+    const Model::SignInNotice notice = std::exchange(model->Notice, {});
+    if (!notice.login.empty()) {
+        recent = notice.login;
+        SetMessage(notice.message);
     }
     email_->setText(QString::fromStdWString(recent));
     QLineEdit* focus = recent.empty() ? email_ : password_;
@@ -205,13 +232,39 @@ void LoginView::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
     signedIn_ = true;
     password_->clear();
     if (!pending_.empty() && pending_ == event.GetLogin()) {
-        pending_.clear();
-        SetMessage({});
-        if (LockController()) {
-            auto registry = Logic::AppRegistry::instance();
-            registry->SetRecentUser(remember_->checked == 1 ? event.GetLogin() : std::wstring());
-            registry->SaveRecentUser();
-        }
+        OwnSignInEnded();
+    }
+}
+
+void LoginView::OwnSignInEnded() {
+    const std::wstring login = std::exchange(pending_, {});
+    SetMessage({});
+    if (LockController()) {
+        auto registry = Logic::AppRegistry::instance();
+        registry->SetRecentUser(remember_->checked == 1 ? login : std::wstring());
+        registry->SaveRecentUser();
+    }
+}
+
+void LoginView::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) {
+    if (event.GetIsConnected() || Repost(event)) {
+        return;
+    }
+    // The service cannot be reached and this view's sign-in kept its account current with the
+    // photos of earlier sessions (its password is the credential kept here): it is signed in,
+    // offline, until the service answers.
+    const auto model = LockModel();
+    const auto built = built_->Get();
+    if (pending_.empty() || !model || !built || model->IsContextEmpty() ||
+        model->GetUserContext() != built || !built->HasGoneOffline()) {
+        return;
+    }
+    OwnSignInEnded();
+    signedIn_ = true;
+    EnableInputs(true);
+    password_->clear();
+    if (const auto controller = LockController()) {
+        controller->CloseLoginWindow();
     }
 }
 

@@ -5,7 +5,9 @@
 // that box changes or a sign-in starts; it builds the
 // account's context on the job worker thread and asks the controller to sign in; the result
 // comes back as events. It keeps the remembered account by its check box, only for the sign-in
-// it started, and never keeps or shows a password once a sign-in ended or the view hid.
+// it started, and never keeps or shows a password once a sign-in ended or the view hid. Its own
+// sign-in kept offline with the account's stored photos (the service cannot be reached) ends it
+// as a success does; Close stays usable while a sign-in runs.
 // Interface thread; handlers called elsewhere re-post themselves; an expired model or controller
 // makes commands do nothing.
 #include "client/views/overlay_view.h"
@@ -44,6 +46,7 @@ public:
     void OnEvent(const Logic::Event::AccountLogInFailed& event) override;
     void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
     void OnEvent(const Logic::Event::WindowOpened& event) override;
+    void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
 
 protected:
     void OnHidden() override;
@@ -54,6 +57,9 @@ private:
     void EnableInputs(bool enable);
     void UpdateSignIn();
     void Prefill();
+    // This view's sign-in ended with the account current: the remembered account follows the
+    // check box.
+    void OwnSignInEnded();
 
     QLabel* emailLabel_;
     QLabel* passwordLabel_;
@@ -68,6 +74,9 @@ private:
     bool signedIn_ = false;
     // The address of the sign-in this view started, empty when none is pending.
     std::wstring pending_;
+    // The account context that sign-in built (on the job worker thread).
+    struct Built;
+    std::shared_ptr<Built> built_;
 };
 
 }  // namespace Client

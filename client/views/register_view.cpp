@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 #include "client/canvas_view.h"
 #include "client/controls/drawing.h"
@@ -153,10 +154,31 @@ void RegisterView::Command(int id) {
     }
 }
 
+void RegisterView::OnDialogCommand(int id) {
+    const bool onlyTheAnswerMissing = emailState_ == -1 && passwordState_ == 1 &&
+                                      retypeState_ == 1 && !registering_ &&
+                                      !email_->text().isEmpty();
+    if (id != kCommandOk || !onlyTheAnswerMissing) {
+        OverlayView::OnDialogCommand(id);
+        return;
+    }
+    submitWanted_ = true;
+    ShowMessage(CheckingText);
+    // Still typing-paused: the address is asked about now rather than after the pause.
+    if (debounce_.IsPending()) {
+        debounce_.Stop();
+        OnAddressSettled();
+    }
+}
+
 void RegisterView::OnEmailChanged() {
-    // An edited address is unchecked until the service answers for it.
+    // An edited address is unchecked until the service answers for it; an Enter for the address
+    // before is not one for this address.
     emailState_ = -1;
     emailMessage_.clear();
+    if (std::exchange(submitWanted_, false)) {
+        ShowMessage({});
+    }
     UpdateSubmit();
     update();
     debounce_.Changed();
@@ -175,6 +197,7 @@ void RegisterView::OnAddressSettled() {
         refusal = Logic::InvalidAddressText;
     }
     if (!refusal.empty()) {
+        submitWanted_ = false;
         emailState_ = 0;
         emailMessage_ = refusal;
         ShowMessage(refusal);
@@ -204,8 +227,9 @@ void RegisterView::CheckPasswords() {
             retypeState_ = !r.empty() && r == p ? 1 : -1;
         }
     }
-    // Without a password message, the address's refusal stays in view.
-    ShowMessage(message.empty() ? emailMessage_ : message);
+    // Without a password message, the address's refusal (or its check under way) stays in view.
+    ShowMessage(message.empty() ? (submitWanted_ ? std::wstring(CheckingText) : emailMessage_)
+                                : message);
     UpdateSubmit();
     update();
 }
@@ -222,6 +246,7 @@ void RegisterView::UpdateSubmit() {
 }
 
 void RegisterView::OnHidden() {
+    submitWanted_ = false;
     password_->clear();
     retype_->clear();
 }
@@ -254,12 +279,16 @@ void RegisterView::OnEvent(const Logic::Event::AccountIsExistsSucceeded& event) 
     ShowMessage(emailMessage_);
     UpdateSubmit();
     update();
+    if (std::exchange(submitWanted_, false) && CanSubmit()) {
+        Command(SubmitButton);
+    }
 }
 
 void RegisterView::OnEvent(const Logic::Event::AccountIsExistsFailed& event) {
     if (Repost(event)) {
         return;
     }
+    submitWanted_ = false;
     ShowMessage(L"We have experienced a problem that should be fixed shortly.");
     UpdateSubmit();
     update();

@@ -3,7 +3,9 @@
 // red mark beside it. The address is checked with the service once typing paused (500 to 1000
 // ms after the last change; an empty one, or one longer than the box holds, is refused without
 // asking), the passwords on every change (a password past the limit is refused, never cut);
-// Submit (and Enter) registers only while all three are good and no registration runs. A
+// Submit (and Enter) registers only while all three are good and no registration runs; Enter
+// while only the address's answer is missing says it is being checked (asked at once) and
+// registers when the answer finds the address free. A
 // registration that succeeded signs the new account in on the job worker thread, taking over the
 // guest's pending uploads, and empties the password boxes. Interface thread, except that success
 // handler; the others re-post themselves; an expired model or controller makes commands do nothing.
@@ -35,6 +37,9 @@ public:
 
     void Layout() override;
     void Command(int id) override;
+    // Enter while the address's answer is all that is missing waits for that answer.
+    void OnDialogCommand(int id) override;
+    static constexpr wchar_t CheckingText[] = L"Checking your email address...";
 
     // The pause after the last change of the address (tests set its clock and deliver its ticks).
     QuietTimer& Debounce() { return debounce_; }
@@ -90,6 +95,8 @@ private:
     int emailState_ = -1;
     std::wstring emailMessage_;  // why the address was refused; empty when it was not
     bool registering_ = false;
+    // Enter came while the address was being checked: register once it is found free.
+    bool submitWanted_ = false;
     QuietTimer debounce_;
 };
 

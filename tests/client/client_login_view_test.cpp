@@ -1,13 +1,18 @@
 // The sign-in overlay over a recording controller: which account context a sign-in builds (on
 // the job thread) and what it remembers, the words it shows while its sign-in runs, the whole
-// text of both boxes, the password box never keeping a password, sign-ins started elsewhere, and
-// the dialog keys.
+// text of both boxes, the password box never keeping a password, sign-ins started elsewhere, the
+// dialog keys, and the road on from a credential the service refused.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 
+#include "core/text.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/events/events.h"
+#include "logic/model/friend.h"
+#include "logic/slideshow/slideshow_context.h"
 #include "logic/store/guest_account.h"
 #include "overlay_fixture.h"
 
@@ -35,7 +40,8 @@ protected:
     }
     std::vector<QWidget*> Inputs() const {
         std::vector<QWidget*> inputs = {login_->Email(), login_->Password(), login_->RememberMe()};
-        for (int id : {1, 2, 119, 148}) {
+        // Close (2) stays usable while a sign-in runs.
+        for (int id : {1, 119, 148}) {
             inputs.push_back(login_->ButtonById(id));
         }
         return inputs;
@@ -156,6 +162,73 @@ TEST_F(LoginTest, KeysAndEmptyBoxes) {
     EXPECT_TRUE(login_->Password()->text().isEmpty());
 }
 
+// No trap while the service cannot be reached: a refusal (a password the kept credential does not
+// confirm) is told in the box, which stays usable; the view's sign-in kept offline with the
+// account's stored photos ends as a success does (the box goes, the account is remembered by the
+// check box); and Close stays usable while a sign-in runs.
+TEST_F(LoginTest, ASignInThatCannotReachTheServiceNeverLocksTheBox) {
+    Logic::InstallSlideshow();
+    Remember(L"");
+    Open();
+    auto context = SignIn(QStringLiteral("alice@example.org"), QStringLiteral("wrong"));
+    ASSERT_TRUE(context);
+    model_->Fire(
+        Logic::Event::AccountLogInFailed(L"alice@example.org", Logic::LogInMismatchOfflineText));
+    EXPECT_EQ(Message(login_), QString::fromWCharArray(Logic::LogInMismatchOfflineText));
+    EXPECT_TRUE(InputsEnabled(true));
+    EXPECT_EQ(canvas_->TopViewId(), Client::LoginView::ViewId);
+
+    // The kept password: the sign-in keeps the account current, offline, with its photos.
+    context = SignIn(QStringLiteral("alice@example.org"), QStringLiteral("secret"));
+    ASSERT_TRUE(context);
+    model_->Fire(Logic::Event::ConnectionStateChangedEvent(false));
+    EXPECT_EQ(canvas_->TopViewId(), Client::LoginView::ViewId) << "not this view's sign-in yet";
+    model_->SetUserContext(context);
+    context->WaitForService();
+    model_->Fire(Logic::Event::ConnectionStateChangedEvent(false));
+    EXPECT_EQ(canvas_->OpenCount(), 0u) << "the box goes; the stored photos show";
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), L"alice@example.org");
+    EXPECT_TRUE(InputsEnabled(true));
+
+    // Signed in: Close works while another sign-in runs.
+    Open();
+    SignIn(QStringLiteral("bob@example.org"), QStringLiteral("secret"));
+    auto* close = login_->ButtonById(Client::LoginView::CloseButton);
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_TRUE(close->isEnabled());
+    Click(close);
+    EXPECT_EQ(canvas_->OpenCount(), 0u);
+    model_->ResetUserContext();
+}
+
+// Enter signs in from every control of the box, "Remember Me" included, which keeps its state;
+// Space still flips the check box.
+TEST_F(LoginTest, EnterSignsInFromEveryControlAndSpaceFlipsRememberMe) {
+    Remember(L"");
+    for (const bool fromRememberMe : {false, true}) {
+        SCOPED_TRACE(fromRememberMe ? "from Remember Me" : "from the password box");
+        Open();
+        controller_->Clear();
+        Type(login_->Email(), QStringLiteral("me@example.org"));
+        Key(Qt::Key_Tab);
+        QTest::keyClicks(login_->Password(), QStringLiteral("secret"));
+        const int checked = login_->RememberMe()->checked;
+        if (fromRememberMe) {
+            Key(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), login_->RememberMe());
+            Key(Qt::Key_Space);
+            EXPECT_NE(login_->RememberMe()->checked, checked) << "Space flips the box";
+            Key(Qt::Key_Space);
+        }
+        Key(Qt::Key_Return);
+        EXPECT_EQ(login_->RememberMe()->checked, checked) << "Enter leaves the box as it was";
+        ASSERT_TRUE(PumpUntil([this] { return controller_->Count(L"AccountLogin") == 1; }));
+        EXPECT_EQ(controller_->LastLogin()->GetUid(), L"me@example.org");
+        model_->Fire(Logic::Event::AccountLogInFailed(L"me@example.org", L"Unable to sign in."));
+        model_->CloseAllWindows();
+    }
+}
+
 // Close is shown only while somebody is signed in, and Escape closes the view only then: with
 // nobody signed in (at a start without a remembered account, after Sign Out) the view is the way
 // on and stays.
@@ -189,6 +262,63 @@ TEST_F(LoginTest, CloseAndEscapeOnlyWhileSignedIn) {
         SCOPED_TRACE("signed out");
         expectClosable(false);
     }
+}
+
+// The service refused a change (403). A signed-in account whose credential no longer works (its
+// password changed from another computer) is led to the sign-in view, with its address and the
+// reason, never to registration, for each job that can be refused; the guest is offered
+// registration. At a start whose kept credential is refused, the view says why it opened, too.
+TEST_F(LoginTest, ARefusedCredentialLeadsToSignInWithItsReasonAndOnlyTheGuestToJoin) {
+    Logic::InstallSlideshow();
+    Remember(L"");  // not remembered: the address comes from the account itself
+    const auto signInTo = [this](const std::wstring& uid) {
+        auto settings =
+            std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(uid, L"secret"));
+        settings->MediaFolder = core::from_path(lumivale::test::TestHome() / "media");
+        model_->SetUserContext(std::make_shared<Logic::UserContext>(model_, settings));
+    };
+    const std::wstring me = L"demo@example.org";
+    const auto refusedBy = [this](const std::wstring& text) {
+        return std::vector<std::pair<const char*, std::function<void()>>>{
+            {"friend add",
+             [this, text] {
+                 model_->Fire(Logic::Event::FriendAddFailed(Logic::Friend(L"bea@x.org", 0), text));
+             }},
+            {"gallery",
+             [this, text] { model_->Fire(Logic::Event::GallerySubscribeFailed(L"g", text)); }},
+            {"upload",
+             [this, text] { model_->Fire(Logic::Event::RecordPutFailed(L"/p.jpg", text)); }},
+        };
+    };
+    const auto expectSignInBox = [this](const std::wstring& login) {
+        ASSERT_TRUE(
+            PumpUntil([this] { return canvas_->TopViewId() == Client::LoginView::ViewId; }));
+        EXPECT_EQ(canvas_->OpenCount(), 1u) << "never the registration box";
+        EXPECT_EQ(login_->Email()->text(), QString::fromStdWString(login));
+        EXPECT_EQ(Message(login_), QString::fromWCharArray(Logic::CredentialRefusedText));
+        EXPECT_TRUE(login_->Password()->hasFocus());
+        model_->CloseAllWindows();
+    };
+    signInTo(me);
+    for (const auto& [name, fire] : refusedBy(Logic::CredentialRefusedText)) {
+        SCOPED_TRACE(name);
+        fire();
+        expectSignInBox(me);
+        // Opened again for another reason, the view says nothing of the refusal.
+        Open();
+        EXPECT_TRUE(Message(login_).isEmpty());
+        model_->CloseAllWindows();
+    }
+
+    signInTo(Logic::GetGuestLogin());
+    refusedBy(Logic::JoinServiceText)[0].second();
+    ASSERT_TRUE(PumpUntil([this] { return canvas_->TopViewId() == Client::RegisterView::ViewId; }));
+    model_->CloseAllWindows();
+
+    // The start-up sign-in with the kept credential, refused.
+    model_->ResetUserContext();
+    model_->Fire(Logic::Event::AccountLogInFailed(me, Logic::CredentialRefusedText));
+    expectSignInBox(me);
 }
 
 }  // namespace

@@ -480,6 +480,27 @@ TEST_F(PopupTest, UpdateContextTexts) {
     EXPECT_EQ(controller_->Count(L"ApplicationExit"), 1);
 }
 
+// The tray's unread mark belongs to the account that had the new notifications: it goes when
+// that account signs out and is not lit in the next account's session.
+TEST_F(PopupTest, TheUnreadMarkGoesWithTheAccountThatSignsOut) {
+    QWidget owner;
+    Client::LumivaleTaskbar tray(controller_, model_);
+    tray.Create(&owner);
+    constexpr int Online = 108;
+    constexpr int Unread = 173;
+    tray.OnAccountLogInSucceeded();
+    tray.OnConnectionStateChanged(true);
+    tray.OnEventGetNewSucceeded(true);
+    tray.UpdateStatus();
+    ASSERT_EQ(tray.IconId(), Unread);
+
+    tray.OnAccountLogOutSucceeded();
+    tray.OnAccountLogInSucceeded();
+    tray.OnConnectionStateChanged(true);
+    EXPECT_EQ(tray.IconId(), Online) << "the next account has nothing unread";
+    EXPECT_EQ(tray.Tip(), QStringLiteral("Lumivale (Online)"));
+}
+
 TEST_F(PopupTest, TrayMenuStates) {
     QWidget owner;
     Client::LumivaleTaskbar tray(controller_, model_);

@@ -124,6 +124,66 @@ TEST_F(RegisterTest, PasswordMarksAndSubmitFollowOneRule) {
     }
 }
 
+// Enter straight after the retyped password, before the address's answer (typing has not yet
+// paused, or the service is slow to answer): the box says the address is being checked, asks at
+// once, and registers when the answer finds the address free; a taken one is told, nothing sent.
+TEST_F(RegisterTest, EnterBeforeTheAddressesAnswerRegistersOnceItComes) {
+    std::int64_t now = 100000;
+    register_->Debounce().SetClock([&now] { return now; });
+    struct Case {
+        const char* address;
+        bool askedBefore;  // the pause passed and the check went out before Enter
+        bool taken;
+    } cases[] = {
+        {"quick@example.org", false, false},
+        {"slow@example.org", true, false},
+        {"taken@example.org", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        controller_->Clear();
+        const QString address = QString::fromLatin1(c.address);
+        const std::wstring asked = L"AccountIsExists(" + address.toStdWString() + L")";
+        Type(register_->Email(), address);
+        if (c.askedBefore) {
+            now += 1000;
+            lumivale::test::DeliverTick(register_->Debounce());
+            ASSERT_EQ(Calls(L"AccountIsExists"), std::vector<std::wstring>{asked});
+        }
+        Key(Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret1"));
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), register_->Retype());
+        QTest::keyClicks(register_->Retype(), QStringLiteral("secret1"));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Message(register_), QString::fromWCharArray(Client::RegisterView::CheckingText));
+        EXPECT_EQ(Calls(L"AccountIsExists"), std::vector<std::wstring>{asked}) << "asked once";
+        EXPECT_TRUE(Calls(L"AccountRegister").empty());
+        model_->Fire(Logic::Event::AccountIsExistsSucceeded(address.toStdWString(), c.taken));
+        EXPECT_EQ(Calls(L"AccountRegister").size(), c.taken ? 0u : 1u);
+        if (c.taken) {
+            EXPECT_EQ(Message(register_), QStringLiteral("Email address is not available."));
+        } else {
+            model_->Fire(Logic::Event::AccountRegisterFailed(address.toStdWString(), L"Refused."));
+        }
+        Type(register_->Password(), QString());
+        Type(register_->Retype(), QString());
+    }
+    // An address edited after Enter is a new one: its answer registers nothing.
+    controller_->Clear();
+    Type(register_->Email(), QStringLiteral("first@example.org"));
+    Type(register_->Password(), QStringLiteral("secret1"));
+    Type(register_->Retype(), QStringLiteral("secret1"));
+    Key(Qt::Key_Return);
+    Type(register_->Email(), QStringLiteral("second@example.org"));
+    now += 1000;
+    lumivale::test::DeliverTick(register_->Debounce());
+    model_->Fire(Logic::Event::AccountIsExistsSucceeded(L"second@example.org", false));
+    EXPECT_TRUE(Calls(L"AccountRegister").empty());
+    EXPECT_TRUE(register_->Submit()->isEnabled());
+    register_->Debounce().SetClock({});
+}
+
 TEST_F(RegisterTest, RegistersTheWholePasswordSignsInAndForgetsThePasswords) {
     const QString password(64, QLatin1Char('z'));
     GoodAddress(QStringLiteral("whole@example.org"));

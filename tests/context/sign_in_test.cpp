@@ -14,6 +14,9 @@
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
 #include "tests/context/context_world.h"
 
 namespace {
@@ -29,6 +32,13 @@ using lumivale_test::W;
 
 class SignInTest : public lumivale_test::ContextTest {
 protected:
+    // Makes the account the remembered one (none for an empty uid).
+    static void Remember(const std::string& uid) {
+        auto registry = Logic::AppRegistry::instance();
+        registry->SetRecentUser(W(uid));
+        registry->SaveRecentUser();
+    }
+
     // Runs one sign-in on this thread; the provider keeps what it raised.
     bool SignIn(const std::shared_ptr<Logic::UserContext>& context, std::size_t readAhead = 8) {
         Logic::AccountLoginIOReq job(context, provider);
@@ -320,12 +330,12 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
         std::ifstream in(core::to_path(file));
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    const std::string stored = text();
     provider->ResetUserContext();
+    const std::string stored = text();
     provider->ClearRecords();
     EXPECT_FALSE(SignIn(MakeAccountContext(provider, uid, "wrong", media)));
     EXPECT_TRUE(exists(folder)) << "an account that signed in before keeps its photos";
-    EXPECT_EQ(text(), stored) << "and its settings, with the password that signed in";
+    EXPECT_EQ(text(), stored) << "and its settings, as they were";
 
     // Its settings file gone, the account signs in as if for the first time; failing, it removes
     // only what it made: the folder that was there stays, with its photos.
@@ -338,6 +348,177 @@ TEST_F(SignInTest, AnAccountWritesNoFilesBeforeItsFirstSignInAndKeepsThemAfter) 
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
     EXPECT_TRUE(std::filesystem::is_regular_file(photo)) << "a folder it did not make stays";
     EXPECT_FALSE(exists(file));
+}
+
+// The credential kept from an earlier sign-in no longer works (the password was changed from
+// another computer): the failure says so, apart from a wrong typed password.
+TEST_F(SignInTest, AKeptCredentialThatNoLongerWorksIsToldApartFromAWrongPassword) {
+    const std::string uid = "changer@example.org";
+    service.store().add_account(uid, "secret");
+    const std::wstring media = FreshMediaFolder();
+    ASSERT_TRUE(SignIn(MakeAccountContext(provider, uid, "secret", media)));
+    service.store().add_account(uid, "changed");
+    const auto told = [&](const std::shared_ptr<Logic::UserContext>& context) {
+        provider->ResetUserContext();
+        provider->ClearRecords();
+        EXPECT_FALSE(SignIn(context));
+        const auto failed = provider->Events<Logic::Event::AccountLogInFailed>();
+        return failed.size() == 1 ? failed[0].GetMessage() : std::wstring(L"(not one failure)");
+    };
+    const auto kept = Logic::ConfigSection::Load(W(uid));
+    ASSERT_TRUE(kept && kept->User && kept->User->GetPassword().empty());
+    EXPECT_EQ(told(std::make_shared<Logic::UserContext>(provider, kept)),
+              Logic::CredentialRefusedText);
+    EXPECT_EQ(told(MakeAccountContext(provider, uid, "wrong", media)), Logic::LogInFailedText);
+}
+
+// The settings file's credential once the session ends (here, signed out): a remembered account
+// keeps it for the next start; any other keeps the attribute, empty, and its settings.
+TEST_F(SignInTest, OnlyARememberedAccountKeepsItsCredentialOnceItsSessionEnds) {
+    lumivale_test::TestHome();  // the settings folder and store of the test's own home
+    const std::string uid = "keeper@example.org";
+    service.store().add_account(uid, "secret");
+    const std::wstring file = Logic::ConfigSection::GetConfigFilePath(W(uid));
+    const auto text = [&file] {
+        std::ifstream in(core::to_path(file));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const bool remembered : {true, false}) {
+        SCOPED_TRACE(remembered ? "remembered" : "not remembered");
+        Remember(remembered ? uid : std::string());
+        const auto context = MakeAccountContext(provider, uid, "secret");
+        context->GetSettings()->Delay = 4321;
+        ASSERT_TRUE(SignIn(context));
+        const std::wstring hash = context->GetSettings()->User->GetHash();
+        ASSERT_FALSE(hash.empty());
+        const std::string attribute = "password=\"" + core::wide_to_utf8(hash) + "\"";
+        EXPECT_NE(text().find(attribute), std::string::npos) << "kept while signed in";
+        provider->ResetUserContext();
+        const std::string after = text();
+        EXPECT_EQ(after.find(attribute) != std::string::npos, remembered) << after;
+        EXPECT_EQ(after.find("password=\"\"") != std::string::npos, !remembered) << after;
+        const auto kept = Logic::ConfigSection::Load(W(uid));
+        ASSERT_TRUE(kept && kept->User);
+        EXPECT_EQ(kept->Delay, 4321u) << "the settings stay";
+        EXPECT_EQ(kept->User->GetHash(), remembered ? hash : std::wstring());
+    }
+}
+
+// Told (after the account context, which subscribed first) how the next sign-in ended.
+class SignInEnded : public lumivale_test::Settled {
+public:
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded&) override { Settle("signed in"); }
+    void OnEvent(const Logic::Event::AccountLogInFailed& event) override {
+        Settle("failed: " + core::wide_to_utf8(event.GetMessage()));
+    }
+};
+
+// An account signed in before, with photo files on disk, while the service cannot be reached:
+// it stays signed in offline with those photos (and only those), nothing is told as a failure,
+// and the connection is down; once the service answers the liveness poll, it signs in again.
+TEST_F(SignInTest, AReturningAccountStaysOfflineWithItsPhotosUntilTheServiceAnswers) {
+    const auto world = Seed(service, 1, 2, 0);
+    const std::wstring media = FreshMediaFolder();
+    const auto first = MakeAccountContext(provider, world.uid, world.password, media);
+    ASSERT_TRUE(SignIn(first));
+    std::vector<std::wstring> files;
+    for (const auto& [owner, records] : first->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            files.push_back(record->GetStream(Logic::RecordStreamType::Original)->GetLink());
+            ASSERT_TRUE(Logic::IsFetchedFile(files.back()));
+        }
+    }
+    ASSERT_EQ(files.size(), 4u);
+    // One photo's file is gone: that photo cannot be shown offline.
+    std::filesystem::remove(core::to_path(files.back()));
+    Remember(world.uid);  // its credential stays kept here once its session ends
+    provider->ResetUserContext();
+    provider->ClearRecords();
+
+    service.set_refusing(true);
+    const auto returning = MakeAccountContext(provider, world.uid, world.password, media);
+    EXPECT_FALSE(SignIn(returning));
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
+    EXPECT_EQ(provider->GetUserContext(), returning);
+    EXPECT_FALSE(provider->IsConnected());
+    EXPECT_GE(provider->CallCount(L"SetPlaylistFilter"), 1u);
+    std::size_t shown = 0;
+    for (const auto& [owner, records] : returning->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            EXPECT_TRUE(Logic::IsFetchedFile(
+                record->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 3u);
+
+    SignInEnded observer;
+    provider->Subscribe(&observer);
+    service.set_refusing(false);
+    const auto ended = observer.Wait();
+    provider->Unsubscribe(&observer);
+    ASSERT_TRUE(ended) << "no sign-in ended after the service answered again";
+    EXPECT_EQ(*ended, "signed in");
+    EXPECT_EQ(provider->GetUserContext(), returning);
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
+}
+
+// While the service cannot be reached, a returning account opens with its stored photos only for
+// the credential kept here: another password (wrong, or changed since), or an account that keeps
+// none (it was not remembered), fails with the reason, and its stored photos are not opened.
+TEST_F(SignInTest, OfflineOnlyTheKeptCredentialOpensAReturningAccount) {
+    const auto world = Seed(service, 1, 2, 0);
+    const std::wstring media = FreshMediaFolder();
+    const auto first = MakeAccountContext(provider, world.uid, world.password, media);
+    ASSERT_TRUE(SignIn(first));
+    ASSERT_FALSE(first->GetRecords()->CopyRecords().empty());
+    // The photo files are fetched, as the slideshow fetches them.
+    for (const auto& [owner, records] : first->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            ASSERT_TRUE(Logic::IsFetchedFile(
+                record->GetStream(Logic::RecordStreamType::Original)->GetLink()));
+        }
+    }
+    Remember(world.uid);
+    provider->ResetUserContext();
+    service.set_refusing(true);
+    struct Case {
+        const char* name;
+        bool remembered;
+        std::string password;
+        const wchar_t* told;  // empty: kept offline with its photos
+    } cases[] = {
+        {"wrong password", true, "wrong", Logic::LogInMismatchOfflineText},
+        {"the kept password", true, world.password, nullptr},
+        {"no credential kept", false, world.password, Logic::LogInUncheckedOfflineText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.remembered) {
+            Remember(std::string());
+            first->ForgetCredentialUnlessRemembered();  // its session ended
+        }
+        provider->ResetUserContext();
+        provider->ClearRecords();
+        const auto typed = MakeAccountContext(provider, world.uid, c.password, media);
+        EXPECT_FALSE(SignIn(typed));
+        const auto failed = provider->Events<Logic::Event::AccountLogInFailed>();
+        if (c.told == nullptr) {
+            EXPECT_TRUE(failed.empty());
+            EXPECT_EQ(provider->GetUserContext(), typed);
+            EXPECT_TRUE(typed->HasGoneOffline());
+            EXPECT_FALSE(typed->GetRecords()->CopyRecords().empty());
+            continue;
+        }
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].GetMessage(), c.told);
+        EXPECT_EQ(provider->GetUserContext(), nullptr);
+        EXPECT_TRUE(typed->GetRecords()->CopyRecords().empty()) << "no stored photo opened";
+        EXPECT_FALSE(typed->HasGoneOffline());
+    }
+    provider->ResetUserContext();
+    service.set_refusing(false);
 }
 
 // The account's store is the user's alone: its folders are 0700, also one an earlier run left
@@ -375,65 +556,6 @@ TEST_F(SignInTest, TheAccountsStoreIsClosedToOtherUsers) {
         }
     }
     EXPECT_GE(files, fetched);
-}
-
-// Told (after the account context, which subscribed first) how the next sign-in ended.
-class SignInEnded : public lumivale_test::Settled {
-public:
-    using IEventObserver::OnEvent;
-    void OnEvent(const Logic::Event::AccountLogInSucceeded&) override { Settle("signed in"); }
-    void OnEvent(const Logic::Event::AccountLogInFailed& event) override {
-        Settle("failed: " + core::wide_to_utf8(event.GetMessage()));
-    }
-};
-
-// An account signed in before, with photo files on disk, while the service cannot be reached:
-// it stays signed in offline with those photos (and only those), nothing is told as a failure,
-// and the connection is down; once the service answers the liveness poll, it signs in again.
-TEST_F(SignInTest, AReturningAccountStaysOfflineWithItsPhotosUntilTheServiceAnswers) {
-    const auto world = Seed(service, 1, 2, 0);
-    const std::wstring media = FreshMediaFolder();
-    const auto first = MakeAccountContext(provider, world.uid, world.password, media);
-    ASSERT_TRUE(SignIn(first));
-    std::vector<std::wstring> files;
-    for (const auto& [owner, records] : first->GetRecords()->CopyRecords()) {
-        for (const auto& record : records) {
-            files.push_back(record->GetStream(Logic::RecordStreamType::Original)->GetLink());
-            ASSERT_TRUE(Logic::IsFetchedFile(files.back()));
-        }
-    }
-    ASSERT_EQ(files.size(), 4u);
-    // One photo's file is gone: that photo cannot be shown offline.
-    std::filesystem::remove(core::to_path(files.back()));
-    provider->ResetUserContext();
-    provider->ClearRecords();
-
-    service.set_refusing(true);
-    const auto returning = MakeAccountContext(provider, world.uid, world.password, media);
-    EXPECT_FALSE(SignIn(returning));
-    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
-    EXPECT_EQ(provider->GetUserContext(), returning);
-    EXPECT_FALSE(provider->IsConnected());
-    EXPECT_GE(provider->CallCount(L"SetPlaylistFilter"), 1u);
-    std::size_t shown = 0;
-    for (const auto& [owner, records] : returning->GetRecords()->CopyRecords()) {
-        for (const auto& record : records) {
-            EXPECT_TRUE(Logic::IsFetchedFile(
-                record->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
-            ++shown;
-        }
-    }
-    EXPECT_EQ(shown, 3u);
-
-    SignInEnded observer;
-    provider->Subscribe(&observer);
-    service.set_refusing(false);
-    const auto ended = observer.Wait();
-    provider->Unsubscribe(&observer);
-    ASSERT_TRUE(ended) << "no sign-in ended after the service answered again";
-    EXPECT_EQ(*ended, "signed in");
-    EXPECT_EQ(provider->GetUserContext(), returning);
-    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
 }
 
 // A service whose certificate does not verify (another host's, or one not valid yet after a

@@ -1,10 +1,12 @@
 // Adding a friend when the service's answer is lost: the service recorded the invitation, so the
 // add ends as added, with the friend listed; an add of an address the account already shares with
-// lists that friend and says so.
+// lists that friend and says so; a refused add asks a signed-in account to sign in again and
+// invites only the guest to join.
 #include <algorithm>
 
 #include "logic/account/jobs/friend_jobs.h"
 #include "logic/store/friend_cache.h"
+#include "logic/store/guest_account.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/service_fixture.h"
 
@@ -79,6 +81,26 @@ TEST_F(FriendAddTest, AnAddOfAFriendTheServiceHasSaysSoAndListsIt) {
     EXPECT_EQ(FailureTexts(), std::vector<std::wstring>{Logic::AlreadySharingText});
     EXPECT_TRUE(Listed(bea.uid));
     EXPECT_EQ(provider->Count<Ev::FriendRefreshSucceeded>(), 1U);
+}
+
+// The service refuses (403) the add: the account whose password was changed elsewhere (or the
+// one whose credential the service forgot) is asked to sign in again, never invited to join; the
+// guest account, which the service refuses by design, is invited to join.
+TEST_F(FriendAddTest, ARefusedAccountIsAskedToSignInAgainAndOnlyTheGuestToJoin) {
+    const std::wstring friendAddress = core::utf8_to_wide(bea.uid);
+    service.store().with([&](auto& state) { state.accounts.at(me.uid).hash = "changed"; });
+    EXPECT_FALSE(Logic::FriendAddIOReq(friendAddress, provider).Execute());
+    EXPECT_EQ(FailureTexts(), std::vector<std::wstring>{Logic::CredentialRefusedText});
+
+    provider->ResetUserContext();
+    const std::string guest = core::wide_to_utf8(Logic::GetGuestLogin());
+    service.add_account(guest, core::wide_to_utf8(Logic::GetGuestPassword()));
+    context =
+        lumivale::test::SignIn(provider, guest, core::wide_to_utf8(Logic::GetGuestPassword()));
+    service.fail_with_status(403, "/addcontacts");
+    EXPECT_FALSE(Logic::FriendAddIOReq(friendAddress, provider).Execute());
+    EXPECT_EQ(FailureTexts(),
+              (std::vector<std::wstring>{Logic::CredentialRefusedText, Logic::JoinServiceText}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "logic/account/jobs/event_jobs.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/record_put.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
@@ -152,7 +153,9 @@ TEST_F(UploadJobTest, EachFaultEndsInExactlyOneOutcome) {
     };
     using Put = Logic::RecordPutIOReq;
     const std::vector<Case> cases{
-        {"forbidden", [&] { service.fail_with_status(403, "/putmedia"); }, false, Put::JoinText, 1},
+        // A signed-in account refused is asked to sign in again, never invited to join.
+        {"forbidden", [&] { service.fail_with_status(403, "/putmedia"); }, false,
+         Logic::CredentialRefusedText, 1},
         {"media limit",
          [&] {
              service.store().with([&](auto& state) { state.accounts.at(alice.uid).max_media = 0; });

@@ -4,10 +4,8 @@
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
-#include "logic/store/app_registry.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/record_writer.h"
-#include "logic/store/guest_account.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/io_req_scheduler.h"
@@ -15,6 +13,8 @@
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/model/base_record.h"
 #include "logic/model/base_record_stream.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/guest_account.h"
 
 namespace Logic {
 
@@ -188,6 +188,25 @@ void UserContext::SaveSettings() const {
     std::lock_guard<std::recursive_mutex> guard(StateLock);
     if (Settings) {
         Settings->Save();
+    }
+}
+
+void UserContext::ForgetCredentialUnlessRemembered() const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    try {
+        const std::wstring uid = GetUid();
+        if (!Settings || uid.empty() || IsGuest() ||
+            AppRegistry::instance()->GetRecentUser() == uid || !ConfigSection::Exists(uid)) {
+            return;
+        }
+        // The file keeps its "password" attribute, empty; the context keeps its credential in
+        // memory.
+        ConfigSection kept = *Settings;
+        kept.User = User::FromHash(uid, std::wstring());
+        kept.Save();
+    } catch (const std::exception& e) {
+        core::log::write(
+            1, L"Cannot clear the credential in the config file: " + core::utf8_to_wide(e.what()));
     }
 }
 

@@ -69,6 +69,10 @@ public:
     std::shared_ptr<ConfigSection> GetSettings() const;
     // Writes the settings file under the context's lock.
     void SaveSettings() const;
+    // The session of the account ends (signed out, replaced, the program closing): unless it is
+    // the remembered account (or the guest), its settings file keeps its settings but an empty
+    // credential, which nobody can use. A file that cannot be written is logged.
+    void ForgetCredentialUnlessRemembered() const;
     void SetImportGuestUploads(bool import);
     bool GetImportGuestUploads() const;
 
@@ -150,6 +154,8 @@ public:
     // first time for this context); the context queues a new sign-in of itself when the
     // connection is reported back.
     bool WaitForService();
+    // Whether a sign-in of this context went offline, keeping it current with its stored photos.
+    bool HasGoneOffline() const;
     bool TakeSignInPending();
     // While deferred, the records AddRecords is asked to save are written by a thread of their
     // own inside one batch of the cache database, in the order they came (the same rows as saving

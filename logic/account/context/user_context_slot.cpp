@@ -50,6 +50,7 @@ void UserContextSlot::ResetLocked(IRecordCacheProvider& provider) {
     }
     if (old) {
         old->Deactivate();
+        old->ForgetCredentialUnlessRemembered();
         provider.Unsubscribe(old.get());
     }
 }

@@ -3,8 +3,9 @@
 // mutex that hands out copies of the shared reference, so a context stays alive while a caller
 // works with it even when another thread replaces it meanwhile. Set runs the adoption steps
 // (refuse a context without login, keep the current one when it is the same account, reset the
-// old one, activate, subscribe; the settings file is the sign-in's to write once it succeeded);
-// changes are serialised among themselves. Nothing here throws.
+// old one, whose kept credential goes unless it is remembered, activate, subscribe; the settings
+// file is the sign-in's to write once it succeeded); changes are serialised among themselves.
+// Nothing here throws.
 #include <memory>
 #include <mutex>
 

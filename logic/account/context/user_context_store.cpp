@@ -238,6 +238,11 @@ bool UserContext::WaitForService() {
     return !std::exchange(WentOffline, true);
 }
 
+bool UserContext::HasGoneOffline() const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    return WentOffline;
+}
+
 bool UserContext::TakeSignInPending() {
     std::lock_guard<std::recursive_mutex> guard(StateLock);
     return std::exchange(SignInPending, false);

@@ -17,6 +17,7 @@
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/navigate_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/store/private_file.h"
 
 namespace Logic {
@@ -65,6 +66,16 @@ private:
     std::shared_ptr<CacheDB> Database;
 };
 
+// The credential the account's settings file keeps; empty when it keeps none or cannot be read.
+std::wstring KeptCredential(const std::wstring& uid) {
+    try {
+        const auto kept = ConfigSection::Load(uid);
+        return kept && kept->User ? kept->User->GetHash() : std::wstring();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 void CreateStorageFolder(const std::wstring& folder) {
     try {
         // The account's photos and records are the user's alone: the folder is closed to
@@ -93,6 +104,9 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
     if (!Noted) {
         Noted = true;
         FirstSignIn = !ConfigSection::Exists(Uid);
+        Kept = FirstSignIn ? std::wstring() : KeptCredential(Uid);
+        Verified = LoginContext->GetPassword().empty() ||
+                   (!Kept.empty() && Kept == settings->User->GetHash());
         std::error_code error;
         FolderIsNew =
             !std::filesystem::exists(core::to_path(LoginContext->GetStorageFolder()), error);
@@ -101,6 +115,7 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
 }
 
 bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
+    CredentialRefused = false;
     try {
         provider.Fire(Event::AccountLogInStarted(Uid));
         provider.SetUserContext(LoginContext);
@@ -128,6 +143,7 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
             if (profile.FailedUnreachable()) {
                 NetworkStepFailed("Cannot retreive the account profile.");
             }
+            CredentialRefused = profile.FailedForbidden();
             throw core::core_exception("Cannot retreive the account profile.");
         }
         Checkpoint(provider);
@@ -215,8 +231,12 @@ void AccountLoginIOReq::DropContext(IRecordCacheProvider& provider) {
 
 void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
     const wchar_t* message = LogInFailedText;
-    if (Failure == FailureKind::ServiceSilent) {
-        message = LogInUnreachableText;
+    if (Failure == FailureKind::Refused && RefusedStoredCredential()) {
+        message = CredentialRefusedText;
+    } else if (Failure == FailureKind::ServiceSilent) {
+        message = Verified || FirstSignIn ? LogInUnreachableText
+                  : Kept.empty()          ? LogInUncheckedOfflineText
+                                          : LogInMismatchOfflineText;
     } else if (Failure == FailureKind::Unverified) {
         message = LogInUnverifiedText;
     } else if (Failure == FailureKind::ServiceTrouble) {
@@ -224,6 +244,12 @@ void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::w
     }
     ForgetFirstSignIn();
     provider.Fire(Event::AccountLogInFailed(Uid, message));
+}
+
+bool AccountLoginIOReq::RefusedStoredCredential() const {
+    // A typed password that is refused is a wrong password; a kept one no longer works.
+    return CredentialRefused && LoginContext && !LoginContext->IsGuest() && !FirstSignIn &&
+           LoginContext->GetPassword().empty();
 }
 
 void AccountLoginIOReq::ForgetFirstSignIn() {
@@ -248,7 +274,7 @@ bool AccountLoginIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const s
     }
     // A context with photos of earlier sessions stays current (and observes the connection)
     // while the service is asked whether it answers; any other is dropped first.
-    const bool keepable = HasStoredPhotos(provider);
+    const bool keepable = Verified && HasStoredPhotos(provider);
     if (!keepable) {
         DropContext(provider);
     }

@@ -6,10 +6,13 @@
 // read a few at a time ahead of the refreshes, which still store them and raise their events one
 // after another in that order. Reports AccountLogInStarted, then AccountLogInSucceeded or, after
 // the last attempt only, one AccountLogInFailed whose text tells a refused account from a failing,
-// unreachable or unverified service; a failure drops the context it adopted, except that an
-// account with photos kept from an earlier session stays current, offline, with them while the
-// service cannot be reached, and signs in again when the liveness poll finds it. A service whose
-// identity cannot be verified is refused at once, never taken for one that is offline.
+// unreachable or unverified service, and a kept credential that no longer works from a wrong
+// password; a failure drops the context it adopted, except that an account with photos kept from
+// an earlier session stays current, offline, with them while the service cannot be reached, and
+// signs in again when the liveness poll finds it; that only when the sign-in's password is the
+// credential kept here: for any other password, which only the service can accept, the stored
+// friends and photos are never opened, and the failure says why. A service whose identity cannot
+// be verified is refused at once, never taken for one that is offline.
 #include <memory>
 #include <string>
 
@@ -28,6 +31,15 @@ inline constexpr wchar_t LogInUnreachableText[] =
 inline constexpr wchar_t LogInUnverifiedText[] =
     L"Unable to sign in: the identity of the Lumivale service could not be verified, so nothing "
     L"was sent to it. Check your computer's date and time, or try another network.";
+
+// The failure texts when the service cannot be reached and nothing kept here can confirm the
+// typed password: it differs from the credential kept from the last sign-in here, or none is
+// kept (the account was not remembered).
+inline constexpr wchar_t LogInMismatchOfflineText[] =
+    L"This password does not match the one last used here, and Lumivale cannot be reached to "
+    L"check it.";
+inline constexpr wchar_t LogInUncheckedOfflineText[] =
+    L"Lumivale cannot be reached, and this account cannot be checked while offline.";
 
 class AccountLoginIOReq : public IONetReq {
 public:
@@ -61,6 +73,10 @@ private:
     void GoOffline(IRecordCacheProvider& provider);
     void RefreshPhotoLists(IRecordCacheProvider& provider, const UserContext& context);
 
+    // The service refused (403) the credential kept from an earlier sign-in of an account other
+    // than the guest, signing in without a typed password: its password changed meanwhile.
+    bool RefusedStoredCredential() const;
+
     // Removes the storage folder a failed first sign-in of the account made (its steps after the
     // profile write there); the settings file is written only by a successful sign-in.
     void ForgetFirstSignIn();
@@ -72,6 +88,11 @@ private:
     bool Noted = false;
     bool FirstSignIn = false;
     bool FolderIsNew = false;
+    bool CredentialRefused = false;
+    // The credential kept in the account's settings file (empty when none), and whether the
+    // sign-in's own credential is that one (or the sign-in uses it, typing no password).
+    std::wstring Kept;
+    bool Verified = true;
     FailureKind Failure = FailureKind::Refused;
 };
 

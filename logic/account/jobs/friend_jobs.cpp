@@ -160,7 +160,7 @@ bool FriendAddIOReq::Added(IRecordCacheProvider& provider, const Friend& added) 
 void FriendAddIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) {
     std::wstring message = ServiceTroubleShortText;
     const std::wstring code = Interop::MessageErrorCode::Parse(text).ToString();
-    if (text == JoinServiceText || text == OwnAddressText) {
+    if (text == JoinServiceText || text == CredentialRefusedText || text == OwnAddressText) {
         message = text;
     } else if (code == Interop::MessageErrorCode::ContactAlreadyExists().ToString()) {
         message = AlreadySharingText;
@@ -177,7 +177,7 @@ bool FriendAddIOReq::OnHttpFailure(IRecordCacheProvider& provider,
     }
     LogError(core::utf8_to_wide(error.what()));
     GiveUp = true;
-    RaiseFailed(provider, JoinServiceText);
+    RaiseFailed(provider, RefusalText(Context().get()));
     return false;
 }
 

@@ -10,6 +10,7 @@
 
 #include "interop/values/contact.h"
 #include "logic/account/jobs/io_net_req.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/model/friend.h"
 
 namespace Logic {
@@ -17,8 +18,6 @@ namespace Logic {
 // The friend a service contact stands for (shown, no photos counted).
 Friend FriendFromContact(const Interop::Contact& contact);
 
-inline constexpr wchar_t JoinServiceText[] =
-    L"Join Lumivale (it's free) to share favorite photos with friends.";
 inline constexpr wchar_t ServiceTroubleShortText[] =
     L"Problems are afoot at Lumivale. We'll be back shortly.";
 inline constexpr wchar_t AlreadySharingText[] = L"You are already sharing with that user.";
@@ -51,7 +50,7 @@ public:
 
 protected:
     bool DoWork(IRecordCacheProvider& provider) override;
-    // The user text chosen from the failure text (a service error code or the 403 text).
+    // The user text chosen from the failure text (a service error code or a 403 text).
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
     bool OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error) override;
     void LogError(const std::wstring& text) override;

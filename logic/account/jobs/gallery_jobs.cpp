@@ -239,14 +239,14 @@ bool GallerySubscriptionReq::OnHttpFailure(IRecordCacheProvider& provider,
     }
     LogError(core::utf8_to_wide(error.what()));
     GiveUp = true;
-    RaiseFailed(provider, JoinServiceText);
+    RaiseFailed(provider, RefusalText(context.get()));
     return false;
 }
 
 void GallerySubscriptionReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) {
     const std::wstring message =
-        text == JoinServiceText ? std::wstring(JoinServiceText)
-        : Subscribe             ? L"Gallery cannot be added at this time. Please try again later."
+        text == JoinServiceText || text == CredentialRefusedText ? text
+        : Subscribe ? L"Gallery cannot be added at this time. Please try again later."
                     : L"Gallery cannot be removed at this time. Please try again later.";
     if (Subscribe) {
         provider.Fire(Event::GallerySubscribeFailed(GalleryId, message));

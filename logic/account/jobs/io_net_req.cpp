@@ -64,6 +64,7 @@ bool IONetReq::DoExecute() {
     } releaser{*this};
     Unreachable = false;
     Unverified = false;
+    Forbidden = false;
     try {
         return DoWork(*provider);
     } catch (const core::identity_exception& error) {
@@ -71,6 +72,7 @@ bool IONetReq::DoExecute() {
         return OnHttpFailure(*provider, error);
     } catch (const core::http_exception& error) {
         Unreachable = error.status() == 0;
+        Forbidden = error.status() == 403;
         return OnHttpFailure(*provider, error);
     } catch (const core::network_exception&) {
         Unreachable = true;

@@ -39,6 +39,8 @@ public:
     // True when the last attempt failed because the service's identity could not be verified
     // (its certificate): a service that must not be taken for one that merely cannot be reached.
     bool FailedUnverified() const { return Unverified; }
+    // True when the last attempt failed because the service answered HTTP status 403.
+    bool FailedForbidden() const { return Forbidden; }
 
 protected:
     // A new run starts with a fresh retry count and GiveUp clear (periodic jobs reuse the object).
@@ -82,6 +84,7 @@ private:
     const JobSettings& Settings;
     bool Unreachable = false;
     bool Unverified = false;
+    bool Forbidden = false;
 };
 
 // A service job for the signed-in account; does nothing once that context goes.

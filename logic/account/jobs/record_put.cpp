@@ -16,6 +16,7 @@
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/photo_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/account/jobs/upload_batch.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_lookup.h"
@@ -442,7 +443,7 @@ bool RecordPutIOReq::OnHttpFailure(IRecordCacheProvider& provider,
                                    const core::http_exception& error) {
     const std::wstring text = core::utf8_to_wide(error.what());
     if (error.status() == 403) {
-        return Fail(provider, text, JoinText, true);
+        return Fail(provider, text, RefusalText(Context().get()), true);
     }
     return Fail(provider, text, RetryLaterText, false);
 }

@@ -57,8 +57,6 @@ public:
     std::shared_ptr<Record> PendingRecord;
     std::shared_ptr<UploadBatch> Batch;
 
-    static constexpr wchar_t JoinText[] =
-        L"Join Lumivale (it's free) to share favorite photos with friends.";
     static constexpr wchar_t RetryLaterText[] =
         L"Oops, we've encountered problems uploading your photos to Lumivale. Please try again "
         L"later.";

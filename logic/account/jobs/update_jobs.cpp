@@ -3,9 +3,9 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "interop/ops/manifest.h"
-#include "logic/store/app_registry.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/events/events.h"
+#include "logic/store/app_registry.h"
 #include "logic/store/update_package.h"
 
 namespace Logic {
