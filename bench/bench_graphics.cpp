@@ -2,8 +2,8 @@
 // photos cross-fading and panning and zooming, beside a bare GL program that draws the same two
 // textured quads on the same kind of context (the floor); and the same cross-fade while a new
 // 12-megapixel photo is loaded every 85 frames. Each frame is timed to glFinish. The on-screen
-// case draws through the client's canvas (the QOpenGLWidget of the main window, composed into
-// its window) with two cross-fades in the one scene, shown on alternate frames: one loading a
+// case draws through the client's canvas (drawn offscreen, read back and painted into its raster
+// window) with two cross-fades in the one scene, shown on alternate frames: one loading a
 // new 12-megapixel photo every 85 of its frames, the other between two settled photos (its
 // floor, drawn under the same load); goal: no loading frame above 2x the steady p99 in any
 // repetition. Prints p50, p99 and max per run and, at the end, the medians and spreads of the
@@ -26,13 +26,13 @@
 #include <string>
 #include <vector>
 
-#include "host/canvas_surface.h"
 #include "engine/graphics/clock.h"
 #include "engine/graphics/gl_renderer.h"
-#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"
+#include "host/canvas_surface.h"
 
 namespace {
 
