@@ -19,7 +19,7 @@
 // <= 2 %), and behind a full-screen window after the screensaver's start signal
 // (saver_paused_...; goal <= 1 %); and during the "Signing in to Lumivale..." screen of a sign-in
 // through the Sign-In view against a second service that answers each call after 1500 ms
-// (signing_in_..., at most 6 s of the sign-in; goal <= 2 %). A thread of the bench takes these
+// (signing_in_..., click to the first photo; goal <= 2 %). A thread of the bench takes these
 // figures at both ends of the window and wakes the client's loop only afterwards; its own
 // processor time is left out. Figures without_software_gl leave out the software OpenGL of the
 // virtual server (libLLVM, swrast), which a hardware driver does not load. The summary at the end
@@ -710,9 +710,11 @@ BENCHMARK(BM_PausedBehindTheScreensaver)
 
 // The "Signing in to Lumivale..." screen: the demo account signed out and signed in again through
 // the Sign-In view against a second service that answers each call after 1500 ms (the client
-// stays on that service from then on: this case runs last), the figures (signing_in_...) from a
-// second after the click for IdleSeconds, at most 6 s (the sign-in lasts about 11 s);
-// signing_in_seconds is the whole sign-in, click to the view's close.
+// stays on that service from then on: this case runs last). The figures (signing_in_...) run from
+// a second after the click until the account's slideshow has its first photo (the box, then the
+// account's status scene, with the busy sign while its listings come); signing_in_seconds is
+// click to first photo. The readings are taken on the interface thread (the whole process's
+// time); the loop's checks of the end, every 20 ms, add their wake-ups.
 void BM_SigningIn(benchmark::State& state) {
     RunningClient& client = TheClient();
     if (client.slowService.state() == QProcess::NotRunning) {
@@ -735,8 +737,23 @@ void BM_SigningIn(benchmark::State& state) {
         QElapsedTimer signingIn;
         signingIn.start();
         login->Command(Client::LoginView::SignInButton);
-        SampleAtRest(state, client, std::min(IdleSeconds(), 6), "signing_in_");
-        client.RunUntil([&] { return !model->IsContextEmpty() && !login->isVisible(); });
+        client.Run(1000);
+        // Read on the interface thread: the whole process's time, that thread's included.
+        const long long frames = client.Frames();
+        const long long switches = InterfaceThreadSwitches();
+        const double cpu = ProcessorSeconds();
+        QElapsedTimer window;
+        window.start();
+        client.RunUntil([&] {
+            return !model->IsContextEmpty() && !login->isVisible() && client.CurrentSlide() != -1;
+        });
+        const double wall = static_cast<double>(window.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(wall);
+        Record(state, "signing_in_cpu_percent_of_core", (ProcessorSeconds() - cpu) / wall * 100.0);
+        Record(state, "signing_in_interface_wakeups_per_s",
+               static_cast<double>(InterfaceThreadSwitches() - switches) / wall);
+        Record(state, "signing_in_frames_per_s",
+               static_cast<double>(client.Frames() - frames) / wall);
         Record(state, "signing_in_seconds", static_cast<double>(signingIn.elapsed()) / 1000.0);
         client.Run(1000);
     }
