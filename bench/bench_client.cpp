@@ -17,9 +17,9 @@
 // figures (paused_...) over the same time; goal <= 2 % of one core. The same figures over the
 // same time with the Sign-In view open and the caret blinking in its Email box (caret_...; goal
 // <= 2 %), and behind a full-screen window after the screensaver's start signal
-// (saver_paused_...; goal <= 1 %); and during the "Signing in to Lumivale..." screen of a sign-in
-// through the Sign-In view against a second service that answers each call after 1500 ms
-// (signing_in_..., click to the first photo; goal <= 2 %). A thread of the bench takes these
+// (saver_paused_...; goal <= 1 %); and during the "Signing in to Lumivale..." screen of the
+// start-up sign-in with its busy sign, against a second service that answers each call after
+// 1500 ms (signing_in_..., until it succeeded; goal <= 2 %). A thread of the bench takes these
 // figures at both ends of the window and wakes the client's loop only afterwards; its own
 // processor time is left out. Figures without_software_gl leave out the software OpenGL of the
 // virtual server (libLLVM, swrast), which a hardware driver does not load. The summary at the end
@@ -68,11 +68,13 @@
 #include "host/canvas_surface.h"
 #include "host/game_loop.h"
 #include "host/instance/instance_message.h"
+#include "host/startup.h"
 #include "interop/endpoints.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/io_req_scheduler.h"
+#include "logic/events/events.h"
 #include "logic/model/record_stream.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/app_registry.h"
@@ -708,13 +710,23 @@ BENCHMARK(BM_PausedBehindTheScreensaver)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// The "Signing in to Lumivale..." screen: the demo account signed out and signed in again through
-// the Sign-In view against a second service that answers each call after 1500 ms (the client
-// stays on that service from then on: this case runs last). The figures (signing_in_...) run from
-// a second after the click until the account's slideshow has its first photo (the box, then the
-// account's status scene, with the busy sign while its listings come); signing_in_seconds is
-// click to first photo. The readings are taken on the interface thread (the whole process's
-// time); the loop's checks of the end, every 20 ms, add their wake-ups.
+// Notes a successful sign-in (raised on the job thread).
+class SignInWatch : public Logic::IEventObserver {
+public:
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& /*event*/) override { SignedIn = true; }
+    std::atomic<bool> SignedIn{false};
+};
+
+// The "Signing in to Lumivale..." screen: the demo account signed out and signed in again as at
+// the client's start (the start-up sign-in of the remembered account, the status scene saying so,
+// the navigation bar's busy sign turning until the first photo) against a second service that
+// answers each call after 1500 ms (the client stays on that service from then on: this case runs
+// last). The figures (signing_in_...) run from a second after the sign-in was queued until it
+// succeeded (its photos then load); signing_in_seconds is the whole
+// of it. The readings are
+// taken on the interface thread (the whole process's time); the loop's checks of the end, every
+// 20 ms, add their wake-ups.
 void BM_SigningIn(benchmark::State& state) {
     RunningClient& client = TheClient();
     if (client.slowService.state() == QProcess::NotRunning) {
@@ -727,26 +739,26 @@ void BM_SigningIn(benchmark::State& state) {
     }
     for (auto _ : state) {
         client.Show();
+        client.frame->activateWindow();
         const auto model = client.frame->GetModel();
         client.frame->GetController()->AccountLogout();
         client.RunUntil([&] { return model->IsContextEmpty(); });
         client.RunUntilJobsDone();
-        Client::LoginView* login = client.OpenSignIn();
-        login->Email()->setText(QStringLiteral("demo@lumivale.test"));
-        login->Password()->setText(QStringLiteral("demo"));
+        SignInWatch watch;
+        model->Subscribe(&watch);
         QElapsedTimer signingIn;
         signingIn.start();
-        login->Command(Client::LoginView::SignInButton);
+        // Busy as at the start (until the first photo).
+        model->Fire(Logic::Event::NavigateNextPending());
+        Client::QueueStartupSignIn(model, client.frame->GetController());
         client.Run(1000);
-        // Read on the interface thread: the whole process's time, that thread's included.
         const long long frames = client.Frames();
         const long long switches = InterfaceThreadSwitches();
         const double cpu = ProcessorSeconds();
         QElapsedTimer window;
         window.start();
-        client.RunUntil([&] {
-            return !model->IsContextEmpty() && !login->isVisible() && client.CurrentSlide() != -1;
-        });
+        client.RunUntil([&] { return watch.SignedIn.load(); });
+        model->Unsubscribe(&watch);
         const double wall = static_cast<double>(window.nsecsElapsed()) / 1e9;
         state.SetIterationTime(wall);
         Record(state, "signing_in_cpu_percent_of_core", (ProcessorSeconds() - cpu) / wall * 100.0);
