@@ -17,6 +17,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -318,16 +319,16 @@ private:
 };
 
 // The on-screen path: the client's canvas widget as the render centre's target, its frames
-// composed into the window. Two cross-fades share its scene and are shown on alternate frames:
-// the steady one between two settled photos, and the loading one, whose faded-out photo goes
-// every 85 of its frames while a new 12-megapixel photo loads to fade in next.
+// read back and painted into the window. Two cross-fades share its scene and are shown on alternate
+// frames: the steady one between two settled photos, and the loading one, whose faded-out photo
+// goes every 85 of its frames while a new 12-megapixel photo loads to fade in next.
 class CanvasRun {
 public:
     explicit CanvasRun(const Photos& photos)
         : photos_(photos), clock_(std::make_shared<ManualClock>(0)) {
         surface_.setGeometry(0, 0, ViewWidth, ViewHeight);
         surface_.show();
-        while (!surface_.isValid()) {
+        while (surface_.windowHandle() == nullptr || !surface_.windowHandle()->isExposed()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         RenderCenter& center = *RenderCenter::instance();
@@ -386,16 +387,9 @@ private:
         SceneManager::instance()->AddRenderable(picture);
         return picture;
     }
-    // One frame: drawn and composed into the window (Qt may put the compose off to the next
-    // turn of its loop), then finished.
+    // One frame: drawn, read back (which finishes it) and painted into the window.
     void Draw() {
-        const long long before = surface_.FramesDrawn();
         surface_.DrawFrame();
-        while (surface_.FramesDrawn() == before) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        surface_.makeCurrent();
-        surface_.context()->functions()->glFinish();
         clock_->Advance(StepMs);
     }
 
