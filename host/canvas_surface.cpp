@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QShowEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,22 +27,27 @@ using Engine::Graphics::Render::RenderCenter;
 // drops the context and refuses every later frame.
 class CanvasSurface::Target : public IRenderTarget {
 public:
-    explicit Target(CanvasSurface* surface) : surface_(surface), frames_(1, 1) {}
+    explicit Target(CanvasSurface* surface)
+        : surface_(surface), frames_(std::make_unique<OffscreenTarget>(1, 1)) {}
 
     bool MakeCurrent() override {
-        if (surface_.isNull()) {
+        if (surface_.isNull() || !frames_) {
             return false;
         }
         const QSize size = surface_->PixelSize();
         if (size.isEmpty()) {
             return false;
         }
-        frames_.Resize(size.width(), size.height());
-        return frames_.MakeCurrent();
+        frames_->Resize(size.width(), size.height());
+        return frames_->MakeCurrent();
     }
-    void DoneCurrent() override { frames_.DoneCurrent(); }
-    QOpenGLContext* Context() const override { return frames_.Context(); }
-    unsigned Framebuffer() const override { return frames_.Framebuffer(); }
+    void DoneCurrent() override {
+        if (frames_) {
+            frames_->DoneCurrent();
+        }
+    }
+    QOpenGLContext* Context() const override { return frames_ ? frames_->Context() : nullptr; }
+    unsigned Framebuffer() const override { return frames_ ? frames_->Framebuffer() : 0; }
     int PixelWidth() const override {
         return surface_.isNull() ? 0 : surface_->PixelSize().width();
     }
@@ -51,12 +57,12 @@ public:
     bool IsVisible() const override { return !surface_.isNull() && surface_->isVisible(); }
     // Reads the frame back into the widget's frame image (top row first).
     void Present() override {
-        QOpenGLContext* context = frames_.Context();
+        QOpenGLContext* context = Context();
         if (context == nullptr || surface_.isNull()) {
             return;
         }
-        const int width = frames_.PixelWidth();
-        const int height = frames_.PixelHeight();
+        const int width = frames_->PixelWidth();
+        const int height = frames_->PixelHeight();
         QImage& image = surface_->frame_;
         if (image.size() != QSize(width, height) || image.format() != QImage::Format_RGB32) {
             image = QImage(width, height, QImage::Format_RGB32);
@@ -65,7 +71,7 @@ public:
             return;
         }
         QOpenGLExtraFunctions* gl = context->extraFunctions();
-        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, frames_.Framebuffer());
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, frames_->Framebuffer());
         gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
         gl->glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(image.bytesPerLine() / 4));
         // 0xAARRGGBB in the machine's byte order: the image's own pixels.
@@ -81,17 +87,21 @@ public:
         }
     }
     void SetLostHandler(LostHandler handler) override {
-        frames_.SetLostHandler(std::move(handler));
+        if (frames_) {
+            frames_->SetLostHandler(std::move(handler));
+        }
     }
 
+    // The context and its offscreen surface go with the widget, while the application that made
+    // them still runs (the render centre may keep this target longer).
     void Detach() {
-        frames_.LoseContext();
+        frames_.reset();
         surface_ = nullptr;
     }
 
 private:
     QPointer<CanvasSurface> surface_;
-    OffscreenTarget frames_;
+    std::unique_ptr<OffscreenTarget> frames_;
     std::vector<unsigned char> row_;
 };
 
@@ -104,6 +114,9 @@ CanvasSurface::CanvasSurface(QWidget* parent)
 }
 
 CanvasSurface::~CanvasSurface() {
+    if (watched_ != nullptr) {
+        watched_->removeEventFilter(this);
+    }
     target_->Detach();
 }
 
@@ -119,6 +132,29 @@ QSize CanvasSurface::PixelSize() const {
 
 bool CanvasSurface::IsShowing() const {
     return isVisible() && !window()->isMinimized();
+}
+
+void CanvasSurface::showEvent(QShowEvent* event) {
+    // A window restored from its minimised state is flushed from what it kept, unpainted: the
+    // frame skipped meanwhile is drawn when the state changes.
+    if (watched_ != window()) {
+        if (watched_ != nullptr) {
+            watched_->removeEventFilter(this);
+        }
+        watched_ = window();
+        watched_->installEventFilter(this);
+    }
+    QWidget::showEvent(event);
+}
+
+bool CanvasSurface::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_ && event->type() == QEvent::WindowStateChange && pending_ &&
+        !drawQueued_ && !window()->isMinimized()) {
+        drawQueued_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { DrawFrame(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CanvasSurface::DrawFrame() {

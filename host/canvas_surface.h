@@ -4,12 +4,14 @@
 // offscreen context of its own, read back into the widget's frame image after each frame. The
 // window stays a raster window, so a widget over the picture (a bar, an overlay, a caret) that
 // changes repaints only its own region, and a paint of the surface copies only the exposed part of
-// the frame; the scene is drawn only when DrawFrame asks (a frame of the loop, a paused redraw),
-// never by a paint. Until the first frame of the surface's size the surface shows black. The
-// target outlives the widget in the render centre: the widget's end drops the context (the
-// renderer hears it while it is current) and the target takes no frames after. User-interface
-// thread only; nothing throws.
+// the frame; the scene is drawn only by DrawFrame (a frame of the loop, a paused redraw; while
+// rendering is paused, also a frame skipped while hidden or minimised, or one of a new size, on the
+// loop's turn after the next paint or the window's return), never inside a paint. Until the first
+// frame of the surface's size the surface shows black. The target outlives the widget in the
+// render centre: the widget's end drops the context (the renderer hears it while it is current)
+// and the target takes no frames after. User-interface thread only; nothing throws.
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -25,7 +27,7 @@ public:
     ~CanvasSurface() override;
 
     // Draws one frame now with the current renderer and shows it (black without a renderer);
-    // hidden or minimised, the frame waits for the next paint.
+    // hidden or minimised, the frame waits for the next paint or for the window to come back.
     void DrawFrame();
     // Number of frames drawn so far (for tests and the footprint benchmark).
     long long FramesDrawn() const { return frames_; }
@@ -43,6 +45,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
@@ -62,6 +66,8 @@ private:
     bool drawQueued_ = false;
     // The size the last frame was drawn at (a paint asks for no second try at it).
     QSize triedSize_;
+    // The window watched for leaving its minimised state.
+    QPointer<QWidget> watched_;
 };
 
 }  // namespace Client

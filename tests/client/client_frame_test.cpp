@@ -355,6 +355,7 @@ TEST_F(FrameTest, ACaretOrASpinnerRepaintsOnlyItsOwnPlace) {
 
 // Paused for the screensaver, the window draws its one still frame and then none: a window shown
 // over it and taken away again (as the screensaver's) only brings the kept frame back on screen.
+// A change of the scene while the window is minimised waits until the window is back.
 TEST_F(FrameTest, PausedForTheScreensaverTheWindowDrawsNoFrame) {
     namespace Render = Engine::Graphics::Render;
     auto& center = *Render::RenderCenter::instance();
@@ -388,6 +389,19 @@ TEST_F(FrameTest, PausedForTheScreensaverTheWindowDrawsNoFrame) {
     const QImage& kept = surface->Frame();
     ASSERT_FALSE(kept.isNull());
     EXPECT_EQ(shown.pixelColor(at), kept.pixelColor(centre * surface->devicePixelRatioF()));
+
+    // A change of the scene while minimised is drawn once the window comes back, not before.
+    frame->showMinimized();
+    ASSERT_TRUE(frame->isMinimized());
+    Render::SceneManager::instance()->Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return !renderer->IsStill(); }));
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(surface->FramesDrawn(), paused) << "nothing drawn while minimised";
+    frame->showNormal();
+    EXPECT_TRUE(PumpUntil([&] { return surface->FramesDrawn() == paused + 1; }))
+        << "drawn once the window is back";
     Render::SceneManager::instance()->RemoveRenderable(L"Scene");
 }
 
