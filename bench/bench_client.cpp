@@ -428,11 +428,11 @@ struct RunningClient {
         }
     }
 
-    // Runs the loop until the condition holds (a timer looks every 20 ms); false after two
+    // Runs the loop until the condition holds (a timer looks every lookMs); false after two
     // minutes without it.
-    bool RunUntil(const std::function<bool()>& done) {
+    bool RunUntil(const std::function<bool()>& done, int lookMs = 20) {
         QTimer look;
-        look.start(20);
+        look.start(lookMs);
         QElapsedTimer timer;
         timer.start();
         while (!done() && timer.elapsed() < 120000) {
@@ -710,12 +710,19 @@ BENCHMARK(BM_PausedBehindTheScreensaver)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// Notes a successful sign-in (raised on the job thread).
+// Notes a successful sign-in (raised on the job thread) and wakes the interface thread's loop.
 class SignInWatch : public Logic::IEventObserver {
 public:
+    explicit SignInWatch(QAbstractEventDispatcher* loop) : loop_(loop) {}
     using IEventObserver::OnEvent;
-    void OnEvent(const Logic::Event::AccountLogInSucceeded& /*event*/) override { SignedIn = true; }
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& /*event*/) override {
+        SignedIn = true;
+        loop_->wakeUp();
+    }
     std::atomic<bool> SignedIn{false};
+
+private:
+    QAbstractEventDispatcher* loop_;
 };
 
 // The "Signing in to Lumivale..." screen: the demo account signed out and signed in again as at
@@ -725,8 +732,8 @@ public:
 // last). The figures (signing_in_...) run from a second after the sign-in was queued until it
 // succeeded (its photos then load); signing_in_seconds is the whole
 // of it. The readings are
-// taken on the interface thread (the whole process's time); the loop's checks of the end, every
-// 20 ms, add their wake-ups.
+// taken on the interface thread (the whole process's time); the sign-in's event wakes the loop to
+// end the window (a check every second besides).
 void BM_SigningIn(benchmark::State& state) {
     RunningClient& client = TheClient();
     if (client.slowService.state() == QProcess::NotRunning) {
@@ -744,7 +751,7 @@ void BM_SigningIn(benchmark::State& state) {
         client.frame->GetController()->AccountLogout();
         client.RunUntil([&] { return model->IsContextEmpty(); });
         client.RunUntilJobsDone();
-        SignInWatch watch;
+        SignInWatch watch(QAbstractEventDispatcher::instance(client.frame->thread()));
         model->Subscribe(&watch);
         QElapsedTimer signingIn;
         signingIn.start();
@@ -757,7 +764,7 @@ void BM_SigningIn(benchmark::State& state) {
         const double cpu = ProcessorSeconds();
         QElapsedTimer window;
         window.start();
-        client.RunUntil([&] { return watch.SignedIn.load(); });
+        client.RunUntil([&] { return watch.SignedIn.load(); }, 1000);
         model->Unsubscribe(&watch);
         const double wall = static_cast<double>(window.nsecsElapsed()) / 1e9;
         state.SetIterationTime(wall);
