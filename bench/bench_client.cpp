@@ -5,18 +5,25 @@
 // Playing: the client's resident memory in a 1920 x 1080 window beside the floor, a bare
 // 1920 x 1080 QOpenGLWidget that only clears, run as a child process of this program at the
 // same time (so both see the same machine); own_mb is the client's share (its resident memory
-// minus the floor's); goal <= 40 MB. Slides: the slideshow on a clock running 100 times faster,
-// own memory after 20 slides and after LUMIVALE_BENCH_SLIDES (default 200); goal: flat (growth
-// <= 2 MB). Hidden: the window hidden in the notification area (rendering paused), from one
-// second after it hides for LUMIVALE_BENCH_IDLE_SECONDS (default 60): wake-ups of the interface
-// thread per second (its context switches), its processor time and the process's; goals <= 2 a
-// second and <= 0.1 % of one core. Paused: the slideshow paused in the shown window, once the jobs
-// queued before (the pause, the start-up's listings and downloads) have ended and the scene is
-// still, the same figures (paused_...) over the same time; goal <= 2 % of one core. A thread of the
-// bench takes these figures at both ends of the window and wakes the client's loop only afterwards;
-// its own processor time is left out. Figures without_software_gl leave out the software OpenGL of
-// the virtual server (libLLVM, swrast), which a hardware driver does not load. The summary at the
-// end gives the median and the range of the repetitions.
+// minus the floor's); goal <= 40 MB; and the processor time per frame drawn of each
+// (cpu_ms_per_frame, floor_cpu_ms_per_frame, the floor's from its first frame on). Slides: the
+// slideshow on a clock running 100 times faster, own memory after 20 slides and after
+// LUMIVALE_BENCH_SLIDES (default 200); goal: flat (growth <= 2 MB). Hidden: the window hidden in
+// the notification area (rendering paused), from one second after it hides for
+// LUMIVALE_BENCH_IDLE_SECONDS (default 60): wake-ups of the interface thread per second (its
+// context switches), its processor time and the process's; goals <= 2 a second and <= 0.1 % of
+// one core. Paused: the slideshow paused in the shown window, once the jobs queued before (the
+// pause, the start-up's listings and downloads) have ended and the scene is still, the same
+// figures (paused_...) over the same time; goal <= 2 % of one core. The same figures over the
+// same time with the Sign-In view open and the caret blinking in its Email box (caret_...; goal
+// <= 2 %), and behind a full-screen window after the screensaver's start signal
+// (saver_paused_...; goal <= 1 %); and during the "Signing in to Lumivale..." screen of the
+// start-up sign-in with its busy sign, against a second service that answers each call after
+// 1500 ms (signing_in_..., until it succeeded; goal <= 2 %). A thread of the bench takes these
+// figures at both ends of the window and wakes the client's loop only afterwards; its own
+// processor time is left out. Figures without_software_gl leave out the software OpenGL of the
+// virtual server (libLLVM, swrast), which a hardware driver does not load. The summary at the end
+// gives the median and the range of the repetitions.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,6 +31,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
@@ -38,6 +46,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -50,6 +59,7 @@
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/user_idle.h"
+#include "client/views/login_view.h"
 #include "client/window_state.h"
 #include "core/log/logger.h"
 #include "engine/graphics/clock.h"
@@ -57,10 +67,14 @@
 #include "engine/graphics/renderer.h"
 #include "host/canvas_surface.h"
 #include "host/game_loop.h"
+#include "host/instance/instance_message.h"
+#include "host/startup.h"
+#include "interop/endpoints.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/io_req_scheduler.h"
+#include "logic/events/events.h"
 #include "logic/model/record_stream.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/app_registry.h"
@@ -220,13 +234,19 @@ int RunBareCanvas(int ms) {
     timer.start();
     double rss = 0;
     double softwareGl = 0;
+    // Counted from the first frame on: the start-up is not the floor's drawing.
+    canvas.repaint();
+    QCoreApplication::processEvents();
+    const double cpuStart = ProcessorSeconds();
+    long long frames = 0;
     while (timer.elapsed() < ms) {
         canvas.repaint();
+        ++frames;
         QCoreApplication::processEvents();
         rss = std::max(rss, ResidentMegabytes());
     }
     softwareGl = SoftwareGlMegabytes();
-    std::printf("%.2f %.2f\n", rss, softwareGl);
+    std::printf("%.2f %.2f %lld %.6f\n", rss, softwareGl, frames, ProcessorSeconds() - cpuStart);
     return 0;
 }
 
@@ -242,15 +262,21 @@ public:
         process_.waitForFinished(120000);
         double rss = 0;
         double softwareGl = 0;
-        if (std::sscanf(process_.readAllStandardOutput().constData(), "%lf %lf", &rss,
-                        &softwareGl) != 2) {
+        if (std::sscanf(process_.readAllStandardOutput().constData(), "%lf %lf %lld %lf", &rss,
+                        &softwareGl, &frames_, &cpu_) != 4) {
             return {0, 0};
         }
         return {rss, softwareGl};
     }
+    // Its processor time per frame drawn (ms), from its whole run; 0 before Finish.
+    double CpuMsPerFrame() const {
+        return frames_ > 0 ? cpu_ * 1000.0 / static_cast<double>(frames_) : 0;
+    }
 
 private:
     QProcess process_;
+    long long frames_ = 0;
+    double cpu_ = 0;
 };
 
 // Runs 100 times faster than the system's tick count from where it was made.
@@ -280,24 +306,7 @@ struct RunningClient {
         Root();
         Application();
         // The service runs as a process of its own, so its memory is not counted here.
-        service.start(
-            QStringLiteral(LUMIVALE_SERVICE_BIN),
-            {QStringLiteral("--data"), QString::fromStdString((Root() / "service").string()),
-             QStringLiteral("--seed-demo")});
-        QString exports;
-        QElapsedTimer started;
-        started.start();
-        while (!exports.startsWith(QStringLiteral("export ")) && started.elapsed() < 60000) {
-            service.waitForReadyRead(100);
-            while (service.canReadLine() && !exports.startsWith(QStringLiteral("export "))) {
-                exports = QString::fromUtf8(service.readLine()).trimmed();
-            }
-        }
-        for (const QString& assignment : exports.split(QLatin1Char(' ')).mid(1)) {
-            const auto eq = assignment.indexOf(QLatin1Char('='));
-            ::setenv(assignment.left(eq).toUtf8().constData(),
-                     assignment.mid(eq + 1).toUtf8().constData(), 1);
-        }
+        UseService(StartService(service, "service", 0));
 
         const std::wstring demo = L"demo@lumivale.test";
         Logic::ConfigSection(std::make_shared<Logic::User>(demo, L"demo")).Save();
@@ -332,12 +341,39 @@ struct RunningClient {
     ~RunningClient() {
         Logic::ShutdownJobThreads();
         frame.reset();
-        // The service ends when asked; it is killed only when it does not.
-        service.terminate();
-        if (!service.waitForFinished(10000)) {
-            service.kill();
-            service.waitForFinished(10000);
+        // The services end when asked; one is killed only when it does not.
+        for (QProcess* process : {&service, &slowService}) {
+            if (process->state() == QProcess::NotRunning) {
+                continue;
+            }
+            process->terminate();
+            if (!process->waitForFinished(10000)) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
         }
+    }
+
+    // Starts the local service with its demo account in a folder of the private home, each reply
+    // delayed by latencyMs; returns its export line (empty when it did not start in a minute).
+    static QString StartService(QProcess& process, const char* folder, int latencyMs) {
+        QStringList arguments{QStringLiteral("--data"),
+                              QString::fromStdString((Root() / folder).string()),
+                              QStringLiteral("--seed-demo")};
+        if (latencyMs > 0) {
+            arguments << QStringLiteral("--latency-ms") << QString::number(latencyMs);
+        }
+        process.start(QStringLiteral(LUMIVALE_SERVICE_BIN), arguments);
+        QString exports;
+        QElapsedTimer started;
+        started.start();
+        while (!exports.startsWith(QStringLiteral("export ")) && started.elapsed() < 60000) {
+            process.waitForReadyRead(100);
+            while (process.canReadLine() && !exports.startsWith(QStringLiteral("export "))) {
+                exports = QString::fromUtf8(process.readLine()).trimmed();
+            }
+        }
+        return exports.startsWith(QStringLiteral("export ")) ? exports : QString();
     }
 
     // Runs the loop for the given time; a timer wakes a paused loop at the end.
@@ -392,6 +428,40 @@ struct RunningClient {
         }
     }
 
+    // Runs the loop until the condition holds (a timer looks every lookMs); false after two
+    // minutes without it.
+    bool RunUntil(const std::function<bool()>& done, int lookMs = 20) {
+        QTimer look;
+        look.start(lookMs);
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 120000) {
+            loop.RunOnce();
+        }
+        return done();
+    }
+
+    // Points the client's requests at the service whose export line is given.
+    static void UseService(const QString& exports) {
+        for (const QString& assignment : exports.split(QLatin1Char(' ')).mid(1)) {
+            const auto eq = assignment.indexOf(QLatin1Char('='));
+            ::setenv(assignment.left(eq).toUtf8().constData(),
+                     assignment.mid(eq + 1).toUtf8().constData(), 1);
+        }
+        Interop::ResetEndpoints();
+    }
+
+    // The Sign-In view, opened and shown with the caret in its Email box.
+    Client::LoginView* OpenSignIn() {
+        frame->activateWindow();
+        frame->GetController()->OpenLoginWindow();
+        auto* login = frame->findChild<Client::LoginView*>();
+        RunUntil([login] { return login != nullptr && login->isVisible(); });
+        login->Email()->setFocus();
+        RunUntil([login] { return login->Email()->hasFocus(); });
+        return login;
+    }
+
     void Show() {
         if (!frame->isVisible()) {
             frame->GetController()->ApplicationRestoreWindow();
@@ -407,9 +477,18 @@ struct RunningClient {
     }
 
     QProcess service;
+    // The service that answers each call after 1500 ms, for the signing-in screen.
+    QProcess slowService;
     Client::CGameLoop loop;
     std::unique_ptr<Client::MainFrame> frame;
 };
+
+// Repetitions of each case: LUMIVALE_BENCH_REPETITIONS, else 5 (1 for runs that interleave two
+// builds of the program, each run once per round).
+int Repetitions() {
+    const char* env = std::getenv("LUMIVALE_BENCH_REPETITIONS");
+    return env != nullptr ? std::max(1, std::atoi(env)) : 5;
+}
 
 std::unique_ptr<RunningClient>& Holder() {
     static std::unique_ptr<RunningClient> client;
@@ -430,6 +509,7 @@ void BM_Playing1080p_BesideBareCanvas(benchmark::State& state) {
     for (auto _ : state) {
         BareCanvasProcess bare(PlayMs);
         const long long before = client.Frames();
+        const double cpuBefore = ProcessorSeconds();
         QElapsedTimer timer;
         timer.start();
         double rss = 0;
@@ -438,6 +518,8 @@ void BM_Playing1080p_BesideBareCanvas(benchmark::State& state) {
             rss = std::max(rss, ResidentMegabytes());
         }
         const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
+        const double cpu = ProcessorSeconds() - cpuBefore;
+        const long long drawn = client.Frames() - before;
         const double softwareGl = SoftwareGlMegabytes();
         const auto [floorRss, floorSoftwareGl] = bare.Finish();
         state.SetIterationTime(seconds);
@@ -446,14 +528,19 @@ void BM_Playing1080p_BesideBareCanvas(benchmark::State& state) {
         Record(state, "own_mb", rss - floorRss);
         Record(state, "own_without_software_gl_mb",
                (rss - softwareGl) - (floorRss - floorSoftwareGl));
-        Record(state, "fps", static_cast<double>(client.Frames() - before) / seconds);
+        Record(state, "fps", static_cast<double>(drawn) / seconds);
+        const double perFrame = drawn > 0 ? cpu * 1000.0 / static_cast<double>(drawn) : 0;
+        Record(state, "cpu_ms_per_frame", perFrame);
+        Record(state, "floor_cpu_ms_per_frame", bare.CpuMsPerFrame());
+        Record(state, "cpu_per_frame_x_floor",
+               bare.CpuMsPerFrame() > 0 ? perFrame / bare.CpuMsPerFrame() : 0);
     }
     state.counters["width"] = client.frame->GetCanvas()->width();
     state.counters["height"] = client.frame->GetCanvas()->height();
 }
 BENCHMARK(BM_Playing1080p_BesideBareCanvas)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(Repetitions())
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
@@ -551,7 +638,7 @@ void BM_HiddenPaused(benchmark::State& state) {
 }
 BENCHMARK(BM_HiddenPaused)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(Repetitions())
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
@@ -570,7 +657,129 @@ void BM_ShownSlideshowPaused(benchmark::State& state) {
 }
 BENCHMARK(BM_ShownSlideshowPaused)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(Repetitions())
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The Sign-In view open over the slideshow with the caret blinking in its Email box (the
+// slideshow paused under it); caret_blinking says the box had the focus.
+void BM_SignInCaret(benchmark::State& state) {
+    RunningClient& client = TheClient();
+    for (auto _ : state) {
+        client.Show();
+        Client::LoginView* login = client.OpenSignIn();
+        client.RunUntilSettled();
+        Record(state, "caret_blinking", login->Email()->hasFocus() ? 1 : 0);
+        SampleAtRest(state, client, IdleSeconds(), "caret_");
+        client.frame->GetController()->CloseLoginWindow();
+        client.Run(500);
+    }
+}
+BENCHMARK(BM_SignInCaret)
+    ->Iterations(1)
+    ->Repetitions(Repetitions())
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// Playing, then the screensaver's start signal (the client pauses) with a full-screen window over
+// the client, as the screensaver's; the same figures (saver_paused_...) from a second after the
+// signal's jobs ended. The stop signal and the cover's going resume it.
+void BM_PausedBehindTheScreensaver(benchmark::State& state) {
+    RunningClient& client = TheClient();
+    for (auto _ : state) {
+        client.Show();
+        client.frame->activateWindow();
+        client.frame->GetController()->NavigateStart();
+        client.Run(2000);
+        QWidget cover;
+        cover.setStyleSheet(QStringLiteral("background: black"));
+        cover.setGeometry(0, 0, Width, Height);
+        cover.showFullScreen();
+        cover.activateWindow();
+        client.frame->OnInstanceMessage(QString::fromLatin1(Client::RunScreenSaverMessage));
+        client.RunUntilJobsDone();
+        SampleAtRest(state, client, IdleSeconds(), "saver_paused_");
+        client.frame->OnInstanceMessage(QString::fromLatin1(Client::TermScreenSaverMessage));
+        cover.hide();
+        client.Run(500);
+    }
+}
+BENCHMARK(BM_PausedBehindTheScreensaver)
+    ->Iterations(1)
+    ->Repetitions(Repetitions())
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// Notes a successful sign-in (raised on the job thread) and wakes the interface thread's loop.
+class SignInWatch : public Logic::IEventObserver {
+public:
+    explicit SignInWatch(QAbstractEventDispatcher* loop) : loop_(loop) {}
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::AccountLogInSucceeded& /*event*/) override {
+        SignedIn = true;
+        loop_->wakeUp();
+    }
+    std::atomic<bool> SignedIn{false};
+
+private:
+    QAbstractEventDispatcher* loop_;
+};
+
+// The "Signing in to Lumivale..." screen: the demo account signed out and signed in again as at
+// the client's start (the start-up sign-in of the remembered account, the status scene saying so,
+// the navigation bar's busy sign turning until the first photo) against a second service that
+// answers each call after 1500 ms (the client stays on that service from then on: this case runs
+// last). The figures (signing_in_...) run from a second after the sign-in was queued until it
+// succeeded (its photos then load); signing_in_seconds is the whole
+// of it. The readings are
+// taken on the interface thread (the whole process's time); the sign-in's event wakes the loop to
+// end the window (a check every second besides).
+void BM_SigningIn(benchmark::State& state) {
+    RunningClient& client = TheClient();
+    if (client.slowService.state() == QProcess::NotRunning) {
+        const QString exports = RunningClient::StartService(client.slowService, "slow", 1500);
+        if (exports.isEmpty()) {
+            state.SkipWithError("the slow service did not start");
+            return;
+        }
+        RunningClient::UseService(exports);
+    }
+    for (auto _ : state) {
+        client.Show();
+        client.frame->activateWindow();
+        const auto model = client.frame->GetModel();
+        client.frame->GetController()->AccountLogout();
+        client.RunUntil([&] { return model->IsContextEmpty(); });
+        client.RunUntilJobsDone();
+        SignInWatch watch(QAbstractEventDispatcher::instance(client.frame->thread()));
+        model->Subscribe(&watch);
+        QElapsedTimer signingIn;
+        signingIn.start();
+        // Busy as at the start (until the first photo).
+        model->Fire(Logic::Event::NavigateNextPending());
+        Client::QueueStartupSignIn(model, client.frame->GetController());
+        client.Run(1000);
+        const long long frames = client.Frames();
+        const long long switches = InterfaceThreadSwitches();
+        const double cpu = ProcessorSeconds();
+        QElapsedTimer window;
+        window.start();
+        client.RunUntil([&] { return watch.SignedIn.load(); }, 1000);
+        model->Unsubscribe(&watch);
+        const double wall = static_cast<double>(window.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(wall);
+        Record(state, "signing_in_cpu_percent_of_core", (ProcessorSeconds() - cpu) / wall * 100.0);
+        Record(state, "signing_in_interface_wakeups_per_s",
+               static_cast<double>(InterfaceThreadSwitches() - switches) / wall);
+        Record(state, "signing_in_frames_per_s",
+               static_cast<double>(client.Frames() - frames) / wall);
+        Record(state, "signing_in_seconds", static_cast<double>(signingIn.elapsed()) / 1000.0);
+        client.Run(1000);
+    }
+}
+BENCHMARK(BM_SigningIn)
+    ->Iterations(1)
+    ->Repetitions(Repetitions())
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 

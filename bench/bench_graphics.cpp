@@ -2,8 +2,8 @@
 // photos cross-fading and panning and zooming, beside a bare GL program that draws the same two
 // textured quads on the same kind of context (the floor); and the same cross-fade while a new
 // 12-megapixel photo is loaded every 85 frames. Each frame is timed to glFinish. The on-screen
-// case draws through the client's canvas (the QOpenGLWidget of the main window, composed into
-// its window) with two cross-fades in the one scene, shown on alternate frames: one loading a
+// case draws through the client's canvas (drawn offscreen, read back and painted into its raster
+// window) with two cross-fades in the one scene, shown on alternate frames: one loading a
 // new 12-megapixel photo every 85 of its frames, the other between two settled photos (its
 // floor, drawn under the same load); goal: no loading frame above 2x the steady p99 in any
 // repetition. Prints p50, p99 and max per run and, at the end, the medians and spreads of the
@@ -17,6 +17,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -26,13 +27,13 @@
 #include <string>
 #include <vector>
 
-#include "host/canvas_surface.h"
 #include "engine/graphics/clock.h"
 #include "engine/graphics/gl_renderer.h"
-#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"
+#include "host/canvas_surface.h"
 
 namespace {
 
@@ -318,16 +319,16 @@ private:
 };
 
 // The on-screen path: the client's canvas widget as the render centre's target, its frames
-// composed into the window. Two cross-fades share its scene and are shown on alternate frames:
-// the steady one between two settled photos, and the loading one, whose faded-out photo goes
-// every 85 of its frames while a new 12-megapixel photo loads to fade in next.
+// read back and painted into the window. Two cross-fades share its scene and are shown on alternate
+// frames: the steady one between two settled photos, and the loading one, whose faded-out photo
+// goes every 85 of its frames while a new 12-megapixel photo loads to fade in next.
 class CanvasRun {
 public:
     explicit CanvasRun(const Photos& photos)
         : photos_(photos), clock_(std::make_shared<ManualClock>(0)) {
         surface_.setGeometry(0, 0, ViewWidth, ViewHeight);
         surface_.show();
-        while (!surface_.isValid()) {
+        while (surface_.windowHandle() == nullptr || !surface_.windowHandle()->isExposed()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         RenderCenter& center = *RenderCenter::instance();
@@ -386,16 +387,9 @@ private:
         SceneManager::instance()->AddRenderable(picture);
         return picture;
     }
-    // One frame: drawn and composed into the window (Qt may put the compose off to the next
-    // turn of its loop), then finished.
+    // One frame: drawn, read back (which finishes it) and painted into the window.
     void Draw() {
-        const long long before = surface_.FramesDrawn();
         surface_.DrawFrame();
-        while (surface_.FramesDrawn() == before) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        surface_.makeCurrent();
-        surface_.context()->functions()->glFinish();
         clock_->Advance(StepMs);
     }
 

@@ -256,9 +256,7 @@ bool CanvasView::PreTranslateKey(const QKeyEvent& event) {
 QPixmap CanvasView::PixelsUnder(const QWidget* child) const {
     QPixmap pixels(child->size());
     pixels.fill(Qt::black);
-    ++reading_;
-    const QImage frame = surface_->grabFramebuffer();
-    --reading_;
+    const QImage& frame = surface_->Frame();
     if (!frame.isNull()) {
         const qreal ratio = surface_->devicePixelRatioF();
         const QRect area(child->mapTo(this, QPoint(0, 0)) * ratio, child->size() * ratio);
@@ -269,7 +267,7 @@ QPixmap CanvasView::PixelsUnder(const QWidget* child) const {
 }
 
 void CanvasView::OnPictureChanged() {
-    if (reading_ > 0 || !followPictures_) {
+    if (!followPictures_) {
         return;
     }
     for (ComponentView* view : stack_) {

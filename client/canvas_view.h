@@ -98,10 +98,6 @@ private:
     std::map<Overlay, ComponentView*> overlays_;
     std::deque<ComponentView*> stack_;
     QTimer idleTimer_;
-    // True while PixelsUnder reads the surface: the frame that reading draws is the one the
-    // asking view composes with, not a change to tell it about.
-    // Readings nest (an overlay composes from the one below it).
-    mutable int reading_ = 0;
     // Signed out (or a sign-in failed): the slide under the open overlays has gone, so each new
     // picture is composed into them again until an account signs in. While an account plays, an
     // open overlay keeps the frame it opened over and no frame costs a composition.

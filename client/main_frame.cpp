@@ -223,8 +223,8 @@ void MainFrame::RedrawIfPaused() {
     pausedRedrawPosted_ = false;
     auto renderer = RenderCenter::instance()->GetRenderer();
     if (renderer && renderer->IsPaused() && canvas_ != nullptr && !destroyed_) {
-        // A paused renderer draws the scene as it is on the surface's next paint.
-        canvas_->Surface()->update();
+        // The scene as it is now, once (behind another window too: the window shows it).
+        canvas_->Surface()->DrawFrame();
     }
 }
 
@@ -240,7 +240,7 @@ bool MainFrame::PauseGameLoop() {
     if (paused) {
         model_->RenderPaused();
         // One still frame: a cross-fade under way ends on its incoming slide.
-        canvas_->Surface()->update();
+        canvas_->Surface()->DrawFrame();
     }
     return paused;
 }

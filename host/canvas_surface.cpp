@@ -2,122 +2,205 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QSurfaceFormat>
+#include <QOpenGLExtraFunctions>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QShowEvent>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
 
 namespace Client {
-namespace {
 
 using Engine::Graphics::Render::IRenderTarget;
+using Engine::Graphics::Render::OffscreenTarget;
 using Engine::Graphics::Render::RenderCenter;
 
-// The render target of a canvas surface: its context and framebuffer object.
-class SurfaceTarget : public IRenderTarget {
+// The surface's render target: an offscreen context and framebuffer that follow the widget's pixel
+// size, and the read-back of each frame into the widget's frame image. Detach (the widget's end)
+// drops the context and refuses every later frame.
+class CanvasSurface::Target : public IRenderTarget {
 public:
-    explicit SurfaceTarget(CanvasSurface* surface) : surface_(surface) {}
-    ~SurfaceTarget() override { QObject::disconnect(watch_); }
+    explicit Target(CanvasSurface* surface)
+        : surface_(surface), frames_(std::make_unique<OffscreenTarget>(1, 1)) {}
 
     bool MakeCurrent() override {
-        if (!surface_->isValid()) {
+        if (surface_.isNull() || !frames_) {
             return false;
         }
-        surface_->makeCurrent();
-        QOpenGLContext* context = surface_->context();
-        if (context != watched_) {
-            QObject::disconnect(watch_);
-            watched_ = context;
-            watch_ = QObject::connect(
-                context, &QOpenGLContext::aboutToBeDestroyed, surface_,
-                [this] {
-                    surface_->makeCurrent();
-                    if (lost_) {
-                        lost_();
-                    }
-                },
-                Qt::DirectConnection);
+        const QSize size = surface_->PixelSize();
+        if (size.isEmpty()) {
+            return false;
         }
-        return QOpenGLContext::currentContext() == context;
+        frames_->Resize(size.width(), size.height());
+        return frames_->MakeCurrent();
     }
-    // The widget keeps its context current for its own composition after a frame.
-    void DoneCurrent() override {}
-    QOpenGLContext* Context() const override { return surface_->context(); }
-    unsigned Framebuffer() const override { return surface_->defaultFramebufferObject(); }
+    void DoneCurrent() override {
+        if (frames_) {
+            frames_->DoneCurrent();
+        }
+    }
+    QOpenGLContext* Context() const override { return frames_ ? frames_->Context() : nullptr; }
+    unsigned Framebuffer() const override { return frames_ ? frames_->Framebuffer() : 0; }
     int PixelWidth() const override {
-        return static_cast<int>(surface_->width() * surface_->devicePixelRatioF());
+        return surface_.isNull() ? 0 : surface_->PixelSize().width();
     }
     int PixelHeight() const override {
-        return static_cast<int>(surface_->height() * surface_->devicePixelRatioF());
+        return surface_.isNull() ? 0 : surface_->PixelSize().height();
     }
-    // A shown widget whose context Qt has not made yet counts as hidden: the renderer waits.
-    bool IsVisible() const override { return surface_->isVisible() && surface_->isValid(); }
-    // The widget's window shows the frame when it composes.
-    void Present() override {}
-    void SetLostHandler(LostHandler handler) override { lost_ = std::move(handler); }
+    bool IsVisible() const override { return !surface_.isNull() && surface_->isVisible(); }
+    // Reads the frame back into the widget's frame image (top row first).
+    void Present() override {
+        QOpenGLContext* context = Context();
+        if (context == nullptr || surface_.isNull()) {
+            return;
+        }
+        const int width = frames_->PixelWidth();
+        const int height = frames_->PixelHeight();
+        QImage& image = surface_->frame_;
+        if (image.size() != QSize(width, height) || image.format() != QImage::Format_RGB32) {
+            image = QImage(width, height, QImage::Format_RGB32);
+        }
+        if (image.isNull()) {
+            return;
+        }
+        QOpenGLExtraFunctions* gl = context->extraFunctions();
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, frames_->Framebuffer());
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl->glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(image.bytesPerLine() / 4));
+        // 0xAARRGGBB in the machine's byte order: the image's own pixels.
+        gl->glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, image.bits());
+        gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        // GL's rows run bottom to top.
+        const auto rowBytes = static_cast<std::size_t>(image.bytesPerLine());
+        row_.resize(rowBytes);
+        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            std::memcpy(row_.data(), image.scanLine(top), rowBytes);
+            std::memcpy(image.scanLine(top), image.constScanLine(bottom), rowBytes);
+            std::memcpy(image.scanLine(bottom), row_.data(), rowBytes);
+        }
+    }
+    void SetLostHandler(LostHandler handler) override {
+        if (frames_) {
+            frames_->SetLostHandler(std::move(handler));
+        }
+    }
+
+    // The context and its offscreen surface go with the widget, while the application that made
+    // them still runs (the render centre may keep this target longer).
+    void Detach() {
+        frames_.reset();
+        surface_ = nullptr;
+    }
 
 private:
-    CanvasSurface* surface_;
-    QOpenGLContext* watched_ = nullptr;
-    QMetaObject::Connection watch_;
-    LostHandler lost_;
+    QPointer<CanvasSurface> surface_;
+    std::unique_ptr<OffscreenTarget> frames_;
+    std::vector<unsigned char> row_;
 };
 
-}  // namespace
-
-CanvasSurface::CanvasSurface(QWidget* parent) : QOpenGLWidget(parent) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setVersion(3, 3);
-    format.setRedBufferSize(8);
-    format.setGreenBufferSize(8);
-    format.setBlueBufferSize(8);
-    format.setDepthBufferSize(0);
-    format.setStencilBufferSize(0);
-    setFormat(format);
+CanvasSurface::CanvasSurface(QWidget* parent)
+    : QWidget(parent), target_(std::make_shared<Target>(this)) {
+    // Every pixel is painted from the frame: no background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 }
 
-CanvasSurface::~CanvasSurface() = default;
+CanvasSurface::~CanvasSurface() {
+    if (watched_ != nullptr) {
+        watched_->removeEventFilter(this);
+    }
+    target_->Detach();
+}
 
 std::shared_ptr<IRenderTarget> CanvasSurface::CreateTarget() {
-    return std::make_shared<SurfaceTarget>(this);
+    return target_;
+}
+
+QSize CanvasSurface::PixelSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return {static_cast<int>(std::lround(width() * ratio)),
+            static_cast<int>(std::lround(height() * ratio))};
+}
+
+bool CanvasSurface::IsShowing() const {
+    return isVisible() && !window()->isMinimized();
+}
+
+void CanvasSurface::showEvent(QShowEvent* event) {
+    // A window restored from its minimised state is flushed from what it kept, unpainted: the
+    // frame skipped meanwhile is drawn when the state changes.
+    if (watched_ != window()) {
+        if (watched_ != nullptr) {
+            watched_->removeEventFilter(this);
+        }
+        watched_ = window();
+        watched_->installEventFilter(this);
+    }
+    QWidget::showEvent(event);
+}
+
+bool CanvasSurface::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_ && event->type() == QEvent::WindowStateChange && pending_ &&
+        !drawQueued_ && !window()->isMinimized()) {
+        drawQueued_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { DrawFrame(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CanvasSurface::DrawFrame() {
-    // Qt may put the compose off to the next turn of the loop when the last one was less than a
-    // refresh ago; the frame asked for is then drawn by that compose.
-    frameRequested_ = true;
-    repaint();
-}
-
-void CanvasSurface::initializeGL() {
-    blank_ = true;
-}
-
-void CanvasSurface::resizeGL(int /*w*/, int /*h*/) {
-    blank_ = true;
-}
-
-void CanvasSurface::paintGL() {
-    auto renderer = RenderCenter::instance()->GetRenderer();
-    if (renderer && (frameRequested_ || renderer->IsPaused())) {
-        frameRequested_ = false;
+    drawQueued_ = false;
+    if (!IsShowing()) {
+        // Nothing would show it: the next paint asks for it.
+        pending_ = true;
+        return;
+    }
+    pending_ = false;
+    triedSize_ = PixelSize();
+    if (auto renderer = RenderCenter::instance()->GetRenderer()) {
         renderer->Render();
         ++frames_;
-        blank_ = false;
-    } else if (blank_ || !renderer) {
-        QOpenGLFunctions* gl = context()->functions();
-        gl->glClearColor(0, 0, 0, 1);
-        gl->glClear(GL_COLOR_BUFFER_BIT);
     } else {
-        return;  // the last frame stays
+        frame_ = QImage(PixelSize(), QImage::Format_RGB32);
+        frame_.fill(Qt::black);
     }
+    repaint();
     if (OnPictureChanged) {
         OnPictureChanged();
+    }
+}
+
+void CanvasSurface::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const bool fits = !frame_.isNull() && frame_.size() == PixelSize();
+    // A frame skipped while nothing showed it, or a new size, is drawn on the loop's next turn;
+    // while rendering goes on the loop draws it anyway.
+    auto renderer = RenderCenter::instance()->GetRenderer();
+    if ((pending_ || (!fits && triedSize_ != PixelSize())) && !drawQueued_ &&
+        (!renderer || renderer->IsPaused())) {
+        drawQueued_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { DrawFrame(); }, Qt::QueuedConnection);
+    }
+    for (const QRect& area : event->region()) {
+        if (fits) {
+            const QRectF source(area.x() * ratio, area.y() * ratio, area.width() * ratio,
+                                area.height() * ratio);
+            painter.drawImage(QRectF(area), frame_, source);
+        } else {
+            // No frame of this size yet (a resize the next frame follows).
+            painter.fillRect(area, Qt::black);
+        }
     }
 }
 
@@ -125,7 +208,7 @@ void CanvasSurface::mouseMoveEvent(QMouseEvent* event) {
     if (OnMouseMove) {
         OnMouseMove();
     }
-    QOpenGLWidget::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
 }
 
 void CanvasSurface::mouseDoubleClickEvent(QMouseEvent* event) {

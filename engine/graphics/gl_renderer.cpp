@@ -34,6 +34,13 @@ OpenGLRenderer::OpenGLRenderer(std::shared_ptr<IRenderTarget> target, std::share
       scenes_(std::move(scenes)),
       device_(std::make_shared<RenderDevice>(std::move(clock), kLoaderThreads)) {
     device_->SetViewSize(target_->PixelWidth(), target_->PixelHeight());
+    // A decoded picture is a change of the scene: a loop that sleeps on a still or paused scene
+    // wakes and draws it.
+    device_->SetDecodedHandler([scenes = std::weak_ptr<SceneManager>(scenes_)] {
+        if (const auto owner = scenes.lock()) {
+            owner->Invalidate();
+        }
+    });
     std::weak_ptr<RenderDevice> weak = device_;
     target_->SetLostHandler([weak] {
         if (auto device = weak.lock()) {
@@ -139,8 +146,10 @@ void OpenGLRenderer::Render() {
         return;
     }
     shown_ = true;
+    // A paused renderer draws single frames: each shows its pictures whole, as no next frame
+    // comes to finish an upload.
     device_->BeginFrame(target_->Framebuffer(), backWidth_, backHeight_,
-                        viewportApplied_ ? &appliedViewport_ : nullptr);
+                        viewportApplied_ ? &appliedViewport_ : nullptr, paused_);
     scenes_->RenderAll();
     device_->EndFrame();
     target_->Present();

@@ -135,13 +135,17 @@ struct Picture::State {
         }
         Load = std::make_shared<PictureLoad>();
         Device->Loader().Post([load = Load, file = Name, stream = Jpeg && Turns == 0, turns = Turns,
-                               target = Target] {
+                               target = Target, decoded = Device->DecodedHandler()] {
             if (load->Cancelled.load(std::memory_order_acquire)) {
                 load->Finish(QImage(), TextureFormat::Rgba);
                 return;
             }
             auto [image, format] = DecodePicture(file, stream, turns, target);
             load->Finish(std::move(image), format);
+            // A host that draws only on changes (a still or paused scene) draws it now.
+            if (decoded && !load->Cancelled.load(std::memory_order_acquire)) {
+                decoded();
+            }
         });
     }
 

@@ -4,11 +4,16 @@
 // friend add's answer reaches the notifications pop-up, new photos gone by the time they are viewed
 // are said so, a tip of a bar's button leaves with the bars, and Escape leaves full screen. The
 // status message of an account without photos stays drawn through a resize, full screen and
-// back, and the loop sleeps on it.
+// back, and the loop sleeps on it; a blinking caret or a turning busy sign repaints only its own
+// place and draws no frame of the scene.
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 #include <atomic>
 #include <functional>
 #include <latch>
@@ -21,6 +26,7 @@
 #include "client/notify_popups.h"
 #include "client/resources_text.h"
 #include "client/tray.h"
+#include "client/views/login_view.h"
 #include "client/views/navigation_panel_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
@@ -243,6 +249,159 @@ TEST_F(FrameTest, TheStatusMessageStaysDrawnThroughResizesAndTheLoopSleepsOnIt) 
     ASSERT_TRUE(PumpUntil([&] { return !frame->isFullScreen(); }));
     EXPECT_GT(settle(width()), 20000) << "back from full screen";
 
+    Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+}
+
+// Counts the paints a widget gets and the area they cover, in its own coordinates.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    ~PaintCounter() override {
+        if (widget_ != nullptr) {
+            widget_->removeEventFilter(this);
+        }
+    }
+    int Count = 0;
+    QRegion Painted;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++Count;
+            Painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> widget_;
+};
+
+// Counts the expose events of a window.
+class ExposeCounter : public QObject {
+public:
+    explicit ExposeCounter(QWindow* window) : window_(window) { window->installEventFilter(this); }
+    ~ExposeCounter() override {
+        if (window_ != nullptr) {
+            window_->removeEventFilter(this);
+        }
+    }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        Count += event->type() == QEvent::Expose ? 1 : 0;
+        return false;
+    }
+
+private:
+    QPointer<QWindow> window_;
+};
+
+int Area(const QRegion& region) {
+    int area = 0;
+    for (const QRect& rect : region) {
+        area += rect.width() * rect.height();
+    }
+    return area;
+}
+
+// The Sign-In view's blinking caret and the navigation bar's turning busy sign over the drawn
+// slideshow cost only their own place: no frame of the scene is drawn for them, the canvas under
+// them is painted again only around them, and the window is a raster window that is flushed where
+// it changed (never composed whole through OpenGL for each change).
+TEST_F(FrameTest, ACaretOrASpinnerRepaintsOnlyItsOwnPlace) {
+    namespace Render = Engine::Graphics::Render;
+    auto& center = *Render::RenderCenter::instance();
+    Client::CanvasSurface* surface = frame->GetCanvas()->Surface();
+    center.AssignWindow(surface->CreateTarget());
+    center.GetRenderer()->Resume();
+    frame->GetModel()->ShowWelcome();
+    const auto settle = [&] {
+        for (int turn = 0; turn < 500 && !frame->IsPaused(); ++turn) {
+            loop.RunOnce();
+        }
+        QCoreApplication::processEvents();
+        return frame->IsPaused();
+    };
+    ASSERT_TRUE(settle()) << "the welcome picture is drawn and still";
+    EXPECT_EQ(frame->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), lumivale::test::kHangGuardMs));
+    frame->GetController()->OpenLoginWindow();
+    auto* login = frame->findChild<Client::LoginView*>();
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return login->isVisible(); }));
+    login->Email()->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return login->Email()->hasFocus(); }));
+    ASSERT_TRUE(settle());
+
+    const long long drawn = surface->FramesDrawn();
+    PaintCounter under(surface);
+    PaintCounter caret(login->Email());
+    ASSERT_TRUE(PumpUntil([&] { return caret.Count >= 4; })) << "two blinks";
+    auto* navigation = frame->findChild<Client::NavigationPanelView*>();
+    ASSERT_NE(navigation, nullptr);
+    frame->GetModel()->Fire(Logic::Event::NavigateNextPending());
+    ASSERT_TRUE(PumpUntil([&] { return navigation->IsBusyShown(); }));
+    PaintCounter spinner(const_cast<Client::GdiUIAnimateImpl*>(&navigation->Busy()));
+    ASSERT_TRUE(PumpUntil([&] { return spinner.Count >= 10; })) << "ten steps";
+    EXPECT_EQ(surface->FramesDrawn(), drawn) << "no frame of the scene";
+    EXPECT_LT(Area(under.Painted), surface->width() * surface->height() / 10)
+        << "the canvas is painted again only around what changed";
+    frame->GetController()->CloseWindow(Logic::ViewId::Login);
+    Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+}
+
+// Paused for the screensaver, the window draws its one still frame and then none: a window shown
+// over it and taken away again (as the screensaver's) only brings the kept frame back on screen.
+// A change of the scene while the window is minimised waits until the window is back.
+TEST_F(FrameTest, PausedForTheScreensaverTheWindowDrawsNoFrame) {
+    namespace Render = Engine::Graphics::Render;
+    auto& center = *Render::RenderCenter::instance();
+    Client::CanvasSurface* surface = frame->GetCanvas()->Surface();
+    center.AssignWindow(surface->CreateTarget());
+    const auto renderer = center.GetRenderer();
+    renderer->Resume();
+    frame->GetModel()->ShowWelcome();
+    for (int turn = 0; turn < 500 && !frame->IsPaused(); ++turn) {
+        loop.RunOnce();
+    }
+    ASSERT_TRUE(frame->IsPaused()) << "the welcome picture is drawn and still";
+    const long long playing = surface->FramesDrawn();
+    frame->GetModel()->Fire(Logic::Event::ScreenSaverStarted());
+    ASSERT_TRUE(renderer->IsPaused());
+    EXPECT_EQ(surface->FramesDrawn(), playing + 1) << "one still frame";
+
+    const long long paused = surface->FramesDrawn();
+    QWidget cover;
+    cover.setGeometry(frame->geometry());
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, lumivale::test::kHangGuardMs));
+    ExposeCounter exposed(frame->windowHandle());
+    cover.hide();
+    ASSERT_TRUE(PumpUntil([&] { return exposed.Count > 0; })) << "the window is exposed again";
+    EXPECT_EQ(surface->FramesDrawn(), paused) << "no frame while paused";
+    // What shows is the kept frame.
+    const QPoint centre = surface->rect().center();
+    const QImage shown = frame->screen()->grabWindow(frame->winId()).toImage();
+    const QPoint at = surface->mapTo(frame.get(), centre) * shown.devicePixelRatio();
+    const QImage& kept = surface->Frame();
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(shown.pixelColor(at), kept.pixelColor(centre * surface->devicePixelRatioF()));
+
+    // A change of the scene while minimised is drawn once the window comes back, not before.
+    frame->showMinimized();
+    ASSERT_TRUE(frame->isMinimized());
+    Render::SceneManager::instance()->Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return !renderer->IsStill(); }));
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(surface->FramesDrawn(), paused) << "nothing drawn while minimised";
+    frame->showNormal();
+    EXPECT_TRUE(PumpUntil([&] { return surface->FramesDrawn() == paused + 1; }))
+        << "drawn once the window is back";
     Render::SceneManager::instance()->RemoveRenderable(L"Scene");
 }
 

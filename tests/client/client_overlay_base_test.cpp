@@ -153,7 +153,7 @@ TEST(OverlayBackground, TheCornersFollowANewPictureUnderTheOverlay) {
     const auto corner = [view] { return view->grab().toImage().pixelColor(0, 0); };
     const auto newPicture = [&](const QColor& colour) {
         canvas.colour = colour;
-        canvas.Surface()->repaint();  // the surface draws its new picture
+        canvas.Surface()->DrawFrame();  // the surface draws its new picture
         lumivale::test::PumpUntil([] { return false; }, 100);
     };
     // While an account plays, an open overlay keeps the frame it opened over.

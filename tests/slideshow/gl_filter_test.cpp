@@ -7,17 +7,6 @@ namespace {
 
 using namespace gl_test;
 
-// A provider whose slideshow plays the playlist of its account context, as the programs' do.
-class ContextProvider : public PlaylistProvider {
-public:
-    std::shared_ptr<Logic::RecordStream> GetCurrentRecordStream() override {
-        return context->GetCurrentStream();
-    }
-    std::shared_ptr<Logic::RecordStream> GetNextRecordStream() override {
-        return context->PeekNextStream();
-    }
-};
-
 // Pixels of the photo's blue, and of white text, in the middle half of a frame (the captions are
 // below it).
 std::pair<int, int> BlueAndWhite(const Render::FrameImage& frame) {
@@ -32,40 +21,6 @@ std::pair<int, int> BlueAndWhite(const Render::FrameImage& frame) {
     }
     return {blue, white};
 }
-
-// An account context of its own whose slideshow plays `records`, and the photo scene of a type
-// (1 slideshow, 2 single photo) over it, as the programs build them.
-struct OwnerScene {
-    explicit OwnerScene(std::shared_ptr<PlaylistProvider>& provider)
-        : own(std::make_shared<ContextProvider>()) {
-        provider = own;
-        Logic::InstallSlideshow();
-        own->context = std::make_shared<Logic::UserContext>(
-            own, std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(kMe, L"h")));
-        Logic::SetSlideshowFactory(nullptr);
-        holder = dynamic_cast<Logic::SlideshowContext*>(own->context->GetSlideshow());
-    }
-    std::shared_ptr<Logic::IScene> Start(int type) {
-        scene = Logic::CreateScene(type, own, 164, 174, 0, 193);
-        Render::SceneManager::instance()->AddRenderable(scene);
-        return scene;
-    }
-    std::shared_ptr<Logic::Slide> ShownSlide() const {
-        if (const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene)) {
-            return fade->GetCurrentSlide();
-        }
-        return std::dynamic_pointer_cast<Logic::SceneSinglePhoto>(scene)->GetCurrentSlide();
-    }
-    void Finish() {
-        Render::SceneManager::instance()->RemoveRenderable(L"Scene");
-        Render::RenderCenter::instance()->ReleaseWindow();
-        own->context.reset();
-    }
-
-    std::shared_ptr<ContextProvider> own;
-    const Logic::SlideshowContext* holder = nullptr;
-    std::shared_ptr<Logic::IScene> scene;
-};
 
 // A filter of one owner that selects no photo: both photo scenes say so in words instead of a
 // black view (or the photo of the selection before); back on all photos, the photo returns.

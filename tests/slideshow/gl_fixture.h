@@ -1,7 +1,8 @@
 #pragma once
 // What the slideshow's GL tests share: the application under the virtual X server (skipped
 // without a display), colour channels of a read-back pixel, and the fixture that draws slides and
-// scenes into an off-screen target of a chosen size and reads each frame back.
+// scenes into an off-screen target of a chosen size and reads each frame back; an account context
+// whose slideshow plays chosen records, with its photo scene (OwnerScene).
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -143,6 +144,51 @@ protected:
     }
 
     std::shared_ptr<Render::OffscreenTarget> target;
+};
+
+// A provider whose slideshow plays the playlist of its account context, as the programs' do.
+class ContextProvider : public PlaylistProvider {
+public:
+    std::shared_ptr<Logic::RecordStream> GetCurrentRecordStream() override {
+        return context->GetCurrentStream();
+    }
+    std::shared_ptr<Logic::RecordStream> GetNextRecordStream() override {
+        return context->PeekNextStream();
+    }
+};
+
+// An account context of its own whose slideshow plays `records`, and the photo scene of a type
+// (1 slideshow, 2 single photo) over it, as the programs build them.
+struct OwnerScene {
+    explicit OwnerScene(std::shared_ptr<PlaylistProvider>& provider)
+        : own(std::make_shared<ContextProvider>()) {
+        provider = own;
+        Logic::InstallSlideshow();
+        own->context = std::make_shared<Logic::UserContext>(
+            own, std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(kMe, L"h")));
+        Logic::SetSlideshowFactory(nullptr);
+        holder = dynamic_cast<Logic::SlideshowContext*>(own->context->GetSlideshow());
+    }
+    std::shared_ptr<Logic::IScene> Start(int type) {
+        scene = Logic::CreateScene(type, own, 164, 174, 0, 193);
+        Render::SceneManager::instance()->AddRenderable(scene);
+        return scene;
+    }
+    std::shared_ptr<Logic::Slide> ShownSlide() const {
+        if (const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene)) {
+            return fade->GetCurrentSlide();
+        }
+        return std::dynamic_pointer_cast<Logic::SceneSinglePhoto>(scene)->GetCurrentSlide();
+    }
+    void Finish() {
+        Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+        Render::RenderCenter::instance()->ReleaseWindow();
+        own->context.reset();
+    }
+
+    std::shared_ptr<ContextProvider> own;
+    const Logic::SlideshowContext* holder = nullptr;
+    std::shared_ptr<Logic::IScene> scene;
 };
 
 }  // namespace gl_test

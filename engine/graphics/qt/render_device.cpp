@@ -148,9 +148,11 @@ GLuint RenderDevice::MakeTexture(GLint internalFormat, GLenum format, int width,
     return id;
 }
 
-void RenderDevice::BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor) {
+void RenderDevice::BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor,
+                              bool wholeUploads) {
     DrainReleased();
-    uploadLeft_ = uploadBudget_;
+    uploadLeft_ = wholeUploads ? 0 : uploadBudget_;
+    wholeUploads_ = wholeUploads;
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl_->glViewport(0, 0, width, height);
     gl_->glDisable(GL_DEPTH_TEST);
@@ -227,7 +229,7 @@ int RenderDevice::UploadRows(const GLTexture& texture, const QImage& image, int 
     const int remaining = image.height() - firstRow;
     const auto rowBytes = static_cast<std::size_t>(image.bytesPerLine());
     int rows = remaining;
-    if (uploadBudget_ != 0) {
+    if (uploadBudget_ != 0 && !wholeUploads_) {
         // At least one row per frame, so that every upload finishes.
         rows = static_cast<int>(std::clamp<std::size_t>(uploadLeft_ / rowBytes, 1, remaining));
         uploadLeft_ -= std::min(uploadLeft_, static_cast<std::size_t>(rows) * rowBytes);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,8 +66,10 @@ public:
     std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
     int MaxTextureSize() const { return maxTextureSize_.load(std::memory_order_acquire); }
 
-    // Binds the framebuffer, clears it to opaque black and prepares the program.
-    void BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor);
+    // Binds the framebuffer, clears it to opaque black and prepares the program; a frame with
+    // wholeUploads uploads every image it draws whole (no per-frame budget).
+    void BeginFrame(unsigned framebuffer, int width, int height, const Rect* scissor,
+                    bool wholeUploads = false);
     void EndFrame();
 
     // Rendering thread: a texture of that size and format (reused from the pool when one is free).
@@ -91,6 +94,12 @@ public:
     std::pair<int, int> ViewSize() const;
     // Bytes uploaded per frame at most (0: no limit); 4 MiB unless set.
     void SetUploadBudget(std::size_t bytes) { uploadBudget_ = bytes; }
+
+    // The handler a picture's load calls on the loader thread when its decoding ends (the scene
+    // has something new to draw); set before the first picture is made, copied by each load (the
+    // loader never holds the device).
+    void SetDecodedHandler(std::function<void()> handler) { decoded_ = std::move(handler); }
+    const std::function<void()>& DecodedHandler() const { return decoded_; }
 
     IClock& Clock() const { return *clock_; }
     LoadQueue& Loader() { return loader_; }
@@ -119,10 +128,13 @@ private:
     // A 1920 x 1280 picture goes up in one or two frames.
     std::size_t uploadBudget_ = std::size_t{4} << 20;
     std::size_t uploadLeft_ = 0;
+    bool wholeUploads_ = false;
 
     std::mutex releasedLock_;
     std::vector<GLTexture> released_;
     std::multimap<std::tuple<TextureFormat, int, int>, GLTexture> pool_;
+
+    std::function<void()> decoded_;
 
     std::atomic<int> viewWidth_{0};
     std::atomic<int> viewHeight_{0};
