@@ -380,6 +380,37 @@ TEST(PhotoListOverlays, UploadNowIsOfferedToASignedInAccountAndNeverToTheGuest) 
     }
 }
 
+// "Upload Photos Now" finds a waiting photo on the service already (an upload cut off after the
+// commit, or one the store could not record): one record of the photo gives way to the other,
+// and the list shows the photo once, as the account holds it.
+TEST(PhotoListOverlays, AWaitingPhotoFoundOnTheServiceIsShownOnce) {
+    for (const bool keptWaiting : {true, false}) {
+        SCOPED_TRACE(keptWaiting ? "the waiting record stays" : "the listed record stays");
+        PhotoListWorld world;
+        const auto listed = world.AddPhoto(L"listed", Qt::red);
+        const auto waiting = world.AddPhoto(L"local", Qt::blue);
+        waiting->SetUploadPending(true);
+        world.list->show();
+        world.list->Refresh();
+        ASSERT_EQ(world.list->TileCount(), 2);
+
+        // As the upload job leaves the account: with the waiting photo's copies it takes the
+        // listed photo's guid; without them the listed photo takes its place.
+        if (keptWaiting) {
+            world.context->RemoveRecord(listed);
+            world.context->SetRecordGuid(listed->GetGuid(), waiting);
+            world.context->SetRecordUploaded(waiting);
+        } else {
+            world.context->RemoveRecord(waiting);
+        }
+        const auto shown = keptWaiting ? waiting : listed;
+        world.model->Fire(Ev::RecordPutSucceeded(L"", shown));
+        ASSERT_TRUE(PumpUntil([&] { return world.list->TileCount() == 1; }))
+            << world.list->TileCount() << " tiles";
+        EXPECT_EQ(world.list->StreamAt(0)->GetParent(), shown);
+    }
+}
+
 // A batch belongs to the account that chose it: another account never finds its files, its title
 // or its offer to upload, and "Finished" then sends nothing. The same account signing in again
 // keeps the batch.

@@ -221,6 +221,35 @@ TEST_F(PanelTest, StatusStripSaysWhenATurnOrATitleDidNotGoThrough) {
     EXPECT_FALSE(strip->IsBusy());
 }
 
+// A photo the service took while the store could not record it (a full disk) is said to be on
+// the service but not recorded here, alone and beside others of its run.
+TEST_F(PanelTest, StatusStripSaysAnUploadTheStoreCouldNotRecord) {
+    SignIn(L"ann@example.org", L"free", 100);
+    auto* strip = panel_->StatusStrip();
+    const auto unrecorded = std::make_shared<Logic::PhotoRecord>();
+    unrecorded->SetGuid(L"/ann/photo/2");
+    const auto recorded = std::make_shared<Logic::PhotoRecord>();
+    recorded->SetGuid(L"/ann/photo/3");
+    model_->GetUserContext()->NoteUnrecorded(L"/ann/photo/local-2", unrecorded);
+    const QString said = QStringLiteral(
+        "The photo is on Lumivale, but it could not be recorded on this computer (the disk may "
+        "be full).");
+
+    Report(Event::RecordPutStarted(L"", unrecorded));
+    Report(Event::RecordPutSucceeded(L"", unrecorded));
+    EXPECT_EQ(strip->Text(), said);
+    EXPECT_FALSE(strip->IsBusy());
+
+    auto& waiting = *Logic::upload_manager::instance();
+    waiting.Add(L"/home/u/a.jpg");
+    waiting.Add(L"/home/u/b.jpg");
+    Report(Event::RecordPutStarted(L"/home/u/a.jpg", recorded));
+    Report(Event::RecordPutSucceeded(L"/home/u/a.jpg", recorded));
+    Report(Event::RecordPutStarted(L"/home/u/b.jpg", unrecorded));
+    Report(Event::RecordPutSucceeded(L"/home/u/b.jpg", unrecorded));
+    EXPECT_EQ(strip->Text(), QStringLiteral("Photo uploaded. ") + said);
+}
+
 // The title box acts on the selected photos only: with none selected it is disabled (a title
 // typed there would go nowhere), and another account, or none, finds it empty.
 TEST_F(PanelTest, TheTitleBoxFollowsTheSelectionAndStartsEmptyForAnotherAccount) {

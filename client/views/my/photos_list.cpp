@@ -267,12 +267,32 @@ void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordPutSucceeded& eve
     }
     const auto stream = record->GetStream(Logic::RecordStreamType::Thumb);
     if (event.GetFile().empty()) {
-        // A listed photo that waited for its upload: drawn again, without stripes.
-        requested_.insert(stream->GetId());
-        RedrawStream(stream);
+        // A listed photo that waited for its upload: drawn again, without stripes. When the
+        // service had it already, one record of it gave way to the other: its tile goes.
+        if (tiles_->RowOf(stream->GetId()) < 0) {
+            AppendThumbnail(stream);  // the listed photo that took the waiting one's place
+        } else {
+            requested_.insert(stream->GetId());
+            RedrawStream(stream);
+        }
+        DropTilesNotHeld();
         return;
     }
     AppendThumbnail(stream);
+    UpdateEmptyOverlay();
+}
+
+void MyLumivaleMyPhotosList::DropTilesNotHeld() {
+    const auto context = Context();
+    if (!context) {
+        return;
+    }
+    for (int row = TileCount() - 1; row >= 0; --row) {
+        const auto& record = tiles_->At(row).record;
+        if (record && context->FindRecord(record) != record) {
+            tiles_->Remove(row);
+        }
+    }
     UpdateEmptyOverlay();
 }
 

@@ -127,6 +127,9 @@ private:
     void UpdateThumbnail(int row);
     void AppendThumbnail(const std::shared_ptr<Logic::RecordStream>& stream);
     void RedrawStream(const std::shared_ptr<Logic::RecordStream>& stream);
+    // Takes off the tiles of photos the account no longer holds (another record of the photo
+    // took their place).
+    void DropTilesNotHeld();
     bool TakeRequestedThumbnail(int id);
     // The selected rows in list order.
     std::vector<int> SelectedRows() const;

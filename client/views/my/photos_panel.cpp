@@ -19,6 +19,7 @@
 #include "client/views/my/section_background.h"
 #include "client/views/text_limits.h"
 #include "core/text.h"
+#include "logic/account/context/user_context.h"
 #include "logic/account/jobs/upload_manager.h"
 #include "logic/model/record.h"
 #include "logic/store/user_error_text.h"
@@ -308,6 +309,12 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutStarted& even
     ShowUploads();
 }
 
+bool MyLumivaleMyPhotosPanel::IsUnrecorded(const Logic::Record& record) const {
+    const auto model = LockModel();
+    const auto context = model ? model->GetUserContext() : nullptr;
+    return context && context->IsUnrecorded(record.GetGuid());
+}
+
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutSucceeded& event) {
     if (Repost(event)) {
         return;
@@ -319,6 +326,8 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutSucceeded& ev
         // The guest's photos stay here, striped, until an account of the service takes them.
         if (record->IsUploadPending()) {
             outcome = UploadReport::Outcome::KeptHere;
+        } else if (IsUnrecorded(*record)) {
+            outcome = UploadReport::Outcome::Unrecorded;
         }
         if (const auto failed = failedTitles_.find(record->GetGuid());
             failed != failedTitles_.end()) {

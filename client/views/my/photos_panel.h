@@ -96,6 +96,8 @@ private:
     static std::size_t UploadsWaitingBesides(const std::wstring& file, bool ended);
     // Shows the run of uploads in the strip.
     void ShowUploads();
+    // Whether the uploaded photo is on the service but not recorded in the account's store.
+    bool IsUnrecorded(const Logic::Record& record) const;
 
     MyLumivaleErrorPanel* strip_;
     MyLumivaleMyPhotosDescription* description_;

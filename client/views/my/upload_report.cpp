@@ -46,7 +46,7 @@ void UploadReport::Ended(const std::wstring& file, Outcome outcome, const std::w
     if (outcome == Outcome::KeptHere) {
         ++kept_;
     } else if (succeeded) {
-        ++uploaded_;
+        ++(outcome == Outcome::Unrecorded ? unrecorded_ : uploaded_);
         if (cancelPressed_) {
             uploadedDespiteCancel_.push_back(FileNameOf(file));
         }
@@ -64,12 +64,22 @@ void UploadReport::CancelPressed() {
     }
 }
 
-// "Photo uploaded." or "3 photos uploaded.", and the same for the photos kept on this computer.
+// "Photo uploaded." or "3 photos uploaded.", then the uploaded photos this computer could not
+// record, and the photos kept on this computer.
 std::wstring UploadReport::SuccessLine() const {
     std::wstring line;
     if (uploaded_ > 0) {
         line = uploaded_ == 1 ? std::wstring(L"Photo uploaded.")
                               : std::to_wstring(uploaded_) + L" photos uploaded.";
+    }
+    if (unrecorded_ > 0) {
+        line += (line.empty() ? L"" : L" ") +
+                (unrecorded_ == 1
+                     ? std::wstring(L"The photo is on Lumivale, but it could not be recorded on "
+                                    L"this computer (the disk may be full).")
+                     : std::to_wstring(unrecorded_) +
+                           L" photos are on Lumivale, but they could not be recorded on this "
+                           L"computer (the disk may be full).");
     }
     if (kept_ > 0) {
         line += (line.empty() ? L"" : L" ") +

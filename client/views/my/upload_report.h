@@ -14,8 +14,9 @@ namespace Client {
 
 class UploadReport {
 public:
-    // How one upload ended.
-    enum class Outcome { Uploaded, KeptHere, Failed };
+    // How one upload ended: Unrecorded is on the service, but this computer's store could not
+    // record it (a full disk).
+    enum class Outcome { Uploaded, Unrecorded, KeptHere, Failed };
 
     // An attempt of the upload of `file` started (every retry of one upload starts again);
     // `waiting` uploads are queued behind it.
@@ -51,6 +52,7 @@ private:
     std::size_t done_ = 0;
     std::size_t uploaded_ = 0;
     std::size_t kept_ = 0;
+    std::size_t unrecorded_ = 0;
     std::vector<Failure> failures_;
     bool cancelPressed_ = false;
     std::size_t cancelled_ = 0;

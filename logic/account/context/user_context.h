@@ -139,6 +139,13 @@ public:
     std::wstring GetStoreBusyNote() const;
     // The pending photo of a claimed guid is finished: listings bring that photo in again.
     void ReleaseClaimedGuid(const std::wstring& guid);
+    // An upload the service finished but the store could not record (a full disk): its trace is
+    // left in the store under `traceGuid` while `finished` shows the photo here. A later
+    // RestoreUploadJobs records the finish in its place, once the store takes writes again,
+    // instead of offering the trace as a second, waiting photo.
+    void NoteUnrecorded(const std::wstring& traceGuid, const std::shared_ptr<Record>& finished);
+    // Whether the photo of the guid is such a finished upload, not yet recorded in the store.
+    bool IsUnrecorded(const std::wstring& guid) const;
     // The photos an owner's notifications told of: those the owner's list brought in when the
     // notification came. "View New Photos" shows only these of the owner's unseen photos; an
     // owner of whom none were noted is shown all of them.
@@ -205,6 +212,10 @@ private:
     RecordList WithoutClaimed(const RecordList& records) const;
     // Counts the records of the owner now in the record cache (own pending uploads left out).
     int CountCachedRecords(const std::wstring& owner, bool skipPending) const;
+    // A stored trace of an upload noted as unrecorded: its finish is recorded now (the finished
+    // record saved, the trace and its files dropped) when the store takes it. True when the trace
+    // is one of them, recorded or not, so that it is not offered again.
+    bool RecordUnrecorded(const std::shared_ptr<Record>& trace);
 
     std::weak_ptr<IRecordCacheProvider> Provider;
     bool IsActive = false;
@@ -226,6 +237,8 @@ private:
     // Service guids reserved by pending photos (a run cut short), with the photo claiming each.
     std::map<std::wstring, std::shared_ptr<Record>> ClaimedGuids;
     std::map<std::wstring, std::set<std::wstring>> Announced;
+    // Finished uploads the store could not record, by the guid of the trace left there.
+    std::map<std::wstring, std::shared_ptr<Record>> Unrecorded;
     std::wstring StoreBusyNote;
     std::unique_ptr<RecordWriter> Writer;
     mutable std::recursive_mutex StateLock;

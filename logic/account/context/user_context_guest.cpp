@@ -1,5 +1,6 @@
 // Restoring the account's pending uploads, and moving the guest account's into an account just
 // registered from it.
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -70,6 +71,9 @@ void UserContext::RestoreUploadJobs() {
         RecordList waiting;
         for (const auto& record : stored) {
             record->SetFolder(GetStorageFolder());
+            if (RecordUnrecorded(record)) {
+                continue;  // finished: shown by its finished record
+            }
             const WaitingUpload state = CheckWaitingUpload(*this, *record);
             switch (state) {
                 case WaitingUpload::Offer:
@@ -153,6 +157,38 @@ std::wstring UserContext::GetStoreBusyNote() const {
 void UserContext::ReleaseClaimedGuid(const std::wstring& guid) {
     std::lock_guard<std::recursive_mutex> guard(StateLock);
     ClaimedGuids.erase(guid);
+}
+
+void UserContext::NoteUnrecorded(const std::wstring& traceGuid,
+                                 const std::shared_ptr<Record>& finished) {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    Unrecorded[traceGuid] = finished;
+}
+
+bool UserContext::IsUnrecorded(const std::wstring& guid) const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    return std::any_of(Unrecorded.begin(), Unrecorded.end(),
+                       [&](const auto& entry) { return entry.second->GetGuid() == guid; });
+}
+
+bool UserContext::RecordUnrecorded(const std::shared_ptr<Record>& trace) {
+    std::shared_ptr<Record> finished;
+    {
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        const auto found = Unrecorded.find(trace->GetGuid());
+        if (found == Unrecorded.end()) {
+            return false;
+        }
+        finished = found->second;
+    }
+    if (CacheDatabase->SaveRecords({finished}) && CacheDatabase->RemoveRecord(trace)) {
+        core::log::write(2, L"The finished upload of " + OriginalFileName(*trace) +
+                                L" is recorded in the store now.");
+        trace->RemoveStreamFiles();
+        std::lock_guard<std::recursive_mutex> guard(StateLock);
+        Unrecorded.erase(trace->GetGuid());
+    }
+    return true;
 }
 
 void UserContext::ImportGuestUploads() {

@@ -24,6 +24,7 @@
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/store/cache_database.h"
 #include "logic/store/private_file.h"
 #include "logic/store/upload_copies.h"
 #include "logic/store/upload_media.h"
@@ -31,6 +32,12 @@
 namespace Logic {
 
 namespace {
+
+// Whether the store holds the finished photo of the guid (read back: its writes may have failed).
+bool IsRecorded(UserContext& context, const std::wstring& guid) {
+    const auto database = context.GetCacheDatabase();
+    return database && database->HasFinishedRecord(guid);
+}
 
 std::wstring ErrorText(const std::shared_ptr<Interop::MessageError>& error,
                        const wchar_t* fallback) {
@@ -385,6 +392,9 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
         if (!copied && !uploaded) {
             throw core::invalid_operation_exception(core::wide_to_utf8(failure));
         }
+        // The trace the store holds for this upload until its finish is recorded.
+        const auto& trace = PendingRecord ? PendingRecord : Journal;
+        const std::wstring traceGuid = trace ? trace->GetGuid() : std::wstring();
         if (PendingRecord) {
             context->SetRecordGuid(media->GetGuid(), PendingRecord);
             if (uploaded) {
@@ -397,6 +407,14 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
         }
         context->AddRecord(record);
         DropUploadJournal(*context, std::exchange(Journal, nullptr));
+        const auto shown = PendingRecord ? PendingRecord : record;
+        if (uploaded && !traceGuid.empty() && !IsRecorded(*context, media->GetGuid())) {
+            // On the service, but the store still holds the trace (a full disk): the photo is
+            // shown once here, and the trace is not offered again as a waiting photo.
+            core::log::write(1, L"RecordPutIOReq: the photo " + media->GetGuid() +
+                                    L" is on the service but could not be recorded here.");
+            context->NoteUnrecorded(traceGuid, shown);
+        }
         if (PendingRecord && copied) {
             // The stored files under the local guid's name, now copied under the new one.
             for (const auto& ticket : media->GetTickets()) {
@@ -406,7 +424,7 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
         }
         Reserved.reset();
         copies.reset();
-        provider.Fire(Event::RecordPutSucceeded(File, PendingRecord ? PendingRecord : record));
+        provider.Fire(Event::RecordPutSucceeded(File, shown));
         return true;
     } catch (const core::invalid_operation_exception& e) {
         const std::wstring text = core::utf8_to_wide(e.what());
