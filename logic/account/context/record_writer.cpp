@@ -7,7 +7,7 @@ namespace Logic {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using WriterClock = std::chrono::steady_clock;
 
 // The records of one short transaction: as many as took about ShortTransaction the last time,
 // between these bounds.
@@ -15,7 +15,7 @@ constexpr std::size_t FirstShare = 256;
 constexpr std::size_t LeastShare = 16;
 constexpr std::size_t MostShare = 8192;
 
-std::size_t NextShare(std::size_t share, Clock::duration took) {
+std::size_t NextShare(std::size_t share, WriterClock::duration took) {
     const auto spent =
         std::max<long long>(1, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
     const auto target =
@@ -34,9 +34,9 @@ bool SaveInShortTransactions(CacheDB& database,
     for (auto from = records.begin(); from != records.end();) {
         const auto to =
             from + static_cast<std::ptrdiff_t>(std::min<std::size_t>(share, records.end() - from));
-        const auto began = Clock::now();
+        const auto began = WriterClock::now();
         saved = database.SaveRecords(std::vector<std::shared_ptr<Record>>(from, to)) && saved;
-        share = NextShare(share, Clock::now() - began);
+        share = NextShare(share, WriterClock::now() - began);
         from = to;
         if (from != records.end()) {
             std::this_thread::sleep_for(RecordWriter::Breather);
@@ -88,7 +88,7 @@ bool RecordWriter::Finish() {
 }
 
 void RecordWriter::Work() {
-    std::optional<Clock::time_point> lastEnded;
+    std::optional<WriterClock::time_point> lastEnded;
     for (;;) {
         RecordList records;
         {
@@ -106,7 +106,7 @@ void RecordWriter::Work() {
             std::this_thread::sleep_until(*lastEnded + Breather);
         }
         const bool saved = SaveInShortTransactions(*Database, records);
-        lastEnded = Clock::now();
+        lastEnded = WriterClock::now();
         std::lock_guard<std::mutex> guard(Lock);
         Saved = Saved && saved;
     }

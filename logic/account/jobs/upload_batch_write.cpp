@@ -15,9 +15,10 @@ UploadBatchWriteIOReq::UploadBatchWriteIOReq(std::shared_ptr<UploadBatch> batch,
 bool UploadBatchWriteIOReq::DoExecute() {
     if (Batch && Context && !Context->IsGuest()) {
         if (AtOnce && Context->AreSavesDeferred()) {
+            Batch->KeepTraces(*Context);
             core::log::write(4,
                              L"UploadBatchWriteIOReq: a sign-in of the account is under way; the "
-                             L"batch is written after it.");
+                             L"batch is kept beside the store and written after it.");
         } else {
             Batch->WriteRecords(*Context);
         }
