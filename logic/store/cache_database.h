@@ -66,6 +66,11 @@ public:
     static Failure FailureOf(const core::db::sqlite3_error& error);
 
     bool SaveRecords(const std::vector<std::shared_ptr<Record>>& records);
+    // Saves the lists `next` hands out, all in one transaction, until it hands out an empty one;
+    // it runs while the store is held, so it must not wait for anything. False when a save failed
+    // (nothing of the transaction is kept).
+    using RecordSource = std::function<std::vector<std::shared_ptr<Record>>()>;
+    bool SaveRecordsFrom(const RecordSource& next);
     // SaveRecords telling why it failed. `wait`, when given, is how long another program's lock is
     // waited for in this operation alone (whether the file was held before or not); a shorter
     // wait than the object's that runs out does not count as the file being held.

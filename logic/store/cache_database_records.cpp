@@ -29,6 +29,19 @@ CacheDB::Failure CacheDB::TrySaveRecords(const std::vector<std::shared_ptr<Recor
         wait);
 }
 
+bool CacheDB::SaveRecordsFrom(const RecordSource& next) {
+    return Run(Access::Write, [&] {
+        std::map<std::wstring, int> owners;
+        for (auto records = next(); !records.empty(); records = next()) {
+            for (const auto& record : records) {
+                if (record) {
+                    SaveRecord(*record, owners);
+                }
+            }
+        }
+    });
+}
+
 void CacheDB::SaveRecord(const Record& record, std::map<std::wstring, int>& owners) {
     const std::string guid = core::wide_to_utf8(record.GetGuid());
     int recordId = QueryId(CacheSql::GetRecordId, guid);

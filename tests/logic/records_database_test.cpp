@@ -430,6 +430,24 @@ TEST_F(CacheDatabase, OneOperationAtATimeFromManyThreads) {
     EXPECT_EQ(db->LoadUsers().size(), 101U);
 }
 
+// The lists a source hands out are saved in one transaction, which ends when the source has none:
+// another connection sees nothing of it before, and every list after.
+TEST_F(CacheDatabase, TheListsOfASourceAreSavedInOneTransaction) {
+    auto db = Open();
+    std::vector<std::string> seen;
+    int lists = 0;
+    EXPECT_TRUE(db->SaveRecordsFrom([&]() -> std::vector<std::shared_ptr<Logic::Record>> {
+        seen.push_back(Scalar("SELECT COUNT(*) FROM user_records"));
+        if (lists == 3) {
+            return {};
+        }
+        ++lists;
+        return {Photo(Uid, L"/photo/" + std::to_wstring(lists))};
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "0", "0", "0"}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "3");
+}
+
 // A save's own wait is its alone: a short one that runs out refuses the save as busy without
 // taking the file for held (the next operation still waits the whole wait), a whole one does.
 TEST_F(CacheDatabase, ASavesOwnWaitIsItsAloneAndOnlyAWholeOneTakesTheFileForHeld) {

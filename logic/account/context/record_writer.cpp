@@ -2,47 +2,50 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace Logic {
 
-namespace {
-
-using WriterClock = std::chrono::steady_clock;
-
-// The records of one short transaction: as many as took about ShortTransaction the last time,
-// between these bounds.
-constexpr std::size_t FirstShare = 256;
-constexpr std::size_t LeastShare = 16;
-constexpr std::size_t MostShare = 8192;
-
-std::size_t NextShare(std::size_t share, WriterClock::duration took) {
-    const auto spent =
-        std::max<long long>(1, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
-    const auto target =
-        std::chrono::duration_cast<std::chrono::microseconds>(RecordWriter::ShortTransaction)
-            .count();
-    const auto next = static_cast<long long>(share) * target / spent;
-    return static_cast<std::size_t>(std::clamp<long long>(next, LeastShare, MostShare));
+bool ShortTransactions::Write(const CacheDB::RecordSource& source) {
+    bool saved = true;
+    for (;;) {
+        auto first = source();
+        if (first.empty()) {
+            return saved;
+        }
+        auto now = Clock::now();
+        if (!LastEnded || now - *LastEnded >= Breather) {
+            HeldSince = now;  // the store was free for long enough since the last one
+        } else if (now - HeldSince >= ShortTransaction) {
+            std::this_thread::sleep_for(Breather);
+            now = Clock::now();
+            HeldSince = now;
+        }
+        const auto began = now;
+        bool given = false;
+        saved = Database.SaveRecordsFrom([&]() -> std::vector<std::shared_ptr<Record>> {
+            if (!std::exchange(given, true)) {
+                return std::move(first);
+            }
+            if (Clock::now() - began >= ShortTransaction) {
+                return {};
+            }
+            return source();
+        }) && saved;
+        LastEnded = Clock::now();
+    }
 }
-
-}  // namespace
 
 bool SaveInShortTransactions(CacheDB& database,
                              const std::vector<std::shared_ptr<Record>>& records) {
-    bool saved = true;
-    std::size_t share = FirstShare;
-    for (auto from = records.begin(); from != records.end();) {
-        const auto to =
-            from + static_cast<std::ptrdiff_t>(std::min<std::size_t>(share, records.end() - from));
-        const auto began = WriterClock::now();
-        saved = database.SaveRecords(std::vector<std::shared_ptr<Record>>(from, to)) && saved;
-        share = NextShare(share, WriterClock::now() - began);
-        from = to;
-        if (from != records.end()) {
-            std::this_thread::sleep_for(RecordWriter::Breather);
-        }
-    }
-    return saved;
+    std::size_t from = 0;
+    return ShortTransactions(database).Write([&] {
+        const std::size_t count = std::min(ShortTransactions::Share, records.size() - from);
+        const auto begin = records.begin() + static_cast<std::ptrdiff_t>(from);
+        from += count;
+        return std::vector<std::shared_ptr<Record>>(begin,
+                                                    begin + static_cast<std::ptrdiff_t>(count));
+    });
 }
 
 RecordWriter::RecordWriter(std::shared_ptr<CacheDB> database) : Database(std::move(database)) {}
@@ -87,26 +90,33 @@ bool RecordWriter::Finish() {
     return Saved;
 }
 
+RecordWriter::RecordList RecordWriter::Take() {
+    if (TakenFrom == Taken.size()) {
+        Taken.clear();
+        TakenFrom = 0;
+        std::lock_guard<std::mutex> guard(Lock);
+        for (RecordList& list : Pending) {
+            Taken.insert(Taken.end(), list.begin(), list.end());
+        }
+        Pending.clear();
+    }
+    const std::size_t count = std::min(ShortTransactions::Share, Taken.size() - TakenFrom);
+    const auto begin = Taken.begin() + static_cast<std::ptrdiff_t>(TakenFrom);
+    TakenFrom += count;
+    return RecordList(begin, begin + static_cast<std::ptrdiff_t>(count));
+}
+
 void RecordWriter::Work() {
-    std::optional<WriterClock::time_point> lastEnded;
+    ShortTransactions writer(*Database);
     for (;;) {
-        RecordList records;
         {
             std::unique_lock<std::mutex> lock(Lock);
             Changed.wait(lock, [&] { return Done || !Pending.empty(); });
             if (Pending.empty()) {
                 return;  // done, and everything written
             }
-            for (RecordList& list : Pending) {
-                records.insert(records.end(), list.begin(), list.end());
-            }
-            Pending.clear();
         }
-        if (lastEnded) {
-            std::this_thread::sleep_until(*lastEnded + Breather);
-        }
-        const bool saved = SaveInShortTransactions(*Database, records);
-        lastEnded = WriterClock::now();
+        const bool saved = writer.Write([this] { return Take(); });
         std::lock_guard<std::mutex> guard(Lock);
         Saved = Saved && saved;
     }
