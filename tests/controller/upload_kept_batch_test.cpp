@@ -61,6 +61,8 @@ TEST(KeptBatchText, IsReadBackExactlyAndAnythingElseIsRefusedByLine) {
         {"a photo before the title", "lumivale-upload-batch 1\n" + photo + "end\n",
          "line 2: an unknown or misplaced line"},
         {"a missing field", head + "photo\t/o@example.org/d/photo/x\nend\n", "line 3"},
+        {"a raw carriage return", head + "photo\t/o@example.org/d/photo/x\t/a\r.jpg\nend\n",
+         "line 3: a carriage return"},
         {"not UTF-8", head + "photo\t/o@example.org/d/photo/\xff\t/a.jpg\nend\n", "not UTF-8"},
         {"a field too long",
          head + "photo\t/o@example.org/d/photo/x\t/" + std::string(40 * 1024, 'a') + "\nend\n",

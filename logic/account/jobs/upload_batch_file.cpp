@@ -77,6 +77,9 @@ std::wstring Unescape(const std::string& field, std::size_t line) {
     }
     std::string out;
     for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\r') {
+            Refuse(line, "a carriage return that is not written as \"\\r\"");
+        }
         if (field[i] != '\\') {
             out += field[i];
             continue;
