@@ -139,58 +139,6 @@ void CacheTransaction::Rollback() noexcept {
     }
 }
 
-bool CacheDB::InBatch() const {
-    return Batch && sqlite3_get_autocommit(Database->handle()) == 0;
-}
-
-bool CacheDB::BeginBatch() {
-    std::lock_guard<std::mutex> guard(Lock);
-    try {
-        if (!Ready) {
-            Prepare();
-        }
-        if (!Ready || Batch) {
-            return false;
-        }
-        Database->execute("BEGIN IMMEDIATE");
-        Batch = true;
-        return true;
-    } catch (const core::db::sqlite3_error& error) {
-        LogFailure(core::utf8_to_wide(error.what()));
-        NoteHeld(IsLockFailure(error));
-    } catch (const std::exception& error) {
-        LogFailure(core::utf8_to_wide(error.what()));
-    }
-    return false;
-}
-
-bool CacheDB::HasOpenBatch() {
-    std::lock_guard<std::mutex> guard(Lock);
-    return Batch;
-}
-
-bool CacheDB::CommitBatch() {
-    std::lock_guard<std::mutex> guard(Lock);
-    if (!Batch) {
-        return false;
-    }
-    Batch = false;
-    if (sqlite3_get_autocommit(Database->handle()) != 0) {
-        core::log::write(2, L"The cache database ended a batch before its commit.");
-        AttributeNameIds.clear();
-        return false;
-    }
-    try {
-        CacheTransaction transaction(*Database, nullptr);
-        transaction.Commit();
-        return true;
-    } catch (const std::exception& error) {
-        AttributeNameIds.clear();
-        LogFailure(core::utf8_to_wide(error.what()));
-    }
-    return false;
-}
-
 void CacheDB::ReleaseMemory() noexcept {
     try {
         std::lock_guard<std::mutex> guard(Lock);
@@ -220,11 +168,18 @@ CacheDB::CacheDB(const std::wstring& uid, const std::wstring& mediaFolder,
 }
 
 void CacheDB::NoteHeld(bool held) noexcept {
+    if (HeldElsewhere.exchange(held) != held) {
+        SetUsualWait();
+    }
+}
+
+void CacheDB::SetUsualWait() noexcept {
     // Once another program has held the file past a whole wait, each later operation tries only
     // briefly until one succeeds.
     constexpr std::chrono::milliseconds brief{200};
-    if (HeldElsewhere.exchange(held) != held && Database) {
-        Database->set_busy_timeout(static_cast<int>((held ? std::min(brief, Wait) : Wait).count()));
+    if (Database) {
+        Database->set_busy_timeout(
+            static_cast<int>((HeldElsewhere ? std::min(brief, Wait) : Wait).count()));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,8 +66,16 @@ public:
     static Failure FailureOf(const core::db::sqlite3_error& error);
 
     bool SaveRecords(const std::vector<std::shared_ptr<Record>>& records);
-    // SaveRecords telling why it failed.
-    Failure TrySaveRecords(const std::vector<std::shared_ptr<Record>>& records);
+    // Saves the lists `next` hands out, all in one transaction, until it hands out an empty one;
+    // it runs while the store is held, so it must not wait for anything. False when a save failed
+    // (nothing of the transaction is kept).
+    using RecordSource = std::function<std::vector<std::shared_ptr<Record>>()>;
+    bool SaveRecordsFrom(const RecordSource& next);
+    // SaveRecords telling why it failed. `wait`, when given, is how long another program's lock is
+    // waited for in this operation alone (whether the file was held before or not); a shorter
+    // wait than the object's that runs out does not count as the file being held.
+    Failure TrySaveRecords(const std::vector<std::shared_ptr<Record>>& records,
+                           std::optional<std::chrono::milliseconds> wait = std::nullopt);
     // Whether a photo record that does not wait for upload is stored under the guid; false also
     // when the operation failed (logged).
     bool HasFinishedRecord(const std::wstring& guid);
@@ -85,17 +94,7 @@ public:
     using StoredNamesWork = std::function<void(const std::unordered_set<std::wstring>&)>;
     bool WithStoredFileNames(const StoredNamesWork& work);
 
-    // A batch: one write transaction kept open across operations until CommitBatch, so that many
-    // saves from another thread commit once. Every operation in between, from any thread, runs
-    // inside it as a savepoint of its own (a failing one is rolled back alone) and is committed
-    // with it; nothing of it reaches the file before. BeginBatch is false when no batch could be
-    // opened (operations then commit one by one); CommitBatch is false when the commit failed or
-    // SQLite had ended the batch, and then nothing of the batch is kept.
-    bool BeginBatch();
-    bool CommitBatch();
-    // Whether a batch was begun and not yet committed.
-    bool HasOpenBatch();
-    // Returns the pages held in the connection's cache to the heap (after a batch, which fills
+    // Returns the pages held in the connection's cache to the heap (after a sign-in, which fills
     // it); failures are logged.
     void ReleaseMemory() noexcept;
 
@@ -111,6 +110,8 @@ public:
     bool RepairedLately() const;
 
     std::wstring GetDatabasePath() const;
+    // How long another program's lock is waited for at each step.
+    std::chrono::milliseconds GetWait() const { return Wait; }
     // False while the file is not checked (held by another program past the wait) or could not be
     // rebuilt; the next operation tries again.
     bool IsValid() const { return Ready; }
@@ -137,7 +138,8 @@ private:
     template <class Work>
     bool Run(Access access, Work&& work);
     template <class Work>
-    Failure RunChecked(Access access, Work&& work);
+    Failure RunChecked(Access access, Work&& work,
+                       std::optional<std::chrono::milliseconds> wait = std::nullopt);
     // The waiting uploads of a damaged file, read before the rebuild empties it (rows that cannot
     // be read are named in LostUploads), and written into the rebuilt file.
     std::vector<std::shared_ptr<Record>> SalvageUploadJobs() noexcept;
@@ -148,10 +150,10 @@ private:
     // Writes the repair note when the repair lost uploads or details of them.
     void NoteRepair(const std::vector<std::shared_ptr<Record>>& records) noexcept;
     std::filesystem::path RepairNoteFile() const;
-    // Whether a batch is open on the connection (SQLite may have ended it on a failure).
-    bool InBatch() const;
     // Notes whether another program held the file, and sets the connection's wait to match.
     void NoteHeld(bool held) noexcept;
+    // The connection's wait as the file's state asks for it.
+    void SetUsualWait() noexcept;
     // A warning (severity 2) that names the database file.
     void LogFailure(const std::wstring& text) const noexcept;
 
@@ -165,6 +167,7 @@ private:
 
     // A prepared statement kept for the connection's lifetime and reset after each use.
     class Use;
+    class OwnWait;
     core::db::statement& Statement(const char* sql);
     template <class... Args>
     int QueryId(const char* sql, const Args&... args);
@@ -196,7 +199,6 @@ private:
     bool NeedsRebuild = true;
     std::atomic<bool> Ready{false};
     std::atomic<bool> HeldElsewhere{false};
-    bool Batch = false;
     std::map<int, int> UserStatusIds;
     std::map<std::string, int> MimeTypeIds;
     std::map<std::string, int> StreamTypeIds;

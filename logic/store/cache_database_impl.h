@@ -16,8 +16,8 @@ namespace Logic {
 // A transaction on the cache connection. Writers take the write lock at BEGIN (IMMEDIATE), so
 // another program's lock is waited for by the busy time-out instead of failing at the first
 // write. A failed COMMIT and an unfinished guard both roll back when SQLite has not done so.
-// Inside an open batch (CacheDB::BeginBatch) it is a savepoint: its end only releases it, and a
-// failure rolls back this operation alone.
+// As a savepoint inside an open transaction, its end only releases it, and a failure rolls back
+// this savepoint alone.
 class CacheTransaction {
 public:
     // begin opens the transaction; nullptr takes over the one open on the connection.
@@ -59,9 +59,34 @@ void BindAll(core::db::statement& s, const Args&... args) {
 }
 }  // namespace CacheBind
 
+// Sets the connection's wait for one operation, and the usual one again when it ends.
+class CacheDB::OwnWait {
+public:
+    OwnWait(CacheDB& db, std::optional<std::chrono::milliseconds> wait) : Db(db), Given(wait) {
+        if (Given && Db.Database) {
+            Db.Database->set_busy_timeout(static_cast<int>(Given->count()));
+        }
+    }
+    ~OwnWait() {
+        if (Given) {
+            Db.SetUsualWait();
+        }
+    }
+    OwnWait(const OwnWait&) = delete;
+    OwnWait& operator=(const OwnWait&) = delete;
+    // Whether a lock failure means the file was held past a whole wait.
+    bool Whole() const { return !Given || *Given >= Db.Wait; }
+
+private:
+    CacheDB& Db;
+    std::optional<std::chrono::milliseconds> Given;
+};
+
 template <class Work>
-CacheDB::Failure CacheDB::RunChecked(Access access, Work&& work) {
+CacheDB::Failure CacheDB::RunChecked(Access access, Work&& work,
+                                     std::optional<std::chrono::milliseconds> wait) {
     std::lock_guard<std::mutex> guard(Lock);
+    const OwnWait own(*this, wait);
     try {
         if (!Ready) {
             // Not checked yet (held by another program past the wait) or not rebuilt: try again.
@@ -72,11 +97,9 @@ CacheDB::Failure CacheDB::RunChecked(Access access, Work&& work) {
         }
         const char* begin = access == Access::Read ? "BEGIN" : "BEGIN IMMEDIATE";
         try {
-            // SQLite ends a transaction itself on some failures: a batch may be gone.
-            auto transaction = InBatch() ? std::make_unique<CacheTransaction>(*Database)
-                                         : std::make_unique<CacheTransaction>(*Database, begin);
+            CacheTransaction transaction(*Database, begin);
             std::forward<Work>(work)();
-            transaction->Commit();
+            transaction.Commit();
         } catch (...) {
             // Ids found inside the rolled-back transaction may name rows that no longer exist.
             AttributeNameIds.clear();
@@ -86,7 +109,9 @@ CacheDB::Failure CacheDB::RunChecked(Access access, Work&& work) {
         return Failure::None;
     } catch (const core::db::sqlite3_error& error) {
         LogFailure(core::utf8_to_wide(error.what()));
-        NoteHeld(FailureOf(error) == Failure::Busy);
+        if (FailureOf(error) != Failure::Busy || own.Whole()) {
+            NoteHeld(FailureOf(error) == Failure::Busy);
+        }
         return FailureOf(error);
     } catch (const std::exception& error) {
         LogFailure(core::utf8_to_wide(error.what()));

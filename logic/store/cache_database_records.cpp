@@ -13,13 +13,30 @@ bool CacheDB::SaveRecords(const std::vector<std::shared_ptr<Record>>& records) {
     return TrySaveRecords(records) == Failure::None;
 }
 
-CacheDB::Failure CacheDB::TrySaveRecords(const std::vector<std::shared_ptr<Record>>& records) {
-    return RunChecked(Access::Write, [&] {
-        // The owners' row ids do not change inside the transaction: each is looked up once.
+CacheDB::Failure CacheDB::TrySaveRecords(const std::vector<std::shared_ptr<Record>>& records,
+                                         std::optional<std::chrono::milliseconds> wait) {
+    return RunChecked(
+        Access::Write,
+        [&] {
+            // The owners' row ids do not change inside the transaction: each is looked up once.
+            std::map<std::wstring, int> owners;
+            for (const auto& record : records) {
+                if (record) {
+                    SaveRecord(*record, owners);
+                }
+            }
+        },
+        wait);
+}
+
+bool CacheDB::SaveRecordsFrom(const RecordSource& next) {
+    return Run(Access::Write, [&] {
         std::map<std::wstring, int> owners;
-        for (const auto& record : records) {
-            if (record) {
-                SaveRecord(*record, owners);
+        for (auto records = next(); !records.empty(); records = next()) {
+            for (const auto& record : records) {
+                if (record) {
+                    SaveRecord(*record, owners);
+                }
             }
         }
     });

@@ -108,12 +108,18 @@ TEST_F(PanelTest, StatusStripFollowsUploadsAndDeletions) {
          true},
         {[&] { Report(Event::RecordPutFailed(dunes, L"Media not found.")); },
          "1 of 2 photos could not be uploaded: dunes.jpg (Media not found.)", false, true},
-        // A new run starts afresh; a quota refusal of its only upload says what to do.
+        // A batch handed over waits for the store another program holds: said while it waits,
+        // the strip before it shown again once it is written.
         {[&] {
              queue({queued});
-             Report(Event::RecordPutStarted(queued, record));
+             Report(Event::RecordPutKeeping(true));
          },
-         "Uploading queued.jpg", true, true},
+         "Keeping your photos safe...", true, false},
+        {[&] { Report(Event::RecordPutKeeping(false)); },
+         "1 of 2 photos could not be uploaded: dunes.jpg (Media not found.)", false, false},
+        // A new run starts afresh; a quota refusal of its only upload says what to do.
+        {[&] { Report(Event::RecordPutStarted(queued, record)); }, "Uploading queued.jpg", true,
+         true},
         {[&] { Report(Event::RecordPutFailed(queued, L"MediaLimitExceeded")); },
          "queued.jpg could not be uploaded: Please upgrade Lumivale to share additional photos.",
          false, true},

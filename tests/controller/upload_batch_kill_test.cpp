@@ -81,6 +81,24 @@ private:
     std::atomic<int> Calls{0};
 };
 
+// Says so on `fd` and waits for its kill when the batch tells that its traces wait for the store.
+class HaltWhenKeeping : public Logic::IEventObserver {
+public:
+    explicit HaltWhenKeeping(int fd) : Fd(fd) {}
+    using Logic::IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::RecordPutKeeping& event) override {
+        const char halted = 'h';
+        if (event.GetIsKeeping() && ::write(Fd, &halted, 1) == 1) {
+            for (;;) {
+                ::pause();
+            }
+        }
+    }
+
+private:
+    int Fd;
+};
+
 class UploadBatchKillTest : public lumivale::test::ServiceEndpointsTest {
 protected:
     void SetUp() override {
@@ -95,7 +113,8 @@ protected:
     }
 
     // A child process signs in as the client does and runs the first upload job of the batch,
-    // "Finished" having been pressed; it is killed when it starts scaling its `haltAt`-th photo.
+    // "Finished" having been pressed; it is killed when it starts scaling its `haltAt`-th photo
+    // (0: when the batch tells that its traces wait for the store).
     // The child is this test program started again (UploadBatchKillChild below), never a bare
     // fork: a lock another thread held at the fork would stay held in it for good. False when it
     // did not get there.
@@ -248,10 +267,11 @@ TEST_F(UploadBatchKillTest, EveryPhotoOfABatchCutShortIsOfferedOrNamedAtTheNextS
     }
 }
 
-// A batch whose records the store refuses refuses every photo, with the reason and nothing left
-// behind; a photo of it that cannot be read fails by its own job, its record dropped, and the
-// others are sent. Nothing waits afterwards either way.
-TEST_F(UploadBatchKillTest, ABatchRefusedOrWithAnUnreadablePhotoLeavesNothingWaiting) {
+// A batch whose records the store refuses past its wait (another program holds it) refuses every
+// photo, saying that it is kept: nothing is in the store or the storage folder, and the next start
+// offers every photo, each then sent once with its title. A photo of a batch that cannot be read
+// fails by its own job, its record dropped, and the others are sent; nothing waits afterwards.
+TEST_F(UploadBatchKillTest, ABatchRefusedIsKeptAndOneWithAnUnreadablePhotoLeavesNothingWaiting) {
     struct Case {
         const char* what;
         bool storeHeld;               // another program holds the store through the batch
@@ -313,8 +333,7 @@ TEST_F(UploadBatchKillTest, ABatchRefusedOrWithAnUnreadablePhotoLeavesNothingWai
             }
             failedFiles.push_back(event.GetFile());
             if (c.storeHeld) {
-                EXPECT_EQ(event.GetMessage(),
-                          Logic::UploadRefusalText(Logic::UploadTraceFailure::StoreBusy));
+                EXPECT_EQ(event.GetMessage(), Logic::KeptRefusalText(true));
             }
         }
         std::sort(failedFiles.begin(), failedFiles.end());
@@ -330,8 +349,55 @@ TEST_F(UploadBatchKillTest, ABatchRefusedOrWithAnUnreadablePhotoLeavesNothingWai
                     0)
                     << kind;
             }
+            const Records offered = OfferedAtNextStart(account);
+            std::vector<std::wstring> sources;
+            for (const auto& record : offered) {
+                sources.push_back(record->GetAttribute(Logic::SourceAttribute));
+                EXPECT_EQ(record->GetDescription(), L"Batch");
+                EXPECT_TRUE(Logic::RecordPutIOReq(provider, record).Execute());
+            }
+            std::sort(sources.begin(), sources.end());
+            EXPECT_EQ(sources, files);
+            EXPECT_EQ(service.store().media_of(account.uid).size(), files.size());
         }
     }
+}
+
+// Killed while a batch's traces wait for the store that another program holds: the batch was kept
+// beside the store the moment it was handed over, so the next start offers every photo of it, each
+// then sent once with its title.
+TEST_F(UploadBatchKillTest, ABatchWaitingForAHeldStoreWhenKilledIsOfferedAtTheNextStart) {
+    const auto account = service.add_account("batch-held@example.org", "secret");
+    provider->ResetUserContext();
+    context = lumivale::test::SignIn(provider, account.uid, account.password);
+    context->GetCacheDatabase()->LoadUploadJobs();  // the file exists from the first use
+    std::vector<std::wstring> files;
+    for (const char* name : {"h-1.jpg", "h-2.jpg", "h-3.jpg"}) {
+        const fs::path file = lumivale::test::PrivateHome() / "held" / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << lumivale::test::Service::jpeg(320, 240, 7);
+        files.push_back(core::from_path(file));
+    }
+    {
+        core::db::database other(
+            core::wide_to_utf8(context->GetCacheDatabase()->GetDatabasePath()).c_str());
+        other.execute("BEGIN EXCLUSIVE");
+        ASSERT_TRUE(KillDuringBatch(account, files, 0));
+        other.execute("ROLLBACK");
+    }
+
+    const Records offered = OfferedAtNextStart(account);
+    std::vector<std::wstring> sources;
+    for (const auto& record : offered) {
+        sources.push_back(record->GetAttribute(Logic::SourceAttribute));
+        EXPECT_EQ(record->GetDescription(), L"Batch");
+        EXPECT_TRUE(Logic::HasUploadCopies(*record));
+        EXPECT_TRUE(Logic::RecordPutIOReq(provider, record).Execute());
+    }
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(sources, files);
+    EXPECT_EQ(service.store().media_of(account.uid).size(), files.size());
+    EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
 }
 
 // The child program of KillDuringBatch: on the parent's store and service (their places come
@@ -364,7 +430,11 @@ TEST(UploadBatchKillChild, DISABLED_RunsTheBatch) {
     settings->Save();
     Logic::SetImageScaler(
         std::make_shared<HaltingScaler>(Logic::GetImageScaler(), std::atoi(halt), std::atoi(fd)));
-    const auto batch = std::make_shared<Logic::UploadBatch>(files, L"Batch");
+    HaltWhenKeeping keeping(std::atoi(fd));
+    if (std::atoi(halt) == 0) {
+        own->Subscribe(&keeping);
+    }
+    const auto batch = std::make_shared<Logic::UploadBatch>(files, L"Batch", own);
     Logic::RecordPutIOReq(files[0], L"Batch", batch, own).Execute();
     ::_exit(1);  // never halted: the parent reads no byte
 }

@@ -201,10 +201,10 @@ TEST_F(SharedStoreTest, ABatchIsTracedWhileTheRunningJobIsHeld) {
     EXPECT_TRUE(Waiting().empty());
 }
 
-// "Finished" while a sign-in of the same account holds the store in its batch: the batch's traces
-// are written once the sign-in is over, so the sign-in, reading the store's waiting uploads, does
-// not take the batch's half-made ones for photos waiting since an earlier run (each would then be
-// offered for upload a second time).
+// "Finished" while a sign-in of the same account is under way: the batch's traces are kept beside
+// the store at once and written to it once the sign-in is over, so the sign-in, reading the
+// store's waiting uploads, does not take the batch's half-made ones for photos waiting since an
+// earlier run (each would then be offered for upload a second time).
 TEST_F(SharedStoreTest, ABatchHandedOverDuringASignInIsNotTakenForAWaitingOne) {
     const auto files = Copied({"s-1.jpg", "s-2.jpg"});
     Logic::Controller controller(clientProvider);
@@ -215,7 +215,7 @@ TEST_F(SharedStoreTest, ABatchHandedOverDuringASignInIsNotTakenForAWaitingOne) {
     lumivale_test::LogCapture log;
     controller.RecordPutBatch(files, L"Batch");
     ASSERT_TRUE(
-        lumivale::test::WaitUntil([&] { return log.Contains(L"the batch is written after it."); }));
+        lumivale::test::WaitUntil([&] { return log.Contains(L"written after it."); }));
     service.release_stalls();
     lumivale::test::WaitForQueuedJobs();
 

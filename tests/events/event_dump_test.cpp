@@ -308,6 +308,11 @@ std::vector<DumpCase> Cases() {
          L"UpdateInstallFailed",
          L"",
          {L"DUMP EVENT: UpdateInstallFailed(104) [LocalPath: /tmp/Lumivale.exe]"}},
+        {Make(RecordPutKeeping(true)),
+         105,
+         L"RecordPutKeeping",
+         L"",
+         {L"DUMP EVENT: RecordPutKeeping(105) [IsKeeping: TRUE]"}},
     };
 }
 

@@ -430,30 +430,44 @@ TEST_F(CacheDatabase, OneOperationAtATimeFromManyThreads) {
     EXPECT_EQ(db->LoadUsers().size(), 101U);
 }
 
-TEST_F(CacheDatabase, ABatchCommitsEveryOperationOnceAndRollsBackAFailingOneAlone) {
+// The lists a source hands out are saved in one transaction, which ends when the source has none:
+// another connection sees nothing of it before, and every list after.
+TEST_F(CacheDatabase, TheListsOfASourceAreSavedInOneTransaction) {
     auto db = Open();
-    ASSERT_TRUE(db->BeginBatch());
-    EXPECT_FALSE(db->BeginBatch());  // one batch at a time
-    std::thread writer([&] {
-        EXPECT_TRUE(db->SaveRecords({Photo(Uid, L"/photo/a"), Photo(Uid, L"/photo/b")}));
-    });
-    writer.join();
-    EXPECT_TRUE(db->SaveUser(Logic::Friend(L"friend@example.com", 1)));
-    // Fails on the unique guid: only this operation is undone.
-    EXPECT_FALSE(db->SetRecordGuid(L"/photo/a", L"/photo/b"));
-    EXPECT_TRUE(db->SaveRecords({Photo(L"friend@example.com", L"/photo/c")}));
-    // Another connection sees nothing of the batch before its commit.
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "0");
-    EXPECT_EQ(db->LoadUsers().size(), 2U);  // this one sees its own batch
+    std::vector<std::string> seen;
+    int lists = 0;
+    EXPECT_TRUE(db->SaveRecordsFrom([&]() -> std::vector<std::shared_ptr<Logic::Record>> {
+        seen.push_back(Scalar("SELECT COUNT(*) FROM user_records"));
+        if (lists == 3) {
+            return {};
+        }
+        ++lists;
+        return {Photo(Uid, L"/photo/" + std::to_wstring(lists))};
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "0", "0", "0"}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "3");
+}
 
-    EXPECT_TRUE(db->CommitBatch());
-    EXPECT_FALSE(db->CommitBatch());
-    EXPECT_EQ(Query("SELECT record_guid, record_user_id FROM user_records ORDER BY record_id"),
-              (Rows{{"/photo/a", "1"}, {"/photo/b", "1"}, {"/photo/c", "2"}}));
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_record_streams"), "6");
-    // Operations commit one by one again.
-    EXPECT_TRUE(db->SaveUser(Logic::Friend(L"other@example.com", 1)));
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM users"), "3");
+// A save's own wait is its alone: a short one that runs out refuses the save as busy without
+// taking the file for held (the next operation still waits the whole wait), a whole one does.
+TEST_F(CacheDatabase, ASavesOwnWaitIsItsAloneAndOnlyAWholeOneTakesTheFileForHeld) {
+    auto db = Open(std::chrono::milliseconds(400));
+    ASSERT_TRUE(db->SaveUser(Logic::Friend(L"friend@example.com", 1)));
+    {
+        core::db::database other(File().c_str());
+        other.execute("BEGIN IMMEDIATE");
+        EXPECT_EQ(db->TrySaveRecords({Photo(Uid, L"/photo/a")}, std::chrono::milliseconds(20)),
+                  Logic::CacheDB::Failure::Busy);
+        EXPECT_FALSE(db->IsHeldElsewhere());
+        EXPECT_EQ(db->TrySaveRecords({Photo(Uid, L"/photo/a")}, std::chrono::milliseconds(400)),
+                  Logic::CacheDB::Failure::Busy);
+        EXPECT_TRUE(db->IsHeldElsewhere());
+        other.execute("ROLLBACK");
+    }
+    EXPECT_EQ(db->TrySaveRecords({Photo(Uid, L"/photo/a")}, std::chrono::milliseconds(20)),
+              Logic::CacheDB::Failure::None);
+    EXPECT_FALSE(db->IsHeldElsewhere());
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "1");
 }
 
 }  // namespace

@@ -302,6 +302,36 @@ TEST_F(CliUpload, AnUploadTheClientFinishedIsNotSentAgain) {
     EXPECT_EQ(Committed(uid).size(), 2U);
 }
 
+// A batch the client kept beside the store, having ended before it was recorded there: the
+// command's start folds it into the store and removes the file; the command's own file, one of
+// the batch's photos, is finished by this run (its folded trace found by its source), and the
+// other photo stays waiting for the client, with the batch's title.
+TEST_F(CliUpload, ABatchTheClientKeptIsFoldedInAndTheCommandFinishesItsOwnPhoto) {
+    const std::string uid = NewAccount("kept-batch", 73);
+    const fs::path other = service.temp_dir() / "kept-other.jpg";
+    std::ofstream(other, std::ios::binary) << Service::jpeg(320, 240, 74);
+    const fs::path metadata = home_ / "Pictures" / "Lumivale" / uid / "metadata";
+    fs::create_directories(metadata);
+    const fs::path kept = metadata / (uid + ".db.batch-left");
+    std::ofstream(kept, std::ios::binary)
+        << "lumivale-upload-batch 1\ntitle\t" << Title << "\nphoto\t/" << uid
+        << "/2026-12-15/photo/kept-1\t" << fs::absolute(file_).lexically_normal().string()
+        << "\nphoto\t/" << uid << "/2026-12-15/photo/kept-2\t"
+        << fs::absolute(other).lexically_normal().string() << "\nend\n";
+
+    const CliRun run = Run(uid);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const auto committed = Committed(uid);
+    ASSERT_EQ(committed.size(), 1U) << run.err;
+    EXPECT_EQ(committed[0].description, Title);
+    EXPECT_FALSE(fs::exists(kept));
+    Logic::CacheDB store(core::utf8_to_wide(uid), core::from_path(home_ / "Pictures" / "Lumivale"));
+    const auto waiting = store.LoadUploadJobs();
+    ASSERT_EQ(waiting.size(), 1U);
+    EXPECT_EQ(waiting[0]->GetAttribute(L"original.name"), L"kept-other.jpg");
+    EXPECT_EQ(waiting[0]->GetDescription(), core::utf8_to_wide(Title));
+}
+
 // Killed once the service had the photo with its title, and then a page of the store damaged: the
 // repair cannot carry the trace over whole (or finds it by its marks without the list of waiting
 // uploads), and the same command run again finds the photo on the service instead of sending a

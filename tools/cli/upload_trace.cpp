@@ -6,6 +6,7 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/upload_batch_file.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream.h"
@@ -41,6 +42,10 @@ UploadTrace::UploadTrace(const std::wstring& uid) {
             "The upload was not started: the account's store cannot be opened (" +
             std::string(e.what()) + "). Nothing was sent.");
     }
+    // A batch the client kept beside the store, when it ended before the batch was recorded there,
+    // joins the waiting uploads: the client offers them, and an upload of one of its files here
+    // finishes that one.
+    Logic::FoldKeptBatches(*context_);
 }
 
 UploadTrace::~UploadTrace() = default;

@@ -33,6 +33,8 @@ constexpr int kQuotaHeight = 26;
 constexpr int kListTop = 72;
 constexpr int kMinBarWidth = 150;
 constexpr int kAccelerators = 109;
+// Said while a batch handed over waits for the store that another program holds.
+constexpr wchar_t kKeepingText[] = L"Keeping your photos safe...";
 
 }  // namespace
 
@@ -301,10 +303,26 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::AccountLogOutSucceeded
     }
 }
 
+void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutKeeping& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (event.GetIsKeeping()) {
+        if (!std::exchange(keeping_, true)) {
+            beforeKeeping_ = strip_->Text().toStdWString();
+            busyBeforeKeeping_ = strip_->IsBusy();
+        }
+        ShowReport(true, kKeepingText);
+    } else if (std::exchange(keeping_, false)) {
+        ShowReport(busyBeforeKeeping_, beforeKeeping_);
+    }
+}
+
 void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutStarted& event) {
     if (Repost(event)) {
         return;
     }
+    keeping_ = false;
     uploads_.Started(event.GetFile(), UploadsWaitingBesides(event.GetFile(), false));
     ShowUploads();
 }
@@ -319,6 +337,7 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutSucceeded& ev
     if (Repost(event)) {
         return;
     }
+    keeping_ = false;
     // A title refused during the upload is said with the upload's result, which would hide it.
     std::wstring note;
     auto outcome = UploadReport::Outcome::Uploaded;
@@ -343,6 +362,7 @@ void MyLumivaleMyPhotosPanel::OnEvent(const Logic::Event::RecordPutFailed& event
     if (Repost(event)) {
         return;
     }
+    keeping_ = false;
     uploads_.Ended(event.GetFile(), UploadReport::Outcome::Failed, event.GetMessage(),
                    UploadsWaitingBesides(event.GetFile(), true));
     ShowUploads();

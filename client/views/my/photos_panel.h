@@ -67,6 +67,7 @@ public:
     void OnEvent(const Logic::Event::RecordPutStarted& event) override;
     void OnEvent(const Logic::Event::RecordPutSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordPutFailed& event) override;
+    void OnEvent(const Logic::Event::RecordPutKeeping& event) override;
     void OnEvent(const Logic::Event::RecordDelStarted& event) override;
     void OnEvent(const Logic::Event::RecordDelSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordDelFailed& event) override;
@@ -118,6 +119,11 @@ private:
     std::map<std::wstring, std::wstring> failedTitles_;
     // The strip shows the refusal of a title past the limit.
     bool titleRefused_ = false;
+    // The strip says that a batch's traces wait for the store, over what it showed before (shown
+    // again when the wait ends, unless an upload's report came meanwhile).
+    bool keeping_ = false;
+    std::wstring beforeKeeping_;
+    bool busyBeforeKeeping_ = false;
 };
 
 }  // namespace Client

@@ -1,6 +1,52 @@
 #include "logic/account/context/record_writer.h"
 
+#include <algorithm>
+#include <thread>
+#include <utility>
+
 namespace Logic {
+
+bool ShortTransactions::Write(const CacheDB::RecordSource& source) {
+    bool saved = true;
+    for (;;) {
+        auto first = source();
+        if (first.empty()) {
+            return saved;
+        }
+        auto now = Clock::now();
+        if (!LastEnded || now - *LastEnded >= Breather) {
+            HeldSince = now;  // the store was free for long enough since the last one
+        } else if (now - HeldSince >= ShortTransaction) {
+            std::this_thread::sleep_for(Breather);
+            now = Clock::now();
+            HeldSince = now;
+        }
+        const auto began = now;
+        bool given = false;
+        saved = Database.SaveRecordsFrom([&]() -> std::vector<std::shared_ptr<Record>> {
+            if (!std::exchange(given, true)) {
+                return std::move(first);
+            }
+            if (Clock::now() - began >= ShortTransaction) {
+                return {};
+            }
+            return source();
+        }) && saved;
+        LastEnded = Clock::now();
+    }
+}
+
+bool SaveInShortTransactions(CacheDB& database,
+                             const std::vector<std::shared_ptr<Record>>& records) {
+    std::size_t from = 0;
+    return ShortTransactions(database).Write([&] {
+        const std::size_t count = std::min(ShortTransactions::Share, records.size() - from);
+        const auto begin = records.begin() + static_cast<std::ptrdiff_t>(from);
+        from += count;
+        return std::vector<std::shared_ptr<Record>>(begin,
+                                                    begin + static_cast<std::ptrdiff_t>(count));
+    });
+}
 
 RecordWriter::RecordWriter(std::shared_ptr<CacheDB> database) : Database(std::move(database)) {}
 
@@ -11,13 +57,12 @@ RecordWriter::~RecordWriter() {
 }
 
 bool RecordWriter::Start() {
-    if (!Database || Task || !Database->BeginBatch()) {
+    if (!Database || Task) {
         return false;
     }
     Task.emplace(HelperCrew::OfThisThread());
     if (!Task->Start([this] { Work(); })) {
         Task.reset();
-        Database->CommitBatch();
         return false;
     }
     return true;
@@ -41,26 +86,37 @@ bool RecordWriter::Finish() {
     }
     Changed.notify_one();
     Task.reset();
-    const bool committed = Database->CommitBatch();
     std::lock_guard<std::mutex> guard(Lock);
-    return Saved && committed;
+    return Saved;
+}
+
+RecordWriter::RecordList RecordWriter::Take() {
+    if (TakenFrom == Taken.size()) {
+        Taken.clear();
+        TakenFrom = 0;
+        std::lock_guard<std::mutex> guard(Lock);
+        for (RecordList& list : Pending) {
+            Taken.insert(Taken.end(), list.begin(), list.end());
+        }
+        Pending.clear();
+    }
+    const std::size_t count = std::min(ShortTransactions::Share, Taken.size() - TakenFrom);
+    const auto begin = Taken.begin() + static_cast<std::ptrdiff_t>(TakenFrom);
+    TakenFrom += count;
+    return RecordList(begin, begin + static_cast<std::ptrdiff_t>(count));
 }
 
 void RecordWriter::Work() {
+    ShortTransactions writer(*Database);
     for (;;) {
-        std::vector<RecordList> lists;
         {
             std::unique_lock<std::mutex> lock(Lock);
             Changed.wait(lock, [&] { return Done || !Pending.empty(); });
             if (Pending.empty()) {
                 return;  // done, and everything written
             }
-            lists.swap(Pending);
         }
-        bool saved = true;
-        for (const RecordList& records : lists) {
-            saved = Database->SaveRecords(records) && saved;
-        }
+        const bool saved = writer.Write([this] { return Take(); });
         std::lock_guard<std::mutex> guard(Lock);
         Saved = Saved && saved;
     }

@@ -164,12 +164,14 @@ public:
     // Whether a sign-in of this context went offline, keeping it current with its stored photos.
     bool HasGoneOffline() const;
     bool TakeSignInPending();
-    // While deferred, the records AddRecords is asked to save are written by a thread of their
-    // own inside one batch of the cache database, in the order they came (the same rows as saving
-    // them one list at a time, without a commit per list), while the caller goes on;
-    // FlushDeferredSaves waits for them and commits. Without a batch or a thread they are kept
-    // and written by FlushDeferredSaves in one transaction. Returns whether everything was saved.
+    // While deferred (a sign-in), the records AddRecords is asked to save are written by a thread
+    // of their own in the order they came, in short transactions (RecordWriter), while the caller
+    // goes on: the store is never held while the caller waits for the service.
+    // FlushDeferredSaves waits for them. Without a thread they are kept and written by
+    // FlushDeferredSaves, in short transactions too. Returns whether everything was saved.
     void DeferSaves();
+    // Between DeferSaves and FlushDeferredSaves: a sign-in of this context is under way.
+    bool AreSavesDeferred() const;
     bool FlushDeferredSaves();
     std::shared_ptr<RecordLocalCache> GetRecords() const { return Records; }
     std::shared_ptr<CacheDB> GetCacheDatabase() const { return CacheDatabase; }

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/upload_batch_file.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_lookup.h"
 #include "logic/events/events.h"
@@ -54,6 +55,8 @@ void UserContext::RestoreUploadJobs() {
             std::lock_guard<std::recursive_mutex> guard(StateLock);
             StoreBusyNote.clear();
         }
+        // Batches a program that ended kept beside the store join the waiting uploads first.
+        FoldKeptBatches(*this);
         // What the user is told: the photo's name and the message.
         std::vector<std::pair<std::wstring, std::wstring>> dropped;
         for (const auto& name : CacheDatabase->TakeLostUploads()) {

@@ -250,12 +250,17 @@ bool UserContext::TakeSignInPending() {
 
 void UserContext::DeferSaves() {
     auto writer = std::make_unique<RecordWriter>(CacheDatabase);
-    const bool started = writer->Start();  // false also while another batch is open
+    const bool started = writer->Start();
     std::lock_guard<std::recursive_mutex> guard(StateLock);
     SavesDeferred = true;
     if (started) {
         Writer = std::move(writer);
     }
+}
+
+bool UserContext::AreSavesDeferred() const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    return SavesDeferred;
 }
 
 bool UserContext::FlushDeferredSaves() {
@@ -268,7 +273,7 @@ bool UserContext::FlushDeferredSaves() {
         writer.swap(Writer);
     }
     const bool written = !writer || writer->Finish();
-    return (records.empty() || CacheDatabase->SaveRecords(records)) && written;
+    return (records.empty() || SaveInShortTransactions(*CacheDatabase, records)) && written;
 }
 
 bool UserContext::RemoveRecord(const std::shared_ptr<Record>& record) {

@@ -37,6 +37,8 @@ void Checkpoint(const IRecordCacheProvider& provider) {
     throw core::http_exception(text, 0);
 }
 
+// The photo lists the steps bring are written by the context's writer beside the requests that
+// follow them, in short transactions: the store is never held while a request waits.
 class SavesInOneGo {
 public:
     explicit SavesInOneGo(UserContext& context) : Context(context) { Context.DeferSaves(); }
@@ -149,8 +151,7 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
         Checkpoint(provider);
         CreateStorageFolder(context->GetStorageFolder());
         {
-            // What the steps store reaches the database in one commit, also when a step fails;
-            // the photo lists are written beside the requests that follow them.
+            // What the steps store is written also when a step fails.
             const SavesInOneGo batch(*context);
             if (!FriendRefreshIOReq(self).Execute()) {
                 NetworkStepFailed("Cannot to refresh the contact list.");

@@ -200,7 +200,7 @@ void Controller::RecordPutBatch(const std::vector<std::wstring>& files,
     if (!provider) {
         return;
     }
-    const auto batch = std::make_shared<UploadBatch>(files, description);
+    const auto batch = std::make_shared<UploadBatch>(files, description, Provider);
     if (!provider->IsContextEmpty()) {
         // The traces are written now, not behind the running job however long it takes; the
         // queued write finds them written, or writes them itself when the other could not (no

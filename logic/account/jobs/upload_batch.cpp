@@ -1,22 +1,37 @@
 #include "logic/account/jobs/upload_batch.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
 
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/upload_batch_file.h"
 #include "logic/account/jobs/upload_journal.h"
+#include "logic/events/events.h"
+#include "logic/store/cache_database.h"
 #include "logic/store/upload_media.h"
 
 namespace Logic {
 
-UploadBatch::UploadBatch(const std::vector<std::wstring>& files, std::wstring description)
-    : Description(std::move(description)) {
+UploadBatch::UploadBatch(const std::vector<std::wstring>& files, std::wstring description,
+                         std::weak_ptr<IRecordCacheProvider> provider)
+    : Description(std::move(description)), Provider(std::move(provider)) {
     for (const auto& file : files) {
         Entries.push_back({file, nullptr, std::wstring(), false});
     }
+}
+
+UploadBatch::~UploadBatch() = default;
+
+std::wstring KeptRefusalText(bool busy) {
+    return busy ? L"The photo store is busy in another program. The photo is kept on this "
+                  L"computer and offered for upload at the next sign-in."
+                : L"The photo could not be recorded in the photo store. It is kept on this "
+                  L"computer and offered for upload at the next sign-in.";
 }
 
 namespace {
@@ -28,39 +43,85 @@ void LogUnreadable(const std::wstring& file, const std::exception& e) {
 
 }  // namespace
 
+void UploadBatch::KeepTraces(UserContext& context) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Keep(context);
+}
+
 void UploadBatch::WriteRecords(UserContext& context) {
     std::lock_guard<std::mutex> guard(Lock);
     Write(context);
 }
 
-void UploadBatch::Write(UserContext& context) {
-    if (Written) {
+void UploadBatch::Keep(UserContext& context) {
+    if (KeepDone) {
         return;
     }
-    Written = true;
+    KeepDone = true;
     std::vector<std::shared_ptr<Record>> records;
     for (Entry& entry : Entries) {
         if (entry.Taken) {
             continue;  // its job was dropped already
         }
         try {
-            const auto media = DescribeUploadMedia(entry.File, context.GetUid(), Description);
-            media->SetAttribute(SourceAttribute, UploadSourcePath(entry.File));
-            entry.Trace = NewUploadJournal(context, *media);
+            entry.Trace = NewBatchTrace(context, entry.File, Description);
             records.push_back(entry.Trace);
         } catch (const std::exception& e) {
             LogUnreadable(entry.File, e);
         }
     }
-    if (records.empty()) {
+    Kept = KeptBatch::Keep(context, Description, records);
+}
+
+void UploadBatch::Notice(bool keeping) {
+    if (const auto provider = Provider.lock()) {
+        provider->Fire(Event::RecordPutKeeping(keeping));
+    }
+}
+
+void UploadBatch::Write(UserContext& context) {
+    if (Written) {
         return;
     }
-    if (const auto failure = SaveUploadJournals(context, records)) {
-        // Nothing was written and no copy made yet: each photo is refused.
-        for (Entry& entry : Entries) {
-            if (std::exchange(entry.Trace, nullptr)) {
-                entry.Refusal = UploadRefusalText(*failure);
-            }
+    Keep(context);
+    Written = true;
+    std::vector<std::shared_ptr<Record>> records;
+    for (Entry& entry : Entries) {
+        if (entry.Trace && !entry.Taken) {
+            records.push_back(entry.Trace);
+        }
+    }
+    if (records.empty()) {
+        if (Kept) {
+            Kept->Remove();  // every photo of it was dropped
+        }
+        Kept.reset();
+        return;
+    }
+    auto failure = SaveUploadJournals(context, records, NoticedWait);
+    if (failure == UploadTraceFailure::StoreBusy) {
+        // Another program holds the store: the user is told while the write waits for it.
+        Notice(true);
+        const auto database = context.GetCacheDatabase();
+        failure = SaveUploadJournals(context, records,
+                                     database ? database->GetWait() : CacheDB::DefaultWait);
+        Notice(false);
+    }
+    if (!failure) {
+        if (Kept) {
+            Kept->Remove();
+        }
+        Kept.reset();
+        return;
+    }
+    // Nothing was written and no copy made yet: each photo is refused, and stays in the file
+    // beside the store when it could be kept there.
+    const bool kept = Kept != nullptr;
+    Kept.reset();
+    for (Entry& entry : Entries) {
+        if (std::exchange(entry.Trace, nullptr)) {
+            entry.Refusal = kept ? KeptRefusalText(*failure == UploadTraceFailure::StoreBusy)
+                                 : UploadRefusalText(*failure);
         }
     }
 }
@@ -120,6 +181,13 @@ void UploadBatch::DropTrace(UserContext& context, const std::wstring& file) {
     if (Entry* entry = Find(file)) {
         entry->Taken = true;
         DropUploadJournal(context, std::exchange(entry->Trace, nullptr));
+    }
+    // Every photo dropped before the write: nothing of the batch is kept for a later start.
+    const bool allDropped =
+        std::all_of(Entries.begin(), Entries.end(), [](const Entry& entry) { return entry.Taken; });
+    if (allDropped && !Written && Kept) {
+        Kept->Remove();
+        Kept.reset();
     }
 }
 

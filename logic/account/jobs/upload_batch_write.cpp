@@ -5,7 +5,6 @@
 #include "core/log/logger.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/upload_batch.h"
-#include "logic/store/cache_database.h"
 
 namespace Logic {
 
@@ -15,11 +14,11 @@ UploadBatchWriteIOReq::UploadBatchWriteIOReq(std::shared_ptr<UploadBatch> batch,
 
 bool UploadBatchWriteIOReq::DoExecute() {
     if (Batch && Context && !Context->IsGuest()) {
-        const auto database = Context->GetCacheDatabase();
-        if (AtOnce && database && database->HasOpenBatch()) {
+        if (AtOnce && Context->AreSavesDeferred()) {
+            Batch->KeepTraces(*Context);
             core::log::write(4,
-                             L"UploadBatchWriteIOReq: a sign-in of the account holds the store; "
-                             L"the batch is written after it.");
+                             L"UploadBatchWriteIOReq: a sign-in of the account is under way; the "
+                             L"batch is kept beside the store and written after it.");
         } else {
             Batch->WriteRecords(*Context);
         }

@@ -4,10 +4,11 @@
 // to that account's store even when another has signed in since, never to the next one's). The
 // controller runs one at once on a helper thread beside the running job (`atOnce`) and queues
 // another at the front of the job queue; the first to run writes, the other and the batch's upload
-// jobs find the write done (it happens once, under the batch's lock). The one run at once leaves
-// the write to the queued one while a sign-in of the account holds the store in its batch: that
-// sign-in reads the waiting uploads, which must not take in this batch's half-made traces. A guest
-// writes nothing. Failures are the batch's (kept as each photo's refusal), never thrown.
+// jobs find the write done (it happens once, under the batch's lock). The one run at once only
+// keeps the traces beside the store, leaving the write to the queued one, while a sign-in of the
+// account is under way: that sign-in reads the waiting uploads, which must not take in this
+// batch's half-made traces. A guest writes nothing. Failures are the batch's (kept as each
+// photo's refusal), never thrown.
 #include <memory>
 
 #include "logic/account/jobs/io_req.h"

@@ -77,13 +77,14 @@ std::shared_ptr<Record> NewUploadJournal(UserContext& context, const Interop::Me
 }
 
 std::optional<UploadTraceFailure> SaveUploadJournals(
-    UserContext& context, const std::vector<std::shared_ptr<Record>>& journals) {
+    UserContext& context, const std::vector<std::shared_ptr<Record>>& journals,
+    std::optional<std::chrono::milliseconds> wait) {
     const auto database = context.GetCacheDatabase();
     if (!database) {
         core::log::write(2, L"UploadJournal: the account has no cache database.");
         return UploadTraceFailure::Other;
     }
-    switch (database->TrySaveRecords(journals)) {
+    switch (database->TrySaveRecords(journals, wait)) {
         case CacheDB::Failure::None:
             return std::nullopt;
         case CacheDB::Failure::Full:

@@ -11,6 +11,7 @@
 // whose trace cannot be written is refused with the reason. Used by the upload job and the sign-in
 // on the worker thread; file and database failures are logged and reported in the return values,
 // never thrown.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,10 @@ std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::
 // Why a photo could not be kept for its upload, and what the user is told then.
 enum class UploadTraceFailure { StoreFull, StoreBusy, Other };
 // Writes the records to the cache database in one save; why it failed, if it did (logged).
+// `wait`: how long another program's lock is waited for (the store's usual wait when not given).
 std::optional<UploadTraceFailure> SaveUploadJournals(
-    UserContext& context, const std::vector<std::shared_ptr<Record>>& journals);
+    UserContext& context, const std::vector<std::shared_ptr<Record>>& journals,
+    std::optional<std::chrono::milliseconds> wait = std::nullopt);
 UploadTraceFailure UploadTraceFailureOf(const std::error_code& error);
 std::wstring UploadRefusalText(UploadTraceFailure failure);
 
