@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -24,12 +25,22 @@ namespace {
 struct PictureLoad {
     enum class Status { Pending, Ready, Failed };
 
-    void Finish(QImage image, TextureFormat format) {
+    // Keeps the decoded image, then tells the host of the change (unless the load was cancelled);
+    // a waiter for the decode returns only once the host was told, so a still scene it sees
+    // afterwards stays still.
+    void Finish(QImage image, TextureFormat format, const std::function<void()>& announce = {}) {
         {
             std::lock_guard<std::mutex> guard(Lock);
             Image = std::move(image);
             Format = format;
             State = Image.isNull() ? Status::Failed : Status::Ready;
+        }
+        if (announce && !Cancelled.load(std::memory_order_acquire)) {
+            announce();
+        }
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            Announced = true;
         }
         Done.notify_all();
     }
@@ -37,6 +48,7 @@ struct PictureLoad {
     std::mutex Lock;
     std::condition_variable Done;
     Status State = Status::Pending;
+    bool Announced = false;  // the host was told of the finished decode
     QImage Image;
     TextureFormat Format = TextureFormat::Rgba;
     std::atomic<bool> Cancelled{false};
@@ -141,11 +153,8 @@ struct Picture::State {
                 return;
             }
             auto [image, format] = DecodePicture(file, stream, turns, target);
-            load->Finish(std::move(image), format);
             // A host that draws only on changes (a still or paused scene) draws it now.
-            if (decoded && !load->Cancelled.load(std::memory_order_acquire)) {
-                decoded();
-            }
+            load->Finish(std::move(image), format, decoded);
         });
     }
 
@@ -290,9 +299,8 @@ bool Picture::WaitDecoded(int timeoutMs) const {
         return true;
     }
     std::unique_lock<std::mutex> guard(state_->Load->Lock);
-    return state_->Load->Done.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] {
-        return state_->Load->State != PictureLoad::Status::Pending;
-    });
+    return state_->Load->Done.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                       [this] { return state_->Load->Announced; });
 }
 
 std::shared_ptr<PictureLayout> Picture::GetLayout() const {
