@@ -47,6 +47,7 @@ threaded=(
   test_controller_update
   test_controller_photos
   test_controller_upload
+  test_controller_files
   test_client
   test_client_e2e
   test_saver
