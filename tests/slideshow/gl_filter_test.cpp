@@ -7,19 +7,11 @@ namespace {
 
 using namespace gl_test;
 
-// Pixels of the photo's blue, and of white text, in the middle half of a frame (the captions are
-// below it).
+// Pixels of the photo's blue, and of white text, in the middle half of a frame.
 std::pair<int, int> BlueAndWhite(const Render::FrameImage& frame) {
-    int blue = 0;
-    int white = 0;
-    for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
-        for (int x = 0; x < frame.Width; ++x) {
-            const std::uint32_t pixel = frame.At(x, y);
-            blue += Blue(pixel) > 150 && Red(pixel) < 100 ? 1 : 0;
-            white += Red(pixel) > 200 && Green(pixel) > 200 && Blue(pixel) > 200 ? 1 : 0;
-        }
-    }
-    return {blue, white};
+    return CountMiddle(frame, IsBlue, [](std::uint32_t pixel) {
+        return Red(pixel) > 200 && Green(pixel) > 200 && Blue(pixel) > 200;
+    });
 }
 
 // A filter of one owner that selects no photo: both photo scenes say so in words instead of a

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "engine/graphics/picture.h"
 #include "engine/graphics/qt/offscreen_target.h"
@@ -66,6 +67,28 @@ inline int Lit(const Render::FrameImage& frame) {
     return static_cast<int>(
         std::count_if(frame.Pixels.begin(), frame.Pixels.end(),
                       [](std::uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0; }));
+}
+
+// Pixels of the middle half of a frame (the photo, without the captions below it) that each of
+// two colour tests picks.
+inline std::pair<int, int> CountMiddle(const Render::FrameImage& frame,
+                                       const std::function<bool(std::uint32_t)>& first,
+                                       const std::function<bool(std::uint32_t)>& second) {
+    std::pair<int, int> counts{0, 0};
+    for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
+        for (int x = 0; x < frame.Width; ++x) {
+            const std::uint32_t pixel = frame.At(x, y);
+            counts.first += first(pixel) ? 1 : 0;
+            counts.second += second(pixel) ? 1 : 0;
+        }
+    }
+    return counts;
+}
+inline bool IsRed(std::uint32_t pixel) {
+    return Red(pixel) > 150 && Blue(pixel) < 100;
+}
+inline bool IsBlue(std::uint32_t pixel) {
+    return Blue(pixel) > 150 && Red(pixel) < 100;
 }
 
 class GLSlideTest : public SceneTest {

@@ -14,16 +14,7 @@ using namespace gl_test;
 
 // Pixels of the red photo and of the blue one in the middle half of a frame.
 std::pair<int, int> RedAndBlue(const Render::FrameImage& frame) {
-    int red = 0;
-    int blue = 0;
-    for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
-        for (int x = 0; x < frame.Width; ++x) {
-            const std::uint32_t pixel = frame.At(x, y);
-            red += Red(pixel) > 150 && Blue(pixel) < 100 ? 1 : 0;
-            blue += Blue(pixel) > 150 && Red(pixel) < 100 ? 1 : 0;
-        }
-    }
-    return {red, blue};
+    return CountMiddle(frame, IsRed, IsBlue);
 }
 
 TEST_F(GLSlideTest, APausedHostDrawsThePhotoThatFollowsARemovedOne) {
