@@ -114,8 +114,15 @@ public:
 
 const QtFormats kQtFormats;
 
+// Qt's image format plugins are made here, on the thread that starts the program: a plugin is a
+// Qt object of the thread that first asks for it, and a job or decoding thread that made it would
+// end before the program does, leaving the plugins to end at exit with their thread's record
+// gone (the heap was found damaged at exit).
 struct Registration {
-    Registration() { RegisterOtherFormats(&kQtFormats); }
+    Registration() {
+        QImageReader::supportedImageFormats();
+        RegisterOtherFormats(&kQtFormats);
+    }
 };
 
 const Registration kRegistration;
