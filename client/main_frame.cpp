@@ -32,6 +32,7 @@
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/scene_manager.h"
 #include "host/canvas_surface.h"
+#include "host/handed_over.h"
 #include "host/instance_channel.h"
 #include "host/startup.h"
 #include "logic/account/jobs/controller.h"
@@ -110,8 +111,8 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     SceneManager::instance()->SetChangeHandler(
         [this, dispatcher = QAbstractEventDispatcher::instance()] {
             if (!pausedRedrawPosted_.exchange(true)) {
-                QMetaObject::invokeMethod(
-                    this, [this] { RedrawIfPaused(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, HandedOver([this] { RedrawIfPaused(); }),
+                                          Qt::QueuedConnection);
             }
             dispatcher->wakeUp();
         });

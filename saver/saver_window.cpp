@@ -19,6 +19,7 @@
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/scene_manager.h"
 #include "host/canvas_surface.h"
+#include "host/handed_over.h"
 #include "host/startup.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
@@ -121,8 +122,9 @@ void LVSaverWindow::OnRendererFailed(const std::wstring& text) {
 }
 
 void LVSaverWindow::PostClose() {
-    QMetaObject::invokeMethod(
-        this, [this] { OnClose(); }, Qt::QueuedConnection);
+    // Asked from a signal's or a connection's thread as well as this one.
+    QMetaObject::invokeMethod(this, Client::HandedOver([this] { OnClose(); }),
+                              Qt::QueuedConnection);
 }
 
 void LVSaverWindow::OnClose() {
