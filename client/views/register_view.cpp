@@ -9,6 +9,7 @@
 #include "client/canvas_view.h"
 #include "client/controls/drawing.h"
 #include "client/model.h"
+#include "host/handed_over.h"
 #include "host/startup.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_jobs.h"
@@ -326,8 +327,7 @@ void RegisterView::OnEvent(const Logic::Event::AccountRegisterSucceeded& event) 
         return;
     }
     // The window part runs on the interface thread.
-    QMetaObject::invokeMethod(
-        this, [this] { OnRegistered(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, HandedOver([this] { OnRegistered(); }), Qt::QueuedConnection);
     auto settings =
         std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(login, password));
     QueueSignIn(L"RegisterSignInIOReq", model, controller, login,
