@@ -456,7 +456,8 @@ TEST(ClientEndToEnd, AFolderThatCannotBeWrittenIsNamedAndRetrySignsInOnceItCan) 
     QTest::mouseClick(guest->Retry(), Qt::LeftButton);
     EXPECT_TRUE(client.RunUntil([&] { return client.watch.SignedIn.load(); }))
         << "signed in once the folder can be made";
-    EXPECT_FALSE(guest->isVisible());
+    // The box closes on the interface thread, once the sign-in's success reaches it.
+    EXPECT_TRUE(client.RunUntil([&] { return !guest->isVisible(); })) << "the failure box goes";
 }
 
 }  // namespace
