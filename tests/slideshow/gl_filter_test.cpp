@@ -93,14 +93,7 @@ TEST_F(GLSlideTest, AFilterChangeKeepsThePhotoUntilTheOwnersOneArrives) {
     ASSERT_TRUE(red.save(QString::fromStdWString(redFile), "JPG"));
     all.push_back(single);
     const auto redPixels = [](const Render::FrameImage& frame) {
-        int count = 0;
-        for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
-            for (int x = 0; x < frame.Width; ++x) {
-                const std::uint32_t pixel = frame.At(x, y);
-                count += Red(pixel) > 150 && Blue(pixel) < 100 ? 1 : 0;
-            }
-        }
-        return count;
+        return CountMiddle(frame, IsRed, IsRed).first;
     };
     for (const int type : {1, 2}) {
         SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
@@ -200,17 +193,6 @@ TEST_F(GLSlideTest, APhotoThatIsGoneLeavesTheScreen) {
     WritePhoto(0, 0xFFF04020u);
     WritePhoto(1, 0xFF2040F0u);
     const std::vector<std::shared_ptr<Logic::Record>> two{records[0], records[1]};
-    // Pixels of the red photo and of the blue one in the middle half of a frame.
-    const auto colours = [](const Render::FrameImage& frame) {
-        int red = 0;
-        for (int y = frame.Height / 4; y < frame.Height * 3 / 4; ++y) {
-            for (int x = 0; x < frame.Width; ++x) {
-                const std::uint32_t pixel = frame.At(x, y);
-                red += Red(pixel) > 150 && Blue(pixel) < 100 ? 1 : 0;
-            }
-        }
-        return std::pair{red, BlueAndWhite(frame).first};
-    };
     for (const int type : {1, 2}) {
         SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
         Open(640, 480);
@@ -218,18 +200,14 @@ TEST_F(GLSlideTest, APhotoThatIsGoneLeavesTheScreen) {
         auto* holder = dynamic_cast<Logic::SlideshowContext*>(play.own->context->GetSlideshow());
         ASSERT_NE(holder, nullptr);
         holder->GetPlaylist()->GetModel()->SetFilter(std::make_shared<ListFilter>(L"", two));
-        // The holder's own scene, which the account context tells of a removal.
-        if (type == 1) {
-            ASSERT_TRUE(play.own->context->Play());
-        }
-        const auto scene = play.scene = holder->GetScene();
+        const auto scene = play.StartHeld(type);
+        ASSERT_NE(scene, nullptr);
         ASSERT_EQ(scene->GetType(), type);
-        Render::SceneManager::instance()->AddRenderable(scene);
         // Frames until a photo fills the view; a removed one must never come back meanwhile.
         int gone = -1;
         const auto shownPhoto = [&] {
             for (int frame = 0; frame < 200; ++frame) {
-                const auto [red, blue] = colours(Frame());
+                const auto [red, blue] = RedAndBlue(Frame());
                 EXPECT_FALSE(gone == 0 && red > 0) << "the red photo again, frame " << frame;
                 EXPECT_FALSE(gone == 1 && blue > 0) << "the blue photo again, frame " << frame;
                 if (red > 1000 || blue > 1000) {
@@ -247,7 +225,7 @@ TEST_F(GLSlideTest, APhotoThatIsGoneLeavesTheScreen) {
         ASSERT_NE(first, -1);
         gone = first;
         holder->RemoveRecord(records[first]);
-        const auto [red, blue] = colours(Frame());
+        const auto [red, blue] = RedAndBlue(Frame());
         EXPECT_EQ(first == 0 ? red : blue, 0) << "gone with the next frame";
         EXPECT_EQ(shownPhoto(), 1 - first) << "the other photo";
         EXPECT_TRUE(holder->GetPlaylist()->GetEmptyNotice().empty()) << "one photo is left";
@@ -262,7 +240,7 @@ TEST_F(GLSlideTest, APhotoThatIsGoneLeavesTheScreen) {
         std::pair<int, int> seen;
         for (int frame = 0; frame < 3; ++frame) {
             const auto image = Frame();
-            EXPECT_EQ(colours(image), (std::pair{0, 0})) << frame;
+            EXPECT_EQ(RedAndBlue(image), (std::pair{0, 0})) << frame;
             seen = BlueAndWhite(image);
             poster.Run();
             EXPECT_EQ(provider->RequestCount(), 0U) << "nothing is asked for";
@@ -315,12 +293,9 @@ TEST_F(GLSlideTest, APhotoGoneInAnyFormLeavesTheScreen) {
             const std::vector<std::shared_ptr<Logic::Record>> listed(
                 records.begin(), records.begin() + (c.way == Way::OnlyPhoto ? 1 : 2));
             model->SetFilter(std::make_shared<ListFilter>(L"", listed));
-            if (type == 1) {
-                ASSERT_TRUE(play.own->context->Play());
-            }
-            const auto scene = play.scene = holder->GetScene();
+            const auto scene = play.StartHeld(type);
+            ASSERT_NE(scene, nullptr);
             ASSERT_EQ(scene->GetType(), type);
-            Render::SceneManager::instance()->AddRenderable(scene);
             const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene);
             // Draws, answers and decodes until done() holds; false after 200 frames.
             const auto until = [&](const std::function<bool()>& done) {

@@ -90,6 +90,10 @@ inline bool IsRed(std::uint32_t pixel) {
 inline bool IsBlue(std::uint32_t pixel) {
     return Blue(pixel) > 150 && Red(pixel) < 100;
 }
+// Pixels of the red photo and of the blue one in the middle half of a frame.
+inline std::pair<int, int> RedAndBlue(const Render::FrameImage& frame) {
+    return CountMiddle(frame, IsRed, IsBlue);
+}
 
 class GLSlideTest : public SceneTest {
 protected:
@@ -194,6 +198,16 @@ struct OwnerScene {
     }
     std::shared_ptr<Logic::IScene> Start(int type) {
         scene = Logic::CreateScene(type, own, 164, 174, 0, 193);
+        Render::SceneManager::instance()->AddRenderable(scene);
+        return scene;
+    }
+    // The holder's own scene of a type, the one the account context tells of a removal (the
+    // slideshow scene once the context plays); null when the context does not play.
+    std::shared_ptr<Logic::IScene> StartHeld(int type) {
+        if (type == 1 && !own->context->Play()) {
+            return nullptr;
+        }
+        scene = holder->GetScene();
         Render::SceneManager::instance()->AddRenderable(scene);
         return scene;
     }

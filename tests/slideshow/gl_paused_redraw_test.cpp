@@ -12,11 +12,6 @@ namespace {
 
 using namespace gl_test;
 
-// Pixels of the red photo and of the blue one in the middle half of a frame.
-std::pair<int, int> RedAndBlue(const Render::FrameImage& frame) {
-    return CountMiddle(frame, IsRed, IsBlue);
-}
-
 TEST_F(GLSlideTest, APausedHostDrawsThePhotoThatFollowsARemovedOne) {
     WritePhoto(0, 0xFFF04020u);
     WritePhoto(1, 0xFF2040F0u);
@@ -28,11 +23,8 @@ TEST_F(GLSlideTest, APausedHostDrawsThePhotoThatFollowsARemovedOne) {
         auto* holder = dynamic_cast<Logic::SlideshowContext*>(play.own->context->GetSlideshow());
         ASSERT_NE(holder, nullptr);
         holder->GetPlaylist()->GetModel()->SetFilter(std::make_shared<ListFilter>(L"", two));
-        if (type == 1) {
-            ASSERT_TRUE(play.own->context->Play());
-        }
-        const auto scene = play.scene = holder->GetScene();
-        Render::SceneManager::instance()->AddRenderable(scene);
+        const auto scene = play.StartHeld(type);
+        ASSERT_NE(scene, nullptr);
         // Playing: frames until a photo fills the view.
         int first = -1;
         for (int frame = 0; frame < 200 && first < 0; ++frame) {
