@@ -190,18 +190,14 @@ TEST_F(GLSlideTest, AStillEmptySlideshowWakesForItsFirstPhoto) {
 // once: the other takes its place, and no frame after shows it again. Once both went the words
 // "No photos to show yet" come, in either photo scene, and Next changes nothing.
 TEST_F(GLSlideTest, APhotoThatIsGoneLeavesTheScreen) {
-    WritePhoto(0, 0xFFF04020u);
-    WritePhoto(1, 0xFF2040F0u);
-    const std::vector<std::shared_ptr<Logic::Record>> two{records[0], records[1]};
+    const auto two = WriteRedAndBlue();
     for (const int type : {1, 2}) {
         SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
         Open(640, 480);
         OwnerScene play(provider);
-        auto* holder = dynamic_cast<Logic::SlideshowContext*>(play.own->context->GetSlideshow());
-        ASSERT_NE(holder, nullptr);
-        holder->GetPlaylist()->GetModel()->SetFilter(std::make_shared<ListFilter>(L"", two));
-        const auto scene = play.StartHeld(type);
+        const auto scene = play.StartHeld(type, two);
         ASSERT_NE(scene, nullptr);
+        auto* holder = play.Held();
         ASSERT_EQ(scene->GetType(), type);
         // Frames until a photo fills the view; a removed one must never come back meanwhile.
         int gone = -1;
@@ -286,15 +282,12 @@ TEST_F(GLSlideTest, APhotoGoneInAnyFormLeavesTheScreen) {
             SCOPED_TRACE(std::string(c.name) + (type == 1 ? ", slideshow" : ", single photo"));
             Open(640, 480);
             OwnerScene play(provider);
-            auto* holder =
-                dynamic_cast<Logic::SlideshowContext*>(play.own->context->GetSlideshow());
-            ASSERT_NE(holder, nullptr);
-            const auto model = holder->GetPlaylist()->GetModel();
             const std::vector<std::shared_ptr<Logic::Record>> listed(
                 records.begin(), records.begin() + (c.way == Way::OnlyPhoto ? 1 : 2));
-            model->SetFilter(std::make_shared<ListFilter>(L"", listed));
-            const auto scene = play.StartHeld(type);
+            const auto scene = play.StartHeld(type, listed);
             ASSERT_NE(scene, nullptr);
+            auto* holder = play.Held();
+            const auto model = holder->GetPlaylist()->GetModel();
             ASSERT_EQ(scene->GetType(), type);
             const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene);
             // Draws, answers and decodes until done() holds; false after 200 frames.

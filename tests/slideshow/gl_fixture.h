@@ -136,6 +136,12 @@ protected:
         return slide;
     }
 
+    // The first two items as a red photo and a blue one.
+    std::vector<std::shared_ptr<Logic::Record>> WriteRedAndBlue() {
+        WritePhoto(0, 0xFFF04020u);
+        WritePhoto(1, 0xFF2040F0u);
+        return {records[0], records[1]};
+    }
     // Writes a photo of one colour into the item's file.
     void WritePhoto(int item, std::uint32_t argb) {
         QImage photo(400, 300, QImage::Format_RGB32);
@@ -201,15 +207,22 @@ struct OwnerScene {
         Render::SceneManager::instance()->AddRenderable(scene);
         return scene;
     }
-    // The holder's own scene of a type, the one the account context tells of a removal (the
-    // slideshow scene once the context plays); null when the context does not play.
-    std::shared_ptr<Logic::IScene> StartHeld(int type) {
+    // The holder's own scene of a type over the `listed` photos, the one the account context
+    // tells of a removal (the slideshow scene once the context plays); null when the context does
+    // not play.
+    std::shared_ptr<Logic::IScene> StartHeld(
+        int type, const std::vector<std::shared_ptr<Logic::Record>>& listed) {
+        Held()->GetPlaylist()->GetModel()->SetFilter(std::make_shared<ListFilter>(L"", listed));
         if (type == 1 && !own->context->Play()) {
             return nullptr;
         }
         scene = holder->GetScene();
         Render::SceneManager::instance()->AddRenderable(scene);
         return scene;
+    }
+    // The account context's slideshow holder, to remove records through.
+    Logic::SlideshowContext* Held() const {
+        return dynamic_cast<Logic::SlideshowContext*>(own->context->GetSlideshow());
     }
     std::shared_ptr<Logic::Slide> ShownSlide() const {
         if (const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene)) {

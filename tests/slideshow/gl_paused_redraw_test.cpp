@@ -13,18 +13,14 @@ namespace {
 using namespace gl_test;
 
 TEST_F(GLSlideTest, APausedHostDrawsThePhotoThatFollowsARemovedOne) {
-    WritePhoto(0, 0xFFF04020u);
-    WritePhoto(1, 0xFF2040F0u);
-    const std::vector<std::shared_ptr<Logic::Record>> two{records[0], records[1]};
+    const auto two = WriteRedAndBlue();
     for (const int type : {1, 2}) {
         SCOPED_TRACE(type == 1 ? "slideshow scene" : "single-photo scene");
         Open(640, 480);
         OwnerScene play(provider);
-        auto* holder = dynamic_cast<Logic::SlideshowContext*>(play.own->context->GetSlideshow());
-        ASSERT_NE(holder, nullptr);
-        holder->GetPlaylist()->GetModel()->SetFilter(std::make_shared<ListFilter>(L"", two));
-        const auto scene = play.StartHeld(type);
+        const auto scene = play.StartHeld(type, two);
         ASSERT_NE(scene, nullptr);
+        auto* holder = play.Held();
         // Playing: frames until a photo fills the view.
         int first = -1;
         for (int frame = 0; frame < 200 && first < 0; ++frame) {
