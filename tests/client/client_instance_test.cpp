@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
@@ -294,12 +293,12 @@ TEST(InstanceChannelTest, SecondClientShowsTheFirstAndEndsWithMinusOne) {
         EXPECT_EQ(refused.exit_code, 2);
         EXPECT_EQ(refused.err,
                   "Lumivale: The value of -tray is not valid text (UTF-8). Nothing was done.\n");
-        QProcess second;
-        second.start(QString::fromUtf8(program), {});
-        ASSERT_TRUE(lumivale::test::PumpUntil(
-            [&] { return second.state() == QProcess::NotRunning || second.waitForFinished(10); }));
-        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(static_cast<signed char>(second.exitCode()), -1);
+        lumivale::test::ChildProcess second(program, {}, lumivale::test::TestHome());
+        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !second.Running(); },
+                                              lumivale::test::kProgramGuardMs));
+        const lumivale::test::ChildRun shown = second.Wait();
+        EXPECT_FALSE(shown.signalled);
+        EXPECT_EQ(static_cast<signed char>(shown.exit_code), -1);
         ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !received.isEmpty(); }));
         EXPECT_EQ(received, QStringList{QStringLiteral("show")});
     }
@@ -353,12 +352,11 @@ TEST(StartUpProgramTest, SaysSoWhenTheClientProgramIsMissing) {
     std::filesystem::create_directories(alone);
     std::filesystem::copy_file(LUMIVALE_CLIENT_BIN, alone / "Lumivale",
                                std::filesystem::copy_options::overwrite_existing);
-    QProcess start;
-    start.start(QString::fromStdString((alone / "Lumivale").string()), {});
-    ASSERT_TRUE(start.waitForFinished(60000));
-    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(start.exitCode(), 127);
-    EXPECT_TRUE(start.readAllStandardError().contains("the client program is missing"));
+    lumivale::test::ChildProcess start((alone / "Lumivale").string(), {}, alone);
+    const lumivale::test::ChildRun run = start.Wait();
+    EXPECT_FALSE(run.signalled);
+    EXPECT_EQ(run.exit_code, 127);
+    EXPECT_NE(run.err.find("the client program is missing"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -6,13 +6,19 @@
 // the object goes is killed. Main thread only.
 #include <signal.h>
 
-#include <QElapsedTimer>
-#include <QProcess>
+#include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/client/client_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace lumivale::test {
 
@@ -25,52 +31,24 @@ class ProgramRun {
 public:
     // extra: variables set in the program's environment (a null value removes the variable).
     ProgramRun(const QString& binary, const QStringList& args,
-               const std::vector<std::pair<QString, QString>>& extra = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : extra) {
-            if (value.isNull()) {
-                env.remove(name);
-            } else {
-                env.insert(name, value);
-            }
-        }
-        // Mesa's unloaded driver leaves blocks the leak checker cannot name. Without a local
-        // service the sign-in goes to an address where none is reachable.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        if (!env.contains(QStringLiteral("LUMIVALE_SERVICE_URL"))) {
-            env.insert(QStringLiteral("LUMIVALE_SERVICE_URL"),
-                       QStringLiteral("https://127.0.0.1:9/"));
-        }
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(binary, args + QStringList{QStringLiteral("-debug")});
-    }
-    ~ProgramRun() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
+               const std::vector<std::pair<QString, QString>>& extra = {})
+        : child_(binary.toStdString(), Arguments(args), folder_.path().toStdString(),
+                 Variables(extra), ChildProcess::Output::merged) {}
 
     QString Log() {
-        log_ += QString::fromUtf8(process_.readAll());
-        return log_;
+        std::ifstream in(child_.OutPath(), std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(bytes_.size()));
+        bytes_.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return QString::fromUtf8(bytes_.data(), static_cast<qsizetype>(bytes_.size()));
     }
     // False when the program ended or the guard's time passed before the line came.
     bool WaitForLine(const QString& line, int limitMs = kProgramGuardMs) {
-        PumpUntil([&] { return Log().contains(line) || process_.state() == QProcess::NotRunning; },
-                  limitMs);
+        PumpUntil([&] { return Log().contains(line) || !child_.Running(); }, limitMs);
         return Log().contains(line);
     }
     // Waits for the exit; false when the guard's time passed first.
     bool WaitForExit(int limitMs = kProgramGuardMs) {
-        const bool ended = PumpUntil(
-            [&] {
-                return process_.state() == QProcess::NotRunning || process_.waitForFinished(10);
-            },
-            limitMs);
+        const bool ended = PumpUntil([&] { return !child_.Running(); }, limitMs);
         Log();
         return ended;
     }
@@ -83,7 +61,7 @@ public:
             },
             limitMs);
     }
-    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+    bool IsRunning() { return child_.Running(); }
     // Stand for an end by a signal and for no end within the guard's time, which no exit code
     // can be.
     static constexpr int Crashed = 1000;
@@ -93,16 +71,46 @@ public:
         if (!WaitForExit()) {
             return StillRunning;
         }
-        return process_.exitStatus() == QProcess::CrashExit
-                   ? Crashed
-                   : static_cast<signed char>(process_.exitCode());
+        const ChildRun run = child_.Wait();
+        return run.signalled ? Crashed : static_cast<signed char>(run.exit_code);
     }
-    void Signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
-    qint64 ProcessId() const { return process_.processId(); }
+    void Signal(int number) {
+        if (child_.Running()) {
+            ::kill(child_.Pid(), number);
+        }
+    }
+    qint64 ProcessId() const { return child_.Pid(); }
 
 private:
-    QProcess process_;
-    QString log_;
+    static std::vector<std::string> Arguments(const QStringList& args) {
+        std::vector<std::string> words;
+        for (const QString& arg : args) {
+            words.push_back(arg.toStdString());
+        }
+        words.emplace_back("-debug");
+        return words;
+    }
+    static ChildProcess::Environment Variables(
+        const std::vector<std::pair<QString, QString>>& extra) {
+        // Mesa's unloaded driver leaves blocks the leak checker cannot name. Without a local
+        // service the sign-in goes to an address where none is reachable.
+        ChildProcess::Environment variables{{"ASAN_OPTIONS", "detect_leaks=0"}};
+        if (std::getenv("LUMIVALE_SERVICE_URL") == nullptr) {
+            variables["LUMIVALE_SERVICE_URL"] = "https://127.0.0.1:9/";
+        }
+        for (const auto& [name, value] : extra) {
+            if (value.isNull()) {
+                variables[name.toStdString()] = std::nullopt;
+            } else {
+                variables[name.toStdString()] = value.toStdString();
+            }
+        }
+        return variables;
+    }
+
+    QTemporaryDir folder_;  // the program's output, removed with the run
+    ChildProcess child_;    // killed and reaped with the run when still going
+    std::string bytes_;     // the output read so far
 };
 
 }  // namespace lumivale::test

@@ -14,7 +14,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QScreen>
 #include <QStringList>
 #include <QTest>
@@ -464,14 +463,15 @@ TEST(SaverProgramTest, HelpAndCommandLinesWithoutAMode) {
         {"-x", nullptr, "Usage: saver"},
     };
     for (const Case& c : cases) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(LUMIVALE_SAVER_BIN), Words(c.args));
-        ASSERT_TRUE(process.waitForFinished(lumivale::test::kProgramGuardMs)) << c.args;
-        const QString out = QString::fromUtf8(process.readAllStandardOutput());
-        QString err = QString::fromUtf8(process.readAllStandardError());
+        std::vector<std::string> args;
+        for (const QString& word : Words(c.args)) {
+            args.push_back(word.toStdString());
+        }
+        lumivale::test::ChildProcess saver(LUMIVALE_SAVER_BIN, args, lumivale::test::TestHome(),
+                                           {{"ASAN_OPTIONS", "detect_leaks=0"}});
+        const lumivale::test::ChildRun run = saver.Wait();
+        const QString out = QString::fromStdString(run.out);
+        const QString err = QString::fromStdString(run.err);
         if (c.err == nullptr) {
             // "-debug" writes the log to standard error; without it nothing else is there.
             EXPECT_TRUE(err.isEmpty()) << c.args << ": " << err.toStdString();
@@ -481,8 +481,8 @@ TEST(SaverProgramTest, HelpAndCommandLinesWithoutAMode) {
         }
         EXPECT_EQ(out.contains(QString::fromUtf8(c.out == nullptr ? "-" : c.out)), c.out != nullptr)
             << c.args << ": " << out.toStdString();
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.args;
-        EXPECT_EQ(process.exitCode(), 0) << c.args;
+        EXPECT_FALSE(run.signalled) << c.args;
+        EXPECT_EQ(run.exit_code, 0) << c.args;
     }
 }
 

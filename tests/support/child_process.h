@@ -1,10 +1,13 @@
 #pragma once
 // Runs a program of this project as a child process with its arguments passed byte for byte (any
 // bytes, also those that are not text): its own session (no controlling terminal, so nothing waits
-// for typing), stdin from /dev/null, stdout and stderr into files of the caller's folder. The
-// environment is this process's, with the given variables replaced. One object per child; Wait or
-// Kill end it (the destructor kills and reaps a child still running); Running reaps a child that
-// ended by itself. Failures are test failures.
+// for typing), stdin from /dev/null, stdout and stderr into files of the caller's folder (or both
+// into the first, in the order written). The environment is this process's, with the given
+// variables replaced (a variable without a value is removed). One object per child; Wait or Kill
+// end it (the destructor kills and reaps a child still running); Running reaps a child that ended
+// by itself. Failures are test failures. The child is started by posix_spawn, never by a clone
+// of this process's memory that the thread checker would take for a fork (its bookkeeping of such
+// a child, run in the parent's memory, breaks the parent's list of threads).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +28,8 @@ extern char** environ;
 namespace lumivale::test {
 
 struct ChildRun {
-    int exit_code = -1;  // 128 + the signal for a child ended by one
+    int exit_code = -1;      // 128 + the signal for a child ended by one
+    bool signalled = false;  // ended by a signal
     std::string out;
     std::string err;
 };
@@ -40,10 +45,12 @@ inline std::string ReadAll(const std::filesystem::path& path) {
 
 class ChildProcess {
 public:
-    using Environment = std::map<std::string, std::string>;
+    using Environment = std::map<std::string, std::optional<std::string>>;
+    enum class Output { separate, merged };
 
     ChildProcess(const std::string& binary, const std::vector<std::string>& args,
-                 const std::filesystem::path& folder, const Environment& variables = {})
+                 const std::filesystem::path& folder, const Environment& variables = {},
+                 Output output = Output::separate)
         : out_(folder / "child-out.txt"), err_(folder / "child-err.txt") {
         std::vector<std::string> env_text;
         for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -53,7 +60,9 @@ public:
             }
         }
         for (const auto& [name, value] : variables) {
-            env_text.push_back(name + "=" + value);
+            if (value) {
+                env_text.push_back(name + "=" + *value);
+            }
         }
         std::vector<char*> envp;
         for (auto& text : env_text) {
@@ -74,8 +83,12 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (output == Output::merged) {
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -116,11 +129,16 @@ public:
         const int status = status_;
         pid_ = 0;
         reaped_ = false;
+        run.signalled = WIFSIGNALED(status);
         run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         run.out = ReadAll(out_);
         run.err = ReadAll(err_);
         return run;
     }
+    pid_t Pid() const { return pid_; }
+    // The file of standard output (of both outputs when merged).
+    const std::filesystem::path& OutPath() const { return out_; }
+
     // Ends the child at once, as a crash or a closed terminal would.
     ChildRun Kill() {
         if (pid_ > 0 && !reaped_) {
