@@ -19,7 +19,8 @@
 // <= 2 %), and behind a full-screen window after the screensaver's start signal
 // (saver_paused_...; goal <= 1 %); and during the "Signing in to Lumivale..." screen of the
 // start-up sign-in with its busy sign, against a second service that answers each call after
-// 1500 ms (signing_in_..., until it succeeded; goal <= 2 %). A thread of the bench takes these
+// 1500 ms (signing_in_..., until it succeeded; goal <= 2 %), beside its floor (spinner_floor:
+// the same busy sign turning in a bare window of Qt Widgets, no project code). A thread of the bench takes these
 // figures at both ends of the window and wakes the client's loop only afterwards; its own
 // processor time is left out. Figures without_software_gl leave out the software OpenGL of the
 // virtual server (libLLVM, swrast), which a hardware driver does not load. The summary at the end
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
@@ -90,6 +92,8 @@ constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr int PlayMs = 5000;
 const char* const BareOption = "--bare-canvas-ms";
+// The busy sign's floor runs this long, about as long as a sign-in on the slow service.
+constexpr int SigningInFloorMs = 12000;
 
 fs::path Root() {
     static const fs::path root = [] {
@@ -751,6 +755,14 @@ void BM_SigningIn(benchmark::State& state) {
         client.frame->GetController()->AccountLogout();
         client.RunUntil([&] { return model->IsContextEmpty(); });
         client.RunUntilJobsDone();
+        // The user's mouse over the window: the bars, which the slideshow of the repetition
+        // before hid, come back as at a start, and the busy sign turns in them.
+        if (auto* surface = client.frame->findChild<Client::CanvasSurface*>()) {
+            const QPointF middle(surface->width() / 2.0, surface->height() / 2.0);
+            QMouseEvent move(QEvent::MouseMove, middle, surface->mapToGlobal(middle), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(surface, &move);
+        }
         SignInWatch watch(QAbstractEventDispatcher::instance(client.frame->thread()));
         model->Subscribe(&watch);
         QElapsedTimer signingIn;
@@ -758,6 +770,10 @@ void BM_SigningIn(benchmark::State& state) {
         // Busy as at the start (until the first photo).
         model->Fire(Logic::Event::NavigateNextPending());
         Client::QueueStartupSignIn(model, client.frame->GetController());
+        // The floor turns its busy sign beside it over about the same window (its first second
+        // is not counted either).
+        QProcess floor;
+        floor.start(QStringLiteral(SPINNER_FLOOR_BIN), {QString::number(SigningInFloorMs)});
         client.Run(1000);
         const long long frames = client.Frames();
         const long long switches = InterfaceThreadSwitches();
@@ -774,6 +790,13 @@ void BM_SigningIn(benchmark::State& state) {
         Record(state, "signing_in_frames_per_s",
                static_cast<double>(client.Frames() - frames) / wall);
         Record(state, "signing_in_seconds", static_cast<double>(signingIn.elapsed()) / 1000.0);
+        client.RunUntil([&] { return floor.state() == QProcess::NotRunning; }, 1000);
+        const double floorCpu = std::atof(floor.readAllStandardOutput().constData());
+        if (floorCpu > 0) {
+            const double ownCpu = figures["signing_in_cpu_percent_of_core"].back();
+            Record(state, "signing_in_floor_cpu_percent_of_core", floorCpu);
+            Record(state, "signing_in_x_floor", ownCpu / floorCpu);
+        }
         client.Run(1000);
     }
 }
