@@ -53,9 +53,9 @@ public:
         painter.setBrush(QColor(255, 170, 0));
         for (int frame = 0; frame < Frames; ++frame) {
             const double angle = 2 * M_PI * frame / Frames;
-            painter.drawEllipse(QPointF(frame * SignWidth + 22 + 15 * std::cos(angle),
-                                        22 + 15 * std::sin(angle)),
-                                5, 5);
+            painter.drawEllipse(
+                QPointF(frame * SignWidth + 22 + 15 * std::cos(angle), 22 + 15 * std::sin(angle)),
+                5, 5);
         }
     }
     void Turn() {
