@@ -100,7 +100,11 @@ QSize GdiUIAnimateImpl::FrameSize() const {
     return frames_ > 0 ? QSize(strip_.width() / frames_, strip_.height()) : QSize();
 }
 
-GdiUIAnimateImpl::GdiUIAnimateImpl() : timer_(this, [this] { Tick(); }) {}
+GdiUIAnimateImpl::GdiUIAnimateImpl() : timer_(this, [this] { Tick(); }) {
+    // Each frame covers the whole control (the parent's background, then the picture), so a
+    // tick repaints the control alone, never the bar under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void GdiUIAnimateImpl::StartTimer(int ms) {
     timer_.Start(ms);
