@@ -20,11 +20,11 @@
 // (saver_paused_...; goal <= 1 %); and during the "Signing in to Lumivale..." screen of the
 // start-up sign-in with its busy sign, against a second service that answers each call after
 // 1500 ms (signing_in_..., until it succeeded; goal <= 2 %), beside its floor (spinner_floor:
-// the same busy sign turning in a bare window of Qt Widgets, no project code). A thread of the bench takes these
-// figures at both ends of the window and wakes the client's loop only afterwards; its own
-// processor time is left out. Figures without_software_gl leave out the software OpenGL of the
-// virtual server (libLLVM, swrast), which a hardware driver does not load. The summary at the end
-// gives the median and the range of the repetitions.
+// the same busy sign turning in a bare window of Qt Widgets, no project code). A thread of the
+// bench takes these figures at both ends of the window and wakes the client's loop only afterwards;
+// its own processor time is left out. Figures without_software_gl leave out the software OpenGL of
+// the virtual server (libLLVM, swrast), which a hardware driver does not load. The summary at the
+// end gives the median and the range of the repetitions.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -34,11 +34,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QOpenGLWidget>
 #include <QProcess>
-#include <QSurfaceFormat>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -57,6 +53,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bare_canvas.h"
+#include "bench/process_figures.h"
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
 #include "client/model.h"
@@ -87,11 +85,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace lumivale::bench;
 
 constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr int PlayMs = 5000;
-const char* const BareOption = "--bare-canvas-ms";
 // The busy sign's floor runs this long, about as long as a sign-in on the slow service.
 constexpr int SigningInFloorMs = 12000;
 
@@ -108,69 +106,6 @@ fs::path Root() {
         return folder;
     }();
     return root;
-}
-
-double ResidentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
-
-// Resident memory of the software OpenGL of the virtual X server (Mesa's llvmpipe: libLLVM and
-// the swrast driver), which a hardware driver does not load.
-double SoftwareGlMegabytes() {
-    std::ifstream maps("/proc/self/smaps");
-    std::string line;
-    bool software = false;
-    long kb = 0;
-    while (std::getline(maps, line)) {
-        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
-            line.find(':') > line.find(' ')) {
-            software = line.find("libLLVM") != std::string::npos ||
-                       line.find("swrast_dri") != std::string::npos;
-        } else if (software && line.rfind("Rss:", 0) == 0) {
-            kb += std::stol(line.substr(4));
-        }
-    }
-    return static_cast<double>(kb) / 1024.0;
-}
-
-double Seconds(const rusage& usage) {
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Processor seconds of the process (all its threads, ended ones included) and of the calling
-// thread.
-double ProcessorSeconds(int who = RUSAGE_SELF) {
-    rusage usage{};
-    ::getrusage(who, &usage);
-    return Seconds(usage);
-}
-
-// Context switches of the interface thread (the process's first thread) so far: each sleep that
-// ends is one wake-up.
-long long InterfaceThreadSwitches() {
-    std::ifstream status("/proc/self/task/" + std::to_string(::getpid()) + "/status");
-    std::string line;
-    long long switches = 0;
-    while (std::getline(status, line)) {
-        if (line.find("ctxt_switches:") != std::string::npos) {
-            switches += std::stoll(line.substr(line.find(':') + 1));
-        }
-    }
-    return switches;
-}
-
-// Processor seconds of the interface thread so far, to the nanosecond (the scheduler's run time;
-// the clock ticks of /proc/.../stat are 10 ms).
-double InterfaceThreadSeconds() {
-    std::ifstream schedstat("/proc/self/task/" + std::to_string(::getpid()) + "/schedstat");
-    double nanoseconds = 0;
-    schedstat >> nanoseconds;
-    return nanoseconds / 1e9;
 }
 
 // The figures of an idle window, read by a thread of the bench so that neither the interface
@@ -212,76 +147,6 @@ QApplication& Application() {
     static QApplication* app = new QApplication(argc, argv);  // lives until the process ends
     return *app;
 }
-
-// The floor: a bare 1920 x 1080 OpenGL widget of the same kind that only clears each frame.
-class BareCanvas : public QOpenGLWidget {
-protected:
-    void paintGL() override {
-        auto* gl = context()->functions();
-        gl->glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
-        gl->glClear(GL_COLOR_BUFFER_BIT);
-    }
-};
-
-// The floor's process: shows the bare widget for the given time, then prints its peak resident
-// memory and that of the software OpenGL. It uses the private home of the process that started it.
-int RunBareCanvas(int ms) {
-    Application();
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setVersion(3, 3);
-    BareCanvas canvas;
-    canvas.setFormat(format);
-    canvas.setGeometry(0, 0, Width, Height);
-    canvas.show();
-    QElapsedTimer timer;
-    timer.start();
-    double rss = 0;
-    double softwareGl = 0;
-    // Counted from the first frame on: the start-up is not the floor's drawing.
-    canvas.repaint();
-    QCoreApplication::processEvents();
-    const double cpuStart = ProcessorSeconds();
-    long long frames = 0;
-    while (timer.elapsed() < ms) {
-        canvas.repaint();
-        ++frames;
-        QCoreApplication::processEvents();
-        rss = std::max(rss, ResidentMegabytes());
-    }
-    softwareGl = SoftwareGlMegabytes();
-    std::printf("%.2f %.2f %lld %.6f\n", rss, softwareGl, frames, ProcessorSeconds() - cpuStart);
-    return 0;
-}
-
-// The floor run beside the client: a child process of this program.
-class BareCanvasProcess {
-public:
-    explicit BareCanvasProcess(int ms) {
-        process_.start(QCoreApplication::applicationFilePath(),
-                       {QString::fromLatin1(BareOption), QString::number(ms)});
-    }
-    // Its peak resident memory and that of its software OpenGL (MB); 0 when it failed.
-    std::pair<double, double> Finish() {
-        process_.waitForFinished(120000);
-        double rss = 0;
-        double softwareGl = 0;
-        if (std::sscanf(process_.readAllStandardOutput().constData(), "%lf %lf %lld %lf", &rss,
-                        &softwareGl, &frames_, &cpu_) != 4) {
-            return {0, 0};
-        }
-        return {rss, softwareGl};
-    }
-    // Its processor time per frame drawn (ms), from its whole run; 0 before Finish.
-    double CpuMsPerFrame() const {
-        return frames_ > 0 ? cpu_ * 1000.0 / static_cast<double>(frames_) : 0;
-    }
-
-private:
-    QProcess process_;
-    long long frames_ = 0;
-    double cpu_ = 0;
-};
 
 // Runs 100 times faster than the system's tick count from where it was made.
 class FastClock : public Engine::Graphics::Render::IClock {
@@ -494,6 +359,11 @@ int Repetitions() {
     return env != nullptr ? std::max(1, std::atoi(env)) : 5;
 }
 
+// One run a repetition, timed by the case itself, in seconds.
+void OnceARepetition(benchmark::internal::Benchmark* bench) {
+    bench->Iterations(1)->Repetitions(Repetitions())->UseManualTime()->Unit(benchmark::kSecond);
+}
+
 std::unique_ptr<RunningClient>& Holder() {
     static std::unique_ptr<RunningClient> client;
     return client;
@@ -542,11 +412,7 @@ void BM_Playing1080p_BesideBareCanvas(benchmark::State& state) {
     state.counters["width"] = client.frame->GetCanvas()->width();
     state.counters["height"] = client.frame->GetCanvas()->height();
 }
-BENCHMARK(BM_Playing1080p_BesideBareCanvas)
-    ->Iterations(1)
-    ->Repetitions(Repetitions())
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_Playing1080p_BesideBareCanvas)->Apply(OnceARepetition);
 
 // The slideshow on a fast clock, its own memory (beside one floor run) after 20 slides and at the
 // end.
@@ -640,11 +506,7 @@ void BM_HiddenPaused(benchmark::State& state) {
         Record(state, "hidden_rss_mb", ResidentMegabytes());
     }
 }
-BENCHMARK(BM_HiddenPaused)
-    ->Iterations(1)
-    ->Repetitions(Repetitions())
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_HiddenPaused)->Apply(OnceARepetition);
 
 // The slideshow paused in the shown window: its photo stays on screen, and the loop sleeps.
 void BM_ShownSlideshowPaused(benchmark::State& state) {
@@ -659,11 +521,7 @@ void BM_ShownSlideshowPaused(benchmark::State& state) {
         client.frame->GetController()->NavigateStart();
     }
 }
-BENCHMARK(BM_ShownSlideshowPaused)
-    ->Iterations(1)
-    ->Repetitions(Repetitions())
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_ShownSlideshowPaused)->Apply(OnceARepetition);
 
 // The Sign-In view open over the slideshow with the caret blinking in its Email box (the
 // slideshow paused under it); caret_blinking says the box had the focus.
@@ -679,11 +537,7 @@ void BM_SignInCaret(benchmark::State& state) {
         client.Run(500);
     }
 }
-BENCHMARK(BM_SignInCaret)
-    ->Iterations(1)
-    ->Repetitions(Repetitions())
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_SignInCaret)->Apply(OnceARepetition);
 
 // Playing, then the screensaver's start signal (the client pauses) with a full-screen window over
 // the client, as the screensaver's; the same figures (saver_paused_...) from a second after the
@@ -708,11 +562,7 @@ void BM_PausedBehindTheScreensaver(benchmark::State& state) {
         client.Run(500);
     }
 }
-BENCHMARK(BM_PausedBehindTheScreensaver)
-    ->Iterations(1)
-    ->Repetitions(Repetitions())
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_PausedBehindTheScreensaver)->Apply(OnceARepetition);
 
 // Notes a successful sign-in (raised on the job thread) and wakes the interface thread's loop.
 class SignInWatch : public Logic::IEventObserver {
@@ -800,11 +650,7 @@ void BM_SigningIn(benchmark::State& state) {
         client.Run(1000);
     }
 }
-BENCHMARK(BM_SigningIn)
-    ->Iterations(1)
-    ->Repetitions(Repetitions())
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_SigningIn)->Apply(OnceARepetition);
 
 void PrintSummary() {
     std::printf("\n%-30s %10s %22s\n", "figure", "median", "range");
@@ -821,8 +667,9 @@ void PrintSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], BareOption) == 0) {
-        return RunBareCanvas(std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], BareCanvasOption) == 0) {
+        Application();
+        return RunBareCanvas(QSize(Width, Height), std::atoi(argv[2]));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

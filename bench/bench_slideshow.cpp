@@ -27,9 +27,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/process_figures.h"
 #include "engine/graphics/clock.h"
-#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"
 #include "logic/slideshow/scene_fade.h"
@@ -63,13 +64,6 @@ QImage MakePhoto(int seed) {
             QPoint((i * 173 + seed * 97) % PhotoWidth, (i * 101 + seed * 53) % PhotoHeight), r, r);
     }
     return image;
-}
-
-double ResidentMb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -151,10 +145,10 @@ void BM_SlideshowOf50Photos(benchmark::State& state) {
                 steady.push_back(ms);
             }
             if (provider->moves == 10 && rss10 == 0) {
-                rss10 = ResidentMb();
+                rss10 = lumivale::bench::ResidentMegabytes();
             }
         }
-        const double rss50 = ResidentMb();
+        const double rss50 = lumivale::bench::ResidentMegabytes();
         const double steadyP99 = Percentile(steady, 0.99);
         const double changingMax = *std::max_element(changing.begin(), changing.end());
         state.counters["steady_p50_ms"] = Percentile(steady, 0.5);
