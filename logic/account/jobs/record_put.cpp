@@ -448,8 +448,10 @@ bool RecordPutIOReq::Fail(IRecordCacheProvider& provider, const std::wstring& lo
 
 void RecordPutIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) {
     // A failure the user is told about keeps nothing for later; an upload cut off because the
-    // program is closing stays waiting, to be offered at the next start.
-    if (const auto context = Context(); context && !provider.IsClosed()) {
+    // program is closing stays waiting, to be offered at the next start, and so does one whose
+    // account's credential the service refused: the account's next sign-in offers it.
+    const bool refused = FailedForbidden() && !WasAborted();
+    if (const auto context = Context(); context && !provider.IsClosed() && !refused) {
         DropBatchTrace(*context);  // failed before it took the record the batch wrote for it
         DropUploadJournal(*context, Journal);
     }
