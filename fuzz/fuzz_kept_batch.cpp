@@ -14,7 +14,7 @@ namespace {
 const std::wstring kOwner = L"fuzz@example.com";
 
 bool Same(const Logic::KeptBatchText& a, const Logic::KeptBatchText& b) {
-    if (a.Title != b.Title || a.Photos.size() != b.Photos.size()) {
+    if (a.Title != b.Title || a.Photos.size() != b.Photos.size() || a.Cancelled != b.Cancelled) {
         return false;
     }
     for (std::size_t index = 0; index < a.Photos.size(); ++index) {

@@ -79,7 +79,9 @@ public:
     // Whether a photo record that does not wait for upload is stored under the guid; false also
     // when the operation failed (logged).
     bool HasFinishedRecord(const std::wstring& guid);
-    bool RemoveRecords(const std::vector<std::shared_ptr<Record>>& records);
+    // `wait`, when given, as for TrySaveRecords.
+    bool RemoveRecords(const std::vector<std::shared_ptr<Record>>& records,
+                       std::optional<std::chrono::milliseconds> wait = std::nullopt);
     bool RemoveRecord(const std::shared_ptr<Record>& record);
     bool SetRecordGuid(const std::wstring& oldGuid, const std::wstring& newGuid);
     bool LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out);

@@ -128,8 +128,9 @@ void CacheDB::SaveUploadJob(const Record& record, int recordId, bool added) {
     }
 }
 
-bool CacheDB::RemoveRecords(const std::vector<std::shared_ptr<Record>>& records) {
-    return Run(Access::Write, [&] {
+bool CacheDB::RemoveRecords(const std::vector<std::shared_ptr<Record>>& records,
+                            std::optional<std::chrono::milliseconds> wait) {
+    const auto remove = [&] {
         for (const auto& record : records) {
             if (!record) {
                 continue;
@@ -145,7 +146,8 @@ bool CacheDB::RemoveRecords(const std::vector<std::shared_ptr<Record>>& records)
             Execute(CacheSql::DeleteUploadJob, recordId);
             Execute(CacheSql::DeleteRecord, recordId);
         }
-    });
+    };
+    return RunChecked(Access::Write, remove, wait) == Failure::None;
 }
 
 bool CacheDB::RemoveRecord(const std::shared_ptr<Record>& record) {

@@ -29,7 +29,8 @@ TEST(KeptBatchText, IsReadBackExactlyAndAnythingElseIsRefusedByLine) {
     const Logic::KeptBatchText batch{
         L"Tab\there, line\nthere, back\\slash \u00e9",
         {{L"/o@example.org/2026-12-15/photo/a", L"/home/o/Pictures/a\tb.jpg"},
-         {L"/o@example.org/2026-12-15/photo/b", L"/home/o/new\nline\\c.jpg"}}};
+         {L"/o@example.org/2026-12-15/photo/b", L"/home/o/new\nline\\c.jpg"}},
+        {L"/o@example.org/2026-12-15/photo/c\td"}};
     const auto read = Logic::ReadKeptBatch(Logic::WriteKeptBatch(batch), L"o@example.org");
     EXPECT_EQ(read.Title, batch.Title);
     ASSERT_EQ(read.Photos.size(), 2U);
@@ -37,6 +38,7 @@ TEST(KeptBatchText, IsReadBackExactlyAndAnythingElseIsRefusedByLine) {
         EXPECT_EQ(read.Photos[index].Guid, batch.Photos[index].Guid);
         EXPECT_EQ(read.Photos[index].Source, batch.Photos[index].Source);
     }
+    EXPECT_EQ(read.Cancelled, batch.Cancelled);
 
     const std::string head = "lumivale-upload-batch 1\ntitle\tT\n";
     const std::string photo = "photo\t/o@example.org/d/photo/x\t/a.jpg\n";
@@ -54,6 +56,12 @@ TEST(KeptBatchText, IsReadBackExactlyAndAnythingElseIsRefusedByLine) {
          "line 3: a photo's id is not one of the account's"},
         {"an id that is only the account", head + "photo\t/o@example.org/\t/a.jpg\nend\n",
          "not one of the account's"},
+        {"a cancelled photo of another account",
+         head + "cancelled\t/p@example.org/d/photo/x\nend\n",
+         "line 3: a photo's id is not one of the account's"},
+        {"a cancelled photo before the title",
+         "lumivale-upload-batch 1\ncancelled\t/o@example.org/d/photo/x\nend\n",
+         "line 2: an unknown or misplaced line"},
         {"a relative source", head + "photo\t/o@example.org/d/photo/x\ta.jpg\nend\n",
          "line 3: a photo's source is not an absolute path"},
         {"an unknown escape", head + "photo\t/o@example.org/d/photo/x\t/a\\q.jpg\nend\n",
@@ -161,7 +169,7 @@ TEST_F(KeptBatchTest, APhotoAlreadyInTheStoreIsNotFoldedAgain) {
     ASSERT_TRUE(KeptFiles().empty());
     const auto stored = client->GetCacheDatabase()->LoadUploadJobs();
     ASSERT_EQ(stored.size(), 2U);
-    Logic::KeptBatchText text{L"Kept", {}};
+    Logic::KeptBatchText text{L"Kept", {}, {}};
     for (const auto& record : stored) {
         text.Photos.push_back({record->GetGuid(), record->GetAttribute(Logic::SourceAttribute)});
     }

@@ -2,6 +2,7 @@
 // registered from it.
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -55,8 +56,10 @@ void UserContext::RestoreUploadJobs() {
             std::lock_guard<std::recursive_mutex> guard(StateLock);
             StoreBusyNote.clear();
         }
-        // Batches a program that ended kept beside the store join the waiting uploads first.
-        FoldKeptBatches(*this);
+        // Batches a program that ended kept beside the store join the waiting uploads first; the
+        // photos cancelled there are never offered.
+        std::set<std::wstring> cancelled;
+        FoldKeptBatches(*this, &cancelled);
         // What the user is told: the photo's name and the message.
         std::vector<std::pair<std::wstring, std::wstring>> dropped;
         for (const auto& name : CacheDatabase->TakeLostUploads()) {
@@ -74,6 +77,9 @@ void UserContext::RestoreUploadJobs() {
         RecordList waiting;
         for (const auto& record : stored) {
             record->SetFolder(GetStorageFolder());
+            if (cancelled.count(record->GetGuid()) != 0) {
+                continue;  // its cancel waits beside the store to be dropped
+            }
             if (RecordUnrecorded(record)) {
                 continue;  // finished: shown by its finished record
             }

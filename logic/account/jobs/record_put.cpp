@@ -18,6 +18,7 @@
 #include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/refusal_text.h"
 #include "logic/account/jobs/upload_batch.h"
+#include "logic/account/jobs/upload_batch_file.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_lookup.h"
 #include "logic/events/events.h"
@@ -453,7 +454,7 @@ void RecordPutIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstr
     const bool refused = FailedForbidden() && !WasAborted();
     if (const auto context = Context(); context && !provider.IsClosed() && !refused) {
         DropBatchTrace(*context);  // failed before it took the record the batch wrote for it
-        DropUploadJournal(*context, Journal);
+        DropEndedTraces(*context, {Journal});
     }
     Journal.reset();
     provider.Fire(Event::RecordPutFailed(File, text));

@@ -1,6 +1,5 @@
 #include "logic/account/jobs/upload_batch.h"
 
-#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -21,7 +20,7 @@ UploadBatch::UploadBatch(const std::vector<std::wstring>& files, std::wstring de
                          std::weak_ptr<IRecordCacheProvider> provider)
     : Description(std::move(description)), Provider(std::move(provider)) {
     for (const auto& file : files) {
-        Entries.push_back({file, nullptr, std::wstring(), false});
+        Entries.push_back({file, std::wstring(), nullptr, std::wstring(), false});
     }
 }
 
@@ -65,6 +64,7 @@ void UploadBatch::Keep(UserContext& context) {
         }
         try {
             entry.Trace = NewBatchTrace(context, entry.File, Description);
+            entry.Guid = entry.Trace->GetGuid();
             records.push_back(entry.Trace);
         } catch (const std::exception& e) {
             LogUnreadable(entry.File, e);
@@ -115,9 +115,9 @@ void UploadBatch::Write(UserContext& context) {
         return;
     }
     // Nothing was written and no copy made yet: each photo is refused, and stays in the file
-    // beside the store when it could be kept there.
+    // beside the store when it could be kept there (held until the batch ends: a photo cancelled
+    // meanwhile leaves it).
     const bool kept = Kept != nullptr;
-    Kept.reset();
     for (Entry& entry : Entries) {
         if (std::exchange(entry.Trace, nullptr)) {
             entry.Refusal = kept ? KeptRefusalText(*failure == UploadTraceFailure::StoreBusy)
@@ -178,16 +178,17 @@ std::shared_ptr<Record> UploadBatch::TakeTrace(UserContext& context, const std::
 
 void UploadBatch::DropTrace(UserContext& context, const std::wstring& file) {
     std::lock_guard<std::mutex> guard(Lock);
-    if (Entry* entry = Find(file)) {
-        entry->Taken = true;
-        DropUploadJournal(context, std::exchange(entry->Trace, nullptr));
+    Entry* entry = Find(file);
+    if (entry == nullptr) {
+        return;
     }
-    // Every photo dropped before the write: nothing of the batch is kept for a later start.
-    const bool allDropped =
-        std::all_of(Entries.begin(), Entries.end(), [](const Entry& entry) { return entry.Taken; });
-    if (allDropped && !Written && Kept) {
-        Kept->Remove();
-        Kept.reset();
+    entry->Taken = true;
+    if (auto trace = std::exchange(entry->Trace, nullptr); trace && Written) {
+        DropEndedTraces(context, {trace});  // in the store: its end is kept until it is dropped
+    }
+    // Not in the store: it leaves the file beside it, which goes with its last photo.
+    if (Kept) {
+        Kept->Drop(entry->Guid);
     }
 }
 

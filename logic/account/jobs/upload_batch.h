@@ -51,6 +51,7 @@ public:
 private:
     struct Entry {
         std::wstring File;
+        std::wstring Guid;  // its trace's, once made
         std::shared_ptr<Record> Trace;
         std::wstring Refusal;
         bool Taken = false;

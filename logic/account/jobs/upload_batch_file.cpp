@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -34,6 +36,8 @@ constexpr char PartSuffix[] = ".part";
 constexpr std::size_t MaxKeptField = 32 * 1024;
 // A temporary that no live writer holds and that is older than this was cut short by a kill.
 constexpr auto AbandonedPart = std::chrono::seconds(10);
+// How long the drop of ended uploads kept beside the store waits for another program's hold.
+constexpr std::chrono::milliseconds EndedDropWait{250};
 
 void LogKept(int severity, const std::wstring& text) {
     core::log::write(severity, L"KeptBatch: " + text);
@@ -103,6 +107,12 @@ std::wstring Unescape(const std::string& field, std::size_t line) {
         }
     }
     return core::utf8_to_wide(out);
+}
+
+void CheckGuid(const std::wstring& guid, const std::wstring& guidStart, std::size_t line) {
+    if (guid.compare(0, guidStart.size(), guidStart) != 0 || guid.size() == guidStart.size()) {
+        Refuse(line, "a photo's id is not one of the account's");
+    }
 }
 
 std::vector<std::string> SplitFields(const std::string& line) {
@@ -184,6 +194,34 @@ bool EndsWith(const std::string& text, const char* suffix) {
     return text.size() >= size && text.compare(text.size() - size, size, suffix) == 0;
 }
 
+// A new kept file's name beside the store.
+fs::path NewKeptFile(const fs::path& store) {
+    return store.parent_path() /
+           (KeptPrefix(store) + core::wide_to_utf8(core::guid_to_string(core::create_guid())));
+}
+
+// Writes the text whole under a temporary name, renamed to `file` (replacing it), and holds it:
+// the open descriptor, or -1 when it could not be written (logged; nothing is left).
+int WriteHeld(const fs::path& file, const KeptBatchText& text) {
+    fs::path part = file;
+    part += PartSuffix;
+    // The temporary is held from the start: nobody takes it for one a kill left.
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        LogKept(2, L"'" + core::from_path(part) + L"' cannot be made: " + SystemError(errno));
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteWhole(fd, WriteKeptBatch(text)) ||
+        ::rename(part.c_str(), file.c_str()) != 0) {
+        LogKept(2, L"'" + core::from_path(file) + L"' cannot be written: " + SystemError(errno));
+        ::unlink(part.c_str());
+        ::close(fd);
+        return -1;
+    }
+    SyncFolder(file.parent_path());
+    return fd;
+}
+
 // A temporary that a killed writer left: nobody holds it and it is old.
 void RemoveIfAbandoned(const fs::path& part) {
     std::error_code error;
@@ -201,22 +239,20 @@ void RemoveIfAbandoned(const fs::path& part) {
     ::close(fd);
 }
 
-// The photos of the batch that are not in the store yet, as waiting uploads; false when the store
-// could not say which are there (nothing is folded then).
-bool NotYetStored(UserContext& context, const KeptBatchText& batch,
-                  std::vector<std::shared_ptr<Record>>& records) {
-    const auto database = context.GetCacheDatabase();
-    std::vector<std::shared_ptr<Record>> waiting;
-    if (!database || !database->LoadUploadJobs(waiting)) {
-        return false;
-    }
+// The photos of the batch that are neither in the store (`waiting`, or finished since) nor
+// cancelled, as waiting uploads.
+std::vector<std::shared_ptr<Record>> NotYetStored(
+    UserContext& context, CacheDB& database, const KeptBatchText& batch,
+    const std::vector<std::shared_ptr<Record>>& waiting, const std::set<std::wstring>& cancelled) {
     std::set<std::wstring> stored;
     for (const auto& record : waiting) {
         stored.insert(record->GetGuid());
     }
+    std::vector<std::shared_ptr<Record>> records;
     for (const KeptPhoto& photo : batch.Photos) {
-        if (stored.count(photo.Guid) != 0 || database->HasFinishedRecord(photo.Guid)) {
-            continue;  // written before the kill, or finished since
+        if (stored.count(photo.Guid) != 0 || cancelled.count(photo.Guid) != 0 ||
+            database.HasFinishedRecord(photo.Guid)) {
+            continue;  // written before the kill, cancelled, or finished since
         }
         try {
             records.push_back(NewBatchTrace(context, photo.Source, batch.Title, photo.Guid));
@@ -225,38 +261,94 @@ bool NotYetStored(UserContext& context, const KeptBatchText& batch,
                            core::utf8_to_wide(e.what()) + L").");
         }
     }
+    return records;
+}
+
+// Drops the traces in the store (`waiting`) of the batch's cancelled photos, with their copies;
+// false when the store could not drop them.
+bool DropCancelled(UserContext& context, CacheDB& database, const KeptBatchText& batch,
+                   const std::vector<std::shared_ptr<Record>>& waiting) {
+    const std::set<std::wstring> cancelled(batch.Cancelled.begin(), batch.Cancelled.end());
+    std::vector<std::shared_ptr<Record>> ended;
+    for (const auto& record : waiting) {
+        if (cancelled.count(record->GetGuid()) != 0) {
+            ended.push_back(record);
+        }
+    }
+    if (ended.empty()) {
+        return true;
+    }
+    if (!database.RemoveRecords(ended)) {
+        return false;
+    }
+    for (const auto& record : ended) {
+        record->SetFolder(context.GetStorageFolder());
+        record->RemoveStreamFiles();
+    }
+    LogKept(2, core::format(L"%d cancelled upload(s) kept beside the store were dropped.",
+                            static_cast<int>(ended.size())));
     return true;
 }
 
-// Folds one kept batch that this call holds; true when its photos are in the store.
-bool FoldOne(UserContext& context, int fd, const fs::path& file, std::size_t& folded) {
-    std::string text;
-    if (!ReadWhole(fd, file, text)) {
+// Folds one kept batch that this call holds (the photos of `cancelled` excepted) and drops its
+// cancelled traces; true when the store holds what the file says.
+bool FoldOne(UserContext& context, const fs::path& file, const KeptBatchText& batch,
+             const std::set<std::wstring>& cancelled, std::size_t& folded) {
+    const auto database = context.GetCacheDatabase();
+    std::vector<std::shared_ptr<Record>> waiting;
+    if (!database || !database->LoadUploadJobs(waiting)) {
         return false;
     }
-    KeptBatchText batch;
-    try {
-        batch = ReadKeptBatch(text, context.GetUid());
-    } catch (const std::exception& e) {
-        LogKept(1, L"'" + core::from_path(file) + L"' is not a kept batch that can be read (" +
-                       core::utf8_to_wide(e.what()) + L"); it is left as it is.");
-        return false;
-    }
-    std::vector<std::shared_ptr<Record>> records;
-    if (!NotYetStored(context, batch, records)) {
-        return false;
-    }
-    if (!records.empty() && SaveUploadJournals(context, records)) {
+    const auto records = NotYetStored(context, *database, batch, waiting, cancelled);
+    if (!DropCancelled(context, *database, batch, waiting) ||
+        (!records.empty() && SaveUploadJournals(context, records))) {
         LogKept(2, L"'" + core::from_path(file) +
                        L"' could not be written to the store; it is "
                        L"left for the next start.");
         return false;
     }
     folded += records.size();
-    LogKept(2, core::format(L"%d photo(s) of a batch kept by a program that ended were put "
-                            L"among the waiting uploads.",
-                            static_cast<int>(records.size())));
+    if (!records.empty()) {
+        LogKept(2, core::format(L"%d photo(s) of a batch kept by a program that ended were put "
+                                L"among the waiting uploads.",
+                                static_cast<int>(records.size())));
+    }
     return true;
+}
+
+// A kept file read whole; `Fd` is held by this call when it may fold it, else -1.
+struct KeptFile {
+    fs::path File;
+    int Fd = -1;
+    KeptBatchText Batch;
+};
+
+// Reads the kept file (held by another program or not, unless it was folded meanwhile); false,
+// and nothing held, when it cannot be read (logged).
+bool ReadKept(UserContext& context, const fs::path& file, KeptFile& kept) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;  // folded by another start meanwhile
+    }
+    // Not held here: a live program may still write its batch to the store (or drop its cancel).
+    // Unlinked: folded or written by another since it was listed.
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct stat info {};
+    std::string text;
+    bool read = ::fstat(fd, &info) == 0 && info.st_nlink > 0 && ReadWhole(fd, file, text);
+    if (read) {
+        try {
+            kept = KeptFile{file, held ? fd : -1, ReadKeptBatch(text, context.GetUid())};
+        } catch (const std::exception& e) {
+            LogKept(1, L"'" + core::from_path(file) + L"' is not a kept batch that can be read (" +
+                           core::utf8_to_wide(e.what()) + L"); it is left as it is.");
+            read = false;
+        }
+    }
+    if (!read || !held) {
+        ::close(fd);
+    }
+    return read;
 }
 
 }  // namespace
@@ -276,6 +368,9 @@ std::string WriteKeptBatch(const KeptBatchText& batch) {
     std::string text = std::string(KeptBatchHeader) + "\ntitle\t" + Escape(batch.Title) + "\n";
     for (const KeptPhoto& photo : batch.Photos) {
         text += "photo\t" + Escape(photo.Guid) + "\t" + Escape(photo.Source) + "\n";
+    }
+    for (const std::wstring& guid : batch.Cancelled) {
+        text += "cancelled\t" + Escape(guid) + "\n";
     }
     return text + "end\n";
 }
@@ -314,14 +409,14 @@ KeptBatchText ReadKeptBatch(const std::string& text, const std::wstring& owner) 
             titled = true;
         } else if (fields[0] == "photo" && fields.size() == 3 && titled) {
             KeptPhoto photo{Unescape(fields[1], line), Unescape(fields[2], line)};
-            if (photo.Guid.compare(0, guidStart.size(), guidStart) != 0 ||
-                photo.Guid.size() == guidStart.size()) {
-                Refuse(line, "a photo's id is not one of the account's");
-            }
+            CheckGuid(photo.Guid, guidStart, line);
             if (photo.Source.empty() || photo.Source.front() != L'/') {
                 Refuse(line, "a photo's source is not an absolute path");
             }
             batch.Photos.push_back(std::move(photo));
+        } else if (fields[0] == "cancelled" && fields.size() == 2 && titled) {
+            batch.Cancelled.push_back(Unescape(fields[1], line));
+            CheckGuid(batch.Cancelled.back(), guidStart, line);
         } else if (content == "end" && titled) {
             ended = true;
         } else {
@@ -340,30 +435,35 @@ std::unique_ptr<KeptBatch> KeptBatch::Keep(UserContext& context, const std::wstr
     if (store.empty() || traces.empty()) {
         return nullptr;
     }
-    KeptBatchText batch{title, {}};
+    KeptBatchText batch{title, {}, {}};
     for (const auto& trace : traces) {
         batch.Photos.push_back({trace->GetGuid(), trace->GetAttribute(SourceAttribute)});
     }
-    const fs::path file =
-        store.parent_path() /
-        (KeptPrefix(store) + core::wide_to_utf8(core::guid_to_string(core::create_guid())));
-    fs::path part = file;
-    part += PartSuffix;
-    // The temporary is held from the start: nobody takes it for one a kill left.
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const fs::path file = NewKeptFile(store);
+    const int fd = WriteHeld(file, batch);
+    return fd < 0 ? nullptr : std::unique_ptr<KeptBatch>(new KeptBatch(file, fd, std::move(batch)));
+}
+
+void KeptBatch::Drop(const std::wstring& guid) {
+    const auto photo = std::find_if(Text.Photos.begin(), Text.Photos.end(),
+                                    [&](const KeptPhoto& kept) { return kept.Guid == guid; });
+    if (Fd < 0 || photo == Text.Photos.end()) {
+        return;
+    }
+    Text.Photos.erase(photo);
+    if (Text.Photos.empty()) {
+        Remove();
+        return;
+    }
+    // Written again whole under the same name; the new file is held before the old one is let go.
+    const int fd = WriteHeld(File, Text);
     if (fd < 0) {
-        LogKept(2, L"'" + core::from_path(part) + L"' cannot be made: " + SystemError(errno));
-        return nullptr;
+        // The old text stays: its next start folds the photo, which then waits to be offered.
+        LogKept(1, L"a cancelled photo is still in '" + core::from_path(File) + L"'.");
+        return;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteWhole(fd, WriteKeptBatch(batch)) ||
-        ::rename(part.c_str(), file.c_str()) != 0) {
-        LogKept(2, L"'" + core::from_path(file) + L"' cannot be written: " + SystemError(errno));
-        ::unlink(part.c_str());
-        ::close(fd);
-        return nullptr;
-    }
-    SyncFolder(file.parent_path());
-    return std::unique_ptr<KeptBatch>(new KeptBatch(file, fd));
+    ::close(Fd);
+    Fd = fd;
 }
 
 KeptBatch::~KeptBatch() {
@@ -383,13 +483,13 @@ void KeptBatch::Remove() {
     Fd = -1;
 }
 
-std::size_t FoldKeptBatches(UserContext& context) {
+std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancelled) {
     const fs::path store = StorePath(context);
     if (store.empty() || context.IsGuest()) {
         return 0;
     }
     const std::string prefix = KeptPrefix(store);
-    std::vector<fs::path> kept;
+    std::vector<fs::path> names;
     std::error_code error;
     for (fs::directory_iterator it(store.parent_path(), error), end; !error && it != end;
          it.increment(error)) {
@@ -400,26 +500,80 @@ std::size_t FoldKeptBatches(UserContext& context) {
         if (EndsWith(name, PartSuffix)) {
             RemoveIfAbandoned(it->path());
         } else {
-            kept.push_back(it->path());
+            names.push_back(it->path());
+        }
+    }
+    // Every kept cancel counts, also one a live program is still dropping: a photo cancelled in
+    // one file is never folded from another.
+    std::vector<KeptFile> kept;
+    std::set<std::wstring> allCancelled;
+    for (const fs::path& file : names) {
+        KeptFile read;
+        if (ReadKept(context, file, read)) {
+            allCancelled.insert(read.Batch.Cancelled.begin(), read.Batch.Cancelled.end());
+            kept.push_back(std::move(read));
         }
     }
     std::size_t folded = 0;
-    for (const fs::path& file : kept) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            continue;  // folded by another start meanwhile
+    std::set<std::wstring> left;
+    for (KeptFile& file : kept) {
+        if (file.Fd >= 0 && FoldOne(context, file.File, file.Batch, allCancelled, folded)) {
+            fs::remove(file.File, error);
+            SyncFolder(file.File.parent_path());
+        } else {
+            left.insert(file.Batch.Cancelled.begin(), file.Batch.Cancelled.end());
         }
-        struct stat info {};
-        // Held: its batch is still being written by a live program. Unlinked: folded or written
-        // by another since it was listed.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0 &&
-            FoldOne(context, fd, file, folded)) {
-            fs::remove(file, error);
-            SyncFolder(file.parent_path());
+        if (file.Fd >= 0) {
+            ::close(file.Fd);
         }
-        ::close(fd);
+    }
+    if (cancelled != nullptr) {
+        *cancelled = std::move(left);
     }
     return folded;
+}
+
+void DropEndedTraces(UserContext& context, const std::vector<std::shared_ptr<Record>>& traces) {
+    std::vector<std::shared_ptr<Record>> ended;
+    KeptBatchText note;
+    for (const auto& trace : traces) {
+        if (trace) {
+            ended.push_back(trace);
+            note.Cancelled.push_back(trace->GetGuid());
+        }
+    }
+    if (ended.empty()) {
+        return;
+    }
+    // Kept first, whoever holds the store; held until the store dropped them.
+    const fs::path store = StorePath(context);
+    const fs::path file = store.empty() ? fs::path() : NewKeptFile(store);
+    const int fd = file.empty() ? -1 : WriteHeld(file, note);
+    const auto database = context.GetCacheDatabase();
+    // With the end kept, the store is waited for only briefly: a Cancel never waits for another
+    // program's hold.
+    const bool dropped =
+        database &&
+        database->RemoveRecords(ended, fd < 0 ? std::nullopt : std::optional(EndedDropWait));
+    if (dropped || fd < 0) {
+        for (const auto& trace : ended) {
+            trace->RemoveStreamFiles();
+        }
+    }
+    if (fd < 0) {
+        return;
+    }
+    if (dropped) {
+        if (::unlink(file.c_str()) != 0) {
+            LogKept(1,
+                    L"'" + core::from_path(file) + L"' cannot be removed: " + SystemError(errno));
+        }
+    } else {
+        LogKept(2, core::format(L"the store is held: %d cancelled upload(s) are kept as cancelled "
+                                L"beside it until the next start drops them.",
+                                static_cast<int>(ended.size())));
+    }
+    ::close(fd);
 }
 
 }  // namespace Logic

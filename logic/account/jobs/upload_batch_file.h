@@ -4,15 +4,20 @@
 // another program holds past the wait, loses none of its photos: the next start (of the client or
 // the command-line client) folds the photos of every such file into the store as waiting uploads
 // (their copies are made again from their source files by the start) and removes the file only
-// once that is written. The program that keeps a file holds an flock on it while its batch may
-// still be written to the store, so nobody folds it meanwhile; the system lets go however the
-// program ends. A file is written whole under a temporary name and renamed, flushed to disk with
-// its folder. KeptBatch belongs to its batch (used under the batch's lock); FoldKeptBatches may
-// run in any thread and program at once with others. Failures are logged, never thrown, and a
-// file that cannot be read whole is left as it is.
+// once that is written. A photo cancelled before that leaves its batch's file at once. The end of
+// uploads whose traces are in the store (cancelled, or failed with the reason told) is kept the
+// same way, as a file naming them cancelled, until the store has dropped them: whoever holds the
+// store, no start folds or offers them again. The program that keeps a file holds an flock on it
+// while its batch may still be written to the store (or its cancel dropped), so nobody folds it
+// meanwhile; the system lets go however the program ends. A file is written whole under a
+// temporary name and renamed, flushed to disk with its folder. KeptBatch belongs to its batch
+// (used under the batch's lock); FoldKeptBatches may run in any thread and program at once with
+// others. Failures are logged, never thrown, and a file that cannot be read whole is left as it
+// is.
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,23 @@ namespace Logic {
 
 class Record;
 class UserContext;
+
+// The text of a kept batch, and its reading: the title, each photo's guid and source file, and
+// the guids of the photos cancelled (a file written by an older version has none). ReadKeptBatch
+// throws core::invalid_operation_exception naming what is wrong (bounded: at most
+// MaxKeptBatchBytes, each guid under "/<owner>/").
+struct KeptPhoto {
+    std::wstring Guid;
+    std::wstring Source;
+};
+struct KeptBatchText {
+    std::wstring Title;
+    std::vector<KeptPhoto> Photos;
+    std::vector<std::wstring> Cancelled;
+};
+inline constexpr std::size_t MaxKeptBatchBytes = 4 * 1024 * 1024;
+std::string WriteKeptBatch(const KeptBatchText& batch);
+KeptBatchText ReadKeptBatch(const std::string& text, const std::wstring& owner);
 
 // The waiting-upload record of a photo handed over in a batch (not saved, no copies made): the
 // photo's file as its source, the batch's title; under `guid` when given, else a new local one.
@@ -40,31 +62,30 @@ public:
 
     // The traces are in the store: the file goes.
     void Remove();
+    // The photo of the guid was cancelled before its trace reached the store: it leaves the file
+    // (written again; the file goes with its last photo).
+    void Drop(const std::wstring& guid);
     const std::filesystem::path& Path() const { return File; }
 
 private:
-    KeptBatch(std::filesystem::path file, int fd) : File(std::move(file)), Fd(fd) {}
+    KeptBatch(std::filesystem::path file, int fd, KeptBatchText text)
+        : File(std::move(file)), Fd(fd), Text(std::move(text)) {}
     std::filesystem::path File;
     int Fd;
+    KeptBatchText Text;
 };
+
+// Drops the traces of uploads that ended for good (cancelled, or failed with the reason told):
+// the end is kept beside the store first, so that it holds whatever holds the store, then their
+// rows and copies go; the kept end goes once the store dropped them, else the next start drops
+// them (FoldKeptBatches).
+void DropEndedTraces(UserContext& context, const std::vector<std::shared_ptr<Record>>& traces);
 
 // Folds every kept batch of the account that no live program holds into its store: each photo
-// not in the store yet becomes a waiting upload. Returns how many photos were folded in.
-std::size_t FoldKeptBatches(UserContext& context);
-
-// The text of a kept batch, and its reading: the title and each photo's guid and source file.
-// ReadKeptBatch throws core::invalid_operation_exception naming what is wrong (bounded: at most
-// MaxKeptBatchBytes, each guid under "/<owner>/").
-struct KeptPhoto {
-    std::wstring Guid;
-    std::wstring Source;
-};
-struct KeptBatchText {
-    std::wstring Title;
-    std::vector<KeptPhoto> Photos;
-};
-inline constexpr std::size_t MaxKeptBatchBytes = 4 * 1024 * 1024;
-std::string WriteKeptBatch(const KeptBatchText& batch);
-KeptBatchText ReadKeptBatch(const std::string& text, const std::wstring& owner);
+// not in the store yet becomes a waiting upload, and the trace of each photo kept as cancelled is
+// dropped. Returns how many photos were folded in. `cancelled`, when given, receives the guids of
+// the photos whose cancel is still kept beside the store (their traces may still be in it): they
+// are never offered.
+std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancelled = nullptr);
 
 }  // namespace Logic

@@ -1,0 +1,142 @@
+// A cancel holds whatever holds the store: the photos of a batch cancelled while another program
+// holds the account's store (its traces already in the store and the first photo being sent, or
+// still kept beside it because the store refused them) are never folded, offered or sent again,
+// neither by the command-line client's fold nor by the account's next sign-in, and their copies
+// go once the store is free.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/image_services/image_scaler.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/record_put.h"
+#include "logic/account/jobs/upload_batch_file.h"
+#include "logic/model/record.h"
+#include "logic/store/cache_database.h"
+#include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
+#include "tests/support/queued_jobs.h"
+#include "tests/support/service_fixture.h"
+#include "tests/support/store_holder.h"
+#include "tests/support/waits.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumivale::test::RecordingProvider;
+
+class UploadCancelHeldTest : public lumivale::test::ServiceEndpointsTest {
+protected:
+    void SetUp() override {
+        ServiceEndpointsTest::SetUp();
+        lumivale::imaging::InstallImageScaler();
+        static int accounts = 0;
+        alice = service.add_account("cancel-held-" + std::to_string(accounts++) + "@example.org",
+                                    "secret");
+    }
+    void TearDown() override {
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
+        Logic::SetImageScaler({});
+        ServiceEndpointsTest::TearDown();
+    }
+
+    std::vector<std::wstring> Photos() const {
+        std::vector<std::wstring> files;
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            const fs::path file =
+                lumivale::test::PrivateHome() / ("held-" + std::to_string(seed) + ".jpg");
+            std::ofstream(file, std::ios::binary) << lumivale::test::Service::jpeg(320, 240, seed);
+            files.push_back(core::from_path(file));
+        }
+        return files;
+    }
+
+    // The files beside the store that keep batches or cancels.
+    static std::size_t KeptFiles(Logic::UserContext& context) {
+        const fs::path store = core::to_path(context.GetCacheDatabase()->GetDatabasePath());
+        std::size_t kept = 0;
+        for (const auto& entry : fs::directory_iterator(store.parent_path())) {
+            kept += entry.path().filename().string().find(".batch-") != std::string::npos;
+        }
+        return kept;
+    }
+
+    // The upload copies left in the account's storage folder.
+    static std::size_t Copies(Logic::UserContext& context) {
+        std::size_t copies = 0;
+        for (const char* kind : {"original", "thumb"}) {
+            std::error_code error;
+            const fs::path folder = core::to_path(context.GetStorageFolder()) / kind;
+            for (fs::directory_iterator it(folder, error), end; !error && it != end;
+                 it.increment(error)) {
+                ++copies;
+            }
+        }
+        return copies;
+    }
+
+    lumivale::test::TestAccount alice;
+    std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
+};
+
+TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAgain) {
+    struct Case {
+        const char* name;
+        bool heldAtHandOver;  // else held once the first photo is being sent
+    };
+    for (const Case& c :
+         {Case{"held while the first is sent", false}, Case{"held when handed over", true}}) {
+        SCOPED_TRACE(c.name);
+        Logic::Controller controller(provider);
+        const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        provider->ClearRecords();
+        const std::string store =
+            core::wide_to_utf8(context->GetCacheDatabase()->GetDatabasePath());
+
+        std::unique_ptr<lumivale::test::StoreHolder> holder;
+        service.fail(lumivale::test::FaultKind::stall, "/putmedia", 1);
+        if (c.heldAtHandOver) {
+            holder = std::make_unique<lumivale::test::StoreHolder>(store);
+            ASSERT_TRUE(holder->Held());
+            controller.RecordPutBatch(Photos(), L"Cancelled");
+            ASSERT_TRUE(lumivale::test::WaitUntil(
+                [&] { return provider->Count<Logic::Event::RecordPutKeeping>() > 0; }));
+        } else {
+            controller.RecordPutBatch(Photos(), L"Cancelled");
+            ASSERT_TRUE(service.wait_for_stalls(1));
+            holder = std::make_unique<lumivale::test::StoreHolder>(store);
+            ASSERT_TRUE(holder->Held());
+        }
+        controller.CancelUploads();
+        service.release_stalls();
+        lumivale::test::WaitForQueuedJobs();
+        EXPECT_EQ(lumivale::test::UploadFailureTexts(*provider),
+                  std::vector<std::wstring>(3, Logic::RecordPutIOReq::CancelledText));
+        holder.reset();
+        service.clear_faults();
+
+        // The command-line client's fold, then the account's next sign-in: nothing comes back.
+        provider->ResetUserContext();
+        const auto cli = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        EXPECT_EQ(Logic::FoldKeptBatches(*cli), 0U);
+        provider->ResetUserContext();
+        const auto next = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        ASSERT_TRUE(Logic::AccountLoginIOReq(next, provider).Execute());
+        EXPECT_TRUE(lumivale::test::OfferedUploads(*next).empty());
+        EXPECT_TRUE(next->GetCacheDatabase()->LoadUploadJobs().empty());
+        EXPECT_EQ(KeptFiles(*next), 0U);
+        EXPECT_EQ(Copies(*next), 0U);
+        EXPECT_TRUE(service.store().media_of(alice.uid).empty());
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
+    }
+}
+
+}  // namespace
