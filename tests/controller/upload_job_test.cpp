@@ -18,6 +18,7 @@
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/refusal_text.h"
+#include "logic/account/jobs/upload_journal.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
@@ -199,8 +200,15 @@ TEST_F(UploadJobTest, EachFaultEndsInExactlyOneOutcome) {
         }
         EXPECT_EQ(service.requests_to("/putmedia").size(), c.reservations);
         EXPECT_EQ(UploadFolders(), 0U);
-        // Told or done, the upload leaves nothing waiting for the next start.
-        EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+        // Told or done, the upload leaves nothing waiting for the next start; refused for the
+        // account's credential, it waits for the account's next sign-in (dropped here for the
+        // cases after it).
+        const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
+        EXPECT_EQ(waiting.size(), c.text == Logic::CredentialRefusedText ? 1U : 0U);
+        for (const auto& record : waiting) {
+            record->SetFolder(context->GetStorageFolder());
+            Logic::DropUploadJournal(*context, record);
+        }
         // Going offline is counted for this upload alone: its refusal schedules a liveness poll,
         // which may meet the refusing service too.
         EXPECT_EQ(upload->Count(L"SetOffline"), c.text == Put::RetryLaterText ? 1U : 0U);
