@@ -1,8 +1,8 @@
 // A cancel holds whatever holds the store: the photos of a batch cancelled while another program
 // holds the account's store (its traces already in the store and the first photo being sent, or
 // still kept beside it because the store refused them) are never folded, offered or sent again,
-// neither by the command-line client's fold nor by the account's next sign-in, and their copies
-// go once the store is free.
+// neither by the command-line client's fold nor by the account's next sign-in (also one that can
+// read the store but not drop them from it), and their copies go once the store is free.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/database.h"
 #include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
@@ -88,10 +89,12 @@ protected:
 TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAgain) {
     struct Case {
         const char* name;
-        bool heldAtHandOver;  // else held once the first photo is being sent
+        bool heldAtHandOver;     // else held once the first photo is being sent
+        bool writesHeldAtStart;  // another program keeps the store from writes at the next start
     };
-    for (const Case& c :
-         {Case{"held while the first is sent", false}, Case{"held when handed over", true}}) {
+    for (const Case& c : {Case{"held while the first is sent", false, false},
+                          Case{"held when handed over", true, false},
+                          Case{"kept from writes at the next start", false, true}}) {
         SCOPED_TRACE(c.name);
         Logic::Controller controller(provider);
         const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
@@ -121,6 +124,18 @@ TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAg
                   std::vector<std::wstring>(3, Logic::RecordPutIOReq::CancelledText));
         holder.reset();
         service.clear_faults();
+
+        if (c.writesHeldAtStart) {
+            // The next start can read the store but not drop the cancelled uploads in it.
+            core::db::database writer(store.c_str());
+            writer.execute("BEGIN IMMEDIATE");
+            provider->ResetUserContext();
+            const auto held = lumivale::test::SignIn(provider, alice.uid, alice.password);
+            held->RestoreUploadJobs();  // what the start's sign-in offers
+            EXPECT_EQ(held->GetCacheDatabase()->LoadUploadJobs().size(), 3U);
+            EXPECT_TRUE(lumivale::test::OfferedUploads(*held).empty());
+            lumivale::test::WaitForQueuedJobs();
+        }
 
         // The command-line client's fold, then the account's next sign-in: nothing comes back.
         provider->ResetUserContext();

@@ -31,9 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char KeptBatchHeader[] = "lumivale-upload-batch 1";
 constexpr char PartSuffix[] = ".part";
-constexpr std::size_t MaxKeptField = 32 * 1024;
 // A temporary that no live writer holds and that is older than this was cut short by a kill.
 constexpr auto AbandonedPart = std::chrono::seconds(10);
 // How long the drop of ended uploads kept beside the store waits for another program's hold.
@@ -45,87 +43,6 @@ void LogKept(int severity, const std::wstring& text) {
 
 std::wstring SystemError(int error) {
     return core::utf8_to_wide(std::generic_category().message(error));
-}
-
-// Tabs, line ends and backslashes are written as "\t", "\n", "\r" and "\\".
-std::string Escape(const std::wstring& text) {
-    std::string out;
-    for (const char c : core::wide_to_utf8(text)) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-[[noreturn]] void Refuse(std::size_t line, const std::string& what) {
-    throw core::invalid_operation_exception("line " + std::to_string(line) + ": " + what);
-}
-
-std::wstring Unescape(const std::string& field, std::size_t line) {
-    if (field.size() > MaxKeptField) {
-        Refuse(line, "a field is longer than " + std::to_string(MaxKeptField) + " bytes");
-    }
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\r') {
-            Refuse(line, "a carriage return that is not written as \"\\r\"");
-        }
-        if (field[i] != '\\') {
-            out += field[i];
-            continue;
-        }
-        const char next = i + 1 < field.size() ? field[++i] : '\0';
-        switch (next) {
-            case '\\':
-                out += '\\';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            default:
-                Refuse(line, "an unknown escape");
-        }
-    }
-    return core::utf8_to_wide(out);
-}
-
-void CheckGuid(const std::wstring& guid, const std::wstring& guidStart, std::size_t line) {
-    if (guid.compare(0, guidStart.size(), guidStart) != 0 || guid.size() == guidStart.size()) {
-        Refuse(line, "a photo's id is not one of the account's");
-    }
-}
-
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', from);
-        fields.push_back(line.substr(from, tab == std::string::npos ? tab : tab - from));
-        if (tab == std::string::npos) {
-            return fields;
-        }
-        from = tab + 1;
-    }
 }
 
 // The file's bytes, read through the open descriptor; false (logged) when it cannot be read whole.
@@ -264,44 +181,13 @@ std::vector<std::shared_ptr<Record>> NotYetStored(
     return records;
 }
 
-// Drops the traces in the store (`waiting`) of the batch's cancelled photos, with their copies;
-// false when the store could not drop them.
-bool DropCancelled(UserContext& context, CacheDB& database, const KeptBatchText& batch,
-                   const std::vector<std::shared_ptr<Record>>& waiting) {
-    const std::set<std::wstring> cancelled(batch.Cancelled.begin(), batch.Cancelled.end());
-    std::vector<std::shared_ptr<Record>> ended;
-    for (const auto& record : waiting) {
-        if (cancelled.count(record->GetGuid()) != 0) {
-            ended.push_back(record);
-        }
-    }
-    if (ended.empty()) {
-        return true;
-    }
-    if (!database.RemoveRecords(ended)) {
-        return false;
-    }
-    for (const auto& record : ended) {
-        record->SetFolder(context.GetStorageFolder());
-        record->RemoveStreamFiles();
-    }
-    LogKept(2, core::format(L"%d cancelled upload(s) kept beside the store were dropped.",
-                            static_cast<int>(ended.size())));
-    return true;
-}
-
-// Folds one kept batch that this call holds (the photos of `cancelled` excepted) and drops its
-// cancelled traces; true when the store holds what the file says.
-bool FoldOne(UserContext& context, const fs::path& file, const KeptBatchText& batch,
+// Folds the photos of one kept batch (those of `cancelled` excepted) into the store, which holds
+// `waiting`; true when the store holds what the file says.
+bool FoldOne(UserContext& context, CacheDB& database, const fs::path& file,
+             const KeptBatchText& batch, const std::vector<std::shared_ptr<Record>>& waiting,
              const std::set<std::wstring>& cancelled, std::size_t& folded) {
-    const auto database = context.GetCacheDatabase();
-    std::vector<std::shared_ptr<Record>> waiting;
-    if (!database || !database->LoadUploadJobs(waiting)) {
-        return false;
-    }
-    const auto records = NotYetStored(context, *database, batch, waiting, cancelled);
-    if (!DropCancelled(context, *database, batch, waiting) ||
-        (!records.empty() && SaveUploadJournals(context, records))) {
+    const auto records = NotYetStored(context, database, batch, waiting, cancelled);
+    if (!records.empty() && SaveUploadJournals(context, records)) {
         LogKept(2, L"'" + core::from_path(file) +
                        L"' could not be written to the store; it is "
                        L"left for the next start.");
@@ -351,6 +237,40 @@ bool ReadKept(UserContext& context, const fs::path& file, KeptFile& kept) {
     return read;
 }
 
+// Drops the traces in the store (`waiting`) of the photos that the held files name as cancelled,
+// with their copies; false when the store could not drop them.
+bool DropCancelled(UserContext& context, CacheDB& database, const std::vector<KeptFile>& files,
+                   const std::vector<std::shared_ptr<Record>>& waiting) {
+    std::set<std::wstring> cancelled;
+    for (const KeptFile& file : files) {
+        if (file.Fd >= 0) {
+            cancelled.insert(file.Batch.Cancelled.begin(), file.Batch.Cancelled.end());
+        }
+    }
+    std::vector<std::shared_ptr<Record>> ended;
+    for (const auto& record : waiting) {
+        if (cancelled.count(record->GetGuid()) != 0) {
+            ended.push_back(record);
+        }
+    }
+    if (ended.empty()) {
+        return true;
+    }
+    if (!database.RemoveRecords(ended)) {
+        LogKept(2,
+                L"the store could not drop the cancelled uploads kept beside it; they are left "
+                L"for the next start.");
+        return false;
+    }
+    for (const auto& record : ended) {
+        record->SetFolder(context.GetStorageFolder());
+        record->RemoveStreamFiles();
+    }
+    LogKept(2, core::format(L"%d cancelled upload(s) kept beside the store were dropped.",
+                            static_cast<int>(ended.size())));
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<Record> NewBatchTrace(UserContext& context, const std::wstring& file,
@@ -362,71 +282,6 @@ std::shared_ptr<Record> NewBatchTrace(UserContext& context, const std::wstring& 
         trace->SetGuid(guid);
     }
     return trace;
-}
-
-std::string WriteKeptBatch(const KeptBatchText& batch) {
-    std::string text = std::string(KeptBatchHeader) + "\ntitle\t" + Escape(batch.Title) + "\n";
-    for (const KeptPhoto& photo : batch.Photos) {
-        text += "photo\t" + Escape(photo.Guid) + "\t" + Escape(photo.Source) + "\n";
-    }
-    for (const std::wstring& guid : batch.Cancelled) {
-        text += "cancelled\t" + Escape(guid) + "\n";
-    }
-    return text + "end\n";
-}
-
-KeptBatchText ReadKeptBatch(const std::string& text, const std::wstring& owner) {
-    if (text.size() > MaxKeptBatchBytes) {
-        Refuse(0, "longer than " + std::to_string(MaxKeptBatchBytes) + " bytes");
-    }
-    if (!core::is_utf8(text.data(), text.data() + text.size())) {
-        Refuse(0, "not UTF-8 text");
-    }
-    KeptBatchText batch;
-    const std::wstring guidStart = L"/" + owner + L"/";
-    std::size_t line = 0;
-    std::size_t from = 0;
-    bool titled = false;
-    bool ended = false;
-    while (from < text.size()) {
-        const std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) {
-            Refuse(line + 1, "the last line has no end");
-        }
-        const std::string content = text.substr(from, end - from);
-        from = end + 1;
-        ++line;
-        if (ended) {
-            Refuse(line, "text after the end");
-        }
-        const auto fields = SplitFields(content);
-        if (line == 1) {
-            if (content != KeptBatchHeader) {
-                Refuse(line, "not the header of a kept batch");
-            }
-        } else if (fields[0] == "title" && fields.size() == 2 && !titled && line == 2) {
-            batch.Title = Unescape(fields[1], line);
-            titled = true;
-        } else if (fields[0] == "photo" && fields.size() == 3 && titled) {
-            KeptPhoto photo{Unescape(fields[1], line), Unescape(fields[2], line)};
-            CheckGuid(photo.Guid, guidStart, line);
-            if (photo.Source.empty() || photo.Source.front() != L'/') {
-                Refuse(line, "a photo's source is not an absolute path");
-            }
-            batch.Photos.push_back(std::move(photo));
-        } else if (fields[0] == "cancelled" && fields.size() == 2 && titled) {
-            batch.Cancelled.push_back(Unescape(fields[1], line));
-            CheckGuid(batch.Cancelled.back(), guidStart, line);
-        } else if (content == "end" && titled) {
-            ended = true;
-        } else {
-            Refuse(line, "an unknown or misplaced line");
-        }
-    }
-    if (!ended) {
-        Refuse(line, "no end line");
-    }
-    return batch;
 }
 
 std::unique_ptr<KeptBatch> KeptBatch::Keep(UserContext& context, const std::wstring& title,
@@ -514,10 +369,17 @@ std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancel
             kept.push_back(std::move(read));
         }
     }
+    // One look at the store for all the files. A store that cannot drop the cancelled uploads
+    // would not take the folded ones either: then everything is left for the next start.
+    const auto database = context.GetCacheDatabase();
+    std::vector<std::shared_ptr<Record>> waiting;
+    const bool ready = database && database->LoadUploadJobs(waiting) &&
+                       DropCancelled(context, *database, kept, waiting);
     std::size_t folded = 0;
     std::set<std::wstring> left;
     for (KeptFile& file : kept) {
-        if (file.Fd >= 0 && FoldOne(context, file.File, file.Batch, allCancelled, folded)) {
+        if (ready && file.Fd >= 0 &&
+            FoldOne(context, *database, file.File, file.Batch, waiting, allCancelled, folded)) {
             fs::remove(file.File, error);
             SyncFolder(file.File.parent_path());
         } else {
