@@ -27,9 +27,9 @@ using lumivale::test::RecordingProvider;
 
 TEST(KeptBatchText, IsReadBackExactlyAndAnythingElseIsRefusedByLine) {
     const Logic::KeptBatchText batch{
-        L"Tab\there, line\nthere, back\\slash \u00e9",
+        L"Tab\there, line\nthere, return\r, back\\slash \u00e9",
         {{L"/o@example.org/2026-12-15/photo/a", L"/home/o/Pictures/a\tb.jpg"},
-         {L"/o@example.org/2026-12-15/photo/b", L"/home/o/new\nline\\c.jpg"}}};
+         {L"/o@example.org/2026-12-15/photo/b", L"/home/o/new\nline\\c\r.jpg"}}};
     const auto read = Logic::ReadKeptBatch(Logic::WriteKeptBatch(batch), L"o@example.org");
     EXPECT_EQ(read.Title, batch.Title);
     ASSERT_EQ(read.Photos.size(), 2U);
