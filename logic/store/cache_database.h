@@ -76,8 +76,9 @@ public:
     // wait than the object's that runs out does not count as the file being held.
     Failure TrySaveRecords(const std::vector<std::shared_ptr<Record>>& records,
                            std::optional<std::chrono::milliseconds> wait = std::nullopt);
-    // Whether a photo record that does not wait for upload is stored under the guid; false also
-    // when the operation failed (logged).
+    // Whether a photo record that does not wait for upload is stored under the guid, or was
+    // finished from the trace of that guid ("upload.trace"); false also when the operation failed
+    // (logged).
     bool HasFinishedRecord(const std::wstring& guid);
     // `wait`, when given, as for TrySaveRecords.
     bool RemoveRecords(const std::vector<std::shared_ptr<Record>>& records,

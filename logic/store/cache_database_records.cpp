@@ -167,8 +167,10 @@ bool CacheDB::SetRecordGuid(const std::wstring& oldGuid, const std::wstring& new
 bool CacheDB::HasFinishedRecord(const std::wstring& guid) {
     bool found = false;
     Run(Access::Read, [&] {
-        const int recordId = QueryId(CacheSql::GetRecordId, core::wide_to_utf8(guid));
-        found = recordId != -1 && QueryId(CacheSql::GetUploadJobId, recordId) == -1;
+        for (const char* sql : {CacheSql::GetRecordId, CacheSql::GetRecordIdByFinishedTrace}) {
+            const int recordId = QueryId(sql, core::wide_to_utf8(guid));
+            found = found || (recordId != -1 && QueryId(CacheSql::GetUploadJobId, recordId) == -1);
+        }
     });
     return found;
 }

@@ -27,6 +27,11 @@ inline constexpr const char* GetRecordAttributeId =
 inline constexpr const char* GetRecordStreamId =
     "SELECT record_stream_id FROM user_record_streams WHERE record_id=(?) AND "
     "record_stream_type_id=(?) LIMIT 1;";
+// The record finished from the trace of a guid (its "upload.trace" attribute).
+inline constexpr const char* GetRecordIdByFinishedTrace =
+    "SELECT a.record_id FROM user_record_attributes AS a, record_attribute_names AS n WHERE "
+    "n.record_attribute_name_id=a.record_attribute_name_id AND "
+    "n.record_attribute_name='upload.trace' AND a.record_attribute_value=(?) LIMIT 1;";
 inline constexpr const char* GetUploadJobId =
     "SELECT job_id FROM upload_jobs WHERE record_id=(?) LIMIT 1;";
 inline constexpr const char* GetGalleryId =

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,8 +99,9 @@ std::filesystem::perms ModeOf(const std::filesystem::path& path) {
 }
 
 // The lock and the socket live only in a folder of this user that nobody else may enter: a
-// runtime folder open to all, or the old shared name under /tmp made first by someone else, is
-// passed over for the user's cache folder; when that cannot be had either, the guard says why.
+// runtime folder open to all or to the group, or another user's, or the old shared name under /tmp
+// made first by someone else, is passed over for the user's cache folder; when that cannot be had
+// either, the guard says why.
 TEST(InstanceGuardTest, TheRuntimeFolderIsPrivateOrTheGuardSaysWhy) {
     namespace fs = std::filesystem;
     const fs::path root = lumivale::test::TestHome() / "runtime-cases";
@@ -109,10 +111,33 @@ TEST(InstanceGuardTest, TheRuntimeFolderIsPrivateOrTheGuardSaysWhy) {
     const ScopedVariable tmp("TMPDIR", (root / "open").c_str());
     const ScopedVariable cache("XDG_CACHE_HOME", (root / "cache").c_str());
     const fs::path ours = root / "cache" / "lumivale" / "run";
-    for (const char* runtime : {static_cast<const char*>(nullptr), "", "open"}) {
-        SCOPED_TRACE(runtime ? runtime : "(unset)");
-        const std::string path = runtime && *runtime ? (root / runtime).string() : std::string();
-        const ScopedVariable variable("XDG_RUNTIME_DIR", runtime ? path.c_str() : nullptr);
+    // Open to the user's group only, and closed but another user's: neither is private.
+    fs::create_directories(root / "group");
+    fs::permissions(root / "group", fs::perms::owner_all | fs::perms::group_all);
+    std::string others = (root / "others").string();
+    fs::create_directories(others);
+    fs::permissions(others, fs::perms::owner_all);
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+    } else {
+        others = "/root";  // the administrator's, closed to everyone else
+    }
+    struct stat othersInfo {};
+    const bool othersClosed = ::lstat(others.c_str(), &othersInfo) == 0 &&
+                              othersInfo.st_uid != ::getuid() && (othersInfo.st_mode & 077) == 0;
+    const std::pair<const char*, std::optional<std::string>> runtimes[] = {
+        {"unset", std::nullopt},
+        {"empty", ""},
+        {"open to all", (root / "open").string()},
+        {"open to the group", (root / "group").string()},
+        {"another user's", others},
+    };
+    for (const auto& [what, path] : runtimes) {
+        SCOPED_TRACE(what);
+        if (path == others && !othersClosed) {
+            continue;  // no closed folder of another user to be had here
+        }
+        const ScopedVariable variable("XDG_RUNTIME_DIR", path ? path->c_str() : nullptr);
         EXPECT_EQ(InstanceGuard::RuntimeFolder(), ours.string());
         EXPECT_EQ(ModeOf(ours), fs::perms::owner_all);
         InstanceGuard guard = InstanceGuard::Acquire("guard-private");

@@ -3,6 +3,7 @@
 // size, a plain-HTTP endpoint or a missing key never starts anything (a marker shows it).
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "core/version.h"
 #include "engine/net/http_web_request.h"
 #include "interop/endpoints.h"
+#include "logic/store/registry_names.h"
+#include "logic/store/registry_store.h"
 #include "logic/store/update_package.h"
 #include "tests/controller/update_fixture.h"
 
@@ -108,6 +111,7 @@ TEST_F(UpdatePackageTest, PackageChangedOnDiskAfterTheCheckNeverStarts) {
         Logic::StartUpdatePackage(core::from_path(lumivale::test::PrivateTemp() / "missing")),
         core::invalid_operation_exception);
     EXPECT_TRUE(fs::is_symlink(file));
+    fs::remove_all(file.parent_path());  // the next test finds no download folder
 }
 
 // A validly signed package whose own version is not newer than the recorded one is neither kept
@@ -149,6 +153,56 @@ TEST_F(UpdatePackageTest, ASignedPackageThatIsNotNewerIsNeitherKeptNorStarted) {
         EXPECT_EQ(std::string(e.what()),
                   "The update package is not newer than the installed version.");
     }
+}
+
+// Reads the settings store's recorded version first, as the program does once a process, and then
+// fetches packages of the running program's own version and of one below it; true when each was
+// refused and nothing was kept.
+bool RefusesOlderOrEqualPackagesWhenTheRecordReads(const std::wstring& recorded) {
+    lumivale::test::PrivateHome();
+    {
+        Logic::RegistryStore store(Logic::RegistryStore::GetDefaultPath());
+        store.CreateKey(Logic::Registry::ProgramKey);
+        store.SetValue(Logic::Registry::ProgramKey, Logic::Registry::VersionValue,
+                       Logic::RegistryValue::FromString(recorded));
+    }
+    Service service(Service::Config{.http_download = false});
+    service.export_environment();
+    Interop::ResetEndpoints();
+    Logic::SetUpdatePolicy({Logic::DecodeHexKey(service.update_public_key())});
+    const core::version_numbers running =
+        core::get_module_version_info(core::module_handle{}).product_version();
+    bool refused = true;
+    for (const int step : {-1, 0}) {
+        core::version_numbers offered = running;
+        offered[3] += step;
+        core::version_numbers manifest = running;
+        ++manifest[3];
+        service.store().set_manifest(core::format_version(manifest), true, "#!/bin/sh\nexit 0\n",
+                                     core::format_version(offered));
+        try {
+            Logic::DownloadUpdatePackage(L"Lumivale.exe");
+            refused = false;
+        } catch (const core::invalid_operation_exception&) {
+        }
+        refused = refused && lumivale::test::TempFolders("lumivale-update-") == 0;
+    }
+    Logic::SetUpdatePolicy({});
+    Service::clear_environment();
+    return refused;
+}
+
+// Whatever the settings store records, even a version that cannot be read, a validly signed
+// package that is not newer than the running program is neither kept nor started. In a process of
+// its own, which reads the record afresh.
+TEST(UpdateRecordedVersion, AnUnreadableRecordLetsNoOlderOrEqualPackageThrough) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool refused = RefusesOlderOrEqualPackagesWhenTheRecordReads(L"not a version");
+            std::_Exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The version line: the last line, exactly the prefix and four numbers, and an end of line.

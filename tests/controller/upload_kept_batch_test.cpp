@@ -4,7 +4,9 @@
 // of it without writing it (killed, or its context dropped) is folded once, each photo a waiting
 // upload with the batch's title, the file gone afterwards; a photo already in the store is not
 // folded a second time.
+#include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,12 +14,15 @@
 
 #include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/upload_batch.h"
 #include "logic/account/jobs/upload_batch_file.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/model/record.h"
 #include "logic/store/cache_database.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -27,9 +32,9 @@ using lumivale::test::RecordingProvider;
 
 TEST(KeptBatchText, IsReadBackExactlyAndAnythingElseIsRefusedByLine) {
     const Logic::KeptBatchText batch{
-        L"Tab\there, line\nthere, back\\slash \u00e9",
+        L"Tab\there, line\nthere, return\r, back\\slash \u00e9",
         {{L"/o@example.org/2026-12-15/photo/a", L"/home/o/Pictures/a\tb.jpg"},
-         {L"/o@example.org/2026-12-15/photo/b", L"/home/o/new\nline\\c.jpg"}},
+         {L"/o@example.org/2026-12-15/photo/b", L"/home/o/new\nline\\c\r.jpg"}},
         {L"/o@example.org/2026-12-15/photo/c\td"}};
     const auto read = Logic::ReadKeptBatch(Logic::WriteKeptBatch(batch), L"o@example.org");
     EXPECT_EQ(read.Title, batch.Title);
@@ -179,6 +184,37 @@ TEST_F(KeptBatchTest, APhotoAlreadyInTheStoreIsNotFoldedAgain) {
     EXPECT_EQ(Logic::FoldKeptBatches(*other), 0U);
     EXPECT_TRUE(KeptFiles().empty());
     EXPECT_EQ(WaitingSources(), files);
+}
+
+// Killed after the traces were in the store, before the file went; the photos were uploaded since
+// (by the program that was running beside it): the next start folds neither in again.
+TEST_F(KeptBatchTest, APhotoFinishedSinceIsNotFoldedAgain) {
+    auto batch = std::make_shared<Logic::UploadBatch>(files, L"Kept");
+    batch->WriteRecords(*client);
+    const auto stored = client->GetCacheDatabase()->LoadUploadJobs();
+    ASSERT_EQ(stored.size(), 2U);
+    Logic::KeptBatchText text{L"Kept", {}};
+    for (const auto& record : stored) {
+        text.Photos.push_back({record->GetGuid(), record->GetAttribute(Logic::SourceAttribute)});
+    }
+    const fs::path store = core::to_path(client->GetCacheDatabase()->GetDatabasePath());
+    const fs::path kept = store.string() + ".batch-left";
+    std::ofstream(kept, std::ios::binary) << Logic::WriteKeptBatch(text);
+    // Still held by the program that wrote it while the other one starts and uploads them.
+    const int held = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(Logic::AccountLoginIOReq(other, otherProvider).Execute());
+    for (const auto& record : lumivale::test::OfferedUploads(*other)) {
+        Logic::RecordPutIOReq(otherProvider, record).Execute();
+    }
+    ::close(held);  // killed
+    ASSERT_EQ(service.store().media_of(account.uid).size(), 2U);
+    ASSERT_TRUE(WaitingSources().empty());
+
+    EXPECT_EQ(Logic::FoldKeptBatches(*client), 0U);
+    EXPECT_TRUE(KeptFiles().empty());
+    EXPECT_TRUE(WaitingSources().empty());
+    EXPECT_EQ(service.store().media_of(account.uid).size(), 2U);
 }
 
 // A file that is no kept batch is left as it is, and the others are still folded.

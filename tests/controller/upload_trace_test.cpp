@@ -341,16 +341,20 @@ TEST_F(UploadTraceTest, AWaitingUploadTheServiceHasIsFinishedThere) {
 
 // What tells a waiting upload's photo in the listing once its reserved id is lost: a photo of
 // its name with its title; without its name, a photo with its title; still untitled, a photo of
-// its name whose copy is the one kept here. Never a photo of the same name with another title or
-// another copy (IMG_0001.JPG of another day).
+// its name whose copy is the one kept here, byte for byte, also when the upload has no title.
+// Never a photo of the same name with another title or another copy (IMG_0001.JPG of another
+// day), even one of the same size.
 TEST_F(UploadTraceTest, AWaitingUploadIsToldInTheListingByNameTitleOrCopy) {
     const fs::path copy = lumivale::test::PrivateHome() / "kept-copy.jpg";
     const std::string bytes = lumivale::test::Service::jpeg(320, 240, 77);
     std::ofstream(copy, std::ios::binary) << bytes;
+    std::string sameSize = bytes;
+    sameSize[sameSize.size() / 2] = static_cast<char>(sameSize[sameSize.size() / 2] ^ 0x55);
+    enum class Copy { Other, Same, SameSize };
     struct Listed {
         const char* name;
         const char* title;
-        bool sameCopy;
+        Copy copy;
     };
     struct Case {
         const char* what;
@@ -361,38 +365,57 @@ TEST_F(UploadTraceTest, AWaitingUploadIsToldInTheListingByNameTitleOrCopy) {
     const std::wstring kept = core::from_path(copy);
     const Case cases[] = {
         {"another title",
-         {{"IMG_0001.JPG", "Old", false}},
+         {{"IMG_0001.JPG", "Old", Copy::Other}},
          {L"", L"IMG_0001.JPG", L"New", kept},
          -1},
         {"its title",
-         {{"IMG_0001.JPG", "Old", false}, {"IMG_0001.JPG", "New", false}},
+         {{"IMG_0001.JPG", "Old", Copy::Other}, {"IMG_0001.JPG", "New", Copy::Other}},
          {L"", L"IMG_0001.JPG", L"New", L""},
          1},
         {"nameless, its title",
-         {{"other.jpg", "Old", false}, {"g-7.jpg", "Title", false}},
+         {{"other.jpg", "Old", Copy::Other}, {"g-7.jpg", "Title", Copy::Other}},
          {L"", L"", L"Title", L""},
          1},
         {"untitled, another copy",
-         {{"IMG_0001.JPG", "", false}},
+         {{"IMG_0001.JPG", "", Copy::Other}},
+         {L"", L"IMG_0001.JPG", L"New", kept},
+         -1},
+        {"untitled, another copy of the same size",
+         {{"IMG_0001.JPG", "", Copy::SameSize}},
          {L"", L"IMG_0001.JPG", L"New", kept},
          -1},
         {"untitled, its copy",
-         {{"IMG_0001.JPG", "", false}, {"IMG_0001.JPG", "", true}},
+         {{"IMG_0001.JPG", "", Copy::Other}, {"IMG_0001.JPG", "", Copy::Same}},
          {L"", L"IMG_0001.JPG", L"New", kept},
          1},
         {"untitled, its copy, another name",
-         {{"other.jpg", "", true}},
+         {{"other.jpg", "", Copy::Same}},
          {L"", L"IMG_0001.JPG", L"New", kept},
          -1},
+        {"no title, untitled, another copy",
+         {{"IMG_0001.JPG", "", Copy::Other}, {"IMG_0001.JPG", "", Copy::SameSize}},
+         {L"", L"IMG_0001.JPG", L"", kept},
+         -1},
+        {"no title, untitled, nothing to compare",
+         {{"IMG_0001.JPG", "", Copy::Other}},
+         {L"", L"IMG_0001.JPG", L"", L""},
+         -1},
+        {"no title, untitled, its copy",
+         {{"IMG_0001.JPG", "", Copy::Other}, {"IMG_0001.JPG", "", Copy::Same}},
+         {L"", L"IMG_0001.JPG", L"", kept},
+         1},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.what);
         std::vector<std::string> guids;
         for (const Listed& listed : item.listed) {
             const lumivale::service::Attributes attributes{{"original.name", listed.name}};
+            const std::string* sent = listed.copy == Copy::Same       ? &bytes
+                                      : listed.copy == Copy::SameSize ? &sameSize
+                                                                      : nullptr;
             guids.push_back(
-                listed.sameCopy
-                    ? service.store().add_media(alice.uid, bytes, bytes, listed.title, attributes)
+                sent != nullptr
+                    ? service.store().add_media(alice.uid, *sent, *sent, listed.title, attributes)
                     : service.add_photo(alice.uid, listed.title, attributes));
         }
         const auto found =

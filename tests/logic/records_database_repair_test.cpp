@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "logic/model/base_record.h"
@@ -90,6 +92,56 @@ TEST_F(CacheDatabase, ARepairThatCannotWriteNamesEveryWaitingUpload) {
     EXPECT_EQ(LostInARepairThatCannotWrite(Uid, Media(), 16384),
               core::wide_to_utf8(Logic::PhotoFileName(L"local/a", L"Beach.jpg")) + "\n" +
                   core::wide_to_utf8(Logic::PhotoFileName(L"local/b", L"Dunes.jpg")) + "\n");
+}
+
+// A damaged store's waiting uploads, carried over its repair: without the list of waiting uploads
+// (its page damaged) the traces tell them, by their mark or by the id the service reserved for
+// them, never a finished photo (whose trace attributes were emptied); a repair that lost uploads,
+// or kept one without its details, leaves the note that later uploads look their photos up by.
+TEST_F(CacheDatabase, ARepairKeepsTheTracedUploadsAndNotesWhatItLost) {
+    auto whole = Waiting(Uid, L"local/a", L"Beach.jpg");
+    whole->SetAttribute(L"upload.waiting", L"true");
+    whole->SetAttribute(L"upload.source", L"/home/me/Beach.jpg");
+    auto reserved = Waiting(Uid, L"local/b", L"Dunes.jpg");
+    reserved->SetAttribute(L"upload.source", L"/home/me/Dunes.jpg");
+    reserved->SetAttribute(L"upload.guid", L"m-0002");
+    reserved->SetAttribute(L"upload.committed", L"true");
+    auto finished = Waiting(Uid, L"m-0003", L"Cliffs.jpg");
+    finished->SetUploadPending(false);
+    finished->SetAttribute(L"upload.waiting", L"");
+    finished->SetAttribute(L"upload.guid", L"");
+    finished->SetAttribute(L"upload.committed", L"");
+    struct Case {
+        const char* damaged;
+        std::vector<std::shared_ptr<Logic::Record>> records;
+        std::vector<std::wstring> kept;  // the guids of the waiting uploads after the repair
+        bool lost;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"upload_jobs", {whole, finished}, {L"local/a"}, false, false},
+        {"upload_jobs", {whole, reserved, finished}, {L"local/a", L"local/b"}, false, true},
+        {"user_records", {whole}, {}, true, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(std::string(item.damaged) + ", " + std::to_string(item.records.size()) +
+                     " records");
+        std::filesystem::remove_all(root_ / "media");
+        {
+            auto db = Open();
+            ASSERT_TRUE(db->SaveRecords(item.records));
+        }
+        lumivale::test::DamagePageOf(File(), item.damaged);
+        auto db = Open();
+        std::vector<std::wstring> kept;
+        for (const auto& record : db->LoadUploadJobs()) {
+            kept.push_back(record->GetGuid());
+        }
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, item.kept);
+        EXPECT_EQ(!db->TakeLostUploads().empty(), item.lost);
+        EXPECT_EQ(db->RepairedLately(), item.noted);
+    }
 }
 
 }  // namespace

@@ -174,4 +174,20 @@ TEST(HttpWire, LimitsABodyOfUnannouncedLength) {
     }
 }
 
+// A reply that announces more than the limit is refused on its first bytes, not read: here the
+// rest would come only after the time-out, which would end the transfer with another failure.
+TEST(HttpWire, RefusesAnAnnouncedLengthPastTheLimitBeforeReadingTheBody) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 4097\r\n\r\nab";
+    CannedServer peer(head + std::string(4095, 'x'), head.size(), std::chrono::milliseconds(3000));
+    auto request = HttpWebRequest::Create(peer.Url(L"/"));
+    request->SetMaxReplyLength(4096);
+    request->SetTimeout(1000);
+    try {
+        request->GetResponse();
+        FAIL() << "accepted";
+    } catch (const core::http_exception& e) {
+        EXPECT_STREQ(e.what(), "The reply is longer than the limit of 4096 bytes.");
+    }
+}
+
 }  // namespace

@@ -175,6 +175,27 @@ TEST(SaverProgramTest, SecondInstanceEndsAtOnce) {
     EXPECT_EQ(first.Finish(), 0);
 }
 
+// Without a private folder for its lock (the session's runtime folder unset, the cache folder a
+// file), the screensaver says why on standard error, also without -debug, and ends.
+TEST(SaverProgramTest, WithoutAPrivateFolderItSaysWhy) {
+    lumivale::test::EnsureApplication();
+    namespace fs = std::filesystem;
+    const fs::path root = lumivale::test::TestHome() / "saver-no-private-folder";
+    fs::create_directories(root);
+    std::ofstream(root / "cache") << "a file";
+    lumivale::test::ChildProcess start(
+        LUMIVALE_SAVER_BIN, {"-s"}, root,
+        {{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", (root / "cache").string()}});
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !start.Running(); },
+                                          lumivale::test::kProgramGuardMs));
+    const lumivale::test::ChildRun run = start.Wait();
+    EXPECT_EQ(static_cast<signed char>(run.exit_code), -1);
+    EXPECT_EQ(run.err,
+              "saver cannot start. There is no private folder for the program's lock and socket: "
+              "the folder " +
+                  (root / "cache" / "lumivale").string() + " cannot be made: Not a directory.\n");
+}
+
 // The test plays the running client: it listens on the client's socket.
 class ClientSocket {
 public:

@@ -396,6 +396,9 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
         // The trace the store holds for this upload until its finish is recorded.
         const auto& trace = PendingRecord ? PendingRecord : Journal;
         const std::wstring traceGuid = trace ? trace->GetGuid() : std::wstring();
+        if (uploaded && !traceGuid.empty()) {
+            record->SetAttribute(FinishedTraceAttribute, traceGuid);
+        }
         if (PendingRecord) {
             context->SetRecordGuid(media->GetGuid(), PendingRecord);
             if (uploaded) {

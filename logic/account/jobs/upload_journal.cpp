@@ -252,7 +252,7 @@ std::wstring StoreBusyText(const std::wstring& holders) {
 
 bool IsUploadTraceAttribute(const std::wstring& name) {
     return name == ReservedAttribute || name == CommittedAttribute || name == SourceAttribute ||
-           name == WaitingAttribute || name == RepairedAttribute;
+           name == WaitingAttribute || name == RepairedAttribute || name == FinishedTraceAttribute;
 }
 
 std::wstring ReservedGuid(const Record& record) {

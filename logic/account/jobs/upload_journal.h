@@ -117,6 +117,9 @@ inline constexpr wchar_t WaitingAttribute[] = L"upload.waiting";
 // "true" on a trace a repair of the damaged store carried over without all of its details: its
 // photo may be on the service untitled, told only by its copy.
 inline constexpr wchar_t RepairedAttribute[] = L"upload.repaired";
+// On a finished photo: the guid of the trace it was uploaded from, so that a batch kept beside the
+// store that still names that trace does not bring the photo back as a waiting upload.
+inline constexpr wchar_t FinishedTraceAttribute[] = L"upload.trace";
 // The name of the file the photo was made from, sent with it.
 inline constexpr wchar_t OriginalNameAttribute[] = L"original.name";
 bool IsUploadTraceAttribute(const std::wstring& name);

@@ -89,9 +89,10 @@ std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std:
             }
         }
     }
-    // The listing holds no titles: those of the photos of the name are asked for. Without a
-    // name, only a title tells the photo, or else its copy.
-    const bool byTitle = !key.Name.empty() || !key.Title.empty();
+    // The listing holds no titles: those of the photos of the name are asked for. Only a title
+    // tells the photo by its title: an upload without one is told by its copy alone, as any
+    // untitled photo of the name would match it.
+    const bool byTitle = !key.Title.empty();
     if (!byTitle && key.Copy.empty()) {
         return nullptr;
     }

@@ -19,6 +19,7 @@ class UserContext;
 // else its original file name (empty: lost; the title alone tells it then) with its title, else,
 // for a photo of the name still without a title (its upload cut off between the commit and the
 // title), its scaled copy as sent, compared with the service's (`Copy`: that file; empty: none).
+// An upload without a title is told by its copy alone.
 struct ListedKey {
     std::wstring Reserved;
     std::wstring Name;
