@@ -79,6 +79,10 @@ public:
     // Whether a photo record that does not wait for upload is stored under the guid; false also
     // when the operation failed (logged).
     bool HasFinishedRecord(const std::wstring& guid);
+    // Sets one attribute of the photo record of the guid that does not wait for upload; false
+    // when there is none or the operation failed (logged).
+    bool SetFinishedAttribute(const std::wstring& guid, const std::wstring& name,
+                              const std::wstring& value);
     bool RemoveRecords(const std::vector<std::shared_ptr<Record>>& records);
     bool RemoveRecord(const std::shared_ptr<Record>& record);
     bool SetRecordGuid(const std::wstring& oldGuid, const std::wstring& newGuid);
