@@ -80,6 +80,10 @@ public:
     // finished from the trace of that guid ("upload.trace"); false also when the operation failed
     // (logged).
     bool HasFinishedRecord(const std::wstring& guid);
+    // Sets one attribute of the photo record of the guid that does not wait for upload; false
+    // when there is none or the operation failed (logged).
+    bool SetFinishedAttribute(const std::wstring& guid, const std::wstring& name,
+                              const std::wstring& value);
     // `wait`, when given, as for TrySaveRecords.
     bool RemoveRecords(const std::vector<std::shared_ptr<Record>>& records,
                        std::optional<std::chrono::milliseconds> wait = std::nullopt);

@@ -175,6 +175,22 @@ bool CacheDB::HasFinishedRecord(const std::wstring& guid) {
     return found;
 }
 
+bool CacheDB::SetFinishedAttribute(const std::wstring& guid, const std::wstring& name,
+                                   const std::wstring& value) {
+    bool set = false;
+    const bool done = Run(Access::Write, [&] {
+        const int recordId = QueryId(CacheSql::GetRecordId, core::wide_to_utf8(guid));
+        if (recordId == -1 || QueryId(CacheSql::GetUploadJobId, recordId) != -1) {
+            return;
+        }
+        PhotoRecord carrier;
+        carrier.SetAttribute(name, value);
+        SaveRecordAttributes(carrier, recordId, false);
+        set = true;
+    });
+    return done && set;
+}
+
 bool CacheDB::LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out) {
     return LoadRecordRows(CacheSql::SelectUploadJobs, true, out);
 }

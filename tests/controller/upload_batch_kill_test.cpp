@@ -333,7 +333,11 @@ TEST_F(UploadBatchKillTest, ABatchRefusedIsKeptAndOneWithAnUnreadablePhotoLeaves
             }
             failedFiles.push_back(event.GetFile());
             if (c.storeHeld) {
-                EXPECT_EQ(event.GetMessage(), Logic::KeptRefusalText(true));
+                // It names the folder the next sign-in uploads the photo from.
+                EXPECT_EQ(event.GetMessage(), Logic::KeptRefusalText(true, event.GetFile()));
+                EXPECT_NE(event.GetMessage().find(
+                              core::from_path(core::to_path(event.GetFile()).parent_path())),
+                          std::wstring::npos);
             }
         }
         std::sort(failedFiles.begin(), failedFiles.end());

@@ -115,9 +115,8 @@ TEST_F(UploadCrashTest, AnUploadCutOffByClosingTheProgramStaysWaiting) {
 }
 
 // Killed once the service had committed the photo (its reply still on the way, or the title not
-// yet sent): the next start lists the photo once, as its pending record, and finishing it sends
-// the title alone. Killed while the title was sent, the mark kept at the commit says so also when
-// the photo is finished before any listing has shown it.
+// yet sent): the next start finds the photo on the service and sends its title alone; nothing is
+// offered for upload again, and the photo is listed once.
 TEST_F(UploadCrashTest, AStartAfterACrashOnceCommittedOnlySendsTheTitle) {
     struct Case {
         const char* operation;  // the request under way at the crash
@@ -156,42 +155,36 @@ TEST_F(UploadCrashTest, AStartAfterACrashOnceCommittedOnlySendsTheTitle) {
         service.store().with(
             [&](auto& state) { state.media.at(committed[0].guid).description = ""; });
 
+        service.clear_requests();
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         if (listed) {
             ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
         } else {
-            context->RestoreUploadJobs();  // the step of the sign-in that offers it
+            context->RestoreUploadJobs();  // the step of the sign-in that offers waiting uploads
         }
-        const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
-        ASSERT_EQ(waiting.size(), 1U);
-        const auto pending = context->FindRecord(waiting[0]);
-        ASSERT_TRUE(pending->IsUploadPending());
-        // The listed photo is shown once: as the pending record that finishes it.
-        Logic::RecordStreamAutoFilter own(core::utf8_to_wide(alice.uid),
-                                          Logic::RecordStreamType::Original, 0, provider);
-        EXPECT_EQ(own.GetRecords().size(), 1U);
-        service.clear_requests();
-        provider->ClearRecords();
-        EXPECT_TRUE(Logic::RecordPutIOReq(provider, pending).Execute());
-
-        EXPECT_EQ(provider->Count<Ev::RecordPutSucceeded>(), 1U);
+        // The start finds the photo on the service and finishes it there: only its title is
+        // sent, and nothing is offered for upload again.
         EXPECT_TRUE(service.requests_to("/putmedia").empty());
         EXPECT_TRUE(service.requests_to("/commitmedia").empty());
         committed = service.store().media_of(alice.uid);
         ASSERT_EQ(committed.size(), 1U);
         EXPECT_EQ(committed[0].description, "Harbour");
-        EXPECT_EQ(pending->GetGuid(), core::utf8_to_wide(committed[0].guid));
-        EXPECT_FALSE(pending->IsUploadPending());
         EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
-        EXPECT_EQ(own.GetRecords().size(), 1U);
-        EXPECT_TRUE(fs::is_regular_file(
-            core::to_path(pending->GetStream(Logic::RecordStreamType::Original)->GetLocalLink())));
-        // What the client kept about the upload never reaches the service's attributes.
-        pending->SetAttribute(L"rotation", L"90");
-        EXPECT_TRUE(Logic::RecordUpdateAttributesIOReq(provider, pending).Execute());
-        const auto attributes = service.store().media_of(alice.uid)[0].attributes;
-        EXPECT_EQ(attributes.count("rotation"), 1U);
-        EXPECT_EQ(attributes.count("upload.guid") + attributes.count("upload.committed"), 0U);
+        EXPECT_TRUE(
+            context->GetCacheDatabase()->HasFinishedRecord(core::utf8_to_wide(committed[0].guid)));
+        // The listed photo is shown once.
+        Logic::RecordStreamAutoFilter own(core::utf8_to_wide(alice.uid),
+                                          Logic::RecordStreamType::Original, 0, provider);
+        EXPECT_EQ(own.GetRecords().size(), listed ? 1U : 0U);
+        if (listed) {
+            // What the client kept about the upload never reaches the service's attributes.
+            const auto shown = own.GetRecords().front()->GetParent();
+            shown->SetAttribute(L"rotation", L"90");
+            EXPECT_TRUE(Logic::RecordUpdateAttributesIOReq(provider, shown).Execute());
+            const auto attributes = service.store().media_of(alice.uid)[0].attributes;
+            EXPECT_EQ(attributes.count("rotation"), 1U);
+            EXPECT_EQ(attributes.count("upload.guid") + attributes.count("upload.committed"), 0U);
+        }
         provider->ResetUserContext();
     }
 }

@@ -2,7 +2,8 @@
 // waiting photo, but nothing of that can be written here (the store answers "database or disk is
 // full" and the photo's files cannot be copied). The photo is known here as on the service but
 // not recorded; My Photos shows it once and counts it once, also when space comes back and the
-// account signs in again, which then records the finish instead of offering the trace again.
+// account signs in again or the program starts again, which then records the finish instead of
+// offering the trace again.
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/service_fixture.h"
 
@@ -33,7 +35,6 @@ protected:
         service.export_environment();
         Interop::ResetEndpoints();
         lumivale::imaging::InstallImageScaler();
-        account = service.add_account("full-disk@example.org", "secret");
     }
     void TearDown() override {
         lumivale::test::WaitForQueuedJobs();
@@ -64,59 +65,87 @@ protected:
     lumivale::test::FullDisk disk{lumivale::test::PrivateHome().string()};
     // Photo ids without "/": the first photo's stored files are named "m-0001.jpg".
     lumivale::test::Service service{{.plain_ids = true}};
-    lumivale::test::TestAccount account;
     std::shared_ptr<lumivale::test::RecordingProvider> provider =
         lumivale::test::RecordingProvider::Create();
 };
 
 TEST_F(UploadFullDiskTest, APhotoTheStoreCouldNotRecordIsShownOnceAndRecordedLater) {
-    const auto context = lumivale::test::SignIn(provider, account.uid, account.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    const auto made = Logic::PrepareUploadMedia(Photo("full-1.jpg", 1),
-                                                core::utf8_to_wide(account.uid), L"Full title");
-    const auto waiting = Logic::BeginUploadJournal(*context, *made.Media);
-    ASSERT_NE(waiting, nullptr);
-    context->AddRecord(waiting);
-    const std::wstring traceGuid = waiting->GetGuid();
-    ASSERT_EQ(Tiles(*context), 1U);
-    const int counted = Counted(*context);
+    // Space comes back, then the same program signs in again (the connection came back), or the
+    // program is started again (nothing it knew in memory is left).
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restarted" : "signed in again");
+        const std::string guid8 = restart ? "m-0002" : "m-0001";
+        const std::wstring guid = core::utf8_to_wide(guid8);
+        const auto account = service.add_account(
+            std::string(restart ? "restart" : "again") + "-full@example.org", "secret");
+        provider->ClearRecords();
+        auto context = lumivale::test::SignIn(provider, account.uid, account.password);
+        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        const auto made =
+            Logic::PrepareUploadMedia(Photo("full-" + guid8 + ".jpg", restart ? 2 : 1),
+                                      core::utf8_to_wide(account.uid), L"Full title");
+        const auto waiting = Logic::BeginUploadJournal(*context, *made.Media);
+        ASSERT_NE(waiting, nullptr);
+        context->AddRecord(waiting);
+        const std::wstring traceGuid = waiting->GetGuid();
+        ASSERT_EQ(Tiles(*context), 1U);
+        const int counted = Counted(*context);
 
-    // The disk is full: the store's writes fail, and so do the copies of the photo's files
-    // (their names are taken, as no space is left for them).
-    const fs::path storage = core::to_path(context->GetStorageFolder());
-    for (const char* kind : {"original", "thumb"}) {
-        fs::create_directories(storage / kind / "m-0001.jpg");
+        // The disk is full: the store's writes fail, and so do the copies of the photo's files
+        // (their names are taken, as no space is left for them).
+        const fs::path storage = core::to_path(context->GetStorageFolder());
+        for (const char* kind : {"original", "thumb"}) {
+            fs::create_directories(storage / kind / (guid8 + ".jpg"));
+        }
+        disk.Fill();
+        Logic::RecordPutIOReq(provider, waiting).Execute();
+        ASSERT_EQ(provider->Count<Logic::Event::RecordPutSucceeded>(), 1U);
+        const auto listed = service.store().media_of(account.uid);
+        ASSERT_EQ(listed.size(), 1U);
+        ASSERT_EQ(listed.front().guid, guid8);
+        auto database = context->GetCacheDatabase();
+        ASSERT_FALSE(database->HasFinishedRecord(guid));
+        ASSERT_EQ(database->LoadUploadJobs().size(), 1U) << "the trace is left in the store";
+
+        // Said as on the service but not recorded here; shown and counted once.
+        EXPECT_TRUE(context->IsUnrecorded(guid));
+        EXPECT_EQ(
+            provider->Events<Logic::Event::RecordPutSucceeded>().front().GetRecord()->GetGuid(),
+            guid);
+        EXPECT_EQ(Tiles(*context), 1U);
+        EXPECT_EQ(Counted(*context), counted + 1);
+
+        // Space comes back: the finish is recorded, the trace and its copies go, and nothing is
+        // offered or sent again.
+        disk.Free();
+        for (const char* kind : {"original", "thumb"}) {
+            fs::remove_all(storage / kind / (guid8 + ".jpg"));
+        }
+        if (restart) {
+            lumivale::test::WaitForQueuedJobs();
+            provider->ResetUserContext();
+            context.reset();
+            provider->ClearRecords();
+            context = lumivale::test::SignIn(provider, account.uid, account.password);
+            database = context->GetCacheDatabase();
+        }
+        service.clear_requests();
+        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        EXPECT_TRUE(lumivale::test::OfferedUploads(*context).empty());
+        EXPECT_EQ(Tiles(*context), 1U);
+        EXPECT_EQ(Counted(*context), counted + 1);
+        EXPECT_TRUE(database->HasFinishedRecord(guid));
+        EXPECT_TRUE(database->LoadUploadJobs().empty());
+        EXPECT_FALSE(context->IsUnrecorded(guid));
+        EXPECT_FALSE(fs::exists(storage / "original" /
+                                (core::to_path(traceGuid).filename().string() + ".jpg")));
+        EXPECT_TRUE(service.requests_to("/putmedia").empty());
+        const auto after = service.store().media_of(account.uid);
+        ASSERT_EQ(after.size(), 1U);
+        EXPECT_EQ(after.front().description, "Full title");
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
     }
-    disk.Fill();
-    Logic::RecordPutIOReq(provider, waiting).Execute();
-    ASSERT_EQ(provider->Count<Logic::Event::RecordPutSucceeded>(), 1U);
-    const auto listed = service.store().media_of(account.uid);
-    ASSERT_EQ(listed.size(), 1U);
-    const std::wstring guid = core::utf8_to_wide(listed.front().guid);
-    ASSERT_EQ(guid, L"m-0001");
-    const auto database = context->GetCacheDatabase();
-    ASSERT_FALSE(database->HasFinishedRecord(guid));
-    ASSERT_EQ(database->LoadUploadJobs().size(), 1U) << "the trace is left in the store";
-
-    // Said as on the service but not recorded here; shown and counted once.
-    EXPECT_TRUE(context->IsUnrecorded(guid));
-    EXPECT_EQ(provider->Events<Logic::Event::RecordPutSucceeded>().front().GetRecord()->GetGuid(),
-              guid);
-    EXPECT_EQ(Tiles(*context), 1U);
-    EXPECT_EQ(Counted(*context), counted + 1);
-
-    // Space comes back and the account signs in again (the connection came back): the finish is
-    // recorded, the trace goes, and nothing is offered or sent again.
-    disk.Free();
-    ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    EXPECT_EQ(Tiles(*context), 1U);
-    EXPECT_EQ(Counted(*context), counted + 1);
-    EXPECT_TRUE(database->HasFinishedRecord(guid));
-    EXPECT_TRUE(database->LoadUploadJobs().empty());
-    EXPECT_FALSE(context->IsUnrecorded(guid));
-    EXPECT_FALSE(fs::exists(core::to_path(context->GetStorageFolder()) / "original" /
-                            (core::to_path(traceGuid).filename().string() + ".jpg")));
-    EXPECT_EQ(service.store().media_of(account.uid).size(), 1U);
 }
 
 }  // namespace

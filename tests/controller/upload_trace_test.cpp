@@ -23,6 +23,7 @@
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_lookup.h"
+#include "logic/model/base_record.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
@@ -221,7 +222,7 @@ TEST_F(UploadTraceTest, ATraceOfAFinishedUploadIsDroppedAtTheNextStart) {
 
 // A trace whose copies are gone is dropped with a message naming the photo, at the start and when
 // an upload of it is asked for; the service is never asked to reserve anything for it. One the
-// service committed stays without its copies, and finishing it only sends its title.
+// service committed is finished at the start without its copies: only its title is sent.
 TEST_F(UploadTraceTest, ATraceWithoutItsCopiesIsDroppedWithAMessage) {
     const auto gone = LeftByAKill(photos[0]);
     const auto kept = LeftByAKill(photos[1]);
@@ -235,25 +236,17 @@ TEST_F(UploadTraceTest, ATraceWithoutItsCopiesIsDroppedWithAMessage) {
             core::to_path(trace->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
     }
 
+    service.clear_requests();
     Restart();
-    Records offered = Offered();
-    ASSERT_EQ(offered.size(), 2U);
-    const auto titleOnly = std::find_if(offered.begin(), offered.end(), [](const auto& record) {
-        return Logic::IsKnownCommitted(*record);
-    });
-    ASSERT_NE(titleOnly, offered.end());
-    const std::shared_ptr<Logic::Record> finished = *titleOnly;
-    offered.erase(titleOnly);
+    // The committed one is finished at the start: only its title is sent.
+    const Records offered = Offered();
+    ASSERT_EQ(offered.size(), 1U);
     EXPECT_EQ(Logic::OriginalFileName(*offered[0]), L"Harbour.jpg");
     EXPECT_EQ(FailureTexts(), std::vector<std::wstring>{Logic::MissingCopiesText(L"g-7.jpg")});
     EXPECT_FALSE(FileOf(gone, Logic::RecordStreamType::Thumb));
-
-    service.clear_requests();
-    EXPECT_TRUE(Logic::RecordPutIOReq(provider, finished).Execute());
     EXPECT_TRUE(service.requests_to("/putmedia").empty());
     EXPECT_EQ(service.store().media_of(alice.uid).at(0).description, "Title");
-    EXPECT_EQ(finished->GetGuid(), core::utf8_to_wide(onService));
-    EXPECT_FALSE(finished->IsUploadPending());
+    EXPECT_TRUE(context->GetCacheDatabase()->HasFinishedRecord(core::utf8_to_wide(onService)));
 
     // Its files go while it is offered: the upload asked for drops it instead of reserving.
     fs::remove(
@@ -280,14 +273,14 @@ std::vector<std::wstring> ShownGuids(const std::string& uid,
 
 // A trace that cannot say whether its photo reached the service (its commit mark lost, or another
 // program finished it under an id of its own) is looked up in the service's listing before the
-// user is told to add the photo again or anything is sent: found there, the photo gets its title
-// and shows once.
+// user is told to add the photo again, it is offered, or anything is sent: found there, the
+// photo gets its title and shows once.
 TEST_F(UploadTraceTest, AWaitingUploadTheServiceHasIsFinishedThere) {
     struct Case {
         const char* what;
         bool reservedListed;  // the trace's reserved id is the listed photo's
         bool copiesKept;      // false: its copies were gone at the start
-        bool goneLater;       // its copies went while it was offered
+        bool listedLater;     // listed only while it was offered here, its copies gone since
     };
     const Case cases[] = {
         {"committed, its mark lost, its copies gone", true, false, false},
@@ -301,8 +294,11 @@ TEST_F(UploadTraceTest, AWaitingUploadTheServiceHasIsFinishedThere) {
         ASSERT_NE(trace, nullptr);
         // On the service untitled when its own reservation was committed, titled when another
         // run finished it.
-        const std::string listed = service.add_photo(alice.uid, item.reservedListed ? "" : "Title",
-                                                     {{"original.name", "g-7.jpg"}});
+        const auto list = [&] {
+            return service.add_photo(alice.uid, item.reservedListed ? "" : "Title",
+                                     {{"original.name", "g-7.jpg"}});
+        };
+        std::string listed = item.listedLater ? std::string() : list();
         Logic::NoteReserved(*context, trace,
                             item.reservedListed ? core::utf8_to_wide(listed)
                                                 : L"/someone/2026-01-01/photo/never-committed");
@@ -312,12 +308,11 @@ TEST_F(UploadTraceTest, AWaitingUploadTheServiceHasIsFinishedThere) {
         }
         service.clear_requests();
         Restart();
-        if (item.copiesKept) {
+        if (item.listedLater) {
             const Records offered = Offered();
             ASSERT_EQ(offered.size(), 1U);
-            if (item.goneLater) {
-                offered[0]->RemoveStreamFiles();
-            }
+            listed = list();
+            offered[0]->RemoveStreamFiles();
             EXPECT_TRUE(Logic::RecordPutIOReq(provider, offered[0]).Execute());
             const auto done = provider->Events<Ev::RecordPutSucceeded>();
             ASSERT_EQ(done.size(), 1U);
@@ -554,6 +549,44 @@ TEST_F(UploadTraceTest, ACommitHeldPastAKillIsNeverDoubled) {
         });
         Restart();
     }
+}
+
+// A command-line upload killed once its title reached the service; the running client's listing
+// saw the photo, and the client's next start finds the trace finished and drops it. The same
+// command run again finds the photo by its file and sends nothing again.
+TEST_F(UploadTraceTest, ACommandUploadTheClientFoundFinishedIsNotSentAgain) {
+    const fs::path folder = lumivale::test::PrivateHome() / "seen";
+    fs::create_directories(folder);
+    const std::vector<std::string> upload = {"--user", alice.uid, "upload", photos[0].string(),
+                                             "Title"};
+    service.fail(lumivale::test::FaultKind::stall, "/xml/1.0/updatedescription", 1);
+    {
+        lumivale::test::CliChild child(upload, alice.password, folder);
+        ASSERT_TRUE(service.wait_for_stalls(1));
+        child.Kill();
+    }
+    service.clear_faults();
+    service.release_stalls();
+    ASSERT_TRUE(lumivale::test::WaitUntil([&] {
+        const auto media = service.store().media_of(alice.uid);
+        return media.size() == 1 && media[0].description == "Title";
+    }));
+    const std::string guid = service.store().media_of(alice.uid)[0].guid;
+    // What the running client's listing keeps of the photo.
+    auto seen = std::make_shared<Logic::PhotoRecord>();
+    seen->SetOwner(core::utf8_to_wide(alice.uid));
+    seen->SetGuid(core::utf8_to_wide(guid));
+    seen->SetDescription(L"Title");
+    ASSERT_TRUE(context->GetCacheDatabase()->SaveRecords({seen}));
+    Restart();
+    EXPECT_TRUE(Offered().empty());
+    EXPECT_TRUE(context->GetCacheDatabase()->LoadUploadJobs().empty());
+
+    const auto again = lumivale::test::CliChild(upload, alice.password, folder).Wait();
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.out, "Uploaded " + photos[0].filename().string() + " as " + guid + "\n")
+        << again.err;
+    EXPECT_EQ(service.store().media_of(alice.uid).size(), 1U);
 }
 
 // With the cache database held by another program past its wait, the upload is refused with the

@@ -338,8 +338,11 @@ TEST_F(CliUpload, ABatchTheClientKeptIsFoldedInAndTheCommandFinishesItsOwnPhoto)
 // second copy, telling nobody to add it again; nothing is left waiting for the client to send.
 TEST_F(CliUpload, ATraceADamagedStoreLostIsReconciledWithTheService) {
     unsigned seed = 81;
-    for (const char* damaged : {"user_record_attributes", "upload_jobs"}) {
-        SCOPED_TRACE(damaged);
+    // The last: nothing of the trace can be read, and the repair says that uploads were lost.
+    const std::vector<std::vector<const char*>> cases = {
+        {"user_record_attributes"}, {"upload_jobs"}, {"upload_jobs", "user_record_attributes"}};
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged.back());
         ++seed;
         const std::string uid = NewAccount("damaged-" + std::to_string(seed), seed);
         ASSERT_NO_FATAL_FAILURE(KilledAt(uid, "/xml/1.0/updatedescription"));
@@ -348,7 +351,9 @@ TEST_F(CliUpload, ATraceADamagedStoreLostIsReconciledWithTheService) {
             return media.size() == 1 && media[0].description == Title;
         }));
         ASSERT_EQ(Waiting(uid), 1U);
-        DamagePageOf(home_ / "Pictures" / "Lumivale" / uid / "metadata" / (uid + ".db"), damaged);
+        for (const char* table : damaged) {
+            DamagePageOf(home_ / "Pictures" / "Lumivale" / uid / "metadata" / (uid + ".db"), table);
+        }
 
         const CliRun again = Run(uid);
         ExpectOnePhotoFinished(uid, again);

@@ -178,8 +178,11 @@ std::wstring ListedAfterRepair(Session& session, UploadTrace& trace, const std::
             found.clear();  // deleted since it was listed: sent anew
         }
     }
+    // Only what is truly gone is named: this photo, found, is not; nor, once it is found, are
+    // uploads of which nothing could be read (it may be the one, and a photo added again after
+    // this repair is looked up on the service before it is sent).
     for (const auto& gone : lost) {
-        if (found.empty() || gone != name) {
+        if (found.empty() || (!gone.empty() && gone != name)) {
             std::cerr << Printable(Logic::LostUploadText(gone)) << "\n";
         }
     }

@@ -2,6 +2,7 @@
 // registered from it.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -75,6 +76,19 @@ void UserContext::RestoreUploadJobs() {
             StoreBusyNote = text;
         }
         RecordList waiting;
+        // The service's listing, read once when needed; once the service could not be asked,
+        // it is not asked again in this start.
+        std::optional<ListedPhotos> listed;
+        bool unanswered = false;
+        std::wstring onService;  // the id of the photo found there
+        const auto finish = [&](const Record& record) {
+            onService.clear();
+            const ListedUpload found = unanswered
+                                           ? ListedUpload::Unknown
+                                           : FinishOnService(*this, record, &listed, &onService);
+            unanswered = found == ListedUpload::Unknown;
+            return found;
+        };
         for (const auto& record : stored) {
             record->SetFolder(GetStorageFolder());
             if (cancelled.count(record->GetGuid()) != 0) {
@@ -86,13 +100,26 @@ void UserContext::RestoreUploadJobs() {
             const WaitingUpload state = CheckWaitingUpload(*this, *record);
             switch (state) {
                 case WaitingUpload::Offer:
+                    // A kill or a full disk may have cut its upload short after the service took
+                    // the photo: one the service holds is finished there (titled) and not
+                    // offered again; the listing shows it.
+                    if (finish(*record) == ListedUpload::OnService) {
+                        core::log::write(2, L"A waiting upload is on the service already: " +
+                                                OriginalFileName(*record));
+                        RecordFinishedElsewhere(*this, record, onService);
+                        break;
+                    }
                     waiting.push_back(record);
                     break;
                 case WaitingUpload::Finished:
-                    // Killed after its finished record was saved: that record shows the photo.
+                    // Killed after its finished record was saved: that record shows the photo,
+                    // which gets the title its upload may not have sent.
+                    if (finish(*record) == ListedUpload::Unknown) {
+                        break;  // asked again at the next start
+                    }
                     core::log::write(
                         2, L"A waiting upload was finished already: " + OriginalFileName(*record));
-                    DropUploadJournal(*this, record);
+                    RecordFinishedElsewhere(*this, record, ReservedGuid(*record));
                     break;
                 case WaitingUpload::CopiesMissing: {
                     // Killed while its copies were being made: they are made again from its photo.
@@ -110,10 +137,10 @@ void UserContext::RestoreUploadJobs() {
                 }
                 case WaitingUpload::DetailsLost:
                     // Its trace cannot say whether it reached the service: the listing can.
-                    switch (FinishOnService(*this, *record)) {
+                    switch (finish(*record)) {
                         case ListedUpload::OnService:
                             // The listing read later in the sign-in shows the photo.
-                            DropUploadJournal(*this, record);
+                            RecordFinishedElsewhere(*this, record, onService);
                             break;
                         case ListedUpload::Unknown:
                             break;  // asked again at the next start

@@ -343,6 +343,9 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
                     provider.Fire(Event::RecordPutSucceeded(File, shown));
                     return true;
                 }
+            } else if (!PendingRecord && ReservedGuid(*Journal).empty()) {
+                // After a repair that lost uploads, the photo may be on the service already.
+                AdoptAfterRepair(*context, Journal);
             }
             if (IsKnownCommitted(*pending) && !ServiceHas(ReservedGuid(*pending))) {
                 // Marked committed, but the service does not have it: it is sent again.

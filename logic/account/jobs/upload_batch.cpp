@@ -26,11 +26,12 @@ UploadBatch::UploadBatch(const std::vector<std::wstring>& files, std::wstring de
 
 UploadBatch::~UploadBatch() = default;
 
-std::wstring KeptRefusalText(bool busy) {
-    return busy ? L"The photo store is busy in another program. The photo is kept on this "
-                  L"computer and offered for upload at the next sign-in."
-                : L"The photo could not be recorded in the photo store. It is kept on this "
-                  L"computer and offered for upload at the next sign-in.";
+std::wstring KeptRefusalText(bool busy, const std::wstring& file) {
+    const std::wstring folder = core::from_path(core::to_path(file).parent_path());
+    return (busy ? L"The photo store is busy in another program, so the photo is not sent now."
+                 : L"The photo could not be recorded in the photo store, so it is not sent now.") +
+           std::wstring(L" It is offered for upload at the next sign-in from its folder, ") +
+           folder + L", where it must stay until then.";
 }
 
 namespace {
@@ -120,8 +121,9 @@ void UploadBatch::Write(UserContext& context) {
     const bool kept = Kept != nullptr;
     for (Entry& entry : Entries) {
         if (std::exchange(entry.Trace, nullptr)) {
-            entry.Refusal = kept ? KeptRefusalText(*failure == UploadTraceFailure::StoreBusy)
-                                 : UploadRefusalText(*failure);
+            entry.Refusal =
+                kept ? KeptRefusalText(*failure == UploadTraceFailure::StoreBusy, entry.File)
+                     : UploadRefusalText(*failure);
         }
     }
 }

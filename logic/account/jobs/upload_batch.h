@@ -72,7 +72,8 @@ private:
     std::mutex Lock;
 };
 
-// What a photo of a batch that the store refused is told, its trace being kept beside the store.
-std::wstring KeptRefusalText(bool busy);
+// What a photo of a batch that the store refused is told, its trace being kept beside the store:
+// the trace names the chosen file, which the next sign-in uploads from the folder it is in.
+std::wstring KeptRefusalText(bool busy, const std::wstring& file);
 
 }  // namespace Logic

@@ -308,4 +308,33 @@ void DropUploadJournal(UserContext& context, const std::shared_ptr<Record>& jour
     journal->RemoveStreamFiles();
 }
 
+void RecordFinishedElsewhere(UserContext& context, const std::shared_ptr<Record>& trace,
+                             const std::wstring& guid) {
+    const auto database = context.GetCacheDatabase();
+    if (!database || guid.empty()) {
+        DropUploadJournal(context, trace);
+        return;
+    }
+    const std::wstring source = trace->GetAttribute(SourceAttribute);
+    if (database->HasFinishedRecord(guid)) {
+        if (!source.empty()) {
+            database->SetFinishedAttribute(guid, SourceAttribute, source);
+        }
+        DropUploadJournal(context, trace);
+        return;
+    }
+    trace->RemoveStreamFiles();
+    if (!database->SetRecordGuid(trace->GetGuid(), guid)) {
+        DropUploadJournal(context, trace);
+        return;
+    }
+    trace->SetGuid(guid);
+    trace->SetUploadPending(false);
+    for (const wchar_t* name :
+         {ReservedAttribute, CommittedAttribute, WaitingAttribute, RepairedAttribute}) {
+        trace->SetAttribute(name, std::wstring());
+    }
+    database->SaveRecords({trace});
+}
+
 }  // namespace Logic

@@ -103,6 +103,13 @@ void ClearUploadTrace(UserContext& context, const std::shared_ptr<Record>& recor
 
 // Removes the trace: the record's database rows and its files.
 void DropUploadJournal(UserContext& context, const std::shared_ptr<Record>& journal);
+// The waiting upload's photo is on the service as `guid`, finished there by a start: its trace
+// becomes that photo's finished record in the store (its copies go: the service has the photo),
+// or, when the store holds that record already, the trace goes. Either way the finished record
+// keeps the file the trace names as its source, so that the command-line upload run again for
+// that file finds the photo instead of sending it again.
+void RecordFinishedElsewhere(UserContext& context, const std::shared_ptr<Record>& trace,
+                             const std::wstring& guid);
 
 // The attributes of the trace; they are never sent to the service.
 inline constexpr wchar_t ReservedAttribute[] = L"upload.guid";

@@ -20,6 +20,7 @@
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/store/cache_database.h"
 
 namespace Logic {
 
@@ -74,14 +75,20 @@ bool HoldsCopy(const std::wstring& token, const Interop::Media& listed,
 
 }  // namespace
 
-std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std::wstring& uid,
-                                           const std::wstring& folder, const ListedKey& key) {
+ListedPhotos ListAccountPhotos(const std::wstring& token, const std::wstring& uid,
+                               const std::wstring& folder) {
     auto owner = std::make_shared<Interop::Contact>(uid, Interop::ContactStatus::Unknown());
     const auto reply = Interop::GetUserMediaRequest(owner, token, folder).Invoke();
     if (!reply) {
         throw core::core_exception("The service sent no listing of the account's photos.");
     }
-    const auto listed = reply->GetAllMedia();
+    return reply->GetAllMedia();
+}
+
+std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std::wstring& uid,
+                                           const std::wstring& folder, const ListedKey& key,
+                                           const ListedPhotos* given) {
+    const ListedPhotos listed = given ? *given : ListAccountPhotos(token, uid, folder);
     if (!key.Reserved.empty()) {
         for (const auto& media : listed) {
             if (media->GetGuid() == key.Reserved) {
@@ -152,6 +159,24 @@ std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record
                        record.GetDescription(), KeptCopy(record)});
 }
 
+namespace {
+
+// The listed photo of the waiting upload, the listing read once for all of a start's look-ups.
+std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record& record,
+                                              std::optional<ListedPhotos>& listed) {
+    const std::wstring token = context.GetAuthorizationToken();
+    const std::wstring folder = MetadataFolder(context.GetStorageFolder());
+    if (!listed) {
+        listed = ListAccountPhotos(token, context.GetUid(), folder);
+    }
+    return FindListed(token, context.GetUid(), folder,
+                      {ReservedGuid(record), record.GetAttribute(OriginalNameAttribute),
+                       record.GetDescription(), KeptCopy(record)},
+                      &*listed);
+}
+
+}  // namespace
+
 void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstring& title) {
     if (listed.GetDescription() == title) {
         return;
@@ -167,16 +192,29 @@ void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstrin
     listed.SetDescription(title);
 }
 
-ListedUpload FinishOnService(UserContext& context, const Record& record) noexcept {
+ListedUpload FinishOnService(UserContext& context, const Record& record,
+                             std::optional<ListedPhotos>* listing, std::wstring* guid) noexcept {
     try {
         if (context.IsGuest()) {
             return ListedUpload::NotListed;  // the guest's photos wait only here
         }
-        const auto listed = FindOnService(context, record);
+        std::optional<ListedPhotos> own;
+        const auto listed = FindOnService(context, record, listing ? *listing : own);
         if (!listed) {
             return ListedUpload::NotListed;
         }
-        SendTitleTo(context, *listed, record.GetDescription());
+        // Only a title the upload never sent is sent: one given since stays.
+        Interop::GetDescriptionRequest(context.GetAuthorizationToken(), {listed}).Invoke();
+        if (listed->GetError()) {
+            throw core::core_exception("The title of " + core::wide_to_utf8(listed->GetGuid()) +
+                                       " could not be read.");
+        }
+        if (listed->GetDescription().empty()) {
+            SendTitleTo(context, *listed, record.GetDescription());
+        }
+        if (guid != nullptr) {
+            *guid = listed->GetGuid();
+        }
         return ListedUpload::OnService;
     } catch (const std::exception& e) {
         try {
@@ -188,6 +226,31 @@ ListedUpload FinishOnService(UserContext& context, const Record& record) noexcep
         }
     }
     return ListedUpload::Unknown;
+}
+
+bool AdoptAfterRepair(UserContext& context, const std::shared_ptr<Record>& trace) {
+    const auto database = context.GetCacheDatabase();
+    if (context.IsGuest() || !database || !database->RepairedLately()) {
+        return false;
+    }
+    const auto copy = trace->GetStream(RecordStreamType::Original);
+    const std::wstring title = trace->GetDescription();
+    // Without a title only the copy tells the photo: an untitled one of the name may be another.
+    const auto listed =
+        FindListed(context.GetAuthorizationToken(), context.GetUid(),
+                   MetadataFolder(context.GetStorageFolder()),
+                   {L"", title.empty() ? L"" : trace->GetAttribute(OriginalNameAttribute), title,
+                    copy && !copy->IsEmpty() ? copy->GetLocalLink() : std::wstring()});
+    if (!listed) {
+        return false;
+    }
+    core::log::write(2, L"The photo " + OriginalFileName(*trace) + L" is on the service as " +
+                            listed->GetGuid() +
+                            L" from an upload a repair lost; it is not sent "
+                            L"again.");
+    NoteReserved(context, trace, listed->GetGuid());
+    NoteCommitted(&context, trace);
+    return true;
 }
 
 }  // namespace Logic
