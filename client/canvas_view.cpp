@@ -349,13 +349,11 @@ void CanvasView::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     if (event.GetLogin() == Logic::GetGuestLogin()) {
         CloseAllViews();
         controller->OpenGuestLoginFailWindow();
-    } else if (event.GetMessage() == Logic::CredentialRefusedText) {
-        // The kept credential of the account signing in (at start, or once the service answers
-        // again) no longer works: the sign-in view says why it opened.
+    } else {
+        // A sign-in of a named account failed (at start, with its kept credential refused or
+        // its folder unwritable, or once the service answers again): the sign-in view opens
+        // with its address and says why; one open already keeps what the user typed there.
         AskToSignInAgain(event.GetLogin(), event.GetMessage());
-    } else if (TopViewId() != Logic::ViewId::Login) {
-        CloseAllViews();
-        controller->OpenLoginWindow();
     }
 }
 

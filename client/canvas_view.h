@@ -91,6 +91,7 @@ private:
     // A change the service refused: the guest is offered registration; another account whose
     // credential was refused is led to the sign-in view with its address and the reason.
     void OfferRoadOn(const std::wstring& message);
+    // Opens the sign-in view with the account's address and the reason (unless it is open).
     void AskToSignInAgain(const std::wstring& login, const std::wstring& message);
 
     CanvasSurface* surface_;

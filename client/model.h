@@ -37,8 +37,8 @@ public:
     bool PanelsShown = true;
 
     // What the sign-in view says the next time it opens, and the address it fills in: why it
-    // was opened, when the service refused the account's credential (user-interface thread; the
-    // view empties it once shown).
+    // was opened, when a sign-in it did not start failed or the service refused the account's
+    // credential (user-interface thread; the view empties it once shown).
     struct SignInNotice {
         std::wstring login;
         std::wstring message;

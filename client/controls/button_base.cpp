@@ -262,16 +262,39 @@ void GdiUIButtonBaseImpl::focusInEvent(QFocusEvent*) {
 
 void GdiUIButtonBaseImpl::focusOutEvent(QFocusEvent*) {
     focused_ = false;
+    keyDown_ = 0;
     update();
+}
+
+bool GdiUIButtonBaseImpl::IsClickKey(int key) const {
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    return (enter && ClicksOnEnter()) || key == Qt::Key_Space;
+}
+
+void GdiUIButtonBaseImpl::keyPressEvent(QKeyEvent* event) {
+    if (!IsClickKey(event->key())) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat()) {
+        keyDown_ = event->key();
+    }
+    event->accept();
 }
 
 void GdiUIButtonBaseImpl::keyReleaseEvent(QKeyEvent* event) {
     const int key = event->key();
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (event->isAutoRepeat() || (enter && !ClicksOnEnter()) || (!enter && key != Qt::Key_Space)) {
+    if (!IsClickKey(key)) {
         QWidget::keyReleaseEvent(event);
         return;
     }
+    event->accept();
+    // Only the release of a key pressed here clicks: Enter pressed in a box whose press moved
+    // the focus here (the box was disabled) must not click this button on its release.
+    if (event->isAutoRepeat() || key != keyDown_) {
+        return;
+    }
+    keyDown_ = 0;
     QPointer<GdiUIButtonBaseImpl> alive(this);
     OnClick();
     if (alive) {

@@ -4,8 +4,10 @@
 // the parent's pixels with style flag 2), cross-fades between states on timer ticks counted by
 // an injectable clock (the timer ticks only while the button is shown), and tells its parent
 // what happened through Command (id, code): code 2 on every left press, 0 (clicked) on a release
-// over the pressed button and on Enter or Space. The click hook OnClick runs once per completed
-// click, just before code 0. Owned by its parent widget; user-interface thread only.
+// over the pressed button and on the release of Enter or Space pressed on the button (a key
+// pressed elsewhere, whose release reaches the button after the focus moved, clicks nothing).
+// The click hook OnClick runs once per completed click, just before code 0. Owned by its parent
+// widget; user-interface thread only.
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -117,6 +119,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -125,7 +128,12 @@ protected:
 private:
     int NewState() const;
     void StepFade(std::uint32_t now);
+    // Whether the key clicks the button (Enter or Space).
+    bool IsClickKey(int key) const;
 
+    // The click key pressed on the button and not released yet; 0 when none. It goes with the
+    // focus: a release elsewhere, or after the focus came back, clicks nothing.
+    int keyDown_ = 0;
     int id_;
     int imageId_;
     // Repaints while a fade runs; the paint steps the fade and stops it at its end.

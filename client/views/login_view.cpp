@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -17,6 +18,8 @@ namespace Client {
 namespace {
 
 constexpr int LoginBackground = 149;
+// The message label's width; its height follows the text.
+constexpr int MessageWidth = 330;
 
 std::wstring Read(const QLineEdit* box) {
     return box->text().toStdWString();
@@ -70,22 +73,40 @@ void LoginView::Layout() {
     if (!model) {
         return;
     }
-    OverlayView::Layout();
-    bool guest = false;
-    if (!model->IsContextEmpty()) {
-        const auto context = model->GetUserContext();
-        guest = context && context->IsGuest();
+    const auto context = model->IsContextEmpty() ? nullptr : model->GetUserContext();
+    const bool guest = context && context->IsGuest();
+    // With the guest signed in the message stands above the boxes, else below Sign In; a message
+    // longer than its room pushes what stands below it down by the height it needs, and the
+    // panel grows by as much (a plain row of its picture repeated), so it shows whole.
+    const int messageY = guest ? 40 : 180;
+    const int room = (guest ? 70 : 232 - 12) - messageY;
+    const QString text = MessageLabel()->text();
+    const int needed = text.isEmpty() ? 0 : MessageLabel()->heightForWidth(MessageWidth);
+    const int extra = std::max(0, needed - room);
+    const int stretchY = guest ? 60 : 226;
+    if (extra != messageExtra_ || stretchY != stretchY_) {
+        StretchPanel(0, stretchY);
+        StretchPanel(extra, stretchY);
+        messageExtra_ = extra;
+        stretchY_ = stretchY;
     }
-    Place(emailLabel_, 4, 70, 115, 25);
-    Place(passwordLabel_, 4, 100, 115, 25);
-    Place(signIn_, 125, 133);
-    Place(remember_, 225, 135);
-    Place(password_, 125, 100, 200, 22);
-    Place(email_, 125, 70, 200, 22);
-    PlaceChild(close_, 0, 0, signedIn_, -1, 232);
-    Place(reset_, 130, guest ? 177 : 232);
-    Place(newAccount_, 260, guest ? 177 : 232);
-    Place(MessageLabel(), 20, guest ? 40 : 180, 330, 40);
+    OverlayView::Layout();
+    const auto below = [&](int y) { return y > messageY ? y + extra : y; };
+    Place(emailLabel_, 4, below(70), 115, 25);
+    Place(passwordLabel_, 4, below(100), 115, 25);
+    Place(signIn_, 125, below(133));
+    Place(remember_, 225, below(135));
+    Place(password_, 125, below(100), 200, 22);
+    Place(email_, 125, below(70), 200, 22);
+    Place(reset_, 130, below(guest ? 177 : 232));
+    Place(newAccount_, 260, below(guest ? 177 : 232));
+    // Close has the buttons' row to itself with the guest; beside them, at the left, otherwise.
+    PlaceChild(close_, 0, 0, signedIn_, guest ? -1 : 20, below(232));
+    Place(MessageLabel(), 20, messageY, MessageWidth, room + extra);
+}
+
+void LoginView::OnMessageChanged() {
+    Layout();
 }
 
 void LoginView::OnDialogCommand(int id) {
@@ -200,12 +221,13 @@ void LoginView::Prefill() {
     if (recent == Logic::GetGuestLogin()) {
         recent.clear();
     }
-    // Opened because the account's credential was refused: its address, and why.
+    // Opened because a sign-in it did not start failed (at start, or the account's credential
+    // was refused): that account's address, and why.
     const Model::SignInNotice notice = std::exchange(model->Notice, {});
     if (!notice.login.empty()) {
         recent = notice.login;
-        SetMessage(notice.message);
     }
+    SetMessage(notice.message);
     email_->setText(QString::fromStdWString(recent));
     QLineEdit* focus = recent.empty() ? email_ : password_;
     SetFocusWindow(focus);
@@ -277,8 +299,11 @@ void LoginView::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     if (!pending_.empty() && pending_ == event.GetLogin()) {
         pending_.clear();
         SetMessage(event.GetMessage());
-        if (QWidget* focus = GetFocusWindow()) {
-            focus->setFocus();
+        // The password is what to type again: its box takes the keys, emptied, wherever the
+        // focus went while the sign-in ran.
+        SetFocusWindow(password_);
+        if (password_->isVisible()) {
+            password_->setFocus(Qt::OtherFocusReason);
         }
     }
 }

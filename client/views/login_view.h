@@ -1,6 +1,8 @@
 #pragma once
 // The sign-in overlay (view 1001): e-mail and password boxes, "Remember Me", "Sign In", "New
-// Account", "Password Reset" and, while somebody is signed in, "Close" (Escape closes only then).
+// Account", "Password Reset" and, while somebody is signed in, "Close" (Escape closes only
+// then). Its message shows whole: the panel grows for a long one.
+// A failure of its own sign-in gives the keys to the emptied password box.
 // Sign In refuses an address or password longer than the limit with a message, which goes when
 // that box changes or a sign-in starts; it builds the
 // account's context on the job worker thread and asks the controller to sign in; the result
@@ -50,6 +52,7 @@ public:
 
 protected:
     void OnHidden() override;
+    void OnMessageChanged() override;
     void RefreshBackgrounds() override;
 
 private:
@@ -72,6 +75,10 @@ private:
     GdiUIEmphasizedButton* close_;
     bool inputsEnabled_ = true;
     bool signedIn_ = false;
+    // The height added to the panel for a message longer than its room, and the row of the
+    // picture repeated for it.
+    int messageExtra_ = 0;
+    int stretchY_ = 0;
     // The address of the sign-in this view started, empty when none is pending.
     std::wstring pending_;
     // The account context that sign-in built (on the job worker thread).

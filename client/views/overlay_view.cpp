@@ -93,6 +93,7 @@ void OverlayView::SetMessage(const std::wstring& text) {
     refused_ = nullptr;
     if (message_ != nullptr) {
         message_->setText(QString::fromStdWString(text));
+        OnMessageChanged();
     }
 }
 

@@ -71,6 +71,9 @@ protected:
     virtual void PaintOver(QPainter& /*painter*/) {}
     // The view was hidden: password boxes are emptied here by the views that have them.
     virtual void OnHidden() {}
+    // The message label's text changed (SetMessage, SetRefusal, or its refusal went): a view
+    // that sizes itself to the message lays itself out again here; nothing here.
+    virtual void OnMessageChanged() {}
     // Renders again the parts that carry the pixels under them (the check box).
     virtual void RefreshBackgrounds() {}
 

@@ -1,7 +1,8 @@
 // The sign-in overlay over a recording controller: which account context a sign-in builds (on
 // the job thread) and what it remembers, the words it shows while its sign-in runs, the whole
 // text of both boxes, the password box never keeping a password, sign-ins started elsewhere, the
-// dialog keys, and the road on from a credential the service refused.
+// dialog keys and where they go after a sign-in, Close while somebody is signed in, the road on
+// from a credential the service refused, and the whole reason of a failure.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "logic/model/friend.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/guest_account.h"
+#include "logic/store/writable_folders.h"
 #include "overlay_fixture.h"
 
 namespace {
@@ -45,6 +47,13 @@ protected:
             inputs.push_back(login_->ButtonById(id));
         }
         return inputs;
+    }
+    // Makes the account the model's current one, as a sign-in or one kept offline does.
+    void UseAccount(const std::wstring& uid) {
+        auto settings =
+            std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(uid, L"secret"));
+        settings->MediaFolder = core::from_path(lumivale::test::TestHome() / "media");
+        model_->SetUserContext(std::make_shared<Logic::UserContext>(model_, settings));
     }
     bool InputsEnabled(bool enabled) const {
         for (QWidget* input : Inputs()) {
@@ -271,12 +280,7 @@ TEST_F(LoginTest, CloseAndEscapeOnlyWhileSignedIn) {
 TEST_F(LoginTest, ARefusedCredentialLeadsToSignInWithItsReasonAndOnlyTheGuestToJoin) {
     Logic::InstallSlideshow();
     Remember(L"");  // not remembered: the address comes from the account itself
-    const auto signInTo = [this](const std::wstring& uid) {
-        auto settings =
-            std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(uid, L"secret"));
-        settings->MediaFolder = core::from_path(lumivale::test::TestHome() / "media");
-        model_->SetUserContext(std::make_shared<Logic::UserContext>(model_, settings));
-    };
+    const auto signInTo = [this](const std::wstring& uid) { UseAccount(uid); };
     const std::wstring me = L"demo@example.org";
     const auto refusedBy = [this](const std::wstring& text) {
         return std::vector<std::pair<const char*, std::function<void()>>>{
@@ -319,6 +323,175 @@ TEST_F(LoginTest, ARefusedCredentialLeadsToSignInWithItsReasonAndOnlyTheGuestToJ
     model_->ResetUserContext();
     model_->Fire(Logic::Event::AccountLogInFailed(me, Logic::CredentialRefusedText));
     expectSignInBox(me);
+}
+
+// Enter in the password box does what a click on Sign In does, also while somebody is signed in
+// and Close shows (where the focus goes once the boxes are disabled, and where Enter's release
+// then arrives): the box stays, says that the sign-in runs, and keeps Close.
+TEST_F(LoginTest, EnterSignsInAsAClickOnSignInDoesAndTheBoxStays) {
+    Logic::InstallSlideshow();
+    Remember(L"");
+    UseAccount(L"demo@example.org");
+    model_->Fire(Logic::Event::AccountLogInSucceeded(L"demo@example.org"));
+    auto* close = login_->ButtonById(Client::LoginView::CloseButton);
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "a click on Sign In");
+        Open();
+        controller_->Clear();
+        ASSERT_TRUE(close->isVisible());
+        Type(login_->Email(), QStringLiteral("other@example.org"));
+        Type(login_->Password(), QStringLiteral("secret"));
+        if (enter) {
+            QTest::keyPress(login_->Password(), Qt::Key_Return);
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyRelease(focus != nullptr ? focus : canvas_.get(), Qt::Key_Return);
+        } else {
+            Click(login_->ButtonById(Client::LoginView::SignInButton));
+        }
+        ASSERT_TRUE(PumpUntil([this] { return controller_->Count(L"AccountLogin") == 1; }));
+        EXPECT_EQ(canvas_->TopViewId(), Client::LoginView::ViewId) << "the box stays";
+        EXPECT_EQ(Message(login_), QString::fromWCharArray(Client::Model::SigningInText));
+        EXPECT_TRUE(close->isVisible());
+        EXPECT_TRUE(close->isEnabled());
+        model_->Fire(Logic::Event::AccountLogInFailed(L"other@example.org", L"Unable to sign in."));
+        model_->CloseAllWindows();
+    }
+    model_->ResetUserContext();
+}
+
+// After a failed sign-in of its own the keys go to the emptied password box, wherever the focus
+// was before (the address box of a start without a remembered account, or Password Reset when
+// the user came back from it): what the user types next is the password, and Enter signs in.
+TEST_F(LoginTest, AFailedSignInGivesTheKeysToTheEmptiedPasswordBox) {
+    Remember(L"");
+    for (const bool backFromReset : {false, true}) {
+        SCOPED_TRACE(backFromReset ? "back from Password Reset" : "opened with no address");
+        Open();
+        controller_->Clear();
+        if (backFromReset) {
+            Click(login_->ButtonById(Client::LoginView::PasswordResetButton));
+            ASSERT_EQ(canvas_->TopViewId(), Client::ResetPasswordView::ViewId);
+            Click(reset_->Cancel());
+            ASSERT_EQ(canvas_->TopViewId(), Client::LoginView::ViewId);
+        }
+        Type(login_->Email(), QStringLiteral("me@example.org"));
+        Type(login_->Password(), QStringLiteral("wrong"));
+        Click(login_->ButtonById(Client::LoginView::SignInButton));
+        ASSERT_TRUE(PumpUntil([this] { return controller_->Count(L"AccountLogin") == 1; }));
+        model_->Fire(Logic::Event::AccountLogInFailed(L"me@example.org", Logic::LogInFailedText));
+        EXPECT_EQ(QApplication::focusWidget(), login_->Password());
+        EXPECT_TRUE(login_->Password()->text().isEmpty());
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClicks(focus != nullptr ? focus : canvas_.get(), QStringLiteral("secret"));
+        EXPECT_EQ(login_->Password()->text(), QStringLiteral("secret"));
+        Key(Qt::Key_Return);
+        EXPECT_TRUE(PumpUntil([this] { return controller_->Count(L"AccountLogin") == 2; }));
+        EXPECT_EQ(canvas_->TopViewId(), Client::LoginView::ViewId) << "not Reset Password";
+        model_->Fire(Logic::Event::AccountLogInFailed(L"me@example.org", Logic::LogInFailedText));
+        model_->CloseAllWindows();
+    }
+}
+
+// While an account is signed in the box has a Close that a click reaches (no other button over
+// it), also when it opened because the service refused the account's credential; Close leaves
+// the account signed in.
+TEST_F(LoginTest, WhileSignedInCloseShowsAndLeavesTheAccountSignedIn) {
+    Logic::InstallSlideshow();
+    Remember(L"");
+    const std::wstring me = L"demo@example.org";
+    struct Case {
+        const char* name;
+        std::wstring uid;
+        bool refused;  // the service then refused its credential
+    } cases[] = {
+        {"opened from the tray", me, false},
+        {"credential refused", me, true},
+        {"the guest, opened from the toolbar", Logic::GetGuestLogin(), false},
+    };
+    auto* close = login_->ButtonById(Client::LoginView::CloseButton);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseAccount(c.uid);
+        model_->Fire(Logic::Event::AccountLogInSucceeded(c.uid));
+        if (c.refused) {
+            model_->Fire(Logic::Event::FriendAddFailed(Logic::Friend(L"bea@x.org", 0),
+                                                       Logic::CredentialRefusedText));
+            ASSERT_TRUE(
+                PumpUntil([this] { return canvas_->TopViewId() == Client::LoginView::ViewId; }));
+        } else {
+            Open();
+        }
+        ASSERT_TRUE(close->isVisible());
+        EXPECT_EQ(login_->childAt(close->geometry().center()), close) << "nothing covers it";
+        Click(close);
+        EXPECT_EQ(canvas_->OpenCount(), 0u);
+        ASSERT_FALSE(model_->IsContextEmpty());
+        EXPECT_EQ(model_->GetUserContext()->GetUid(), c.uid) << "the account stays";
+        model_->Fire(Logic::Event::AccountLogOutSucceeded());
+        model_->ResetUserContext();
+    }
+}
+
+// A failure's reason shows whole, with the buttons (or, over the guest's slideshow, the boxes)
+// moved down for it and the panel grown to hold them; at a start whose sign-in failed (a
+// certificate that does not verify, a pictures folder that cannot be written) the box opens
+// with the account's address and that reason. Opened again without one, the panel is its own
+// size.
+TEST_F(LoginTest, AFailureShowsItsWholeReasonAlsoAtStart) {
+    Logic::InstallSlideshow();
+    const std::wstring me = L"me@example.org";
+    const std::wstring unwritable =
+        Logic::UnwritableFolderText({L"/home/someone/Pictures/Lumivale", L"Permission denied"});
+    struct Case {
+        const char* name;
+        std::wstring text;
+        bool atStart;  // else the view's own sign-in failed
+        bool guest;    // the guest is signed in (its layout)
+    } cases[] = {
+        {"certificate, at start", Logic::LogInUnverifiedText, true, false},
+        {"pictures folder, at start", unwritable, true, false},
+        {"certificate, signing in again", Logic::LogInUnverifiedText, false, false},
+        {"certificate, over the guest", Logic::LogInUnverifiedText, false, true},
+    };
+    const int ownHeight = login_->height();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Remember(me);
+        if (c.guest) {
+            UseAccount(Logic::GetGuestLogin());
+        }
+        if (c.atStart) {
+            model_->Fire(Logic::Event::AccountLogInFailed(me, c.text));
+            ASSERT_TRUE(
+                PumpUntil([this] { return canvas_->TopViewId() == Client::LoginView::ViewId; }));
+            EXPECT_EQ(login_->Email()->text(), QString::fromStdWString(me));
+            EXPECT_TRUE(login_->Password()->hasFocus());
+        } else {
+            Open();
+            SignIn(QString::fromStdWString(me), QStringLiteral("secret"));
+            model_->Fire(Logic::Event::AccountLogInFailed(me, c.text));
+        }
+        const QLabel* label = login_->MessageLabel();
+        ASSERT_EQ(label->text(), QString::fromStdWString(c.text));
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "cut off";
+        EXPECT_GT(label->heightForWidth(label->width()), 2 * label->fontMetrics().height())
+            << "a reason of more than two lines";
+        for (const QWidget* child : login_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisibleTo(login_)) {
+                continue;
+            }
+            const char* what = child->metaObject()->className();
+            EXPECT_TRUE(login_->rect().contains(child->geometry())) << what << " in the panel";
+            if (child != label) {
+                EXPECT_FALSE(child->geometry().intersects(label->geometry())) << what;
+            }
+        }
+        model_->CloseAllWindows();
+        model_->ResetUserContext();
+        Open();
+        EXPECT_EQ(login_->height(), ownHeight);
+        model_->CloseAllWindows();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The button base as a real widget: clicks by press and release, cancelled drags, keys, the
 // cross-fade arithmetic on a manual clock, and the state frames by their pixels; then the kinds'
 // sizes and the check box's toggling.
+#include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
 
@@ -75,6 +76,46 @@ TEST_F(ButtonTest, EnterAndSpaceClickTheFocusedButton) {
     QTest::keyClick(button, Qt::Key_Space);
     QTest::keyClick(button, Qt::Key_A);
     EXPECT_EQ(log.commands, (std::vector<std::pair<int, int>>{{42, 0}, {42, 0}}));
+}
+
+// A key clicks the button only when both its press and its release reached the button: a key
+// pressed in a box that gave the focus away (it was disabled by the press), or pressed here
+// before the focus left and came back, is released on the button without a click.
+TEST_F(ButtonTest, AKeyClicksOnlyTheButtonItWasPressedOn) {
+    auto* box = new QLineEdit(host.get());
+    box->setGeometry(100, 40, 80, 20);
+    box->show();
+    // The focus moves (and leaves) only in the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), lumivale::test::kHangGuardMs));
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool pressedOnButton;
+    } cases[] = {
+        {"Enter pressed in the box", Qt::Key_Return, false},
+        {"Space pressed in the box", Qt::Key_Space, false},
+        {"keypad Enter pressed in the box", Qt::Key_Enter, false},
+        {"Enter pressed here before the focus left", Qt::Key_Return, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.commands.clear();
+        if (c.pressedOnButton) {
+            button->setFocus();
+            QTest::keyPress(button, c.key);
+            box->setFocus();
+        } else {
+            box->setFocus();
+            QTest::keyPress(box, c.key);
+        }
+        button->setFocus();
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyRelease(button, c.key);
+        EXPECT_TRUE(log.commands.empty());
+        // The next whole key press on the button clicks it.
+        QTest::keyClick(button, c.key);
+        EXPECT_EQ(log.commands, (std::vector<std::pair<int, int>>{{42, 0}}));
+    }
 }
 
 TEST_F(ButtonTest, HoverFadesInAndLeavingReversesFromTwiceTheRest) {
