@@ -2,7 +2,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +17,103 @@
 
 namespace core {
 
+// The bytes Expat holds for one parser; an allocation that would take it past
+// expat_parser::max_held is refused (Expat then stops with "out of memory") and remembered.
+struct expat_memory_budget {
+    std::size_t held = 0;
+    bool refused = false;
+};
+
 namespace {
+
+// The budget that Expat's allocations on this thread count against; set around each Expat call.
+thread_local expat_memory_budget* current_budget = nullptr;
+
+class budget_scope {
+public:
+    explicit budget_scope(expat_memory_budget* budget) : previous_(current_budget) {
+        current_budget = budget;
+    }
+    ~budget_scope() { current_budget = previous_; }
+    budget_scope(const budget_scope&) = delete;
+    budget_scope& operator=(const budget_scope&) = delete;
+
+private:
+    expat_memory_budget* previous_;
+};
+
+// Each block Expat gets starts with its size and the budget it counts against, so that a free
+// or a realloc finds both whatever budget is current then.
+struct alignas(std::max_align_t) block_header {
+    std::size_t size;
+    expat_memory_budget* budget;
+};
+
+// True when the budget can take `more` bytes; otherwise the refusal is remembered.
+bool budget_takes(expat_memory_budget* budget, std::size_t more) {
+    if (budget == nullptr || more == 0) {
+        return true;
+    }
+    if (more > expat_parser::max_held || budget->held > expat_parser::max_held - more) {
+        budget->refused = true;
+        return false;
+    }
+    return true;
+}
+
+void* budget_malloc(std::size_t size) {
+    expat_memory_budget* budget = current_budget;
+    if (!budget_takes(budget, size) || size > SIZE_MAX - sizeof(block_header)) {
+        return nullptr;
+    }
+    auto* header = static_cast<block_header*>(std::malloc(sizeof(block_header) + size));
+    if (header == nullptr) {
+        return nullptr;
+    }
+    *header = {size, budget};
+    if (budget != nullptr) {
+        budget->held += size;
+    }
+    return header + 1;
+}
+
+void budget_free(void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    block_header* header = static_cast<block_header*>(block) - 1;
+    if (header->budget != nullptr) {
+        header->budget->held -= header->size;
+    }
+    std::free(header);
+}
+
+void* budget_realloc(void* block, std::size_t size) {
+    if (block == nullptr) {
+        return budget_malloc(size);
+    }
+    block_header* header = static_cast<block_header*>(block) - 1;
+    const block_header old = *header;
+    if (!budget_takes(old.budget, size > old.size ? size - old.size : 0) ||
+        size > SIZE_MAX - sizeof(block_header)) {
+        return nullptr;
+    }
+    auto* moved = static_cast<block_header*>(std::realloc(header, sizeof(block_header) + size));
+    if (moved == nullptr) {
+        return nullptr;
+    }
+    moved->size = size;
+    if (old.budget != nullptr) {
+        old.budget->held = old.budget->held - old.size + size;
+    }
+    return moved + 1;
+}
+
+const XML_Memory_Handling_Suite budget_suite = {&budget_malloc, &budget_realloc, &budget_free};
+
+std::string mebibytes(std::size_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
 
 void assign_local_name(const char* name, std::wstring& out) {
     const char* colon = std::strchr(name, ':');
@@ -140,7 +240,11 @@ int refuse_external(XML_Parser /*parser*/, const XML_Char* /*context*/, const XM
 
 }  // namespace
 
-expat_parser::expat_parser() : parser_(XML_ParserCreate(nullptr)) {
+expat_parser::expat_parser() : budget_(std::make_unique<expat_memory_budget>()), parser_(nullptr) {
+    {
+        const budget_scope scope(budget_.get());
+        parser_ = XML_ParserCreate_MM(nullptr, &budget_suite, nullptr);
+    }
     if (parser_ == nullptr) {
         throw std::runtime_error("Cannot create the Expat XML Parser");
     }
@@ -152,7 +256,10 @@ expat_parser::expat_parser() : parser_(XML_ParserCreate(nullptr)) {
 }
 
 expat_parser::~expat_parser() {
-    XML_ParserFree(parser_);
+    {
+        const budget_scope scope(budget_.get());
+        XML_ParserFree(parser_);
+    }
     bridge_.reset();
 }
 
@@ -172,12 +279,28 @@ void expat_parser::parse(const char* data, std::size_t size, xml_content_handler
     bridge_->element_names.entries.reserve(known_name_limit);
     bridge_->attribute_names.entries.reserve(known_name_limit);
     pending_ = nullptr;
+    budget_->refused = false;
     handler->start_document();
-    const XML_Status status = XML_Parse(parser_, data, static_cast<int>(size), 1);
+    // The text goes to Expat in pieces, the last one marked final, so that Expat's buffer holds
+    // only the part of the document it has not read yet.
+    XML_Status status = XML_STATUS_OK;
+    {
+        const budget_scope scope(budget_.get());
+        std::size_t at = 0;
+        do {
+            const std::size_t piece = std::min(feed_size, size - at);
+            const bool last = at + piece == size;
+            status = XML_Parse(parser_, data + at, static_cast<int>(piece), last ? 1 : 0);
+            at += piece;
+        } while (status == XML_STATUS_OK && at < size);
+    }
     if (pending_) {
         std::exception_ptr error = pending_;
         pending_ = nullptr;
         std::rethrow_exception(error);
+    }
+    if (status != XML_STATUS_OK && budget_->refused) {
+        throw_malformed("more than " + mebibytes(max_held) + " of the document held at once");
     }
     if (status != XML_STATUS_OK) {
         throw_malformed(XML_ErrorString(XML_GetErrorCode(parser_)));
@@ -238,6 +361,19 @@ void expat_parser::on_start(void* self, const char* name, const char** attrs) {
             parser->throw_malformed("elements nested more than " + std::to_string(max_depth) +
                                     " levels deep");
         }
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+        for (const char** a = attrs; a != nullptr && *a != nullptr; a += 2) {
+            ++count;
+            bytes += std::strlen(a[0]) + std::strlen(a[1]);
+        }
+        if (count > max_attributes) {
+            parser->throw_malformed("an element with more than " + std::to_string(max_attributes) +
+                                    " attributes");
+        }
+        if (bytes > max_text) {
+            parser->throw_malformed("attributes of one element longer than " + mebibytes(max_text));
+        }
         bridge.raw_text.clear();
         bridge_type::known_name* element = find_name(bridge.element_names, name, true, bridge.name);
         if (element != nullptr) {
@@ -295,7 +431,11 @@ void expat_parser::on_text(void* self, const char* text, int length) {
         return;
     }
     try {
-        parser->bridge_->raw_text.append(text, static_cast<std::size_t>(length));
+        std::string& raw_text = parser->bridge_->raw_text;
+        if (static_cast<std::size_t>(length) > max_text - raw_text.size()) {
+            parser->throw_malformed("text of one element longer than " + mebibytes(max_text));
+        }
+        raw_text.append(text, static_cast<std::size_t>(length));
     } catch (...) {
         parser->fail(std::current_exception());
     }

@@ -2,8 +2,9 @@
 // An event-driven XML reader over Expat: parses one whole UTF-8 text or file and reports elements
 // (local names, prefix removed), attribute maps and the character data gathered up to each element
 // end to a content handler, all as wide text. One parser serves one parse on one thread. Malformed
-// XML, and a document that nests elements deeper than max_depth, throws core::expat_exception;
-// an exception from the handler leaves parse unchanged. External entities are never loaded.
+// XML, and a document past one of the reader's bounds (nesting, attributes of an element, bytes of
+// an element's text or attributes, bytes Expat holds), throws core::expat_exception; an exception
+// from the handler leaves parse unchanged. External entities are never loaded.
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 struct XML_ParserStruct;
 
 namespace core {
+
+struct expat_memory_budget;
 
 // Receives one parse's document, element and text events; each hook does nothing here.
 template <class Char>
@@ -75,6 +78,18 @@ public:
     // reads (a few levels), low enough that a hostile document of nested elements costs little
     // memory before it is refused.
     static constexpr std::size_t max_depth = 256;
+    // The most attributes one element may have: the service writes a few per element; each
+    // attribute costs a map node, so a start tag of millions of short attributes is refused.
+    static constexpr std::size_t max_attributes = 256;
+    // The most bytes (UTF-8) of character data gathered for one element, and of the names and
+    // values of one element's attributes: the service's texts are names and titles of a few
+    // hundred bytes; both are held as wide text, four bytes a character.
+    static constexpr std::size_t max_text = 1U << 20;
+    // The most bytes Expat may hold at once (the unread part of a tag, the names it has met, an
+    // element's attribute list, its own buffer): the document is handed over in pieces of
+    // feed_size, so a document of well-formed small tags keeps Expat well below it.
+    static constexpr std::size_t max_held = 16U << 20;
+    static constexpr std::size_t feed_size = 1U << 20;
 
     expat_parser();
     ~expat_parser();
@@ -93,6 +108,8 @@ private:
     [[noreturn]] void throw_malformed(const std::string& what) const;
     void fail(std::exception_ptr error);
 
+    // Declared before the parser: Expat's blocks are counted against it until the parser is freed.
+    std::unique_ptr<expat_memory_budget> budget_;
     XML_ParserStruct* parser_;
     std::shared_ptr<expat_content_handler_impl<wchar_t>> bridge_;
     std::exception_ptr pending_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -148,6 +149,103 @@ TEST(Xml, NestingPastTheLimitIsMalformed) {
                      "line: 1, column: 768");
     }
     EXPECT_EQ(r.calls.size(), limit + 1);
+}
+
+// Largest attribute map and text a handler received, and whether the document ended.
+class sizes : public core::xml_content_handler {
+public:
+    void start_element(const std::wstring&, const core::xml_attributes& attrs) override {
+        attributes = std::max(attributes, attrs.size());
+        for (const auto& [key, value] : attrs) {
+            value_chars = std::max(value_chars, value.size());
+        }
+        ++elements;
+    }
+    void characters(const std::wstring& chars) override {
+        text_chars = std::max(text_chars, chars.size());
+    }
+    void end_document() override { ended = true; }
+    std::size_t attributes = 0;
+    std::size_t value_chars = 0;
+    std::size_t text_chars = 0;
+    std::size_t elements = 0;
+    bool ended = false;
+};
+
+std::string with_attributes(std::size_t count) {
+    std::string text = "<a";
+    text.reserve(count * 12);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += " n";
+        text += std::to_string(i);
+        text += "=''";
+    }
+    return text + "/>";
+}
+
+// One attribute v whose value has `length` bytes, so that the element's attributes have
+// length + 1 bytes.
+std::string with_value(std::size_t length) {
+    return "<a v=\"" + std::string(length, 'x') + "\"/>";
+}
+
+// A text of `length` bytes, starting just before the first piece handed to Expat ends.
+std::string with_text(std::size_t length) {
+    const std::string head = "<a>" + std::string(core::expat_parser::feed_size - 10, ' ') + "<b>";
+    return head + std::string(length, 'x') + "</b></a>";
+}
+
+// The reader's bounds: an element past a bound is refused with the bound named, one at the bound
+// is read whole, and a document far longer than what Expat may hold is read when its tags are
+// small.
+TEST(Xml, ElementsPastTheReadersBoundsAreMalformed) {
+    using parser = core::expat_parser;
+    const std::string element = "<b x=\"1\">" + std::string(1000, 't') + "</b>";
+    std::string many_elements = "<a>";
+    while (many_elements.size() < parser::max_held + parser::feed_size) {
+        many_elements += element;
+    }
+    many_elements += "</a>";
+    struct bound_case {
+        const char* what;
+        std::string text;
+        const char* error;    // null: read whole
+        std::size_t largest;  // attributes, value or text characters a handler gets when read
+    };
+    const bound_case cases[] = {
+        {"attributes at the bound", with_attributes(parser::max_attributes), nullptr,
+         parser::max_attributes},
+        {"one attribute more", with_attributes(parser::max_attributes + 1),
+         "an element with more than 256 attributes", 0},
+        {"a million attributes", with_attributes(1000000),
+         "more than 16 MiB of the document held at once", 0},
+        {"attribute bytes at the bound", with_value(parser::max_text - 1), nullptr,
+         parser::max_text - 1},
+        {"one attribute byte more", with_value(parser::max_text),
+         "attributes of one element longer than 1 MiB", 0},
+        {"a value past what Expat may hold", with_value(parser::max_held),
+         "more than 16 MiB of the document held at once", 0},
+        {"text at the bound", with_text(parser::max_text), nullptr, parser::max_text},
+        {"one text byte more", with_text(parser::max_text + 1),
+         "text of one element longer than 1 MiB", 0},
+        {"a text of 62 MB", with_text(62000000), "text of one element longer than 1 MiB", 0},
+        {"a long document of small elements", many_elements, nullptr, 1000},
+    };
+    for (const auto& [what, text, error, largest] : cases) {
+        SCOPED_TRACE(what);
+        sizes handler;
+        try {
+            parser().parse(text, &handler);
+            EXPECT_EQ(error, nullptr) << "read whole";
+            EXPECT_TRUE(handler.ended);
+            EXPECT_EQ(std::max({handler.attributes, handler.value_chars, handler.text_chars}),
+                      largest);
+        } catch (const core::expat_exception& failure) {
+            ASSERT_NE(error, nullptr) << failure.what();
+            EXPECT_NE(std::string(failure.what()).find(error), std::string::npos) << failure.what();
+            EXPECT_FALSE(handler.ended);
+        }
+    }
 }
 
 TEST(Xml, InvalidUtf8IsMalformed) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/text.h"
@@ -59,6 +60,28 @@ TEST_F(HostileReplies, DeeplyNestedListingIsRefusedAsMalformed) {
         EXPECT_THAT(error.what(), HasSubstr("elements nested more than 256 levels deep"));
     }
     EXPECT_FALSE(std::filesystem::exists(folder_ / "metadata" / "photos-alice@example.org.xml"));
+}
+
+// Replies under the reply limit whose one element would cost the reader far more than the reply:
+// refused by the reader's bounds before they are held, and nothing of them is kept.
+TEST_F(HostileReplies, OversizedElementsAreRefusedAsMalformed) {
+    const std::pair<HostilePeer::Reply, const char*> cases[] = {
+        {HostilePeer::AttributesXml(1000000), "more than 16 MiB of the document held at once"},
+        {HostilePeer::TextXml(16000000), "text of one element longer than 1 MiB"},
+    };
+    for (const auto& [reply, error] : cases) {
+        SCOPED_TRACE(error);
+        HostilePeer peer(reply);
+        Use(peer);
+        try {
+            Interop::GetUserMediaRequest(Alice(), L"token", Cache()).Invoke();
+            ADD_FAILURE() << "an oversized reply was taken";
+        } catch (const core::xml_exception& failure) {
+            EXPECT_THAT(failure.what(), HasSubstr(error));
+        }
+        EXPECT_FALSE(
+            std::filesystem::exists(folder_ / "metadata" / "photos-alice@example.org.xml"));
+    }
 }
 
 // A peer that sends a byte every 50 ms never trips the silence time-out (60 s here); the call's

@@ -45,7 +45,9 @@ int RunsPerOption() {
     return runs > 0 ? runs : 20;
 }
 
-// Another program's top-level window, alive until its connection ends.
+// Another program's top-level window, alive until its connection ends. It keeps what is drawn
+// into it (backing store), so that what is read back from it, and what an exposure clears and
+// reports, is the window's own whatever windows of other suites lie over it.
 class ForeignWindow {
 public:
     ForeignWindow() : connection_(xcb_connect(nullptr, nullptr)) {
@@ -54,10 +56,10 @@ public:
         }
         const xcb_screen_t& screen = *xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         id_ = xcb_generate_id(connection_);
-        const std::uint32_t background = screen.black_pixel;
+        const std::uint32_t values[] = {screen.black_pixel, XCB_BACKING_STORE_ALWAYS};
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id_, screen.root, 40, 40, 320, 240, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual, XCB_CW_BACK_PIXEL,
-                          &background);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_BACKING_STORE, values);
         xcb_map_window(connection_, id_);
         // A reply proves the server made the window before the screensaver hears of it.
         std::free(

@@ -59,6 +59,29 @@ HostilePeer::Reply HostilePeer::NestedXml(std::size_t depth) {
     return reply;
 }
 
+HostilePeer::Reply HostilePeer::AttributesXml(std::size_t count) {
+    Reply reply;
+    reply.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a";
+    for (std::size_t i = 0; i < count; ++i) {
+        reply.body += " n" + std::to_string(i) + "=''";
+    }
+    reply.body += "/>";
+    reply.head = OkHead("text/xml; charset=utf-8", std::to_string(reply.body.size()));
+    return reply;
+}
+
+HostilePeer::Reply HostilePeer::TextXml(std::uint64_t size) {
+    Reply reply;
+    reply.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>";
+    reply.unit = std::string(64 * 1024, 'x');
+    reply.repeat = size / reply.unit.size();
+    reply.tail = std::string(size % reply.unit.size(), 'x') + "</a>";
+    const std::uint64_t length =
+        reply.body.size() + reply.repeat * reply.unit.size() + reply.tail.size();
+    reply.head = OkHead("text/xml; charset=utf-8", std::to_string(length));
+    return reply;
+}
+
 HostilePeer::Reply HostilePeer::Filler(std::uint64_t size, bool announce) {
     Reply reply;
     reply.unit = std::string(64 * 1024, '\xff');

@@ -1,6 +1,7 @@
 #pragma once
 // Test support: a small HTTPS server on 127.0.0.1 that plays a hostile service. It answers every
-// request with one reply the test chose: deeply nested XML, a huge body (announced or not), or a
+// request with one reply the test chose: deeply nested XML, an element with millions of
+// attributes or a text of many megabytes, a huge body (announced or not), or a
 // drip of one body byte every N ms; it presents one of the test service's certificates
 // (tools/service/certs.h: trusted, wrong host, not yet valid, ...). Connections are served one at
 // a time on one thread, each closed after its reply; the destructor ends a reply in progress.
@@ -36,6 +37,12 @@ public:
 
     // A 200 reply with Content-Length: an XML document of `depth` nested <a> elements.
     static Reply NestedXml(std::size_t depth);
+    // A 200 reply with Content-Length: an XML document of one element with `count` attributes of
+    // distinct names and empty values.
+    static Reply AttributesXml(std::size_t count);
+    // A 200 reply with Content-Length: an XML document of one element with a text of `size`
+    // bytes.
+    static Reply TextXml(std::uint64_t size);
     // A 200 reply of `size` bytes 0xFF, announced by Content-Length or ended by the closed
     // connection.
     static Reply Filler(std::uint64_t size, bool announce);
