@@ -228,8 +228,10 @@ std::vector<std::wstring> ConfigSection::ListAccounts(std::size_t limit) {
         for (std::filesystem::directory_iterator entry(folder, error), end;
              !error && entry != end && uids.size() < limit; entry.increment(error)) {
             const std::filesystem::path& name = entry->path();
-            if (name.extension() != core::to_path(kSuffix) || !entry->is_regular_file(error) ||
-                entry->is_symlink(error)) {
+            // An entry that cannot be examined is skipped; the listing goes on.
+            std::error_code unexamined;
+            if (name.extension() != core::to_path(kSuffix) || !entry->is_regular_file(unexamined) ||
+                entry->is_symlink(unexamined)) {
                 continue;
             }
             const std::wstring uid = core::from_path(name.stem());
