@@ -29,6 +29,7 @@
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/app_registry.h"
+#include "logic/store/kept_credentials.h"
 #include "logic/store/upload_copies.h"
 
 namespace Client {
@@ -78,6 +79,9 @@ int RunApplication(int argc, char** argv) {
     InstallImageServices();
     // Upload copies that a killed client left behind; those of live uploads stay.
     Logic::RemoveLeftoverUploadCopies();
+    // Credentials a killed session (or an earlier version) left in the settings files of accounts
+    // that are not remembered; the remembered account's stays for its next sign-in.
+    Logic::ForgetStaleCredentials();
     const QString socket = QString::fromStdString(socket_path);
 
     InputActivity::Install();

@@ -8,6 +8,7 @@
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "host/provider_model.h"
+#include "logic/account/context/remembered_account.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
@@ -47,11 +48,7 @@ private:
 std::shared_ptr<Logic::UserContext> GuestContext(const std::shared_ptr<ProviderModel>& model) {
     const std::wstring login = Logic::GetGuestLogin();
     auto context = MakeAccountContext(model, login, Logic::GetGuestPassword());
-    auto registry = Logic::AppRegistry::instance();
-    if (registry->GetRecentUser() != login) {
-        registry->SetRecentUser(login);
-    }
-    registry->SaveRecentUser();
+    Logic::RememberAccount(login, nullptr);
     return context;
 }
 

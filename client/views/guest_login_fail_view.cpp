@@ -2,11 +2,11 @@
 
 #include <QLabel>
 
-#include "host/startup.h"
 #include "client/model.h"
-#include "logic/store/app_registry.h"
-#include "logic/store/guest_account.h"
+#include "host/startup.h"
+#include "logic/account/context/remembered_account.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/store/guest_account.h"
 
 namespace Client {
 
@@ -55,9 +55,7 @@ void GuestLoginFailView::OnEvent(const Logic::Event::AccountLogInSucceeded& even
         return;
     }
     if (retrying_ && event.GetLogin() == Logic::GetGuestLogin()) {
-        auto registry = Logic::AppRegistry::instance();
-        registry->SetRecentUser(event.GetLogin());
-        registry->SaveRecentUser();
+        Logic::RememberAccount(event.GetLogin(), nullptr);
     }
     retrying_ = false;
 }

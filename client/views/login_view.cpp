@@ -9,6 +9,7 @@
 #include "client/model.h"
 #include "client/resources_text.h"
 #include "host/startup.h"
+#include "logic/account/context/remembered_account.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/store/app_registry.h"
@@ -262,9 +263,13 @@ void LoginView::OwnSignInEnded() {
     const std::wstring login = std::exchange(pending_, {});
     SetMessage({});
     if (LockController()) {
-        auto registry = Logic::AppRegistry::instance();
-        registry->SetRecentUser(remember_->checked == 1 ? login : std::wstring());
-        registry->SaveRecentUser();
+        // The session's credential goes to its settings file only when Remember Me is checked.
+        const auto model = LockModel();
+        auto session = model && !model->IsContextEmpty() ? model->GetUserContext() : nullptr;
+        if (session && session->GetUid() != login) {
+            session.reset();
+        }
+        Logic::RememberAccount(remember_->checked == 1 ? login : std::wstring(), session);
     }
 }
 

@@ -11,10 +11,10 @@
 #include "client/model.h"
 #include "host/handed_over.h"
 #include "host/startup.h"
+#include "logic/account/context/remembered_account.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_jobs.h"
 #include "logic/account/jobs/controller.h"
-#include "logic/store/app_registry.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
 
@@ -334,9 +334,7 @@ void RegisterView::OnEvent(const Logic::Event::AccountRegisterSucceeded& event) 
                 [settings, login](const std::shared_ptr<ProviderModel>& m) {
                     auto context = std::make_shared<Logic::UserContext>(m, settings);
                     context->SetImportGuestUploads(true);
-                    auto registry = Logic::AppRegistry::instance();
-                    registry->SetRecentUser(login);
-                    registry->SaveRecentUser();
+                    Logic::RememberAccount(login, nullptr);
                     return context;
                 });
 }

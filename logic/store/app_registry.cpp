@@ -83,6 +83,22 @@ std::wstring AppRegistry::GetVersion() const {
     return version_;
 }
 
+std::optional<std::wstring> AppRegistry::ReadRememberedAccount() const {
+    try {
+        if (store_->KeyExists(Registry::ProgramKey)) {
+            const auto value = store_->QueryValue(Registry::ProgramKey, Registry::RecentUserValue);
+            if (value && value->IsText() && !value->Text.empty() &&
+                value->Text.size() <= MaxTextLength) {
+                return value->Text;
+            }
+        }
+    } catch (const core::core_exception& e) {
+        LogStoreFailure(e);
+        return std::nullopt;
+    }
+    return GetRecentUser();
+}
+
 void AppRegistry::SetRecentUser(const std::wstring& uid) {
     std::lock_guard<std::mutex> guard(lock_);
     if (recentUser_ != uid) {

@@ -47,6 +47,10 @@ public:
     std::wstring GetRecentUser() const;
     std::wstring GetSpecialBuild() const;
     std::wstring GetVersion() const;
+    // The remembered account as the store holds it at this moment (another program may have
+    // changed it since this one read it), or this program's own when the store holds none;
+    // nothing when the store cannot be read.
+    std::optional<std::wstring> ReadRememberedAccount() const;
     // Replaces the recent account in memory; SaveRecentUser writes it.
     void SetRecentUser(const std::wstring& uid);
     void SaveRecentUser();

@@ -117,9 +117,10 @@ bool ConfigSection::Exists(const std::wstring& uid) noexcept {
     }
 }
 
-std::string ConfigSection::ToText() const {
+std::string ConfigSection::ToText(Credential credential) const {
     const std::wstring uid = User ? User->GetUid() : std::wstring();
-    const std::wstring hash = User ? User->GetHash() : std::wstring();
+    const std::wstring hash =
+        User && credential == Credential::Kept ? User->GetHash() : std::wstring();
     std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<config>\n";
     text += L"  <user email=\"" + EscapeAttribute(uid) + L"\" password=\"" + EscapeAttribute(hash) +
             L"\" />\n";
@@ -135,7 +136,7 @@ std::string ConfigSection::ToText() const {
     return core::wide_to_utf8(text);
 }
 
-void ConfigSection::Save() const {
+void ConfigSection::Save(Credential credential) const {
     if (!User || User->GetUid().empty()) {
         return;
     }
@@ -145,7 +146,7 @@ void ConfigSection::Save() const {
             return;
         }
         const std::filesystem::path file = core::to_path(path);
-        const std::string text = ToText();
+        const std::string text = ToText(credential);
         CreatePrivateFolder(file.parent_path(), false);
         std::error_code ignored;
         std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all,
@@ -206,6 +207,42 @@ std::shared_ptr<ConfigSection> ConfigSection::Load(const std::wstring& uid) {
         throw core::invalid_operation_exception("Cannot load the config file: " +
                                                 core::wide_to_utf8(path));
     }
+}
+
+bool ConfigSection::ForgetCredential(const std::wstring& uid) {
+    const std::shared_ptr<ConfigSection> stored = Load(uid);
+    if (!stored || !stored->User || stored->User->GetUid() != uid ||
+        stored->User->GetHash().empty()) {
+        return false;
+    }
+    stored->Save(Credential::Left);
+    return true;
+}
+
+std::vector<std::wstring> ConfigSection::ListAccounts(std::size_t limit) {
+    std::vector<std::wstring> uids;
+    try {
+        const std::filesystem::path folder =
+            core::to_path(core::get_local_app_data_path()) / kProgramFolder;
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end;
+             !error && entry != end && uids.size() < limit; entry.increment(error)) {
+            const std::filesystem::path& name = entry->path();
+            // An entry that cannot be examined is skipped; the listing goes on.
+            std::error_code unexamined;
+            if (name.extension() != core::to_path(kSuffix) || !entry->is_regular_file(unexamined) ||
+                entry->is_symlink(unexamined)) {
+                continue;
+            }
+            const std::wstring uid = core::from_path(name.stem());
+            if (IsSafePathElement(uid, kSuffix) && core::to_path(GetConfigFilePath(uid)) == name) {
+                uids.push_back(uid);
+            }
+        }
+    } catch (const std::exception& e) {
+        core::log::write(1, L"ConfigSection::ListAccounts, " + core::utf8_to_wide(e.what()));
+    }
+    return uids;
 }
 
 bool ConfigSection::operator==(const ConfigSection& other) const {

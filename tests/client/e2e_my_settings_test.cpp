@@ -16,6 +16,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
+#include "logic/store/app_registry.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
 #include "tests/support/service_fixture.h"
@@ -53,6 +54,9 @@ TEST(SettingsEndToEnd, ARestoredAccountRenewsItsPasswordAndSignsInWithTheNewOne)
     const std::wstring uid = L"renew@example.org";
     service.add_account("renew@example.org", "old-secret");
     Logic::ConfigSection(std::make_shared<Logic::User>(uid, L"old-secret")).Save();
+    // The remembered account, restored from its settings file as a start restores it.
+    Logic::AppRegistry::instance()->SetRecentUser(uid);
+    Logic::AppRegistry::instance()->SaveRecentUser();
     const auto restored = Logic::ConfigSection::Load(uid);
     ASSERT_TRUE(restored && restored->User->GetPassword().empty());
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "logic/store/app_registry.h"
 #include "logic/store/config_file.h"
 #include "tests/context/context_world.h"
 
@@ -58,6 +59,9 @@ TEST_F(HandlerTest, NotificationListsAndFailuresShowAPopUpUnlessInTheBackground)
 }
 
 TEST_F(HandlerTest, ARenewedPasswordIsStoredOnlyWhenTheServiceRenewedIt) {
+    // The remembered account: its settings file keeps its credential.
+    Logic::AppRegistry::instance()->SetRecentUser(L"alice@example.org");
+    Logic::AppRegistry::instance()->SaveRecentUser();
     const std::wstring before = context->GetAuthorizationToken();
     provider->Fire(
         Logic::Event::AccountPasswordRenewSucceeded(L"alice@example.org", L"new", false));

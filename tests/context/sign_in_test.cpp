@@ -252,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, SignInFailureTest, ::testing::ValuesIn(kFailures
 
 TEST_F(SignInTest, RefusedConnectionsAtTheStartOrMidwayFailOnce) {
     const auto world = Seed(service, 1, 1, 1);
+    // The account's first sign-in here, whatever the tests before left in this home.
+    std::filesystem::remove(core::to_path(Logic::ConfigSection::GetConfigFilePath(W(world.uid))));
     service.set_refusing(true);
     EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
     ASSERT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
@@ -356,6 +358,7 @@ TEST_F(SignInTest, AKeptCredentialThatNoLongerWorksIsToldApartFromAWrongPassword
     const std::string uid = "changer@example.org";
     service.store().add_account(uid, "secret");
     const std::wstring media = FreshMediaFolder();
+    Remember(uid);  // its settings file keeps the credential
     ASSERT_TRUE(SignIn(MakeAccountContext(provider, uid, "secret", media)));
     service.store().add_account(uid, "changed");
     const auto told = [&](const std::shared_ptr<Logic::UserContext>& context) {
@@ -370,38 +373,6 @@ TEST_F(SignInTest, AKeptCredentialThatNoLongerWorksIsToldApartFromAWrongPassword
     EXPECT_EQ(told(std::make_shared<Logic::UserContext>(provider, kept)),
               Logic::CredentialRefusedText);
     EXPECT_EQ(told(MakeAccountContext(provider, uid, "wrong", media)), Logic::LogInFailedText);
-}
-
-// The settings file's credential once the session ends (here, signed out): a remembered account
-// keeps it for the next start; any other keeps the attribute, empty, and its settings.
-TEST_F(SignInTest, OnlyARememberedAccountKeepsItsCredentialOnceItsSessionEnds) {
-    lumivale_test::TestHome();  // the settings folder and store of the test's own home
-    const std::string uid = "keeper@example.org";
-    service.store().add_account(uid, "secret");
-    const std::wstring file = Logic::ConfigSection::GetConfigFilePath(W(uid));
-    const auto text = [&file] {
-        std::ifstream in(core::to_path(file));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    for (const bool remembered : {true, false}) {
-        SCOPED_TRACE(remembered ? "remembered" : "not remembered");
-        Remember(remembered ? uid : std::string());
-        const auto context = MakeAccountContext(provider, uid, "secret");
-        context->GetSettings()->Delay = 4321;
-        ASSERT_TRUE(SignIn(context));
-        const std::wstring hash = context->GetSettings()->User->GetHash();
-        ASSERT_FALSE(hash.empty());
-        const std::string attribute = "password=\"" + core::wide_to_utf8(hash) + "\"";
-        EXPECT_NE(text().find(attribute), std::string::npos) << "kept while signed in";
-        provider->ResetUserContext();
-        const std::string after = text();
-        EXPECT_EQ(after.find(attribute) != std::string::npos, remembered) << after;
-        EXPECT_EQ(after.find("password=\"\"") != std::string::npos, !remembered) << after;
-        const auto kept = Logic::ConfigSection::Load(W(uid));
-        ASSERT_TRUE(kept && kept->User);
-        EXPECT_EQ(kept->Delay, 4321u) << "the settings stay";
-        EXPECT_EQ(kept->User->GetHash(), remembered ? hash : std::wstring());
-    }
 }
 
 // Told (after the account context, which subscribed first) how the next sign-in ended.
@@ -420,6 +391,7 @@ public:
 TEST_F(SignInTest, AReturningAccountStaysOfflineWithItsPhotosUntilTheServiceAnswers) {
     const auto world = Seed(service, 1, 2, 0);
     const std::wstring media = FreshMediaFolder();
+    Remember(world.uid);  // its credential is kept here for the next sign-in
     const auto first = MakeAccountContext(provider, world.uid, world.password, media);
     ASSERT_TRUE(SignIn(first));
     std::vector<std::wstring> files;
@@ -432,7 +404,6 @@ TEST_F(SignInTest, AReturningAccountStaysOfflineWithItsPhotosUntilTheServiceAnsw
     ASSERT_EQ(files.size(), 4u);
     // One photo's file is gone: that photo cannot be shown offline.
     std::filesystem::remove(core::to_path(files.back()));
-    Remember(world.uid);  // its credential stays kept here once its session ends
     provider->ResetUserContext();
     provider->ClearRecords();
 
@@ -470,6 +441,7 @@ TEST_F(SignInTest, AReturningAccountStaysOfflineWithItsPhotosUntilTheServiceAnsw
 TEST_F(SignInTest, OfflineOnlyTheKeptCredentialOpensAReturningAccount) {
     const auto world = Seed(service, 1, 2, 0);
     const std::wstring media = FreshMediaFolder();
+    Remember(world.uid);
     const auto first = MakeAccountContext(provider, world.uid, world.password, media);
     ASSERT_TRUE(SignIn(first));
     ASSERT_FALSE(first->GetRecords()->CopyRecords().empty());
@@ -480,7 +452,6 @@ TEST_F(SignInTest, OfflineOnlyTheKeptCredentialOpensAReturningAccount) {
                 record->GetStream(Logic::RecordStreamType::Original)->GetLink()));
         }
     }
-    Remember(world.uid);
     provider->ResetUserContext();
     service.set_refusing(true);
     struct Case {

@@ -15,6 +15,7 @@
 #include "logic/model/base_record_stream.h"
 #include "logic/store/app_registry.h"
 #include "logic/store/guest_account.h"
+#include "logic/store/kept_credentials.h"
 
 namespace Logic {
 
@@ -187,23 +188,25 @@ std::shared_ptr<ConfigSection> UserContext::GetSettings() const {
 void UserContext::SaveSettings() const {
     std::lock_guard<std::recursive_mutex> guard(StateLock);
     if (Settings) {
-        Settings->Save();
+        Settings->Save(CredentialOnDisk());
     }
+}
+
+ConfigSection::Credential UserContext::CredentialOnDisk() const {
+    return KeepsCredential(GetUid()) ? ConfigSection::Credential::Kept
+                                     : ConfigSection::Credential::Left;
 }
 
 void UserContext::ForgetCredentialUnlessRemembered() const {
     std::lock_guard<std::recursive_mutex> guard(StateLock);
     try {
         const std::wstring uid = GetUid();
-        if (!Settings || uid.empty() || IsGuest() ||
-            AppRegistry::instance()->GetRecentUser() == uid || !ConfigSection::Exists(uid)) {
+        if (!Settings || uid.empty() || KeepsCredential(uid) || !ConfigSection::Exists(uid)) {
             return;
         }
         // The file keeps its "password" attribute, empty; the context keeps its credential in
         // memory.
-        ConfigSection kept = *Settings;
-        kept.User = User::FromHash(uid, std::wstring());
-        kept.Save();
+        Settings->Save(ConfigSection::Credential::Left);
     } catch (const std::exception& e) {
         core::log::write(
             1, L"Cannot clear the credential in the config file: " + core::utf8_to_wide(e.what()));
@@ -227,7 +230,7 @@ void UserContext::StoreSettings(Change change) {
         return;
     }
     change(*Settings);
-    Settings->Save();
+    Settings->Save(CredentialOnDisk());
 }
 
 void UserContext::SetPlaylistOrder(int order) {
@@ -371,7 +374,7 @@ void UserContext::OnEvent(const Event::AccountPasswordRenewSucceeded& event) {
     }
     std::lock_guard<std::recursive_mutex> guard(StateLock);
     if (SetPassword(event.GetNewPassword())) {
-        Settings->Save();
+        Settings->Save(CredentialOnDisk());
     }
 }
 

@@ -67,11 +67,14 @@ public:
     bool IsSameAccount(const UserContext& other) const;
     std::wstring GetStorageFolder() const;
     std::shared_ptr<ConfigSection> GetSettings() const;
-    // Writes the settings file under the context's lock.
+    // Writes the settings file under the context's lock. Every write of the settings file keeps
+    // the credential only while the account is the remembered one (or the guest): any other
+    // session keeps it in memory, and its file an empty "password" attribute.
     void SaveSettings() const;
     // The session of the account ends (signed out, replaced, the program closing): unless it is
     // the remembered account (or the guest), its settings file keeps its settings but an empty
-    // credential, which nobody can use. A file that cannot be written is logged.
+    // credential, also when the account stopped being the remembered one during the session. A
+    // file that cannot be written is logged.
     void ForgetCredentialUnlessRemembered() const;
     void SetImportGuestUploads(bool import);
     bool GetImportGuestUploads() const;
@@ -204,6 +207,8 @@ public:
 
 private:
     std::shared_ptr<IRecordCacheProvider> LockProvider() const;
+    // Whether a write of the settings file keeps the credential now (KeepsCredential).
+    ConfigSection::Credential CredentialOnDisk() const;
     // Changes the settings record and writes the file under the context's lock.
     template <class Change>
     void StoreSettings(Change change);

@@ -172,8 +172,9 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
             throw core::invalid_operation_exception("Cannot to remove the expired records.");
         }
         Checkpoint(provider);
-        // The settings file, with the hash of the password that signed in, is written only once
-        // the service accepted the account: a failed sign-in leaves it as it was.
+        // The settings file is written only once the service accepted the account: a failed
+        // sign-in leaves it as it was. It keeps the hash of the password that signed in only
+        // when the account is the remembered one; the Sign-In box's choice writes it again.
         try {
             context->SaveSettings();
         } catch (const core::core_exception& e) {
