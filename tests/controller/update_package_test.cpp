@@ -108,6 +108,7 @@ TEST_F(UpdatePackageTest, PackageChangedOnDiskAfterTheCheckNeverStarts) {
         Logic::StartUpdatePackage(core::from_path(lumivale::test::PrivateTemp() / "missing")),
         core::invalid_operation_exception);
     EXPECT_TRUE(fs::is_symlink(file));
+    fs::remove_all(file.parent_path());  // the refused package's folder is nobody's now
 }
 
 // A validly signed package whose own version is not newer than the recorded one is neither kept
