@@ -157,6 +157,14 @@ file_version_info<char> get_module_version_info(const module_handle& module) {
     return file_version_info<char>(module);
 }
 
+std::optional<version_numbers> program_version() noexcept {
+    try {
+        return get_module_version_info(module_handle{}).product_version();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 void log_program_version() noexcept {
     try {
         const auto version = get_module_version_info(module_handle{});

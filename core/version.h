@@ -5,6 +5,7 @@
 // fixed texts, parsing throws std::invalid_argument.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/process.h"
@@ -44,6 +45,10 @@ private:
 };
 
 file_version_info<char> get_module_version_info(const module_handle& module);
+
+// The running program's own product version, from its version record; nothing when the record
+// cannot be read. Never throws.
+std::optional<version_numbers> program_version() noexcept;
 
 // Logs the running program's product version ("Application Version: '1.0.0.1'") at severity 4;
 // when its record cannot be read, the reason at severity 1. Never throws.

@@ -40,13 +40,21 @@ void ProviderModel::RequestRecordStream(const std::shared_ptr<Logic::RecordStrea
 }
 
 void ProviderModel::SetOffline() {
+    unverified_ = false;
     connected_ = false;
     Fire(Logic::Event::ConnectionStateChangedEvent(false));
 }
 
 void ProviderModel::SetOnline() {
+    unverified_ = false;
     connected_ = true;
     Fire(Logic::Event::ConnectionStateChangedEvent(true));
+}
+
+void ProviderModel::SetUnverified() {
+    unverified_ = true;
+    connected_ = false;
+    Fire(Logic::Event::ConnectionStateChangedEvent(false));
 }
 
 void ProviderModel::ProcessNotifyEvent(const Logic::NotifyEvent& event) {

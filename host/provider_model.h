@@ -26,6 +26,7 @@ public:
                              const std::shared_ptr<Logic::IRecordCacheProvider>& self) override;
     void SetOffline() override;
     void SetOnline() override;
+    void SetUnverified() override;
     void ProcessNotifyEvent(const Logic::NotifyEvent& event) override;
     void RemoveNotifyEvent(const Logic::NotifyEvent& event) override;
     void ClearNotifyEvents() override;
@@ -58,6 +59,10 @@ public:
     bool IsConnected() const {
         return connected_.load();
     }
+    // Not connected because the service's certificate did not verify (SetUnverified).
+    bool IsUnverified() const {
+        return unverified_.load();
+    }
     void RenderPaused();
     void RenderResumed();
     void OnRecordStreamReady(const std::shared_ptr<Logic::RecordStream>& stream);
@@ -70,6 +75,7 @@ public:
 protected:
     Logic::UserContextSlot context_;
     std::atomic<bool> connected_{true};
+    std::atomic<bool> unverified_{false};
 
 private:
     template <class Change>

@@ -14,6 +14,7 @@
 #include "core/process.h"
 #include "core/text.h"
 #include "engine/net/http_web_request.h"
+#include "engine/net/uri.h"
 
 namespace Interop {
 
@@ -26,19 +27,34 @@ constexpr std::uint64_t kMaxUploadSize = 2147483648ULL;
     throw core::invalid_operation_exception(core::wide_to_utf8(text));
 }
 
-// Storage URLs carry their grant in the query; log lines keep only what precedes it.
-std::wstring WithoutQuery(const std::wstring& url) {
-    return url.substr(0, url.find_first_of(L"?#"));
+// Names a refused address: storage URLs carry their grant in the query, and an address may carry
+// a user name and password, so neither is written into the text.
+std::wstring NotHttpsText(const std::wstring& url) {
+    return L"The address '" + Engine::Net::ShownAddress(url) +
+           L"' is not an https address: nothing is sent to it over an unprotected connection.";
 }
 
 }  // namespace
 
+std::wstring NetworkServer::RefusedBaseAddress() const {
+    if (!https_only_) {
+        return {};
+    }
+    try {
+        if (Engine::Net::Uri(GetBaseUrl()).GetSchemeValue() == Engine::Net::UriScheme::Https) {
+            return {};
+        }
+    } catch (const core::http_exception&) {
+        return L"The address '" + Engine::Net::ShownAddress(GetBaseUrl()) +
+               L"' cannot be read as an address: nothing is sent to it.";
+    }
+    return NotHttpsText(GetBaseUrl());
+}
+
 std::shared_ptr<Engine::Net::HttpWebRequest> NetworkServer::MakeRequest(
     const std::wstring& url) const {
     if (https_only_ && Engine::Net::Uri(url).GetSchemeValue() != Engine::Net::UriScheme::Https) {
-        throw core::not_supported_exception(
-            "The address '" + core::wide_to_utf8(WithoutQuery(url)) +
-            "' is not an https address: nothing is sent to it over an unprotected connection.");
+        throw core::not_supported_exception(core::wide_to_utf8(NotHttpsText(url)));
     }
     auto request = Engine::Net::HttpWebRequest::Create(url);
     request->SetUserAgent(kUserAgent);
@@ -249,8 +265,8 @@ void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local
         sink.Commit();
     } catch (const core::core_exception& e) {
         core::log::write(1, L"We've got an error during the HTTP GET operation. URL:" +
-                                WithoutQuery(url) + L"; LOCAL:" + local_path + L"; Error:" +
-                                core::utf8_to_wide(std::string(e.what())));
+                                Engine::Net::ShownAddress(url) + L"; LOCAL:" + local_path +
+                                L"; Error:" + core::utf8_to_wide(std::string(e.what())));
         throw;
     }
 }

@@ -34,6 +34,8 @@ public:
                            std::int32_t call_deadline_ms = DefaultCallDeadlineMs,
                            bool https_only = true);
 
+    std::wstring RefusedBaseAddress() const override;
+
 protected:
     std::wstring DoPost(const std::wstring& path, const std::vector<char>& body,
                         const ServerHeaders& headers) override;

@@ -23,6 +23,9 @@ public:
     const std::wstring& GetBaseUrl() const noexcept { return base_url_; }
     // Base + text, or the text alone when the base is empty.
     std::wstring MakeUrl(const std::wstring& path) const;
+    // A text naming the base address (without any user name or password) and why this transport
+    // refuses it before anything is sent; empty when it takes it, as by default.
+    virtual std::wstring RefusedBaseAddress() const { return {}; }
 
     // POSTs the UTF-8 body; the reply decoded from UTF-8 (an empty text when it is not UTF-8).
     std::wstring Post(const std::wstring& path, const std::vector<char>& body,

@@ -42,18 +42,6 @@ QLabel* Grey(QLabel* label) {
     return label;
 }
 
-// One "@" with something before and after it, and no blank or control character: the service's
-// own rule for an account's name.
-bool IsAddressForm(const QString& text) {
-    const qsizetype at = text.indexOf(QLatin1Char('@'));
-    if (at <= 0 || at + 1 >= text.size() || text.indexOf(QLatin1Char('@'), at + 1) != -1) {
-        return false;
-    }
-    return std::none_of(text.begin(), text.end(), [](QChar c) {
-        return c.isSpace() || c.category() == QChar::Other_Control;
-    });
-}
-
 }  // namespace
 
 RegisterView::RegisterView(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller)
@@ -194,7 +182,7 @@ void RegisterView::OnAddressSettled() {
     // An address longer than the box holds, or one that is not of an address's form (an empty
     // one among them), is refused without asking.
     std::wstring refusal = TooLongText(email_, L"Your email address");
-    if (refusal.empty() && !IsAddressForm(email_->text())) {
+    if (refusal.empty() && !Logic::IsAddressForm(email_->text().toStdWString())) {
         refusal = Logic::InvalidAddressText;
     }
     if (!refusal.empty()) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "client/model.h"
+#include "logic/account/jobs/account_jobs.h"
 #include "logic/account/jobs/controller.h"
 
 namespace Client {
@@ -69,7 +70,11 @@ void ResetPasswordView::Command(int id) {
         !model->IsConnected()) {
         return;
     }
-    const std::wstring refusal = TooLongText(email_, L"Your email address");
+    // A text of no address's form is refused here, as the registration does, and never sent.
+    std::wstring refusal = TooLongText(email_, L"Your email address");
+    if (refusal.empty() && !Logic::IsAddressForm(email_->text().toStdWString())) {
+        refusal = Logic::InvalidAddressText;
+    }
     if (!refusal.empty()) {
         SetRefusal(refusal, email_);
         return;

@@ -1,5 +1,6 @@
 #include "engine/net/uri.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/exceptions.h"
@@ -24,7 +25,14 @@ const std::wstring kFtp = L"ftp";
     throw core::http_exception(what, 0);
 }
 
-UriScheme ParseScheme(std::wstring_view text) {
+// Schemes are case-insensitive: "HTTPS" is "https".
+UriScheme ParseScheme(std::wstring_view written) {
+    std::wstring text(written);
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+    }
     if (text == kHttp) {
         return UriScheme::Http;
     }
@@ -130,6 +138,18 @@ Uri::Uri(const std::wstring& text) {
                    *uri);
     SplitPath(text, authority_end, *uri);
     impl_ = std::move(uri);
+}
+
+std::wstring ShownAddress(const std::wstring& url) {
+    std::wstring shown = url.substr(0, url.find_first_of(kQueryMark + kFragmentMark));
+    const std::size_t mark = shown.find(kAuthorityMark);
+    const std::size_t start = mark == std::wstring::npos ? 0 : mark + kAuthorityMark.size();
+    const std::size_t end = std::min(shown.find(kAuthorityEnd, start), shown.size());
+    const std::size_t at = shown.rfind(kUserEnd, end == 0 ? 0 : end - 1);
+    if (at != std::wstring::npos && at >= start && at < end) {
+        shown.erase(start, at + kUserEnd.size() - start);
+    }
+    return shown;
 }
 
 std::wstring Uri::GetScheme() const {

@@ -32,7 +32,7 @@ class Uri {
 public:
     explicit Uri(const std::wstring& text);
 
-    // "http", "https", "ftp", or an empty text when the URL names no scheme.
+    // "http", "https", "ftp" (however the URL writes it), or an empty text when it names none.
     std::wstring GetScheme() const;
     UriScheme GetSchemeValue() const { return impl_->scheme; }
     const std::wstring& GetHost() const { return impl_->host; }
@@ -49,5 +49,9 @@ public:
 private:
     std::shared_ptr<const UriImpl> impl_;
 };
+
+// The URL as it may be shown or logged: without the user name and password of its authority, its
+// query and its fragment. Works on any text, also one that does not parse as a URL.
+std::wstring ShownAddress(const std::wstring& url);
 
 }  // namespace Engine::Net

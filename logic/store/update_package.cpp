@@ -21,8 +21,8 @@
 #include "core/process.h"
 #include "core/text.h"
 #include "engine/net/http_web_request.h"
+#include "engine/net/uri.h"
 #include "interop/endpoints.h"
-#include "logic/store/app_registry.h"
 #include "logic/store/private_file.h"
 
 extern char** environ;
@@ -77,10 +77,19 @@ private:
     std::string bytes_;
 };
 
+// True for an address whose scheme is https, in whatever case it is written.
+bool IsHttpsAddress(const std::wstring& url) {
+    try {
+        return Engine::Net::Uri(url).GetSchemeValue() == Engine::Net::UriScheme::Https;
+    } catch (const core::http_exception&) {
+        return false;
+    }
+}
+
 std::string Fetch(const std::wstring& name, std::size_t limit) {
     const auto endpoint = Interop::DownloadEndpoint();
     const std::wstring url = endpoint->MakeUrl(L"/" + name);
-    if (url.rfind(L"https://", 0) != 0) {
+    if (!IsHttpsAddress(url)) {
         Refuse("Update packages are only fetched over HTTPS.");
     }
     auto request = Engine::Net::HttpWebRequest::Create(url);
@@ -102,19 +111,13 @@ void CheckSignature(const std::string& package, const std::string& signature,
     }
 }
 
-// Refuses a package whose own version is missing or not newer than the recorded program version.
+// Refuses a package whose own version is missing or not newer than the installed version.
 void CheckNewer(const std::string& package) {
     const std::optional<core::version_numbers> offered = SignedPackageVersion(package);
     if (!offered) {
         Refuse("The update package does not name its version.");
     }
-    core::version_numbers installed{};
-    try {
-        installed = core::parse_version(AppRegistry::instance()->GetVersion());
-    } catch (const std::invalid_argument&) {
-        Refuse("The installed version is not known.");
-    }
-    if (!(*offered > installed)) {
+    if (!(*offered > GetInstalledVersion())) {
         Refuse("The update package is not newer than the installed version.");
     }
 }
@@ -256,6 +259,15 @@ UpdatePolicy GetUpdatePolicy() {
 void SetUpdatePolicy(UpdatePolicy policy) {
     std::lock_guard<std::mutex> guard(GetPolicySlot().lock);
     GetPolicySlot().policy = std::move(policy);
+}
+
+core::version_numbers GetInstalledVersion() {
+    const auto source = GetUpdatePolicy().InstalledVersion;
+    const std::optional<core::version_numbers> installed = source ? source() : std::nullopt;
+    if (!installed) {
+        Refuse("The installed version is not known.");
+    }
+    return *installed;
 }
 
 std::string DecodeHexKey(const std::string& hex) {

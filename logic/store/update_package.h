@@ -19,12 +19,18 @@ namespace Logic {
 struct UpdatePolicy {
     std::string PublicKey;                              // 32 raw Ed25519 key bytes; empty: none
     std::size_t MaxPackageSize = 512U * 1024U * 1024U;  // bytes
+    // The installed version an offered package must be newer than: the running program's own,
+    // never a recorded one that a manual upgrade left behind. Nothing: unknown.
+    std::optional<core::version_numbers> (*InstalledVersion)() = &core::program_version;
 };
 
 // The built-in policy: the key of the build setting LUMIVALE_UPDATE_PUBLIC_KEY (64 hex digits).
 UpdatePolicy GetUpdatePolicy();
 // Replaces the policy for the rest of the process (the tests' key pair and limits).
 void SetUpdatePolicy(UpdatePolicy policy);
+// The version an offered package must be newer than (the policy's InstalledVersion); throws
+// core::invalid_operation_exception when it is not known, so nothing is taken as newer then.
+core::version_numbers GetInstalledVersion();
 // 64 hex digits to the 32 key bytes; empty for any other text.
 std::string DecodeHexKey(const std::string& hex);
 
@@ -40,14 +46,14 @@ std::optional<core::version_numbers> SignedPackageVersion(const std::string& pac
 
 // Makes a new private folder, tells `started` the package's path in it, fetches "/<name>" and
 // "/<name>.sig" from the download endpoint (which must be HTTPS), checks the signature and that
-// the package's own version is newer than the recorded program version, and writes both into the
-// folder; returns the package's path. Nothing is left behind on failure.
+// the package's own version is newer than the installed one (GetInstalledVersion), and writes both
+// into the folder; returns the package's path. Nothing is left behind on failure.
 std::wstring DownloadUpdatePackage(const std::wstring& name,
                                    const std::function<void(const std::wstring&)>& started = {});
 
 // Opens the package without following links, requires a regular file of the user's that nobody
 // else may write, reads it through that descriptor, checks it against "<path>.sig" and its own
-// version against the recorded one (only a newer package starts) and starts it from the same
+// version against the installed one (only a newer package starts) and starts it from the same
 // descriptor; does not wait for it. Afterwards the private download folder is
 // removed. Throws when the path is empty, the package is refused or cannot be started.
 void StartUpdatePackage(const std::wstring& path);

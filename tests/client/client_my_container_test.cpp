@@ -35,6 +35,7 @@
 #include "host/game_loop.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/view_ids.h"
 #include "logic/events/events.h"
 #include "logic/model/friend.h"
@@ -315,8 +316,9 @@ TEST_F(ContainerTest, AGuestIsOfferedRegistrationOncePerOpening) {
     ASSERT_TRUE(PumpUntil([&] { return canvas_->TopViewId() == ViewId::Register; }));
 }
 
-// The offline line of every section's status strip follows the connection reported after the
-// container was made, from a worker thread as the jobs report it, both ways.
+// The connection line of every section's status strip follows the connection reported after the
+// container was made, from a worker thread as the jobs report it, both ways: offline, or a
+// service whose certificate does not verify, which is said as such and not as offline.
 TEST_F(ContainerTest, TheOfflineLineOfEverySectionFollowsTheConnection) {
     SignIn(L"ann@example.org");
     model_->OpenWindow(ViewId::MyLumivale);
@@ -331,27 +333,35 @@ TEST_F(ContainerTest, TheOfflineLineOfEverySectionFollowsTheConnection) {
         {"settings", container_->SettingsPanel()->Strip()},
         {"galleries", container_->GalleriesPanel()->GetStatusStrip()},
     };
-    const QString line = QString::fromWCharArray(Client::MyLumivaleErrorPanel::OfflineText);
-    const auto allSay = [&](bool offline) {
-        return std::all_of(std::begin(strips), std::end(strips), [&](const auto& strip) {
-            return strip.second->Text().contains(line) == offline;
-        });
+    enum class State { Online, Offline, Unverified };
+    const QString offlineLine = QString::fromWCharArray(Client::MyLumivaleErrorPanel::OfflineText);
+    const QString unverifiedLine = QString::fromWCharArray(Logic::SessionUnverifiedText);
+    const auto says = [&](const Client::MyLumivaleErrorPanel* strip, State state) {
+        return strip->Text().contains(offlineLine) == (state == State::Offline) &&
+               strip->Text().contains(unverifiedLine) == (state == State::Unverified);
+    };
+    const auto allSay = [&](State state) {
+        return std::all_of(std::begin(strips), std::end(strips),
+                           [&](const auto& strip) { return says(strip.second, state); });
     };
     for (const auto& [name, strip] : strips) {
         ASSERT_NE(strip, nullptr) << name;
-        EXPECT_FALSE(strip->Text().contains(line)) << name << ": online at first";
+        EXPECT_TRUE(says(strip, State::Online)) << name << ": online at first";
     }
-    for (const bool offline : {true, false, true, false}) {
+    for (const State state : {State::Offline, State::Online, State::Unverified, State::Offline,
+                              State::Unverified, State::Online}) {
         std::thread([&] {
-            if (offline) {
+            if (state == State::Offline) {
                 model_->SetOffline();
+            } else if (state == State::Unverified) {
+                model_->SetUnverified();
             } else {
                 model_->SetOnline();
             }
         }).join();
-        EXPECT_TRUE(PumpUntil([&] { return allSay(offline); }));
+        EXPECT_TRUE(PumpUntil([&] { return allSay(state); }));
         for (const auto& [name, strip] : strips) {
-            EXPECT_EQ(strip->Text().contains(line), offline) << name;
+            EXPECT_TRUE(says(strip, state)) << name << " " << static_cast<int>(state);
         }
     }
 }

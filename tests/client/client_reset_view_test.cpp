@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <functional>
 #include <thread>
+#include "logic/account/jobs/account_jobs.h"
 #include "logic/events/events.h"
 #include "overlay_fixture.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 using lumivale::test::OverlayTest;
 using lumivale::test::PumpUntil;
+
+const std::wstring kAddress = std::wstring(52, L'r') + L"@example.org";
 
 class ResetTest : public OverlayTest {
 protected:
@@ -27,13 +30,13 @@ TEST_F(ResetTest, OneRequestAtATimeAndOnlyItsAnswer) {
     EXPECT_TRUE(reset_->Email()->hasFocus());
     Key(Qt::Key_Return);
     EXPECT_EQ(Requests(), 0) << "Enter with an empty box";
-    Type(reset_->Email(), QString(64, QLatin1Char('r')));
+    Type(reset_->Email(), QString::fromStdWString(kAddress));
     EXPECT_TRUE(reset_->Submit()->isEnabled());
     Click(reset_->Submit());
     Click(reset_->Submit());
     Key(Qt::Key_Return);
     ASSERT_EQ(controller_->Calls(),
-              std::vector<std::wstring>{L"AccountPasswordReset(" + std::wstring(64, L'r') + L")"});
+              std::vector<std::wstring>{L"AccountPasswordReset(" + kAddress + L")"});
     EXPECT_FALSE(reset_->Email()->isEnabled());
     EXPECT_FALSE(reset_->Cancel()->isEnabled());
     // Closing and opening again keeps waiting.
@@ -75,6 +78,29 @@ TEST_F(ResetTest, OneRequestAtATimeAndOnlyItsAnswer) {
         EXPECT_TRUE(reset_->Submit()->isEnabled());
         controller_->Clear();
     }
+}
+
+// A text of no address's form is refused in the box, as the registration refuses it, and never
+// sent; the box stays open for the corrected address, which is sent.
+TEST_F(ResetTest, AMalformedAddressIsRefusedHereAndNeverSent) {
+    const QString malformed[] = {QStringLiteral("me"),
+                                 QStringLiteral("me@"),
+                                 QStringLiteral("@example.org"),
+                                 QStringLiteral("me@example@org"),
+                                 QStringLiteral("me @example.org"),
+                                 QString::fromUtf8("me@example.org\u00a0")};
+    for (const QString& text : malformed) {
+        SCOPED_TRACE(text.toStdString());
+        Type(reset_->Email(), text);
+        Click(reset_->Submit());
+        EXPECT_EQ(Message(reset_), QString::fromWCharArray(Logic::InvalidAddressText));
+        EXPECT_EQ(Requests(), 0);
+        EXPECT_TRUE(reset_->Email()->isEnabled());
+    }
+    Type(reset_->Email(), QStringLiteral("me@example.org"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(controller_->Calls(),
+              std::vector<std::wstring>{L"AccountPasswordReset(me@example.org)"});
 }
 
 TEST_F(ResetTest, SubmitFollowsTheConnectionFromAnyThread) {

@@ -290,4 +290,23 @@ TEST(ControllerTokens, CommandJobsUseTheAccountsTokenAsItIsWhenTheyRun) {
     Interop::ResetEndpoints();
 }
 
+// The password reset sends only a text of an address's form; any other ends in its failure with
+// nothing sent, whoever queued it.
+TEST(ControllerTokens, APasswordResetSendsNoMalformedAddress) {
+    lumivale::test::Service service;
+    service.export_environment();
+    Interop::ResetEndpoints();
+    service.add_account("alice@example.org", "old");
+    auto provider = RecordingProvider::Create();
+    for (const std::wstring address : {L"alice", L"alice@", L"alice@example.org x"}) {
+        EXPECT_FALSE(Logic::AccountPasswordResetIOReq(address, provider).Execute());
+    }
+    EXPECT_EQ(provider->Count<Ev::AccountPasswordResetFailed>(), 3U);
+    EXPECT_TRUE(service.requests_to("/resetpassword").empty());
+    EXPECT_TRUE(Logic::AccountPasswordResetIOReq(L"alice@example.org", provider).Execute());
+    EXPECT_EQ(service.requests_to("/resetpassword").size(), 1U);
+    lumivale::test::Service::clear_environment();
+    Interop::ResetEndpoints();
+}
+
 }  // namespace

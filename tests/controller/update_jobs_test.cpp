@@ -147,6 +147,32 @@ TEST_F(UpdateJobsTest, NothingOlderOrTamperedIsFetchedOrRun) {
     }
 }
 
+// When the running program's version cannot be read, nothing offered counts as newer: the check
+// fails, and neither the download nor the installation takes a validly signed package.
+TEST_F(UpdateJobsTest, AnUnknownInstalledVersionLetsNoPackageThrough) {
+    Logic::UpdateDownloadIOReq fetched(provider, L"Lumivale.exe");
+    ASSERT_TRUE(fetched.Execute());
+    const std::wstring path = provider->Events<Ev::UpdateDownloadSucceeded>()[0].GetLocalPath();
+    provider->ClearRecords();
+    service.clear_requests();
+    SetOffered("999");
+    Logic::UpdatePolicy unknown{Logic::DecodeHexKey(service.update_public_key())};
+    unknown.InstalledVersion = [] { return std::optional<core::version_numbers>(); };
+    Logic::SetUpdatePolicy(unknown);
+
+    Logic::UpdateCheckIOReq check(provider);
+    EXPECT_FALSE(check.Execute());
+    Logic::UpdateDownloadIOReq download(provider, L"Lumivale.exe");
+    EXPECT_FALSE(download.Execute());
+    Logic::UpdateInstallIOReq install(provider, path);
+    EXPECT_FALSE(install.Execute());
+    EXPECT_EQ(provider->EventNames(),
+              (std::vector<std::wstring>{L"UpdateCheckFailed", L"UpdateDownloadFailed",
+                                         L"UpdateInstallFailed"}));
+    EXPECT_TRUE(service.requests_to("/Download/Lumivale.exe").empty());
+    fs::remove_all(core::to_path(path).parent_path());
+}
+
 TEST_F(UpdateJobsTest, UnreachablePackageIsTriedFourTimesThenReportedOffline) {
     service.fail_with_status(500, "/Download/Lumivale.exe");
     Logic::UpdateDownloadIOReq download(provider, L"Lumivale.exe");

@@ -193,7 +193,7 @@ TEST_F(KeptBatchTest, APhotoFinishedSinceIsNotFoldedAgain) {
     batch->WriteRecords(*client);
     const auto stored = client->GetCacheDatabase()->LoadUploadJobs();
     ASSERT_EQ(stored.size(), 2U);
-    Logic::KeptBatchText text{L"Kept", {}};
+    Logic::KeptBatchText text{L"Kept", {}, {}};
     for (const auto& record : stored) {
         text.Photos.push_back({record->GetGuid(), record->GetAttribute(Logic::SourceAttribute)});
     }

@@ -26,6 +26,7 @@ using lumivale_test::Step;
 
 enum class Failure {
     Network,
+    Unverified,  // the service's certificate does not verify
     Forbidden,
     Core,
     Foreign,
@@ -46,6 +47,10 @@ Step ThrowerOf(Failure failure) {
     switch (failure) {
         case Failure::Network:
             return [] { throw core::http_exception("Connection to the server failed.", 0); };
+        case Failure::Unverified:
+            return [] {
+                throw core::identity_exception("The server's identity could not be verified.");
+            };
         case Failure::Forbidden:
             return [] { throw core::http_exception("StatusCode: 403", 403); };
         case Failure::Core:
@@ -97,6 +102,7 @@ TEST_P(RetryTable, AttemptsEventsAndConnectionReports) {
     std::size_t attempts = 0;
     std::size_t failures = 0;
     std::size_t offline = 0;
+    std::size_t unverified = 0;
     switch (row.failure) {
         case Failure::Network:
             attempts = max_retries + 1;
@@ -104,6 +110,15 @@ TEST_P(RetryTable, AttemptsEventsAndConnectionReports) {
             offline = 1;
             EXPECT_EQ(job.RetryCount, max_retries);
             EXPECT_EQ(job.LastFailure, L"Connection to the server failed.");
+            break;
+        case Failure::Unverified:
+            // No re-run at once (it meets the same certificate), and the connection is reported
+            // as not verified, not as merely offline.
+            attempts = 1;
+            failures = 1;
+            unverified = 1;
+            EXPECT_FALSE(job.GiveUp);
+            EXPECT_EQ(job.LastFailure, L"The server's identity could not be verified.");
             break;
         case Failure::Cancelled:
             // No re-run: the attempt that was cut off is the last one.
@@ -130,6 +145,7 @@ TEST_P(RetryTable, AttemptsEventsAndConnectionReports) {
                   row.failure == Failure::Closed ? 0 : failures);
         EXPECT_EQ(provider->Count<FriendRefreshSucceeded>(), 0U);
         EXPECT_EQ(own->Count(L"SetOffline"), offline);
+        EXPECT_EQ(own->Count(L"SetUnverified"), unverified);
         EXPECT_EQ(own->Count(L"SetOnline"), 0U);
     } else {
         EXPECT_TRUE(watch.expired());
@@ -144,10 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RetryTable,
     testing::Combine(
         testing::Values(1U, 2U, 3U),
-        testing::Values(Row{Failure::Network, "network"}, Row{Failure::Forbidden, "forbidden"},
-                        Row{Failure::Core, "core"}, Row{Failure::Foreign, "foreign"},
-                        Row{Failure::Memory, "memory"}, Row{Failure::Unknown, "unknown"},
-                        Row{Failure::EmptyToken, "empty_token"},
+        testing::Values(Row{Failure::Network, "network"}, Row{Failure::Unverified, "unverified"},
+                        Row{Failure::Forbidden, "forbidden"}, Row{Failure::Core, "core"},
+                        Row{Failure::Foreign, "foreign"}, Row{Failure::Memory, "memory"},
+                        Row{Failure::Unknown, "unknown"}, Row{Failure::EmptyToken, "empty_token"},
                         Row{Failure::ProviderGone, "provider_gone"}, Row{Failure::Closed, "closed"},
                         Row{Failure::Cancelled, "cancelled"})),
     [](const auto& param_info) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "core/exceptions.h"
 
@@ -55,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Without an authority the whole text is the path.
         Parsed{L"/getcontacts?x", L"", L"", 0, L"", L"", L"/getcontacts", L"?x", L""},
         Parsed{L"relative", L"", L"", 0, L"", L"", L"/relative", L"", L""},
-        Parsed{L"http:rest", L"http", L"", 0, L"", L"", L"/http:rest", L"", L""}));
+        Parsed{L"http:rest", L"http", L"", 0, L"", L"", L"/http:rest", L"", L""},
+        // Schemes are case-insensitive.
+        Parsed{L"HTTPS://h/", L"https", L"h", 0, L"", L"", L"/", L"", L""},
+        Parsed{L"Http://h:81/p", L"http", L"h", 81, L"", L"", L"/p", L"", L""},
+        Parsed{L"fTp://h/", L"ftp", L"h", 0, L"", L"", L"/", L"", L""}));
 
 struct Refused {
     const wchar_t* text;
@@ -84,13 +89,30 @@ constexpr const char* kPort = "Invalid Uri. The Port could not be parsed.";
 INSTANTIATE_TEST_SUITE_P(
     Table, UriRefuses,
     testing::Values(Refused{L"mailto:someone@example.com", kScheme},
-                    Refused{L"HTTPS://h/", kScheme}, Refused{L"Http://h/", kScheme},
-                    Refused{L"C:\\dir\\file", kScheme}, Refused{L"https://h", kHierarchy},
-                    Refused{L"https:///path", kHierarchy}, Refused{L"https://h?x=1", kHierarchy},
-                    Refused{L"https://user@h/", kUser}, Refused{L"https://u:p@/", kHost},
-                    Refused{L"https://h:/", kPort}, Refused{L"https://h:http/", kPort},
-                    Refused{L"https://h:-1/", kPort}, Refused{L"https://h:65536/", kPort},
-                    Refused{L"https://h:123456/", kPort}));
+                    Refused{L"HTTPSS://h/", kScheme}, Refused{L"C:\\dir\\file", kScheme},
+                    Refused{L"https://h", kHierarchy}, Refused{L"https:///path", kHierarchy},
+                    Refused{L"https://h?x=1", kHierarchy}, Refused{L"https://user@h/", kUser},
+                    Refused{L"https://u:p@/", kHost}, Refused{L"https://h:/", kPort},
+                    Refused{L"https://h:http/", kPort}, Refused{L"https://h:-1/", kPort},
+                    Refused{L"https://h:65536/", kPort}, Refused{L"https://h:123456/", kPort}));
+
+// What an address shows of itself in texts and log lines: never its user name and password, its
+// query or its fragment, also when it does not parse.
+TEST(Uri, AShownAddressKeepsNoUserInformationQueryOrFragment) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"http://user:pw@127.0.0.1:8080/lumivale", L"http://127.0.0.1:8080/lumivale"},
+        {L"HTTPS://u:p@h/a?grant=secret#f", L"HTTPS://h/a"},
+        {L"https://a@b:c@h/", L"https://h/"},
+        {L"https://user@h", L"https://h"},
+        {L"http://h/path@x", L"http://h/path@x"},
+        {L"u:p@h/x", L"h/x"},
+        {L"https://h:1/p", L"https://h:1/p"},
+        {L"", L""},
+    };
+    for (const auto& [url, shown] : cases) {
+        EXPECT_EQ(Engine::Net::ShownAddress(url), shown) << url;
+    }
+}
 
 TEST(Uri, CopiesShareTheParsedParts) {
     const Uri first(L"https://h:1/p");

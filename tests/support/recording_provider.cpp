@@ -222,6 +222,15 @@ void RecordingProvider::SetOffline() {
     Fire(Logic::Event::ConnectionStateChangedEvent(false));
 }
 
+void RecordingProvider::SetUnverified() {
+    Note(L"SetUnverified");
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        connected_ = false;
+    }
+    Fire(Logic::Event::ConnectionStateChangedEvent(false));
+}
+
 void RecordingProvider::SetOnline() {
     Note(L"SetOnline");
     {

@@ -84,6 +84,7 @@ public:
     void RequestRecordStream(const std::shared_ptr<Logic::RecordStream>& stream,
                              const std::shared_ptr<Logic::IRecordCacheProvider>& self) override;
     void SetOffline() override;
+    void SetUnverified() override;
     void SetOnline() override;
     void ProcessNotifyEvent(const Logic::NotifyEvent& event) override;
     void RemoveNotifyEvent(const Logic::NotifyEvent& event) override;

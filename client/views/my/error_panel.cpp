@@ -8,6 +8,7 @@
 #include "client/controls/fonts.h"
 #include "client/model.h"
 #include "client/resources_text.h"
+#include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
 
 namespace Client {
@@ -67,16 +68,18 @@ MyLumivaleErrorPanel::~MyLumivaleErrorPanel() {
     }
 }
 
-bool MyLumivaleErrorPanel::IsOffline() const {
+const wchar_t* MyLumivaleErrorPanel::ConnectionLine() const {
     const auto model = LockModel();
-    return model && !model->IsConnected();
+    if (!model || model->IsConnected()) {
+        return nullptr;
+    }
+    return model->IsUnverified() ? Logic::SessionUnverifiedText : OfflineText;
 }
 
 void MyLumivaleErrorPanel::ShowText() {
     QString text = QString::fromStdWString(report_);
-    if (IsOffline()) {
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
-                QString::fromWCharArray(OfflineText);
+    if (const wchar_t* line = ConnectionLine()) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromWCharArray(line);
     }
     if (text != text_->text()) {
         text_->setText(text);

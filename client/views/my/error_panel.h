@@ -1,8 +1,9 @@
 #pragma once
 // The status strip (view 1023) along the bottom edge of every My Lumivale section: the report
 // text its panel sets (wrapped, never under the button), a busy animation and a "Cancel" button
-// that stops the uploads. While the program cannot reach the service it adds a line saying so,
-// for every section alike (it follows the connection events itself). The Cancel button hides
+// that stops the uploads. While the program cannot reach the service it adds a line saying so, or
+// that the service's identity could not be verified, for every section alike (it follows the
+// connection events itself). The Cancel button hides
 // one second after HideCancelLater. Owns its controls (Qt children). Interface thread; its event
 // handler re-posts itself; without a controller "Cancel" does nothing.
 #include <QPointer>
@@ -39,7 +40,7 @@ public:
     // Empty text, animation stopped.
     void Reset();
 
-    // The text shown: the report, then the offline line while offline.
+    // The text shown: the report, then the connection line while not connected.
     QString Text() const;
     // The height that shows the whole text at the given width (at least Height).
     int PreferredHeight(int width) const;
@@ -68,7 +69,9 @@ protected:
 private:
     void OnCancel();
     void ShowText();
-    bool IsOffline() const;
+    // What the strip says of the connection: nothing while connected, else why it is not (the
+    // service's certificate did not verify, or the service cannot be reached).
+    const wchar_t* ConnectionLine() const;
     // The text's rectangle for a strip of that size.
     QRect TextRect(int width, int height) const;
 

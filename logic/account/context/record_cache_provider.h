@@ -46,6 +46,9 @@ public:
     // Connection state: each call raises ConnectionStateChangedEvent, also without a change.
     virtual void SetOffline() = 0;
     virtual void SetOnline() = 0;
+    // Not connected because the service's identity could not be verified (its certificate): the
+    // same event as SetOffline, and the host says why until the next SetOnline or SetOffline.
+    virtual void SetUnverified() = 0;
 
     // Notifications of the current context.
     virtual void ProcessNotifyEvent(const NotifyEvent& event) = 0;

@@ -1,5 +1,6 @@
 #include "logic/account/jobs/account_jobs.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/format.h"
@@ -12,6 +13,12 @@
 namespace Logic {
 
 namespace {
+
+// A blank (of any width) or a control character.
+bool IsBlankOrControl(wchar_t c) {
+    return c <= 0x20 || (c >= 0x7f && c <= 0xa0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
 
 constexpr wchar_t ServiceTrouble[] = L"Problems are afoot at Lumivale. We'll be back shortly.";
 
@@ -74,11 +81,21 @@ void AccountIsExistsIOReq::LogError(const std::wstring& text) {
         core::format(L"AccountIsExistsIOReq (Account: %s), Execute: '%s'", Account, text));
 }
 
+bool IsAddressForm(const std::wstring& text) {
+    const std::size_t at = text.find(L'@');
+    return at != 0 && at != std::wstring::npos && at + 1 < text.size() &&
+           text.find(L'@', at + 1) == std::wstring::npos &&
+           std::none_of(text.begin(), text.end(), IsBlankOrControl);
+}
+
 AccountPasswordResetIOReq::AccountPasswordResetIOReq(
     const std::wstring& account, const std::shared_ptr<IRecordCacheProvider>& provider)
     : IONetReq(provider, JobKind::AccountPasswordReset), Account(account) {}
 
 bool AccountPasswordResetIOReq::DoWork(IRecordCacheProvider& provider) {
+    if (!IsAddressForm(Account)) {
+        return GiveUpWith(provider, InvalidAddressText);
+    }
     const bool reset = Interop::ResetPasswordRequest(Account).Invoke();
     provider.Fire(Event::AccountPasswordResetSucceeded(Account, reset));
     return true;

@@ -19,6 +19,11 @@ inline constexpr wchar_t AccountTakenText[] =
 // service, for an address of the wrong form).
 inline constexpr wchar_t InvalidAddressText[] = L"Please enter a valid email address.";
 
+// True for a text of an address's form: one "@" with something before and after it, and no blank
+// or control character (the service's own rule for an account's name). The registration and the
+// password reset refuse any other text without sending it.
+bool IsAddressForm(const std::wstring& text);
+
 // Registers a new account with the login and password; reports by its events.
 class AccountRegisterIOReq : public IONetReq {
 public:

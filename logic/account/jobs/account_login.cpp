@@ -7,6 +7,8 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "interop/endpoints.h"
+#include "interop/server.h"
 #include "logic/account/context/listing_fetch.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/record_stream_auto_filter.h"
@@ -120,6 +122,11 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
     CredentialRefused = false;
     try {
         provider.Fire(Event::AccountLogInStarted(Uid));
+        // An address the transport refuses is the failure to tell, not the account's.
+        AddressRefusal = Interop::ServiceEndpoint()->RefusedBaseAddress();
+        if (!AddressRefusal.empty()) {
+            throw core::not_supported_exception(core::wide_to_utf8(AddressRefusal));
+        }
         provider.SetUserContext(LoginContext);
         // The provider may keep an equal context it already had: go on with the current one.
         const auto context = provider.GetUserContext();
@@ -232,8 +239,10 @@ void AccountLoginIOReq::DropContext(IRecordCacheProvider& provider) {
 }
 
 void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
-    const wchar_t* message = LogInFailedText;
-    if (Failure == FailureKind::Refused && RefusedStoredCredential()) {
+    std::wstring message = LogInFailedText;
+    if (!AddressRefusal.empty()) {
+        message = L"Unable to sign in. " + AddressRefusal;
+    } else if (Failure == FailureKind::Refused && RefusedStoredCredential()) {
         message = CredentialRefusedText;
     } else if (Failure == FailureKind::ServiceSilent) {
         message = Verified || FirstSignIn ? LogInUnreachableText

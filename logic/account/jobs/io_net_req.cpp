@@ -40,7 +40,11 @@ bool IONetReq::OnCompleted(bool outcome) {
         return Attempt();
     }
     if (ReportsConnectivity != 0) {
-        provider->SetOffline();
+        if (Unverified) {
+            provider->SetUnverified();
+        } else {
+            provider->SetOffline();
+        }
     }
     return false;
 }

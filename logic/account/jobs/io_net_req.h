@@ -2,12 +2,13 @@
 // Jobs that talk to the service. IONetReq holds the provider weakly and its retry settings (the
 // row of its class in job_table.inc); its retry rule re-runs a failed attempt at once on the same
 // thread up to MaxRetries times and reports the connection state; an attempt whose requests were
-// cancelled (the program is exiting, or the job was aborted) is the last one. DoExecute is the
-// common frame: provider present and open, the job's own admission check, then DoWork, with every
-// failure turned into the job's failure by the On*Failure handlers. IONetCmdReq acts for the
-// signed-in account: it copies the account's token and binds the account context current when it is
-// built, and does nothing (silently, no connection report) once that context is not current.
-// A job runs on one thread at a time and takes no lock.
+// cancelled (the program is exiting, or the job was aborted) is the last one, and so is one that
+// met a service certificate that does not verify, reported as such rather than as offline.
+// DoExecute is the common frame: provider present and open, the job's own admission check, then
+// DoWork, with every failure turned into the job's failure by the On*Failure handlers. IONetCmdReq
+// acts for the signed-in account: it copies the account's token and binds the account context
+// current when it is built, and does nothing (silently, no connection report) once that context is
+// not current. A job runs on one thread at a time and takes no lock.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,9 +77,12 @@ protected:
     // Logs the text, sets GiveUp, raises the failure event with the text, false.
     bool GiveUpWith(IRecordCacheProvider& provider, const std::wstring& text);
 
-    // True on the attempt that the retry rule will not repeat: the retries are used up, or the
-    // thread's requests were cancelled.
-    bool IsLastAttempt() const { return RetryCount >= MaxRetries || RequestsCancelled(); }
+    // True on the attempt that the retry rule will not repeat: the retries are used up, the
+    // thread's requests were cancelled, or the service's certificate did not verify (an attempt at
+    // once meets the same certificate; the liveness poll asks again at its own pace).
+    bool IsLastAttempt() const {
+        return RetryCount >= MaxRetries || RequestsCancelled() || Unverified;
+    }
 
 private:
     const JobSettings& Settings;

@@ -5,7 +5,6 @@
 #include "interop/ops/manifest.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/events/events.h"
-#include "logic/store/app_registry.h"
 #include "logic/store/update_package.h"
 
 namespace Logic {
@@ -27,10 +26,10 @@ std::shared_ptr<Interop::ManifestItem> FindPackage(const std::wstring& package) 
     return item;
 }
 
+// Compared with the running program's own version; an unknown one throws, so nothing is offered.
 bool IsNewerThanInstalled(const Interop::ManifestItem& item) {
-    return UpdateCheckIOReq::IsNewerVersion(
-        core::parse_version(item.version),
-        core::parse_version(AppRegistry::instance()->GetVersion()));
+    return UpdateCheckIOReq::IsNewerVersion(core::parse_version(item.version),
+                                            GetInstalledVersion());
 }
 
 }  // namespace
