@@ -231,4 +231,23 @@ TEST_F(KeptBatchTest, AnUnreadableFileIsLeftAndTheOthersAreFolded) {
     EXPECT_EQ(WaitingSources(), files);
 }
 
+// A kept photo whose file is gone by the next sign-in is named to the user with its file's path,
+// never folded in; the batch's other photo waits and the kept file goes.
+TEST_F(KeptBatchTest, APhotoWhoseFileIsGoneIsNamedAtTheNextSignIn) {
+    auto batch = std::make_shared<Logic::UploadBatch>(files, L"Kept");
+    batch->KeepTraces(*client);
+    batch.reset();  // killed
+    fs::remove(core::to_path(files[1]));
+
+    ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
+    const auto failed = clientProvider->Events<Logic::Event::RecordPutFailed>();
+    ASSERT_EQ(failed.size(), 1U);
+    EXPECT_EQ(failed[0].GetFile(), L"k-2.jpg");
+    EXPECT_EQ(failed[0].GetMessage(), Logic::KeptSourceGoneText(files[1]));
+    EXPECT_NE(failed[0].GetMessage().find(files[1]), std::wstring::npos);
+    EXPECT_TRUE(KeptFiles().empty());
+    EXPECT_EQ(WaitingSources(), std::vector<std::wstring>{files[0]});
+    EXPECT_EQ(lumivale::test::OfferedUploads(*client).size(), 1U);
+}
+
 }  // namespace

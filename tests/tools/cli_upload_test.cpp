@@ -332,6 +332,27 @@ TEST_F(CliUpload, ABatchTheClientKeptIsFoldedInAndTheCommandFinishesItsOwnPhoto)
     EXPECT_EQ(waiting[0]->GetDescription(), core::utf8_to_wide(Title));
 }
 
+// A batch the client kept whose other photo's file is gone since: the command's fold names that
+// file on its error output and leaves no trace of it waiting; its own photo is sent.
+TEST_F(CliUpload, AKeptPhotoWhoseFileIsGoneIsNamedByTheFold) {
+    const std::string uid = NewAccount("kept-gone", 75);
+    const fs::path gone = fs::absolute(service.temp_dir() / "gone" / "kept-gone.jpg");
+    const fs::path metadata = home_ / "Pictures" / "Lumivale" / uid / "metadata";
+    fs::create_directories(metadata);
+    const fs::path kept = metadata / (uid + ".db.batch-left");
+    std::ofstream(kept, std::ios::binary)
+        << "lumivale-upload-batch 1\ntitle\t" << Title << "\nphoto\t/" << uid
+        << "/2026-12-15/photo/kept-1\t" << gone.lexically_normal().string() << "\nend\n";
+
+    const CliRun run = Run(uid);
+    ExpectOnePhotoFinished(uid, run);
+    EXPECT_NE(run.err.find("The waiting upload of kept-gone.jpg was dropped: its file " +
+                           gone.lexically_normal().string() + " is gone."),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(kept));
+}
+
 // Killed once the service had the photo with its title, and then a page of the store damaged: the
 // repair cannot carry the trace over whole (or finds it by its marks without the list of waiting
 // uploads), and the same command run again finds the photo on the service instead of sending a

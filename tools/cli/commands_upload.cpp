@@ -392,6 +392,9 @@ void RunUpload(Session& session, const Arguments& args) {
     const std::shared_ptr<Media>& media = made.Media;
 
     UploadTrace trace(session.uid());
+    for (const auto& gone : trace.GoneSources()) {
+        std::cerr << Printable(Logic::KeptSourceGoneText(gone)) << "\n";
+    }
     auto pending = trace.Find(source);
     if (!pending) {
         if (const auto finished = trace.FindFinished(source)) {

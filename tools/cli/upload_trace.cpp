@@ -45,7 +45,7 @@ UploadTrace::UploadTrace(const std::wstring& uid) {
     // A batch the client kept beside the store, when it ended before the batch was recorded there,
     // joins the waiting uploads: the client offers them, and an upload of one of its files here
     // finishes that one.
-    Logic::FoldKeptBatches(*context_);
+    Logic::FoldKeptBatches(*context_, nullptr, &gone_);
 }
 
 UploadTrace::~UploadTrace() = default;

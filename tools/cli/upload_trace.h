@@ -27,6 +27,9 @@ public:
     UploadTrace& operator=(const UploadTrace&) = delete;
 
     Logic::UserContext& context() { return *context_; }
+    // The files of the photos the client kept for their upload that were gone when this run
+    // folded them into the store: dropped there, they are for the user to be told of.
+    const std::vector<std::wstring>& GoneSources() const { return gone_; }
 
     // The pending upload that an earlier run made from this source file, or empty.
     std::shared_ptr<Logic::Record> Find(const std::wstring& source) const;
@@ -55,6 +58,7 @@ public:
 
 private:
     std::shared_ptr<Logic::UserContext> context_;
+    std::vector<std::wstring> gone_;
 };
 
 }  // namespace lumivale::cli

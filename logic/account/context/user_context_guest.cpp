@@ -60,9 +60,14 @@ void UserContext::RestoreUploadJobs() {
         // Batches a program that ended kept beside the store join the waiting uploads first; the
         // photos cancelled there are never offered.
         std::set<std::wstring> cancelled;
-        FoldKeptBatches(*this, &cancelled);
+        std::vector<std::wstring> gone;
+        FoldKeptBatches(*this, &cancelled, &gone);
         // What the user is told: the photo's name and the message.
         std::vector<std::pair<std::wstring, std::wstring>> dropped;
+        for (const auto& source : gone) {
+            dropped.emplace_back(core::from_path(core::to_path(source).filename()),
+                                 KeptSourceGoneText(source));
+        }
         for (const auto& name : CacheDatabase->TakeLostUploads()) {
             dropped.emplace_back(name, LostUploadText(name));
         }

@@ -157,10 +157,12 @@ void RemoveIfAbandoned(const fs::path& part) {
 }
 
 // The photos of the batch that are neither in the store (`waiting`, or finished since) nor
-// cancelled, as waiting uploads.
+// cancelled, as waiting uploads; the source files of those whose file is gone are added to `gone`
+// instead (never sent, so nothing of them can be on the service).
 std::vector<std::shared_ptr<Record>> NotYetStored(
     UserContext& context, CacheDB& database, const KeptBatchText& batch,
-    const std::vector<std::shared_ptr<Record>>& waiting, const std::set<std::wstring>& cancelled) {
+    const std::vector<std::shared_ptr<Record>>& waiting, const std::set<std::wstring>& cancelled,
+    std::vector<std::wstring>& gone) {
     std::set<std::wstring> stored;
     for (const auto& record : waiting) {
         stored.insert(record->GetGuid());
@@ -170,6 +172,12 @@ std::vector<std::shared_ptr<Record>> NotYetStored(
         if (stored.count(photo.Guid) != 0 || cancelled.count(photo.Guid) != 0 ||
             database.HasFinishedRecord(photo.Guid)) {
             continue;  // written before the kill, cancelled, or finished since
+        }
+        std::error_code missing;
+        if (!fs::exists(core::to_path(photo.Source), missing) && !missing) {
+            LogKept(1, L"the file of a kept photo is gone: " + photo.Source);
+            gone.push_back(photo.Source);
+            continue;
         }
         try {
             records.push_back(NewBatchTrace(context, photo.Source, batch.Title, photo.Guid));
@@ -185,8 +193,10 @@ std::vector<std::shared_ptr<Record>> NotYetStored(
 // `waiting`; true when the store holds what the file says.
 bool FoldOne(UserContext& context, CacheDB& database, const fs::path& file,
              const KeptBatchText& batch, const std::vector<std::shared_ptr<Record>>& waiting,
-             const std::set<std::wstring>& cancelled, std::size_t& folded) {
-    const auto records = NotYetStored(context, database, batch, waiting, cancelled);
+             const std::set<std::wstring>& cancelled, std::size_t& folded,
+             std::vector<std::wstring>& gone) {
+    std::vector<std::wstring> missing;
+    const auto records = NotYetStored(context, database, batch, waiting, cancelled, missing);
     if (!records.empty() && SaveUploadJournals(context, records)) {
         LogKept(2, L"'" + core::from_path(file) +
                        L"' could not be written to the store; it is "
@@ -194,6 +204,7 @@ bool FoldOne(UserContext& context, CacheDB& database, const fs::path& file,
         return false;
     }
     folded += records.size();
+    gone.insert(gone.end(), missing.begin(), missing.end());
     if (!records.empty()) {
         LogKept(2, core::format(L"%d photo(s) of a batch kept by a program that ended were put "
                                 L"among the waiting uploads.",
@@ -338,7 +349,8 @@ void KeptBatch::Remove() {
     Fd = -1;
 }
 
-std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancelled) {
+std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancelled,
+                            std::vector<std::wstring>* gone) {
     const fs::path store = StorePath(context);
     if (store.empty() || context.IsGuest()) {
         return 0;
@@ -377,9 +389,11 @@ std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancel
                        DropCancelled(context, *database, kept, waiting);
     std::size_t folded = 0;
     std::set<std::wstring> left;
+    std::vector<std::wstring> missing;
     for (KeptFile& file : kept) {
         if (ready && file.Fd >= 0 &&
-            FoldOne(context, *database, file.File, file.Batch, waiting, allCancelled, folded)) {
+            FoldOne(context, *database, file.File, file.Batch, waiting, allCancelled, folded,
+                    missing)) {
             fs::remove(file.File, error);
             SyncFolder(file.File.parent_path());
         } else {
@@ -391,6 +405,9 @@ std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancel
     }
     if (cancelled != nullptr) {
         *cancelled = std::move(left);
+    }
+    if (gone != nullptr) {
+        *gone = std::move(missing);
     }
     return folded;
 }

@@ -3,17 +3,17 @@
 // the moment the batch is handed over until they are in the store, so that a kill, or a store
 // another program holds past the wait, loses none of its photos: the next start (of the client or
 // the command-line client) folds the photos of every such file into the store as waiting uploads
-// (their copies are made again from their source files by the start) and removes the file only
-// once that is written. A photo cancelled before that leaves its batch's file at once. The end of
-// uploads whose traces are in the store (cancelled, or failed with the reason told) is kept the
-// same way, as a file naming them cancelled, until the store has dropped them: whoever holds the
-// store, no start folds or offers them again. The program that keeps a file holds an flock on it
-// while its batch may still be written to the store (or its cancel dropped), so nobody folds it
-// meanwhile; the system lets go however the program ends. A file is written whole under a
-// temporary name and renamed, flushed to disk with its folder. KeptBatch belongs to its batch
-// (used under the batch's lock); FoldKeptBatches may run in any thread and program at once with
-// others. Failures are logged, never thrown, and a file that cannot be read whole is left as it
-// is.
+// (their copies are made again from their source files by the start; a photo whose file is gone
+// is named to the user instead) and removes the file only once that is written. A photo cancelled
+// before that leaves its batch's file at once. The end of uploads whose traces are in the store
+// (cancelled, or failed with the reason told) is kept the same way, as a file naming them
+// cancelled, until the store has dropped them: whoever holds the store, no start folds or offers
+// them again. The program that keeps a file holds an flock on it while its batch may still be
+// written to the store (or its cancel dropped), so nobody folds it meanwhile; the system lets go
+// however the program ends. A file is written whole under a temporary name and renamed, flushed to
+// disk with its folder. KeptBatch belongs to its batch (used under the batch's lock);
+// FoldKeptBatches may run in any thread and program at once with others. Failures are logged, never
+// thrown, and a file that cannot be read whole is left as it is.
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -85,7 +85,10 @@ void DropEndedTraces(UserContext& context, const std::vector<std::shared_ptr<Rec
 // not in the store yet becomes a waiting upload, and the trace of each photo kept as cancelled is
 // dropped. Returns how many photos were folded in. `cancelled`, when given, receives the guids of
 // the photos whose cancel is still kept beside the store (their traces may still be in it): they
-// are never offered.
-std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancelled = nullptr);
+// are never offered. A photo whose file is gone is not folded in: `gone`, when given, receives
+// the files of those, for the user to be told (KeptSourceGoneText); the kept file goes all the
+// same once the others are in the store.
+std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancelled = nullptr,
+                            std::vector<std::wstring>* gone = nullptr);
 
 }  // namespace Logic

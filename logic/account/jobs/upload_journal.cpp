@@ -227,6 +227,11 @@ std::wstring MissingCopiesText(const std::wstring& name) {
            L" was dropped: its copy on this computer is gone. Please add the photo again.";
 }
 
+std::wstring KeptSourceGoneText(const std::wstring& source) {
+    return L"The waiting upload of " + core::from_path(core::to_path(source).filename()) +
+           L" was dropped: its file " + source + L" is gone. Please add the photo again.";
+}
+
 std::wstring LostUploadText(const std::wstring& name) {
     if (name.empty()) {
         return L"Waiting uploads were lost when the damaged photo store was repaired. Please add "

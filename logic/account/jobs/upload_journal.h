@@ -79,6 +79,8 @@ enum class WaitingUpload { Offer, Finished, CopiesMissing, DetailsLost };
 WaitingUpload CheckWaitingUpload(UserContext& context, const Record& record);
 // The messages about waiting uploads that were dropped, naming the photo.
 std::wstring MissingCopiesText(const std::wstring& name);
+// A photo kept for its upload whose file (`source`, its whole path) is gone before it was sent.
+std::wstring KeptSourceGoneText(const std::wstring& source);
 // `name` empty: uploads of which nothing could be read.
 std::wstring LostUploadText(const std::wstring& name);
 // A waiting upload whose file name a repair lost, by its title.
