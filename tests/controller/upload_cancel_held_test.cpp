@@ -50,10 +50,8 @@ protected:
     std::vector<std::wstring> Photos() const {
         std::vector<std::wstring> files;
         for (unsigned seed = 1; seed <= 3; ++seed) {
-            const fs::path file =
-                lumivale::test::PrivateHome() / ("held-" + std::to_string(seed) + ".jpg");
-            std::ofstream(file, std::ios::binary) << lumivale::test::Service::jpeg(320, 240, seed);
-            files.push_back(core::from_path(file));
+            files.push_back(
+                lumivale::test::HomePhoto("held-" + std::to_string(seed) + ".jpg", seed));
         }
         return files;
     }

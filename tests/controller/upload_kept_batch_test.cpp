@@ -119,6 +119,24 @@ protected:
         ServiceEndpointsTest::TearDown();
     }
 
+    // The batch of `files` written to the store, and then kept beside it as a program killed
+    // before it removed its file leaves it; the kept file's path.
+    fs::path KeepStoredBatch() {
+        auto batch = std::make_shared<Logic::UploadBatch>(files, L"Kept");
+        batch->WriteRecords(*client);
+        EXPECT_TRUE(KeptFiles().empty());
+        const auto stored = client->GetCacheDatabase()->LoadUploadJobs();
+        EXPECT_EQ(stored.size(), 2U);
+        Logic::KeptBatchText text{L"Kept", {}, {}};
+        for (const auto& record : stored) {
+            text.Photos.push_back(
+                {record->GetGuid(), record->GetAttribute(Logic::SourceAttribute)});
+        }
+        const fs::path store = core::to_path(client->GetCacheDatabase()->GetDatabasePath());
+        const fs::path kept = store.string() + ".batch-left";
+        std::ofstream(kept, std::ios::binary) << Logic::WriteKeptBatch(text);
+        return kept;
+    }
     // The kept batches beside the account's store.
     std::vector<fs::path> KeptFiles() const {
         std::vector<fs::path> kept;
@@ -169,17 +187,7 @@ TEST_F(KeptBatchTest, ABatchIsFoldedOnlyOnceItsProgramLetGoWithoutWritingIt) {
 // Killed after the traces were in the store, before the file went: the photos are not folded in
 // a second time, and the file goes.
 TEST_F(KeptBatchTest, APhotoAlreadyInTheStoreIsNotFoldedAgain) {
-    auto batch = std::make_shared<Logic::UploadBatch>(files, L"Kept");
-    batch->WriteRecords(*client);
-    ASSERT_TRUE(KeptFiles().empty());
-    const auto stored = client->GetCacheDatabase()->LoadUploadJobs();
-    ASSERT_EQ(stored.size(), 2U);
-    Logic::KeptBatchText text{L"Kept", {}, {}};
-    for (const auto& record : stored) {
-        text.Photos.push_back({record->GetGuid(), record->GetAttribute(Logic::SourceAttribute)});
-    }
-    const fs::path store = core::to_path(client->GetCacheDatabase()->GetDatabasePath());
-    std::ofstream(store.string() + ".batch-left", std::ios::binary) << Logic::WriteKeptBatch(text);
+    KeepStoredBatch();
 
     EXPECT_EQ(Logic::FoldKeptBatches(*other), 0U);
     EXPECT_TRUE(KeptFiles().empty());
@@ -189,17 +197,7 @@ TEST_F(KeptBatchTest, APhotoAlreadyInTheStoreIsNotFoldedAgain) {
 // Killed after the traces were in the store, before the file went; the photos were uploaded since
 // (by the program that was running beside it): the next start folds neither in again.
 TEST_F(KeptBatchTest, APhotoFinishedSinceIsNotFoldedAgain) {
-    auto batch = std::make_shared<Logic::UploadBatch>(files, L"Kept");
-    batch->WriteRecords(*client);
-    const auto stored = client->GetCacheDatabase()->LoadUploadJobs();
-    ASSERT_EQ(stored.size(), 2U);
-    Logic::KeptBatchText text{L"Kept", {}, {}};
-    for (const auto& record : stored) {
-        text.Photos.push_back({record->GetGuid(), record->GetAttribute(Logic::SourceAttribute)});
-    }
-    const fs::path store = core::to_path(client->GetCacheDatabase()->GetDatabasePath());
-    const fs::path kept = store.string() + ".batch-left";
-    std::ofstream(kept, std::ios::binary) << Logic::WriteKeptBatch(text);
+    const fs::path kept = KeepStoredBatch();
     // Still held by the program that wrote it while the other one starts and uploads them.
     const int held = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);

@@ -42,9 +42,7 @@ protected:
     }
 
     std::wstring Photo(const std::string& name, unsigned seed) const {
-        const fs::path file = lumivale::test::PrivateHome() / name;
-        std::ofstream(file, std::ios::binary) << lumivale::test::Service::jpeg(320, 240, seed);
-        return core::from_path(file);
+        return lumivale::test::HomePhoto(name, seed);
     }
 
     // The user changes the account's password at the service.

@@ -214,8 +214,7 @@ TEST_F(SharedStoreTest, ABatchHandedOverDuringASignInIsNotTakenForAWaitingOne) {
 
     lumivale_test::LogCapture log;
     controller.RecordPutBatch(files, L"Batch");
-    ASSERT_TRUE(
-        lumivale::test::WaitUntil([&] { return log.Contains(L"written after it."); }));
+    ASSERT_TRUE(lumivale::test::WaitUntil([&] { return log.Contains(L"written after it."); }));
     service.release_stalls();
     lumivale::test::WaitForQueuedJobs();
 

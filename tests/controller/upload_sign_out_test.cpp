@@ -20,6 +20,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
 
@@ -43,9 +44,7 @@ protected:
     }
 
     std::wstring Photo(const std::string& name, unsigned seed) const {
-        const fs::path file = lumivale::test::PrivateHome() / name;
-        std::ofstream(file, std::ios::binary) << lumivale::test::Service::jpeg(320, 240, seed);
-        return core::from_path(file);
+        return lumivale::test::HomePhoto(name, seed);
     }
 
     // The account's photos on the service, by original name, with their titles.

@@ -1,14 +1,20 @@
 #pragma once
 // Test helpers for the upload suites: what an account context offers as waiting uploads after its
-// start, and the messages of the failed uploads a recording provider was told of.
+// start, the messages of the failed uploads a recording provider was told of, and the photos the
+// user picks.
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/record.h"
 #include "logic/store/cache_database.h"
+#include "tests/support/private_home.h"
 #include "tests/support/recording_provider.h"
+#include "tests/support/service_fixture.h"
 
 namespace lumivale::test {
 
@@ -30,6 +36,13 @@ inline std::vector<std::wstring> UploadFailureTexts(RecordingProvider& provider)
         texts.push_back(event.GetMessage());
     }
     return texts;
+}
+
+// A 320x240 JPEG of the seed's colours written into the test's home under the name.
+inline std::wstring HomePhoto(const std::string& name, unsigned seed) {
+    const std::filesystem::path file = PrivateHome() / name;
+    std::ofstream(file, std::ios::binary) << Service::jpeg(320, 240, seed);
+    return core::from_path(file);
 }
 
 }  // namespace lumivale::test
