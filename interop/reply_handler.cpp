@@ -22,7 +22,27 @@ void logged(F&& hook) {
 
 const std::wstring kError = L"error";
 
+std::size_t characters_of(const core::xml_attributes& attrs) {
+    std::size_t count = 0;
+    for (const auto& [name, value] : attrs) {
+        count += name.size() + value.size();
+    }
+    return count;
+}
+
 }  // namespace
+
+void ReplyHandler::Charge(std::size_t fixed, std::size_t characters) {
+    charged_ += fixed + characters * sizeof(wchar_t);
+    if (charged_ > rules_.budget) {
+        const std::size_t mib = 1024U * 1024U;
+        const std::string bound = rules_.budget % mib == 0
+                                      ? std::to_string(rules_.budget / mib) + " MiB"
+                                      : std::to_string(rules_.budget) + " bytes";
+        throw core::xml_exception("The reply is refused: its " + core::wide_to_utf8(rules_.item) +
+                                  " elements would take more than " + bound + " here.");
+    }
+}
 
 void ReplyHandler::Push(const std::wstring* name, Kind kind) {
     open_.push_back({name, kind});
@@ -53,6 +73,7 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
     }
     if (InsideError()) {
         if (ErrorResponseHandler::Accepts(name) && !SameName(name, kError)) {
+            Charge(kReplyElementCost, characters_of(attrs));
             errors_.start_element(name, attrs);
             Push(nullptr, Kind::ErrorPart);
         } else {
@@ -62,6 +83,7 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
         return;
     }
     if (SameName(name, kError)) {
+        Charge(kReplyElementCost, characters_of(attrs));
         errors_.start_element(name, attrs);
         Push(nullptr, Kind::Error);
         return;
@@ -76,6 +98,7 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
     }
     const bool inside_item = InsideItem();
     if (!inside_item && SameName(name, rules_.item)) {
+        Charge(kReplyElementCost, characters_of(attrs));
         bool opened = false;
         logged([&] { opened = OpenItem(attrs); });
         Push(&rules_.item, opened ? Kind::Item : Kind::Ignored);
@@ -91,6 +114,7 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
                                                          L"' stands outside a '" + rules_.item +
                                                          L"' element."));
         }
+        Charge(kReplyElementCost, characters_of(attrs));
         logged([&] { OpenChild(*child, attrs); });
         Push(child, Kind::Child);
         return;
@@ -139,6 +163,9 @@ void ReplyHandler::characters(const std::wstring& text) {
         return;
     }
     const Frame& top = open_.back();
+    if (top.kind == Kind::ErrorPart || top.kind == Kind::Item || top.kind == Kind::Child) {
+        Charge(0, text.size());
+    }
     if (top.kind == Kind::ErrorPart) {
         errors_.characters(text);
     } else if (top.kind == Kind::Item || top.kind == Kind::Child) {

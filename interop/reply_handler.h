@@ -10,8 +10,13 @@
 // item is passed over by a lenient reader (unless its rules say otherwise: a media's ticket,
 // attribute or description has nowhere else to go) and is a clear core::xml_exception for a
 // strict one.
+// What a reply hands to its reader (items, their children, their errors: each element's own cost
+// and its attributes' and text's characters as wide text) is counted against the rules' budget;
+// past it the reply is refused with a core::xml_exception naming the budget, so that what the
+// readers keep of a reply under the transfer limit stays bounded.
 // Core failures of the item and child hooks are logged at severity 1 and rethrown. One handler
 // per reply, used on the parsing thread only.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +26,13 @@
 
 namespace Interop {
 
+// The bytes the values handed to a reply's readers may take: with a reply at the transfer limit
+// and the reader's own bounds, a whole listing stays well under 256 MiB of memory.
+constexpr std::size_t kReplyValuesBudget = 128U * 1024U * 1024U;
+// What one element handed to a reader costs besides its characters: about what an item's object,
+// or a child's map entry, takes in memory.
+constexpr std::size_t kReplyElementCost = 256;
+
 // What a reply reader knows: its item, the item's children, strictness, root.
 struct ReplyRules {
     std::wstring item;                   // the item element's name
@@ -28,6 +40,7 @@ struct ReplyRules {
     bool strict = false;                 // unknown elements fail the exchange
     std::wstring root;                   // a strict reader refuses a reply of another root
     bool stray_child_fails = false;      // a known child outside every item fails, even leniently
+    std::size_t budget = kReplyValuesBudget;  // bytes of values handed to the reader, at most
 };
 
 // Sorts a reply's elements and calls the reader's hooks; one reply, one thread.
@@ -74,11 +87,14 @@ private:
     void Push(const std::wstring* name, Kind kind);
     const std::wstring* FindChild(const std::wstring& name) const;
     void Unknown(const std::wstring& name, const char* which);
+    // Counts what an element or a text hands to the reader; past the budget, refuses the reply.
+    void Charge(std::size_t fixed, std::size_t characters);
 
     ReplyRules rules_;
     std::vector<Frame> open_;
     std::size_t items_open_ = 0;   // item frames on open_
     std::size_t errors_open_ = 0;  // error frames on open_
+    std::size_t charged_ = 0;      // bytes of values handed to the reader so far
     ErrorResponseHandler errors_;
 };
 

@@ -17,6 +17,7 @@
 #include "interop/media_request.h"
 #include "interop/ops/media_reply.h"
 #include "interop/protocol.h"
+#include "interop/reply_handler.h"
 
 namespace {
 
@@ -215,6 +216,41 @@ TEST(ReplyEngine, StrictRefusesUnknownElementsLenientIgnoresThem) {
         read(Interop::MediaReplies::ViewMedia, {viewed}, L"<r><ticket type='thumb'>u</ticket></r>"),
         core::xml_exception);
     EXPECT_TRUE(viewed->GetTickets().empty());
+}
+
+// A lenient reader of `m` items with `c` children that keeps nothing, under a budget of its own.
+class BudgetReader : public Interop::ReplyHandler {
+public:
+    explicit BudgetReader(std::size_t budget) : ReplyHandler(RulesOf(budget)) {}
+    int items = 0;
+
+private:
+    static Interop::ReplyRules RulesOf(std::size_t budget) {
+        Interop::ReplyRules rules;
+        rules.item = L"m";
+        rules.children = {L"c"};
+        rules.budget = budget;
+        return rules;
+    }
+    bool OpenItem(const core::xml_attributes& /*attrs*/) override {
+        ++items;
+        return true;
+    }
+    void CloseItem(const std::shared_ptr<Interop::MessageError>& /*error*/) override {}
+};
+
+// Items and children cost their own cost and four bytes a character of their attributes' names
+// and values and of the text handed over; a passed-over element and its text cost nothing, nor
+// does the text before a child (never handed over). Here:
+// m (256 + 4 * 3) + c (256 + 4 * 2) + "uv" (8) + m (256) = 796 bytes.
+TEST(ReplyEngine, WhatAReplyHandsToItsReaderIsCountedAgainstItsBudget) {
+    const std::string reply = "<r><x a='zzzz'>zz</x><m n='ab'>t<c k='v'>uv</c></m><m/></r>";
+    BudgetReader exact(796);
+    Interop::ParseReply(reply, exact);
+    EXPECT_EQ(exact.items, 2);
+    BudgetReader under(795);
+    EXPECT_EQ(failure_of<core::xml_exception>([&] { Interop::ParseReply(reply, under); }),
+              "The reply is refused: its m elements would take more than 795 bytes here.");
 }
 
 TEST(ReplyEngine, BadRepliesAreCoreFailuresWithClearTexts) {

@@ -68,6 +68,9 @@ TEST_F(HostileReplies, OversizedElementsAreRefusedAsMalformed) {
     const std::pair<HostilePeer::Reply, const char*> cases[] = {
         {HostilePeer::AttributesXml(1000000), "more than 16 MiB of the document held at once"},
         {HostilePeer::TextXml(16000000), "text of one element longer than 1 MiB"},
+        // 17 MB of photos with nothing but their keys: each costs the reader far more than its
+        // 43 bytes.
+        {HostilePeer::ListingXml(400000), "media elements would take more than 128 MiB here"},
     };
     for (const auto& [reply, error] : cases) {
         SCOPED_TRACE(error);

@@ -82,6 +82,18 @@ HostilePeer::Reply HostilePeer::TextXml(std::uint64_t size) {
     return reply;
 }
 
+HostilePeer::Reply HostilePeer::ListingXml(std::size_t count) {
+    Reply reply;
+    reply.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><get-user-media-response>";
+    reply.unit = "<media mime-type='photo' uid='a' guid='g'/>";
+    reply.repeat = count;
+    reply.tail = "</get-user-media-response>";
+    const std::uint64_t length =
+        reply.body.size() + reply.repeat * reply.unit.size() + reply.tail.size();
+    reply.head = OkHead("text/xml; charset=utf-8", std::to_string(length));
+    return reply;
+}
+
 HostilePeer::Reply HostilePeer::Filler(std::uint64_t size, bool announce) {
     Reply reply;
     reply.unit = std::string(64 * 1024, '\xff');

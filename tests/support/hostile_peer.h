@@ -43,6 +43,9 @@ public:
     // A 200 reply with Content-Length: an XML document of one element with a text of `size`
     // bytes.
     static Reply TextXml(std::uint64_t size);
+    // A 200 reply with Content-Length: a photo listing of `count` media elements, each with its
+    // keys and nothing else.
+    static Reply ListingXml(std::size_t count);
     // A 200 reply of `size` bytes 0xFF, announced by Content-Length or ended by the closed
     // connection.
     static Reply Filler(std::uint64_t size, bool announce);
