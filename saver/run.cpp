@@ -97,6 +97,8 @@ void term_func() {
 
 int RunScreenSaverProgram(int argc, char** argv) {
     std::set_terminate(term_func);
+    // The screensaver shows no upload messages: uploads it would drop are left for the client.
+    Logic::UserContext::SetProgramTellsDroppedUploads(false);
     auto& logger = *core::log::logger::instance();
     logger.set_formatters(core::log::program_line_format(L"screensaver ["));
     logger.auto_flush = true;

@@ -248,4 +248,28 @@ TEST_F(KeptBatchTest, APhotoWhoseFileIsGoneIsNamedAtTheNextSignIn) {
     EXPECT_EQ(lumivale::test::OfferedUploads(*client).size(), 1U);
 }
 
+// The screensaver shows no upload messages: a batch with a photo whose file is gone stays kept
+// whole until a program that tells its user (the client) signs in.
+TEST_F(KeptBatchTest, AProgramThatCannotTellLeavesAGonePhotoForOneThatCan) {
+    auto batch = std::make_shared<Logic::UploadBatch>(files, L"Kept");
+    batch->KeepTraces(*client);
+    batch.reset();  // killed
+    fs::remove(core::to_path(files[1]));
+
+    Logic::UserContext::SetProgramTellsDroppedUploads(false);
+    const bool signedIn = Logic::AccountLoginIOReq(other, otherProvider).Execute();
+    Logic::UserContext::SetProgramTellsDroppedUploads(true);
+    ASSERT_TRUE(signedIn);
+    EXPECT_TRUE(otherProvider->Events<Logic::Event::RecordPutFailed>().empty());
+    EXPECT_EQ(KeptFiles().size(), 1U);
+    EXPECT_TRUE(WaitingSources().empty());
+
+    ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
+    const auto failed = clientProvider->Events<Logic::Event::RecordPutFailed>();
+    ASSERT_EQ(failed.size(), 1U);
+    EXPECT_EQ(failed[0].GetMessage(), Logic::KeptSourceGoneText(files[1]));
+    EXPECT_TRUE(KeptFiles().empty());
+    EXPECT_EQ(WaitingSources(), std::vector<std::wstring>{files[0]});
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Construction, adoption, account, settings, profile, slideshow and the event handlers.
 #include "logic/account/context/user_context.h"
 
+#include <atomic>
+
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
@@ -24,6 +26,11 @@ namespace {
 std::mutex& ImagesLock() {
     static std::mutex lock;
     return lock;
+}
+
+std::atomic<bool>& TellsDroppedUploads() {
+    static std::atomic<bool> tells{true};
+    return tells;
 }
 
 SceneImages& ProgramImages() {
@@ -89,6 +96,14 @@ std::shared_ptr<UserContext> UserContext::CreateForRecentUser(
 void UserContext::SetProgramSceneImages(const SceneImages& images) {
     std::lock_guard<std::mutex> guard(ImagesLock());
     ProgramImages() = images;
+}
+
+void UserContext::SetProgramTellsDroppedUploads(bool tells) {
+    TellsDroppedUploads() = tells;
+}
+
+bool UserContext::ProgramTellsDroppedUploads() {
+    return TellsDroppedUploads();
 }
 
 std::shared_ptr<IRecordCacheProvider> UserContext::LockProvider() const {

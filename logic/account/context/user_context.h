@@ -50,6 +50,12 @@ public:
 
     // The pictures every context of this program hands its scenes (the client's by default).
     static void SetProgramSceneImages(const SceneImages& images);
+    // Whether this program tells its user of the waiting uploads it drops (the client and the
+    // command line do). One that cannot (the screensaver) leaves them for the next program that
+    // can: their kept batches, the repair's note of lost uploads and the traces the service never
+    // took stay as they are.
+    static void SetProgramTellsDroppedUploads(bool tells);
+    static bool ProgramTellsDroppedUploads();
 
     // Adoption by the provider.
     void Activate();

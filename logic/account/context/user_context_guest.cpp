@@ -59,17 +59,20 @@ void UserContext::RestoreUploadJobs() {
         }
         // Batches a program that ended kept beside the store join the waiting uploads first; the
         // photos cancelled there are never offered.
+        const bool tells = ProgramTellsDroppedUploads();
         std::set<std::wstring> cancelled;
         std::vector<std::wstring> gone;
-        FoldKeptBatches(*this, &cancelled, &gone);
+        FoldKeptBatches(*this, &cancelled, tells ? &gone : nullptr);
         // What the user is told: the photo's name and the message.
         std::vector<std::pair<std::wstring, std::wstring>> dropped;
         for (const auto& source : gone) {
             dropped.emplace_back(core::from_path(core::to_path(source).filename()),
                                  KeptSourceGoneText(source));
         }
-        for (const auto& name : CacheDatabase->TakeLostUploads()) {
-            dropped.emplace_back(name, LostUploadText(name));
+        if (tells) {
+            for (const auto& name : CacheDatabase->TakeLostUploads()) {
+                dropped.emplace_back(name, LostUploadText(name));
+            }
         }
         RecordList stored;
         if (!CacheDatabase->LoadUploadJobs(stored) && CacheDatabase->IsHeldElsewhere()) {
@@ -152,6 +155,9 @@ void UserContext::RestoreUploadJobs() {
                         case ListedUpload::NotListed:
                             core::log::write(1, L"A waiting upload lost its files: " +
                                                     OriginalFileName(*record));
+                            if (!tells) {
+                                break;  // dropped and told by a program that can tell
+                            }
                             DropUploadJournal(*this, record);
                             dropped.emplace_back(
                                 OriginalFileName(*record),

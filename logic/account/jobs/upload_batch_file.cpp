@@ -190,13 +190,20 @@ std::vector<std::shared_ptr<Record>> NotYetStored(
 }
 
 // Folds the photos of one kept batch (those of `cancelled` excepted) into the store, which holds
-// `waiting`; true when the store holds what the file says.
+// `waiting`; true when the store holds what the file says. A batch with a photo whose file is gone
+// is folded only where the program `tellsGone`.
 bool FoldOne(UserContext& context, CacheDB& database, const fs::path& file,
              const KeptBatchText& batch, const std::vector<std::shared_ptr<Record>>& waiting,
-             const std::set<std::wstring>& cancelled, std::size_t& folded,
+             const std::set<std::wstring>& cancelled, bool tellsGone, std::size_t& folded,
              std::vector<std::wstring>& gone) {
     std::vector<std::wstring> missing;
     const auto records = NotYetStored(context, database, batch, waiting, cancelled, missing);
+    if (!missing.empty() && !tellsGone) {
+        LogKept(2, L"'" + core::from_path(file) +
+                       L"' names a photo whose file is gone; it is left for a program that can "
+                       L"tell the user.");
+        return false;
+    }
     if (!records.empty() && SaveUploadJournals(context, records)) {
         LogKept(2, L"'" + core::from_path(file) +
                        L"' could not be written to the store; it is "
@@ -392,8 +399,8 @@ std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancel
     std::vector<std::wstring> missing;
     for (KeptFile& file : kept) {
         if (ready && file.Fd >= 0 &&
-            FoldOne(context, *database, file.File, file.Batch, waiting, allCancelled, folded,
-                    missing)) {
+            FoldOne(context, *database, file.File, file.Batch, waiting, allCancelled,
+                    gone != nullptr, folded, missing)) {
             fs::remove(file.File, error);
             SyncFolder(file.File.parent_path());
         } else {

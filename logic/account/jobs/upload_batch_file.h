@@ -86,8 +86,9 @@ void DropEndedTraces(UserContext& context, const std::vector<std::shared_ptr<Rec
 // dropped. Returns how many photos were folded in. `cancelled`, when given, receives the guids of
 // the photos whose cancel is still kept beside the store (their traces may still be in it): they
 // are never offered. A photo whose file is gone is not folded in: `gone`, when given, receives
-// the files of those, for the user to be told (KeptSourceGoneText); the kept file goes all the
-// same once the others are in the store.
+// the files of those, for the user to be told (KeptSourceGoneText), and the kept file goes all the
+// same once the others are in the store; without `gone` (a program that cannot tell its user) a
+// kept file with such a photo is left whole for a program that can.
 std::size_t FoldKeptBatches(UserContext& context, std::set<std::wstring>* cancelled = nullptr,
                             std::vector<std::wstring>* gone = nullptr);
 
