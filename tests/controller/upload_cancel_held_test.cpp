@@ -2,7 +2,8 @@
 // holds the account's store (its traces already in the store and the first photo being sent, or
 // still kept beside it because the store refused them) are never folded, offered or sent again,
 // neither by the command-line client's fold nor by the account's next sign-in (also one that can
-// read the store but not drop them from it), and their copies go once the store is free.
+// read the store but not drop them from it), and their copies go once the store is free; one that
+// reached the service before the cancel is found there, not offered again.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,46 @@ TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAg
         lumivale::test::WaitForQueuedJobs();
         provider->ResetUserContext();
     }
+}
+
+// The first photo was being committed when the user cancelled, the store held since before its
+// reservation: it ends uploaded ("had already been uploaded") and its upload copies go, though
+// its finish could not be recorded; the next start finds it on the service and neither offers
+// nor sends it again.
+TEST_F(UploadCancelHeldTest, APhotoCommittedBeforeTheCancelIsNotOfferedAtTheNextStart) {
+    Logic::Controller controller(provider);
+    const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+    ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+    provider->ClearRecords();
+    const std::string store = core::wide_to_utf8(context->GetCacheDatabase()->GetDatabasePath());
+
+    service.fail(lumivale::test::FaultKind::stall, "/putmedia", 1);
+    service.fail(lumivale::test::FaultKind::stall, "/commitmedia", 1);
+    controller.RecordPutBatch(Photos(), L"Cancelled");
+    ASSERT_TRUE(service.wait_for_stalls(1));
+    auto holder = std::make_unique<lumivale::test::StoreHolder>(store);
+    ASSERT_TRUE(holder->Held());
+    service.release_stalls();
+    ASSERT_TRUE(service.wait_for_stalls(1));  // the first photo's commit
+    controller.CancelUploads();
+    service.release_stalls();
+    lumivale::test::WaitForQueuedJobs();
+    EXPECT_EQ(provider->Count<Logic::Event::RecordPutSucceeded>(), 1U);
+    EXPECT_EQ(lumivale::test::UploadFailureTexts(*provider),
+              std::vector<std::wstring>(2, Logic::RecordPutIOReq::CancelledText));
+    ASSERT_EQ(service.store().media_of(alice.uid).size(), 1U);
+    holder.reset();
+    service.clear_faults();
+
+    // The program ended; at its next start the account signs in again.
+    provider->ResetUserContext();
+    const auto next = lumivale::test::SignIn(provider, alice.uid, alice.password);
+    ASSERT_TRUE(Logic::AccountLoginIOReq(next, provider).Execute());
+    EXPECT_TRUE(lumivale::test::OfferedUploads(*next).empty());
+    EXPECT_TRUE(next->GetCacheDatabase()->LoadUploadJobs().empty());
+    EXPECT_EQ(KeptFiles(*next), 0U);
+    EXPECT_EQ(service.store().media_of(alice.uid).size(), 1U);
+    lumivale::test::WaitForQueuedJobs();
 }
 
 }  // namespace

@@ -105,19 +105,22 @@ void UserContext::RestoreUploadJobs() {
             if (RecordUnrecorded(record)) {
                 continue;  // finished: shown by its finished record
             }
+            // A kill, a full disk or a held store may have cut its upload short after the
+            // service took the photo: one the service holds is finished there (titled) and not
+            // offered again; the listing shows it.
+            const auto offer = [&] {
+                if (finish(*record) == ListedUpload::OnService) {
+                    core::log::write(2, L"A waiting upload is on the service already: " +
+                                            OriginalFileName(*record));
+                    RecordFinishedElsewhere(*this, record, onService);
+                    return;
+                }
+                waiting.push_back(record);
+            };
             const WaitingUpload state = CheckWaitingUpload(*this, *record);
             switch (state) {
                 case WaitingUpload::Offer:
-                    // A kill or a full disk may have cut its upload short after the service took
-                    // the photo: one the service holds is finished there (titled) and not
-                    // offered again; the listing shows it.
-                    if (finish(*record) == ListedUpload::OnService) {
-                        core::log::write(2, L"A waiting upload is on the service already: " +
-                                                OriginalFileName(*record));
-                        RecordFinishedElsewhere(*this, record, onService);
-                        break;
-                    }
-                    waiting.push_back(record);
+                    offer();
                     break;
                 case WaitingUpload::Finished:
                     // Killed after its finished record was saved: that record shows the photo,
@@ -130,12 +133,14 @@ void UserContext::RestoreUploadJobs() {
                     RecordFinishedElsewhere(*this, record, ReservedGuid(*record));
                     break;
                 case WaitingUpload::CopiesMissing: {
-                    // Killed while its copies were being made: they are made again from its photo.
+                    // Killed while its copies were being made, or sent and its copies gone while
+                    // the store was held: they are made again from its photo, and it is offered
+                    // unless the service holds it.
                     const RemadeCopies remade = RemakeUploadCopies(*record);
                     if (remade == RemadeCopies::Made) {
                         core::log::write(2, L"The copies of a waiting upload were made again: " +
                                                 OriginalFileName(*record));
-                        waiting.push_back(record);
+                        offer();
                         break;
                     }
                     if (remade == RemadeCopies::Failed) {
