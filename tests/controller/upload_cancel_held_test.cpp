@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/db/database.h"
-#include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
@@ -21,6 +20,7 @@
 #include "logic/model/record.h"
 #include "logic/store/cache_database.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/upload_fixture.h"
 #include "tests/controller/waiting_uploads.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
@@ -30,29 +30,20 @@
 namespace {
 
 namespace fs = std::filesystem;
-using lumivale::test::RecordingProvider;
 
-class UploadCancelHeldTest : public lumivale::test::ServiceEndpointsTest {
+class UploadCancelHeldTest : public lumivale::test::UploadServiceTest {
 protected:
     void SetUp() override {
-        ServiceEndpointsTest::SetUp();
-        lumivale::imaging::InstallImageScaler();
+        UploadServiceTest::SetUp();
         static int accounts = 0;
         alice = service.add_account("cancel-held-" + std::to_string(accounts++) + "@example.org",
                                     "secret");
-    }
-    void TearDown() override {
-        lumivale::test::WaitForQueuedJobs();
-        provider->ResetUserContext();
-        Logic::SetImageScaler({});
-        ServiceEndpointsTest::TearDown();
     }
 
     std::vector<std::wstring> Photos() const {
         std::vector<std::wstring> files;
         for (unsigned seed = 1; seed <= 3; ++seed) {
-            files.push_back(
-                lumivale::test::HomePhoto("held-" + std::to_string(seed) + ".jpg", seed));
+            files.push_back(Photo("held-" + std::to_string(seed) + ".jpg", seed));
         }
         return files;
     }
@@ -81,8 +72,18 @@ protected:
         return copies;
     }
 
+    // The account's next start after the program ended: it signs in, and nothing of the batch is
+    // offered, waiting in the store or kept beside it.
+    void NextStartKeepsNothingWaiting(std::shared_ptr<Logic::UserContext>& next) {
+        provider->ResetUserContext();
+        next = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        ASSERT_TRUE(Logic::AccountLoginIOReq(next, provider).Execute());
+        EXPECT_TRUE(lumivale::test::OfferedUploads(*next).empty());
+        EXPECT_TRUE(next->GetCacheDatabase()->LoadUploadJobs().empty());
+        EXPECT_EQ(KeptFiles(*next), 0U);
+    }
+
     lumivale::test::TestAccount alice;
-    std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
 };
 
 TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAgain) {
@@ -140,12 +141,8 @@ TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAg
         provider->ResetUserContext();
         const auto cli = lumivale::test::SignIn(provider, alice.uid, alice.password);
         EXPECT_EQ(Logic::FoldKeptBatches(*cli), 0U);
-        provider->ResetUserContext();
-        const auto next = lumivale::test::SignIn(provider, alice.uid, alice.password);
-        ASSERT_TRUE(Logic::AccountLoginIOReq(next, provider).Execute());
-        EXPECT_TRUE(lumivale::test::OfferedUploads(*next).empty());
-        EXPECT_TRUE(next->GetCacheDatabase()->LoadUploadJobs().empty());
-        EXPECT_EQ(KeptFiles(*next), 0U);
+        std::shared_ptr<Logic::UserContext> next;
+        ASSERT_NO_FATAL_FAILURE(NextStartKeepsNothingWaiting(next));
         EXPECT_EQ(Copies(*next), 0U);
         EXPECT_TRUE(service.store().media_of(alice.uid).empty());
         lumivale::test::WaitForQueuedJobs();
@@ -182,13 +179,8 @@ TEST_F(UploadCancelHeldTest, APhotoCommittedBeforeTheCancelIsNotOfferedAtTheNext
     holder.reset();
     service.clear_faults();
 
-    // The program ended; at its next start the account signs in again.
-    provider->ResetUserContext();
-    const auto next = lumivale::test::SignIn(provider, alice.uid, alice.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(next, provider).Execute());
-    EXPECT_TRUE(lumivale::test::OfferedUploads(*next).empty());
-    EXPECT_TRUE(next->GetCacheDatabase()->LoadUploadJobs().empty());
-    EXPECT_EQ(KeptFiles(*next), 0U);
+    std::shared_ptr<Logic::UserContext> next;
+    ASSERT_NO_FATAL_FAILURE(NextStartKeepsNothingWaiting(next));
     EXPECT_EQ(service.store().media_of(alice.uid).size(), 1U);
     lumivale::test::WaitForQueuedJobs();
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
@@ -18,6 +17,7 @@
 #include "logic/model/record.h"
 #include "logic/store/cache_database.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/upload_fixture.h"
 #include "tests/controller/waiting_uploads.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
@@ -27,22 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UploadRefusedCredentialTest : public lumivale::test::ServiceEndpointsTest {
+class UploadRefusedCredentialTest : public lumivale::test::UploadServiceTest {
 protected:
     void SetUp() override {
-        ServiceEndpointsTest::SetUp();
-        lumivale::imaging::InstallImageScaler();
+        UploadServiceTest::SetUp();
         alice = service.add_account("refused-credential@example.org", "secret");
-    }
-    void TearDown() override {
-        lumivale::test::WaitForQueuedJobs();
-        provider->ResetUserContext();
-        Logic::SetImageScaler({});
-        ServiceEndpointsTest::TearDown();
-    }
-
-    std::wstring Photo(const std::string& name, unsigned seed) const {
-        return lumivale::test::HomePhoto(name, seed);
     }
 
     // The user changes the account's password at the service.
@@ -61,8 +50,6 @@ protected:
     }
 
     lumivale::test::TestAccount alice;
-    std::shared_ptr<lumivale::test::RecordingProvider> provider =
-        lumivale::test::RecordingProvider::Create();
 };
 
 TEST_F(UploadRefusedCredentialTest, PhotosRefusedForTheCredentialWaitForTheNextSignIn) {

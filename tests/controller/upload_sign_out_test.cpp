@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
@@ -20,6 +19,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/upload_fixture.h"
 #include "tests/controller/waiting_uploads.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
@@ -28,23 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UploadSignOutTest : public lumivale::test::ServiceEndpointsTest {
+class UploadSignOutTest : public lumivale::test::UploadServiceTest {
 protected:
     void SetUp() override {
-        ServiceEndpointsTest::SetUp();
-        lumivale::imaging::InstallImageScaler();
+        UploadServiceTest::SetUp();
         first = service.add_account("queued-a@example.org", "secret");
         next = service.add_account("queued-c@example.org", "other");
-    }
-    void TearDown() override {
-        lumivale::test::WaitForQueuedJobs();
-        provider->ResetUserContext();
-        Logic::SetImageScaler({});
-        ServiceEndpointsTest::TearDown();
-    }
-
-    std::wstring Photo(const std::string& name, unsigned seed) const {
-        return lumivale::test::HomePhoto(name, seed);
     }
 
     // The account's photos on the service, by original name, with their titles.
@@ -60,8 +49,6 @@ protected:
 
     lumivale::test::TestAccount first;
     lumivale::test::TestAccount next;
-    std::shared_ptr<lumivale::test::RecordingProvider> provider =
-        lumivale::test::RecordingProvider::Create();
 };
 
 TEST_F(UploadSignOutTest, UploadsQueuedAtSignOutNeverReachTheNextAccount) {
