@@ -11,9 +11,10 @@
 
 #include "client/pictures.h"
 #include "client/resources_text.h"
+#include "client/text_fit.h"
 #include "core/version.h"
-#include "logic/store/app_registry.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/store/app_registry.h"
 
 namespace Client {
 namespace {
@@ -44,29 +45,6 @@ QString AboutText() {
         .trimmed();
 }
 
-// The height a label needs for its text at a width (an empty label needs none): a plain text as
-// its font wraps and draws it, a link as its label lays it out.
-int NeededHeight(const QLabel& label, int width) {
-    if (label.text().isEmpty()) {
-        return 0;
-    }
-    if (label.textFormat() != Qt::PlainText) {
-        return label.sizeHint().height();
-    }
-    return QFontMetrics(label.font())
-        .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | label.alignment(),
-                      label.text())
-        .height();
-}
-
-int StackHeight(const std::vector<QLabel*>& labels, int width) {
-    int total = 0;
-    for (const QLabel* label : labels) {
-        total += NeededHeight(*label, width);
-    }
-    return total;
-}
-
 }  // namespace
 
 QRect PopupTextArea(const QWidget& popup) {
@@ -76,30 +54,7 @@ QRect PopupTextArea(const QWidget& popup) {
 
 void StackInArea(const std::vector<QLabel*>& labels, const QRect& area) {
     // The popup font at the desktop's size, made smaller only as far as the texts need.
-    QFont font = PopupFont();
-    const bool points = font.pointSizeF() > 0;
-    auto size = [&] { return points ? font.pointSizeF() : font.pixelSize(); };
-    auto apply = [&] {
-        for (QLabel* label : labels) {
-            label->setFont(font);
-        }
-    };
-    apply();
-    while (StackHeight(labels, area.width()) > area.height() && size() > MinimumPopupFont) {
-        if (points) {
-            font.setPointSizeF(std::max(MinimumPopupFont, font.pointSizeF() - 0.5));
-        } else {
-            font.setPixelSize(std::max(static_cast<int>(MinimumPopupFont), font.pixelSize() - 1));
-        }
-        apply();
-    }
-    int y = area.top() + std::max(0, area.height() - StackHeight(labels, area.width())) / 2;
-    for (QLabel* label : labels) {
-        const int height = NeededHeight(*label, area.width());
-        label->setGeometry(area.left(), y, area.width(), height);
-        label->setVisible(height > 0);
-        y += height;
-    }
+    StackInArea(labels, area, PopupFont(), MinimumPopupFont);
 }
 
 QString SiteAddress() {

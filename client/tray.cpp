@@ -7,6 +7,7 @@
 #include "client/resources_text.h"
 #include "client/tray_panel.h"
 #include "host/startup.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/model/user_profile.h"
@@ -18,6 +19,7 @@ using namespace Resources;
 
 constexpr int TrayMenuId = 156;
 constexpr int OfflineIcon = 163;
+constexpr wchar_t OfflineTip[] = L"Lumivale (Offline)";
 constexpr int OnlineIcon = 108;
 constexpr int NewEventsIcon = 173;
 constexpr int AccountItems[] = {ViewNotifications, AddRemoveFriends, AddRemovePhotos, Settings};
@@ -217,7 +219,9 @@ void LumivaleTaskbar::UpdateStatus() {
             return;
         }
     }
-    SetIcon(OfflineIcon, QStringLiteral("Lumivale (Offline)"));
+    const auto model = model_.lock();
+    SetIcon(OfflineIcon, QString::fromWCharArray(model ? Logic::NotConnectedText(*model, OfflineTip)
+                                                       : OfflineTip));
 }
 
 bool LumivaleTaskbar::RequireAccount() const {

@@ -60,7 +60,7 @@ public:
         return connected_.load();
     }
     // Not connected because the service's certificate did not verify (SetUnverified).
-    bool IsUnverified() const {
+    bool IsUnverified() const override {
         return unverified_.load();
     }
     void RenderPaused();

@@ -13,7 +13,7 @@ namespace {
 // The main picture of a scene type: the message picture for the messages, the welcome picture
 // for the welcome scene, the fallback sign otherwise.
 unsigned MainImage(int type) {
-    if (type == 3 || type == 4) {
+    if (type == 3 || type == 4 || type == 6) {
         return 135;
     }
     return type == 5 ? 138 : 139;

@@ -21,6 +21,7 @@
 #include "host/canvas_surface.h"
 #include "host/handed_over.h"
 #include "host/startup.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "saver/client_signal.h"
@@ -37,6 +38,7 @@ using Engine::Graphics::Render::SceneManager;
 constexpr int SignInMessageScene = 3;
 constexpr int ConnectMessageScene = 4;
 constexpr int WelcomeScene = 5;
+constexpr int UnverifiedMessageScene = 6;
 
 // The mouse may drift this far from where it was at creation, on each axis.
 constexpr int MouseSlack = 4;
@@ -296,8 +298,11 @@ void LVSaverWindow::OnEvent(const Logic::Event::ConnectionStateChangedEvent& eve
         return;
     }
     if (!event.GetIsConnected()) {
-        model_->SetSceneType(ConnectMessageScene);
-    } else if (model_->GetSceneType() == ConnectMessageScene) {
+        // A service whose certificate did not verify is said to be so, not to be offline.
+        model_->SetSceneType(Logic::NotConnectedReason(*model_) != nullptr ? UnverifiedMessageScene
+                                                                           : ConnectMessageScene);
+    } else if (model_->GetSceneType() == ConnectMessageScene ||
+               model_->GetSceneType() == UnverifiedMessageScene) {
         // Back online: the account's slideshow replaces the "connect" message again.
         model_->ShowAccountScene();
     }

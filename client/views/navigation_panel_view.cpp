@@ -5,14 +5,17 @@
 
 #include "client/controls/button_kinds.h"
 #include "client/controls/drawing.h"
+#include "client/controls/fonts.h"
 #include "client/model.h"
 #include "client/resources_text.h"
+#include "client/text_fit.h"
 #include "client/views/bar_background.h"
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
@@ -26,6 +29,16 @@ namespace {
 constexpr int BusyStrip = 161;
 constexpr int OfflinePicture = 172;
 constexpr int FrameMs = 20;
+// The reason's badge: its gap from the next button and the bar's edges, the text's inset, the
+// text's font and the smallest it may shrink to, and the colours of the offline sign.
+constexpr int BadgeGap = 12;
+constexpr int BadgeEdge = 3;
+constexpr int BadgeInset = 6;
+constexpr int ReasonFont = 7;
+constexpr double ReasonFontFloor = 6.0;
+constexpr int BadgeRadius = 5;
+const QColor BadgeFill(170, 30, 30, 220);
+const QColor BadgeRim(255, 255, 255, 90);
 
 // The six buttons in the order of enabling: id, picture, tooltip or text string, icon.
 struct ButtonRow {
@@ -73,6 +86,14 @@ NavigationPanelView::NavigationPanelView(std::weak_ptr<Model> model,
     busy_->SetBitmap(LoadImageResource(BusyStrip));
     busy_->resize(busy_->FrameSize());
     offlineImage_ = LoadImageResource(OfflinePicture);
+    reason_ = new QLabel(this);
+    reason_->setWordWrap(true);
+    reason_->setAlignment(Qt::AlignCenter);
+    reason_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = reason_->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    reason_->setPalette(palette);
+    reason_->hide();
     // Busy from the start until the first photo.
     OnPendingDelay();
 }
@@ -126,6 +147,33 @@ void NavigationPanelView::Layout() {
     wallpaper->move(62 + static_cast<GdiUIPillButton*>(photos)->cellWidth,
                     height() / 2 - wallpaper->height() / 2);
     wallpaper->show();
+    PlaceReason();
+}
+
+QRect NavigationPanelView::ReasonBadge() const {
+    const auto* next = Button(Next);
+    const int left = next != nullptr ? next->geometry().right() + BadgeGap : width() / 2;
+    return QRect(QPoint(left, BadgeEdge),
+                 QPoint(width() - 1 - BadgeEdge, height() - 1 - BadgeEdge));
+}
+
+void NavigationPanelView::PlaceReason() {
+    if (reason_->isHidden()) {
+        return;
+    }
+    reason_->setToolTip(reason_->text());
+    StackInArea({reason_}, ReasonBadge().adjusted(BadgeInset, 1, -BadgeInset, -1),
+                client::theme::font_manager::instance()->Font(ReasonFont), ReasonFontFloor);
+}
+
+void NavigationPanelView::ShowConnection(bool connected) {
+    offline_ = !connected;
+    const auto model = LockModel();
+    const wchar_t* reason = offline_ && model ? Logic::NotConnectedReason(*model) : nullptr;
+    reason_->setText(reason != nullptr ? QString::fromWCharArray(reason) : QString());
+    reason_->setVisible(reason != nullptr);
+    PlaceReason();
+    update();
 }
 
 void NavigationPanelView::ShowSlideshowOrPause() {
@@ -320,7 +368,7 @@ CLIENT_NAVIGATION_HANDLER(NavigatePauseFailed, EnableAndSettle())
 CLIENT_NAVIGATION_HANDLER(NavigateStopSucceeded, EnableAndSettle())
 CLIENT_NAVIGATION_HANDLER(NavigateStopFailed, EnableAndSettle())
 CLIENT_NAVIGATION_HANDLER(ApplicationRenderStateChanged, EnableButtons(!event.GetIsPaused()))
-CLIENT_NAVIGATION_HANDLER(ConnectionStateChangedEvent, offline_ = !event.GetIsConnected(); update())
+CLIENT_NAVIGATION_HANDLER(ConnectionStateChangedEvent, ShowConnection(event.GetIsConnected()))
 CLIENT_NAVIGATION_HANDLER(AccountLogInFailed, StopBusy())
 CLIENT_NAVIGATION_HANDLER(AccountLogOutSucceeded, StopBusy())
 #undef CLIENT_NAVIGATION_HANDLER
@@ -328,7 +376,13 @@ CLIENT_NAVIGATION_HANDLER(AccountLogOutSucceeded, StopBusy())
 void NavigationPanelView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintBarBackground(painter, rect());
-    if (offline_ && !offlineImage_.isNull()) {
+    if (!reason_->isHidden()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(BadgeRim, 1));
+        painter.setBrush(BadgeFill);
+        painter.drawRoundedRect(QRectF(ReasonBadge()).adjusted(0.5, 0.5, -0.5, -0.5), BadgeRadius,
+                                BadgeRadius);
+    } else if (offline_ && !offlineImage_.isNull()) {
         painter.drawImage(
             QPoint(width() - offlineImage_.width() - 2, height() / 2 - offlineImage_.height() / 2),
             offlineImage_);

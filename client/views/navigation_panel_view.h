@@ -1,14 +1,16 @@
 #pragma once
 // The bar under the slideshow (view 1005): previous, slideshow or pause, and next in its centre;
-// the busy animation, "View My Photos" and "Wallpaper" on the left; the offline sign on the right
-// while the service cannot be reached. Navigation commands disable the buttons until a result
-// event; an operation pending for a full second shows the busy animation until it ends. The
-// animation also runs from the start until the first photo is answered (or there is none to
-// wait for: the sign-in failed, nobody is signed in, or the playlist is empty).
+// the busy animation, "View My Photos" and "Wallpaper" on the left; on the right, while not
+// connected, the offline sign, or the reason in a badge of the same colour when the service's
+// identity could not be verified (connection_text.h decides which). Navigation commands disable the
+// buttons until a result event; an operation pending for a full second shows the busy animation
+// until it ends. The animation also runs from the start until the first photo is answered (or there
+// is none to wait for: the sign-in failed, nobody is signed in, or the playlist is empty).
 // Interface thread; handlers called elsewhere re-post themselves; an expired model or controller
 // makes commands and layout do nothing.
 #include <QBasicTimer>
 #include <QImage>
+#include <QLabel>
 #include <array>
 #include <memory>
 
@@ -55,6 +57,10 @@ public:
     bool IsBusyShown() const { return busyShown_; }
     bool IsPendingTimerRunning() const { return pending_.isActive(); }
     bool IsOffline() const { return offline_; }
+    // The reason shown in the badge instead of the offline sign (hidden when there is none).
+    const QLabel& Reason() const { return *reason_; }
+    // The badge behind the reason, in the bar's coordinates.
+    QRect ReasonBadge() const;
 
     using IEventObserver::OnEvent;
     void OnEvent(const Logic::Event::NavigatePrevPending& event) override;
@@ -92,11 +98,15 @@ private:
     bool IsPlaying() const;
     void ShowMyPhotos();
     void SetWallpaper();
+    // Follows the connection state: the offline sign, or the identity reason in its badge.
+    void ShowConnection(bool connected);
+    void PlaceReason();
 
     // Children of the bar, owned by it.
     std::array<GdiUIButtonBaseImpl*, 6> buttons_{};
     GdiUIAnimateImpl* busy_ = nullptr;
     QImage offlineImage_;
+    QLabel* reason_ = nullptr;
     bool offline_ = false;
     bool animating_ = false;
     bool busyShown_ = false;

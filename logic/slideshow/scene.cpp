@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/graphics/scene_manager.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/io_req.h"
@@ -207,6 +208,8 @@ std::shared_ptr<IScene> CreateScene(int type, const std::weak_ptr<IRecordCachePr
                                                   imageId);
         case 5:
             return std::make_shared<SceneWelcome>(provider, imageId);
+        case 6:
+            return std::make_shared<SceneMessage>(provider, SessionUnverifiedText, imageId);
         default:
             return nullptr;
     }

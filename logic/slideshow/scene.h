@@ -118,7 +118,8 @@ private:
     bool Request(SceneOutbox& out, bool next);
 };
 
-// 0 and unknown types: empty. 1 fade, 2 single photo, 3 and 4 message, 5 welcome.
+// 0 and unknown types: empty. 1 fade, 2 single photo, 3 and 4 message, 5 welcome, 6 the message
+// that the service's identity could not be verified (the screensaver's, for a session).
 std::shared_ptr<IScene> CreateScene(int type, const std::weak_ptr<IRecordCacheProvider>& provider,
                                     unsigned ownerBackgroundId, unsigned descriptionBackgroundId,
                                     unsigned imageId, unsigned fallbackId);

@@ -26,6 +26,7 @@
 #include "core/text.h"
 #include "engine/graphics/clock.h"
 #include "engine/graphics/render_center.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/friend_jobs.h"
 #include "logic/events/events.h"
@@ -414,7 +415,9 @@ TEST_F(PopupTest, AboutAndMessageTextsStayInsideTheirPictureAtEveryFontSize) {
         Client::NotifyReportWindow message(
             L"Setting the wallpaper is not supported on this desktop.");
         message.SetText(L"The wallpaper could not be made: the photo file is not there.");
-        for (QWidget* popup : {static_cast<QWidget*>(&about), static_cast<QWidget*>(&message)}) {
+        Client::NotifyReportWindow unverified(Logic::SessionUnverifiedText);
+        for (QWidget* popup : {static_cast<QWidget*>(&about), static_cast<QWidget*>(&message),
+                               static_cast<QWidget*>(&unverified)}) {
             ASSERT_EQ(popup->size(), QSize(245, 112));
             // Below the title rule (2 pixels at y 24), inside the rounded edge.
             const QRect inside(8, 26, 245 - 16, 112 - 26 - 4);
@@ -499,6 +502,36 @@ TEST_F(PopupTest, TheUnreadMarkGoesWithTheAccountThatSignsOut) {
     tray.OnConnectionStateChanged(true);
     EXPECT_EQ(tray.IconId(), Online) << "the next account has nothing unread";
     EXPECT_EQ(tray.Tip(), QStringLiteral("Lumivale (Online)"));
+}
+
+// The tip says why the service is not in use when its certificate did not verify, signed in or
+// not, and keeps its own words for a service that cannot be reached.
+TEST_F(PopupTest, TheTrayTipSaysWhenTheServiceCouldNotBeVerified) {
+    QWidget owner;
+    Client::LumivaleTaskbar tray(controller_, model_);
+    tray.Create(&owner);
+    const QString unverified = QString::fromWCharArray(Logic::SessionUnverifiedText);
+    for (const bool signedIn : {true, false}) {
+        SCOPED_TRACE(signedIn);
+        if (signedIn) {
+            tray.OnAccountLogInSucceeded();
+        } else {
+            tray.OnAccountLogOutSucceeded();
+        }
+        model_->SetUnverified();
+        tray.OnConnectionStateChanged(false);
+        EXPECT_EQ(tray.Tip(), unverified);
+        EXPECT_EQ(tray.IconId(), 163);
+        model_->SetOffline();
+        tray.OnConnectionStateChanged(false);
+        EXPECT_EQ(tray.Tip(), QStringLiteral("Lumivale (Offline)"));
+        model_->SetUnverified();
+        tray.OnConnectionStateChanged(false);
+        model_->SetOnline();
+        tray.OnConnectionStateChanged(true);
+        EXPECT_EQ(tray.Tip(), signedIn ? QStringLiteral("Lumivale (Online)")
+                                       : QStringLiteral("Lumivale (Offline)"));
+    }
 }
 
 TEST_F(PopupTest, TrayMenuStates) {

@@ -2,7 +2,8 @@
 // "Wallpaper" on a desktop without a way to set one says so and the program goes on, and on a
 // GNOME desktop it hands the new copy's URI to gsettings; Space after a click on "Next" pauses the
 // slideshow and never signs out; an open request for a view that does not exist leaves the
-// slideshow running, and every open view (My Lumivale under each of its ids) pauses it.
+// slideshow running, and every open view (My Lumivale under each of its ids) pauses it; a
+// certificate that stops verifying is named alike by the pop-up, the bar and the tray tip.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "client/main_frame.h"
 #include "client/model.h"
 #include "client/notify_popups.h"
+#include "client/resources_text.h"
 #include "client/tray.h"
 #include "client/user_idle.h"
 #include "client/views/navigation_panel_view.h"
@@ -31,6 +33,8 @@
 #include "engine/graphics/renderer.h"
 #include "host/game_loop.h"
 #include "host/image_services_setup.h"
+#include "interop/endpoints.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
@@ -151,6 +155,7 @@ public:
     void Wallpaper();
     void SpaceAfterNext();
     void OpeningViews();
+    void CertificateStopsVerifying();
 
 protected:
     lumivale::test::Service service;
@@ -166,6 +171,7 @@ TEST_F(SignedInClient, WallpaperNextSpaceAndOpeningViews) {
         {"Wallpaper", &SignedInClient::Wallpaper},
         {"Space after Next", &SignedInClient::SpaceAfterNext},
         {"opening views", &SignedInClient::OpeningViews},
+        {"a certificate that stops verifying", &SignedInClient::CertificateStopsVerifying},
     };
     for (const auto& [name, part] : parts) {
         SCOPED_TRACE(name);
@@ -255,6 +261,36 @@ void SignedInClient::OpeningViews() {
         model->CloseWindow(id);
         EXPECT_TRUE(RunUntil([this] { return !Paused(); })) << id;
     }
+}
+
+// The service starts presenting a certificate that does not verify: the notifications asked for
+// in the tray menu end in the message pop-up giving the identity reason, and the bar under the
+// slideshow and the tray tip give the same one; nothing reaches that service. Once the real one
+// answers again every sign clears.
+void SignedInClient::CertificateStopsVerifying() {
+    const QString reason = QString::fromWCharArray(Logic::SessionUnverifiedText);
+    Client::LumivaleTaskbar* tray = frame->GetTray();
+    {
+        lumivale::test::Service::Config config;
+        config.cert = lumivale::service::CertChoice::wrong_ca;
+        lumivale::test::Service wrong(config);
+        wrong.export_environment();
+        Interop::ResetEndpoints();
+        tray->Command(Client::Resources::ViewNotifications);
+        ASSERT_TRUE(RunUntil([&] { return Message() == reason; })) << Message().toStdString();
+        EXPECT_TRUE(tray->MessageWindow()->isVisible());
+        ASSERT_TRUE(RunUntil([this] { return !navigation->Reason().isHidden(); }));
+        EXPECT_TRUE(navigation->Reason().isVisible());
+        EXPECT_EQ(navigation->Reason().text(), reason);
+        EXPECT_EQ(tray->Tip(), reason);
+        EXPECT_TRUE(wrong.requests().empty());
+        service.export_environment();
+        Interop::ResetEndpoints();
+    }
+    tray->Command(Client::Resources::ViewNotifications);
+    ASSERT_TRUE(RunUntil([this] { return !navigation->IsOffline(); }));
+    EXPECT_TRUE(navigation->Reason().isHidden());
+    EXPECT_EQ(tray->Tip(), QStringLiteral("Lumivale (Online)"));
 }
 
 }  // namespace

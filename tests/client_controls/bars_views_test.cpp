@@ -4,6 +4,7 @@
 // the busy display's states and the filter bar's text and link.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "engine/graphics/qt/offscreen_target.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
 #include "logic/model/base_record_stream.h"
@@ -343,6 +345,48 @@ TEST_F(BarsTest, OfflineSignShowsAtTheRightEnd) {
     EXPECT_GT(offline.red(), online.red() + 60);
     model->Fire(Logic::Event::ConnectionStateChangedEvent(true));
     EXPECT_EQ(navigation->grab().toImage().pixelColor(sign), online);
+}
+
+// A service whose certificate stopped verifying: the bar says why in place of the offline sign,
+// the whole sentence readable in the badge between the next button and the right end at every
+// window width; a service that cannot be reached shows the offline sign again.
+TEST_F(BarsTest, TheIdentityReasonTakesThePlaceOfTheOfflineSign) {
+    SignIn(L"alice@example.org", L"free");
+    const QColor online = navigation->grab().toImage().pixelColor(800 - 2 - 58 / 2, 24);
+    for (const int width : {640, 800, 1280}) {
+        SCOPED_TRACE(width);
+        navigation->setGeometry(0, 552, width, 48);
+        const QPoint sign(width - 2 - 58 / 2, 24);
+        model->SetUnverified();
+        const QLabel& reason = navigation->Reason();
+        ASSERT_FALSE(reason.isHidden());
+        EXPECT_EQ(reason.text().toStdWString(), Logic::SessionUnverifiedText);
+        const QRect badge = navigation->ReasonBadge();
+        EXPECT_TRUE(navigation->rect().contains(badge));
+        EXPECT_GT(badge.left(), navigation->Button(NavigationPanelView::Next)->geometry().right());
+        EXPECT_TRUE(badge.contains(reason.geometry()));
+        const int needed = QFontMetrics(reason.font())
+                               .boundingRect(QRect(0, 0, reason.width(), 10000),
+                                             Qt::TextWordWrap | Qt::AlignCenter, reason.text())
+                               .height();
+        EXPECT_GE(reason.height(), needed) << "the whole sentence shows";
+        const QImage shown = navigation->grab().toImage();
+        EXPECT_GT(shown.pixelColor(badge.left() + 2, 24).red(), online.red() + 60);
+        int white = 0;
+        for (int x = reason.geometry().left(); x <= reason.geometry().right(); ++x) {
+            white += shown.pixelColor(x, reason.geometry().center().y()).lightness() > 200;
+        }
+        EXPECT_GT(white, 10) << "the text is drawn over the badge";
+
+        model->SetOffline();
+        EXPECT_TRUE(navigation->Reason().isHidden());
+        const QImage offline = navigation->grab().toImage();
+        EXPECT_GT(offline.pixelColor(sign).red(), online.red() + 60) << "the offline sign";
+        EXPECT_EQ(offline.pixelColor(badge.left() + 2, 24), online) << "no badge";
+        model->SetOnline();
+        EXPECT_TRUE(navigation->Reason().isHidden());
+        EXPECT_EQ(navigation->grab().toImage().pixelColor(sign), online);
+    }
 }
 
 TEST_F(BarsTest, FilterBarNamesTheOwnerAndItsLinkIsCentredBesideIt) {

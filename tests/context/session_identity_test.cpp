@@ -2,9 +2,13 @@
 // jobs that meet it say so (not "offline") and leave the asking again to the liveness poll.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "interop/endpoints.h"
+#include "logic/account/context/connection_text.h"
+#include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/event_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
@@ -22,6 +26,21 @@ using lumivale_test::SlotProvider;
 class SessionIdentityTest : public lumivale_test::ContextTest {
 protected:
     std::shared_ptr<SlotProvider> provider = SlotProvider::Create();
+
+    // The texts of the message pop-ups asked for since the records were cleared.
+    std::vector<std::wstring> Messages() const {
+        std::vector<std::wstring> texts;
+        for (const auto& event : provider->Events<Logic::Event::WindowNotifyMessageOpen>()) {
+            texts.push_back(event.GetMessage());
+        }
+        return texts;
+    }
+    // Where the first event of that name was raised among all events; -1 when none was.
+    std::ptrdiff_t FirstOf(const std::wstring& name) const {
+        const auto names = provider->EventNames();
+        const auto found = std::find(names.begin(), names.end(), name);
+        return found == names.end() ? -1 : found - names.begin();
+    }
 };
 
 // Each job that meets the certificate tries once (another attempt at once meets the same
@@ -54,6 +73,45 @@ TEST_F(SessionIdentityTest, ACertificateThatStopsVerifyingIsSaidAndNotRetriedAtO
     EXPECT_EQ(own.Count(L"SetUnverified"), 2u);
     EXPECT_EQ(own.Count(L"SetOffline"), 0u);
     EXPECT_TRUE(unverified.requests().empty());
+}
+
+// The message pop-up after a notification call the user asked for gives the reason the connection's
+// signs give: the identity reason while the certificate does not verify (reported before the
+// failure, so the pop-up reads it), and the service's trouble once the service merely cannot be
+// reached (that reason replaced before the failure, never left over from the certificate).
+TEST_F(SessionIdentityTest, TheMessagePopUpGivesTheReasonTheFailureLeaves) {
+    const auto world = Seed(service, 1, 1, 0);
+    ASSERT_TRUE(
+        Logic::AccountLoginIOReq(
+            MakeAccountContext(provider, world.uid, world.password, FreshMediaFolder()), provider)
+            .Execute());
+    const std::vector<std::wstring> unverified{Logic::SessionUnverifiedText};
+    {
+        lumivale::test::Service::Config config;
+        config.cert = lumivale::service::CertChoice::wrong_ca;
+        lumivale::test::Service wrong(config);
+        wrong.export_environment();
+        Interop::ResetEndpoints();
+        provider->ClearRecords();
+        EXPECT_FALSE(Logic::EventGetAllIOReq(provider).Execute());
+        EXPECT_EQ(Messages(), unverified);
+        EXPECT_TRUE(provider->IsUnverified());
+        EXPECT_GE(FirstOf(L"ConnectionStateChangedEvent"), 0);
+        EXPECT_LT(FirstOf(L"ConnectionStateChangedEvent"), FirstOf(L"EventGetAllFailed"));
+
+        provider->ClearRecords();
+        EXPECT_FALSE(Logic::EventDeleteIOReq(provider, L"e-1").Execute());
+        EXPECT_EQ(Messages(), unverified);
+        EXPECT_TRUE(wrong.requests().empty());
+    }
+    // That service is gone: nothing answers at its address any more.
+    provider->ClearRecords();
+    const lumivale::test::ThreadCalls own(*provider);
+    EXPECT_FALSE(Logic::EventGetAllIOReq(provider).Execute());
+    EXPECT_EQ(Messages(), std::vector<std::wstring>{Logic::ServiceTroubleText});
+    EXPECT_FALSE(provider->IsUnverified());
+    EXPECT_EQ(own.Count(L"SetOffline"), 1u) << "reported once, before the failure";
+    EXPECT_LT(FirstOf(L"ConnectionStateChangedEvent"), FirstOf(L"EventGetAllFailed"));
 }
 
 }  // namespace

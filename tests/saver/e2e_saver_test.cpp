@@ -1,7 +1,8 @@
 // The screensaver against the local service, full screen: the deferred start binds the renderer,
 // signs in the recent account (the demo account), starts its slideshow, and within a few seconds
-// the centre of the frame is not black; a lost connection shows the "connect" message and a
-// restored one the slideshow again; closing then ends the loop with 0.
+// the centre of the frame is not black; a lost connection shows the "connect" message, a service
+// whose certificate stopped verifying the reason, and a restored one the slideshow again; closing
+// then ends the loop with 0.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -12,8 +13,10 @@
 #include "engine/graphics/scene_manager.h"
 #include "host/canvas_surface.h"
 #include "host/game_loop.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/slideshow_state.h"
 #include "logic/account/context/user_context.h"
+#include "logic/slideshow/scene_message.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "saver/model.h"
 #include "saver/saver_mode.h"
@@ -78,6 +81,24 @@ TEST(SaverEndToEnd, SignsInTheRecentAccountAndPlaysItsSlideshow) {
             EXPECT_EQ(window.GetModel()->GetSceneType(), 4);
             window.GetModel()->SetOnline();
             EXPECT_EQ(onScreen(), scene) << round;
+        }
+        // A service whose certificate stopped verifying is said to be so, not to be offline,
+        // straight from the "connect" message too; the slideshow returns once it is back.
+        const auto message = [&] {
+            const auto shown = std::dynamic_pointer_cast<Logic::SceneMessage>(onScreen());
+            return shown ? shown->GetText() : std::wstring();
+        };
+        for (const bool fromOffline : {false, true}) {
+            SCOPED_TRACE(fromOffline);
+            if (fromOffline) {
+                window.GetModel()->SetOffline();
+                EXPECT_EQ(message().find(L"identity"), std::wstring::npos) << "plain offline";
+            }
+            window.GetModel()->SetUnverified();
+            EXPECT_EQ(window.GetModel()->GetSceneType(), 6);
+            EXPECT_EQ(message(), Logic::SessionUnverifiedText);
+            window.GetModel()->SetOnline();
+            EXPECT_EQ(onScreen(), scene);
         }
 
         window.OnClose();

@@ -115,6 +115,11 @@ bool RecordingProvider::IsConnected() const {
     return connected_;
 }
 
+bool RecordingProvider::IsUnverified() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return unverified_;
+}
+
 bool RecordingProvider::Note(const std::wstring& slot) {
     std::function<void()> action;
     bool answer = false;
@@ -217,6 +222,7 @@ void RecordingProvider::SetOffline() {
     Note(L"SetOffline");
     {
         std::lock_guard<std::mutex> guard(lock_);
+        unverified_ = false;
         connected_ = false;
     }
     Fire(Logic::Event::ConnectionStateChangedEvent(false));
@@ -226,6 +232,7 @@ void RecordingProvider::SetUnverified() {
     Note(L"SetUnverified");
     {
         std::lock_guard<std::mutex> guard(lock_);
+        unverified_ = true;
         connected_ = false;
     }
     Fire(Logic::Event::ConnectionStateChangedEvent(false));
@@ -235,6 +242,7 @@ void RecordingProvider::SetOnline() {
     Note(L"SetOnline");
     {
         std::lock_guard<std::mutex> guard(lock_);
+        unverified_ = false;
         connected_ = true;
     }
     Fire(Logic::Event::ConnectionStateChangedEvent(true));

@@ -85,6 +85,7 @@ public:
                              const std::shared_ptr<Logic::IRecordCacheProvider>& self) override;
     void SetOffline() override;
     void SetUnverified() override;
+    bool IsUnverified() const override;
     void SetOnline() override;
     void ProcessNotifyEvent(const Logic::NotifyEvent& event) override;
     void RemoveNotifyEvent(const Logic::NotifyEvent& event) override;
@@ -131,6 +132,7 @@ private:
                        const std::shared_ptr<Logic::IRecordCacheProvider>&)>
         stream_handler_;
     bool connected_ = true;
+    bool unverified_ = false;
     std::shared_ptr<Logic::UserContext> context_;
     std::unique_ptr<Recorder> recorder_;
 };

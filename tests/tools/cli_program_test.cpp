@@ -123,13 +123,16 @@ TEST_F(CliProgram, APasswordArgumentIsRefusedUnread) {
     EXPECT_TRUE(service.requests().empty());
 }
 
-// An argument that is not UTF-8 is refused by name before any request: the title stays.
+// An argument, or a password in LUMIVALE_PASSWORD, that is not UTF-8 is refused by name before
+// any request: the title stays, and no password is hashed and sent (even where none is needed).
 TEST_F(CliProgram, AnArgumentThatIsNotTextIsRefusedByName) {
     service.add_account("ann@example.org", "pa55");
     struct Case {
         std::vector<std::string> args;
         const char* named;
+        std::string password = "pa55";
     };
+    const char* const password = "The value of LUMIVALE_PASSWORD is not valid text (UTF-8).";
     const Case cases[] = {
         {{"--user", "ann@example.org", "title", "m-1", "bad\xff\xfetitle"},
          "The argument TEXT is not valid text (UTF-8)."},
@@ -138,9 +141,16 @@ TEST_F(CliProgram, AnArgumentThatIsNotTextIsRefusedByName) {
         {{"--user", "ann@example.org", "upload", "/tmp/x.jpg", "\xc3"},
          "The argument TITLE is not valid text (UTF-8)."},
         {{"--user", "ann@example.org", "photos\xff"}, "The command is not valid text (UTF-8)."},
+        {{"--user", "ann@example.org", "photos"},
+         password,
+         "pa\xff"
+         "55"},
+        {{"--user", "ann@example.org", "profile"}, password, "\xc3"},
+        {{"register", "new@example.org"}, password, "\xed\xa0\x80"},  // an encoded surrogate
+        {{"alive"}, password, "\xfe"},
     };
     for (const Case& c : cases) {
-        const CliRun run = cli(c.args, "pa55");
+        const CliRun run = cli(c.args, c.password);
         EXPECT_EQ(run.exit_code, 2) << c.named;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, std::string(c.named) + "\n");

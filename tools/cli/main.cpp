@@ -3,8 +3,8 @@
 //   lumivale-cli [-debug] [--user EMAIL] COMMAND [ARGUMENTS]
 // The password comes from LUMIVALE_PASSWORD or is asked for on the terminal. A failure prints
 // its text on standard error and ends with 1 (a refused address or password is said to be one); a
-// wrong command line, or an argument that is not valid text (UTF-8), ends with 2 before anything
-// is sent.
+// wrong command line, or an argument or a LUMIVALE_PASSWORD that is not valid text (UTF-8), ends
+// with 2 before anything is sent.
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -118,6 +118,10 @@ int main(int argc, char** argv) {
     // Text that cannot be read is refused before anything is sent or changed.
     if (const int bad = core::first_invalid_argument(argc, argv)) {
         std::cerr << InvalidArgument(line, argc, argv, bad) << "\n";
+        return 2;
+    }
+    if (const std::string bad = lumivale::cli::PasswordVariableProblem(); !bad.empty()) {
+        std::cerr << bad << "\n";
         return 2;
     }
     if (!problem.empty()) {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "core/command_line.h"
 #include "core/exceptions.h"
 #include "core/text.h"
 
@@ -73,8 +75,19 @@ private:
 
 }  // namespace
 
+std::string PasswordVariableProblem() {
+    const char* value = std::getenv(kPasswordVariable);
+    if (value == nullptr || core::is_utf8(value, value + std::strlen(value))) {
+        return {};
+    }
+    return core::invalid_argument_text(std::string("the value of ") + kPasswordVariable);
+}
+
 std::wstring ReadPassword(const std::string& prompt) {
     if (const char* value = std::getenv(kPasswordVariable); value != nullptr && *value != '\0') {
+        if (const std::string problem = PasswordVariableProblem(); !problem.empty()) {
+            throw core::argument_exception(problem);
+        }
         return core::utf8_to_wide(std::string(value));
     }
     Terminal terminal;
@@ -86,6 +99,9 @@ std::wstring ReadPassword(const std::string& prompt) {
     std::string line;
     if (!terminal.read_line(line) || line.empty()) {
         throw core::invalid_operation_exception("No password was entered.");
+    }
+    if (!core::is_utf8(line.data(), line.data() + line.size())) {
+        throw core::argument_exception(core::invalid_argument_text("the password entered"));
     }
     return core::utf8_to_wide(line);
 }

@@ -9,7 +9,12 @@ namespace lumivale::cli {
 
 inline constexpr const char* kPasswordVariable = "LUMIVALE_PASSWORD";
 
-// The password from the environment, else read from the terminal after the prompt.
+// Why the password in the environment cannot be used ("The value of LUMIVALE_PASSWORD is not
+// valid text (UTF-8)."); empty when the variable is unset, empty or valid text.
+std::string PasswordVariableProblem();
+
+// The password from the environment, else read from the terminal after the prompt. A password
+// that is not valid text is refused (core::argument_exception) before it is hashed or sent.
 std::wstring ReadPassword(const std::string& prompt);
 
 }  // namespace lumivale::cli

@@ -8,7 +8,7 @@
 #include "client/controls/fonts.h"
 #include "client/model.h"
 #include "client/resources_text.h"
-#include "logic/account/jobs/account_login.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/jobs/controller.h"
 
 namespace Client {
@@ -73,7 +73,7 @@ const wchar_t* MyLumivaleErrorPanel::ConnectionLine() const {
     if (!model || model->IsConnected()) {
         return nullptr;
     }
-    return model->IsUnverified() ? Logic::SessionUnverifiedText : OfflineText;
+    return Logic::NotConnectedText(*model, OfflineText);
 }
 
 void MyLumivaleErrorPanel::ShowText() {

@@ -49,6 +49,8 @@ public:
     // Not connected because the service's identity could not be verified (its certificate): the
     // same event as SetOffline, and the host says why until the next SetOnline or SetOffline.
     virtual void SetUnverified() = 0;
+    // True from SetUnverified until the next SetOnline or SetOffline (connection_text.h words it).
+    virtual bool IsUnverified() const = 0;
 
     // Notifications of the current context.
     virtual void ProcessNotifyEvent(const NotifyEvent& event) = 0;

@@ -6,6 +6,7 @@
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/record_writer.h"
 #include "logic/account/jobs/account_login.h"
@@ -351,7 +352,7 @@ void UserContext::ShowServiceTrouble(bool background) const {
         return;
     }
     if (const auto provider = LockProvider()) {
-        provider->OpenNotifyMessageWindow(ServiceTroubleText);
+        provider->OpenNotifyMessageWindow(NotConnectedText(*provider, ServiceTroubleText));
     }
 }
 

@@ -218,6 +218,8 @@ private:
     // Changes the settings record and writes the file under the context's lock.
     template <class Change>
     void StoreSettings(Change change);
+    // The message pop-up after a failed notification call the user asked for: the trouble text,
+    // or why the service is not in use when its certificate did not verify.
     void ShowServiceTrouble(bool background) const;
     void ImportGuestUploads();
     // The records but those whose guid a pending photo claims; each claiming photo is noted as

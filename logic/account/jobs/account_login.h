@@ -27,14 +27,11 @@ inline constexpr wchar_t LogInFailedText[] =
 // The failure text when the service could not be reached at all.
 inline constexpr wchar_t LogInUnreachableText[] =
     L"Unable to sign in: Lumivale cannot be reached. Check your Internet connection.";
-// The failure text when the service's identity could not be verified (its certificate), and what
-// a signed-in session says when that happens to its calls: the same reason in both.
+// The failure text when the service's identity could not be verified (its certificate); a
+// signed-in session gives the same reason (SessionUnverifiedText, connection_text.h).
 inline constexpr wchar_t LogInUnverifiedText[] =
     L"Unable to sign in: the identity of the Lumivale service could not be verified, so nothing "
     L"was sent to it. Check your computer's date and time, or try another network.";
-inline constexpr wchar_t SessionUnverifiedText[] =
-    L"Lumivale is not connected: the identity of the Lumivale service could not be verified, so "
-    L"nothing was sent to it. Check your computer's date and time, or try another network.";
 
 // The failure texts when the service cannot be reached and nothing kept here can confirm the
 // typed password: it differs from the credential kept from the last sign-in here, or none is

@@ -39,7 +39,7 @@ bool IONetReq::OnCompleted(bool outcome) {
         ++RetryCount;
         return Attempt();
     }
-    if (ReportsConnectivity != 0) {
+    if (ReportsConnectivity != 0 && !ReasonReported) {
         if (Unverified) {
             provider->SetUnverified();
         } else {
@@ -47,6 +47,20 @@ bool IONetReq::OnCompleted(bool outcome) {
         }
     }
     return false;
+}
+
+void IONetReq::ReportReasonFirst(IRecordCacheProvider& provider) {
+    if (ReportsConnectivity == 0 || ReasonReported) {
+        return;
+    }
+    if (Unverified) {
+        ReasonReported = true;
+        provider.SetUnverified();
+    } else if (provider.IsUnverified()) {
+        // The certificate said before is not why this attempt failed.
+        ReasonReported = true;
+        provider.SetOffline();
+    }
 }
 
 void IONetReq::LogExecuting() {
@@ -68,6 +82,7 @@ bool IONetReq::DoExecute() {
     } releaser{*this};
     Unreachable = false;
     Unverified = false;
+    ReasonReported = false;
     Forbidden = false;
     try {
         return DoWork(*provider);
@@ -89,6 +104,8 @@ bool IONetReq::DoExecute() {
 bool IONetReq::OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text) {
     LogError(text);
     if (IsLastAttempt()) {
+        // What answers the failure (the message pop-up) reads the reason this failure leaves.
+        ReportReasonFirst(provider);
         RaiseFailed(provider, text);
     }
     return false;

@@ -66,8 +66,14 @@ protected:
     virtual void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) = 0;
 
     // A network failure (transport or HTTP status): logged, failure event on the last attempt
-    // only, false; the retry rule re-runs the job or reports the connection down.
+    // only, false; the retry rule re-runs the job or reports the connection down (before the
+    // failure event when the reason changes, through ReportReasonFirst).
     virtual bool OnNetworkFailure(IRecordCacheProvider& provider, const std::wstring& text);
+    // On the last attempt of a job that reports the connection, before its failure event: tells
+    // the provider now, instead of after the attempt, when the reason not to use the service
+    // changes (a certificate that did not verify, or one said before that is not why this attempt
+    // failed), so that what answers the failure reads the state the failure leaves.
+    void ReportReasonFirst(IRecordCacheProvider& provider);
     // An HTTP failure; by default a network failure. Jobs that give up on 403 override it and
     // call GiveUpWith.
     virtual bool OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error);
@@ -88,6 +94,7 @@ private:
     const JobSettings& Settings;
     bool Unreachable = false;
     bool Unverified = false;
+    bool ReasonReported = false;
     bool Forbidden = false;
 };
 
