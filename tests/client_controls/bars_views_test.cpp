@@ -372,11 +372,13 @@ TEST_F(BarsTest, TheIdentityReasonTakesThePlaceOfTheOfflineSign) {
         EXPECT_GE(reason.height(), needed) << "the whole sentence shows";
         const QImage shown = navigation->grab().toImage();
         EXPECT_GT(shown.pixelColor(badge.left() + 2, 24).red(), online.red() + 60);
-        int white = 0;
-        for (int x = reason.geometry().left(); x <= reason.geometry().right(); ++x) {
-            white += shown.pixelColor(x, reason.geometry().center().y()).lightness() > 200;
+        int light = 0;
+        for (int y = reason.geometry().top(); y <= reason.geometry().bottom(); ++y) {
+            for (int x = reason.geometry().left(); x <= reason.geometry().right(); ++x) {
+                light += shown.pixelColor(x, y).green() > 120;  // the badge has little green
+            }
         }
-        EXPECT_GT(white, 10) << "the text is drawn over the badge";
+        EXPECT_GT(light, 150) << "the text is drawn over the badge";
 
         model->SetOffline();
         EXPECT_TRUE(navigation->Reason().isHidden());
