@@ -27,6 +27,21 @@ class SessionIdentityTest : public lumivale_test::ContextTest {
 protected:
     std::shared_ptr<SlotProvider> provider = SlotProvider::Create();
 
+    // Signs in to an account of one photo and one friend on the test's service.
+    bool SignIn() {
+        const auto world = Seed(service, 1, 1, 0);
+        return Logic::AccountLoginIOReq(
+                   MakeAccountContext(provider, world.uid, world.password, FreshMediaFolder()),
+                   provider)
+            .Execute();
+    }
+    // A service that presents a certificate of a CA the programs do not trust.
+    static lumivale::test::Service::Config WrongCa() {
+        lumivale::test::Service::Config config;
+        config.cert = lumivale::service::CertChoice::wrong_ca;
+        return config;
+    }
+
     // The texts of the message pop-ups asked for since the records were cleared.
     std::vector<std::wstring> Messages() const {
         std::vector<std::wstring> texts;
@@ -46,14 +61,8 @@ protected:
 // Each job that meets the certificate tries once (another attempt at once meets the same
 // certificate), raises its failure, and reports the service as not verified rather than offline.
 TEST_F(SessionIdentityTest, ACertificateThatStopsVerifyingIsSaidAndNotRetriedAtOnce) {
-    const auto world = Seed(service, 1, 1, 0);
-    ASSERT_TRUE(
-        Logic::AccountLoginIOReq(
-            MakeAccountContext(provider, world.uid, world.password, FreshMediaFolder()), provider)
-            .Execute());
-    lumivale::test::Service::Config config;
-    config.cert = lumivale::service::CertChoice::wrong_ca;
-    lumivale::test::Service unverified(config);
+    ASSERT_TRUE(SignIn());
+    lumivale::test::Service unverified(WrongCa());
     unverified.export_environment();
     Interop::ResetEndpoints();
     provider->ClearRecords();
@@ -80,16 +89,10 @@ TEST_F(SessionIdentityTest, ACertificateThatStopsVerifyingIsSaidAndNotRetriedAtO
 // failure, so the pop-up reads it), and the service's trouble once the service merely cannot be
 // reached (that reason replaced before the failure, never left over from the certificate).
 TEST_F(SessionIdentityTest, TheMessagePopUpGivesTheReasonTheFailureLeaves) {
-    const auto world = Seed(service, 1, 1, 0);
-    ASSERT_TRUE(
-        Logic::AccountLoginIOReq(
-            MakeAccountContext(provider, world.uid, world.password, FreshMediaFolder()), provider)
-            .Execute());
+    ASSERT_TRUE(SignIn());
     const std::vector<std::wstring> unverified{Logic::SessionUnverifiedText};
     {
-        lumivale::test::Service::Config config;
-        config.cert = lumivale::service::CertChoice::wrong_ca;
-        lumivale::test::Service wrong(config);
+        lumivale::test::Service wrong(WrongCa());
         wrong.export_environment();
         Interop::ResetEndpoints();
         provider->ClearRecords();
