@@ -1,6 +1,10 @@
 // The single-photo scene, the still scenes and CreateScene.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "logic/account/context/connection_text.h"
 #include "logic/slideshow/scene_message.h"
 #include "logic/slideshow/scene_single.h"
 #include "logic/slideshow/slide.h"
@@ -78,25 +82,28 @@ TEST_F(SingleTest, WithoutProviderNothingMoves) {
 TEST(CreateScene, TypesTextsAndImages) {
     const auto provider = std::make_shared<PlaylistProvider>();
     const std::weak_ptr<Logic::IRecordCacheProvider> weak = provider;
-    for (const int type : {0, 6, -1}) {
+    for (const int type : {0, 7, -1}) {
         EXPECT_EQ(Logic::CreateScene(type, weak, 164, 174, 0, 193), nullptr);
     }
-    for (const auto& [type, reported] : {std::pair{1, 1}, {2, 2}, {3, 3}, {4, 3}, {5, 5}}) {
+    for (const auto& [type, reported] : {std::pair{1, 1}, {2, 2}, {3, 3}, {4, 3}, {5, 5}, {6, 3}}) {
         const auto scene = Logic::CreateScene(type, weak, 164, 174, 0, 193);
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(scene->GetType(), reported);
         EXPECT_EQ(scene->GetName(), L"Scene");
     }
-    const auto message = std::dynamic_pointer_cast<Logic::SceneMessage>(
-        Logic::CreateScene(4, weak, 164, 136, 135, 139));
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->GetText(),
-              L"Please connect to the Internet and sign into Lumivale to view photos from "
-              L"friends and family.");
-    EXPECT_EQ(std::dynamic_pointer_cast<Logic::SceneMessage>(
-                  Logic::CreateScene(3, weak, 164, 136, 135, 139))
-                  ->GetText(),
-              L"To view your photos and those from friends, login and select My Lumivale.");
+    const std::pair<int, std::wstring> texts[] = {
+        {4,
+         L"Please connect to the Internet and sign into Lumivale to view photos from friends "
+         L"and family."},
+        {3, L"To view your photos and those from friends, login and select My Lumivale."},
+        {6, Logic::SessionUnverifiedText},
+    };
+    for (const auto& [type, text] : texts) {
+        const auto message = std::dynamic_pointer_cast<Logic::SceneMessage>(
+            Logic::CreateScene(type, weak, 164, 136, 135, 139));
+        ASSERT_NE(message, nullptr) << type;
+        EXPECT_EQ(message->GetText(), text) << type;
+    }
 }
 
 }  // namespace
