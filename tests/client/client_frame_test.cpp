@@ -69,6 +69,17 @@ protected:
     }
     void TearDown() override { frame.reset(); }
 
+    // The renderer drawing into the window's canvas, resumed; null when none could be made.
+    std::shared_ptr<Engine::Graphics::Render::IRenderer> StartRendering() {
+        auto& center = *Engine::Graphics::Render::RenderCenter::instance();
+        center.AssignWindow(frame->GetCanvas()->Surface()->CreateTarget());
+        auto renderer = center.GetRenderer();
+        if (renderer) {
+            renderer->Resume();
+        }
+        return renderer;
+    }
+
     Client::CGameLoop loop;
     std::unique_ptr<Client::MainFrame> frame;
 };
@@ -205,11 +216,8 @@ TEST_F(FrameTest, ATipOfABarsButtonLeavesWithTheBars) {
 // the canvas) and then sleeps: a still scene is not drawn again until something changes.
 TEST_F(FrameTest, TheStatusMessageStaysDrawnThroughResizesAndTheLoopSleepsOnIt) {
     namespace Render = Engine::Graphics::Render;
-    auto& center = *Render::RenderCenter::instance();
-    center.AssignWindow(frame->GetCanvas()->Surface()->CreateTarget());
-    const auto renderer = center.GetRenderer();
+    const auto renderer = StartRendering();
     ASSERT_NE(renderer, nullptr);
-    renderer->Resume();
     const auto model = frame->GetModel();
     model->ShowWelcome();
     // The account's scene over the model without an account's playlist: nothing to show, nothing
@@ -259,12 +267,9 @@ TEST_F(FrameTest, TheStatusMessageStaysDrawnThroughResizesAndTheLoopSleepsOnIt) 
 // frame the canvas paints (GL's rows, bottom first, turned the right way up) and on the screen.
 TEST_F(FrameTest, TheCanvasShowsTheSceneUpright) {
     namespace Render = Engine::Graphics::Render;
-    auto& center = *Render::RenderCenter::instance();
     Client::CanvasSurface* surface = frame->GetCanvas()->Surface();
-    center.AssignWindow(surface->CreateTarget());
-    const auto renderer = center.GetRenderer();
+    const auto renderer = StartRendering();
     ASSERT_NE(renderer, nullptr);
-    renderer->Resume();
     const qreal ratio = surface->devicePixelRatioF();
     const int width = static_cast<int>(surface->width() * ratio);
     const int height = static_cast<int>(surface->height() * ratio);
@@ -357,10 +362,8 @@ int Area(const QRegion& region) {
 // it changed (never composed whole through OpenGL for each change).
 TEST_F(FrameTest, ACaretOrASpinnerRepaintsOnlyItsOwnPlace) {
     namespace Render = Engine::Graphics::Render;
-    auto& center = *Render::RenderCenter::instance();
     Client::CanvasSurface* surface = frame->GetCanvas()->Surface();
-    center.AssignWindow(surface->CreateTarget());
-    center.GetRenderer()->Resume();
+    ASSERT_NE(StartRendering(), nullptr);
     frame->GetModel()->ShowWelcome();
     const auto settle = [&] {
         for (int turn = 0; turn < 500 && !frame->IsPaused(); ++turn) {
@@ -403,11 +406,9 @@ TEST_F(FrameTest, ACaretOrASpinnerRepaintsOnlyItsOwnPlace) {
 // A change of the scene while the window is minimised waits until the window is back.
 TEST_F(FrameTest, PausedForTheScreensaverTheWindowDrawsNoFrame) {
     namespace Render = Engine::Graphics::Render;
-    auto& center = *Render::RenderCenter::instance();
     Client::CanvasSurface* surface = frame->GetCanvas()->Surface();
-    center.AssignWindow(surface->CreateTarget());
-    const auto renderer = center.GetRenderer();
-    renderer->Resume();
+    const auto renderer = StartRendering();
+    ASSERT_NE(renderer, nullptr);
     frame->GetModel()->ShowWelcome();
     for (int turn = 0; turn < 500 && !frame->IsPaused(); ++turn) {
         loop.RunOnce();

@@ -144,6 +144,11 @@ Seen LockedFolderCaseUnprivileged(const fs::path& scratch) {
     }
     std::fflush(nullptr);
     const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        return {{"uid", "0"}, {"problem", std::string("no child: ") + std::strerror(errno)}};
+    }
     if (child == 0) {
         ::close(pipe[0]);
         Seen seen;
@@ -192,7 +197,7 @@ TEST(WritableFoldersTest, AFolderWithoutWritePermissionIsNamed) {
     std::printf("The locked-folder case ran as uid %s.\n", seen["uid"].c_str());
     RecordProperty("uid", seen["uid"]);
     if (seen.count("problem") != 0) {
-        GTEST_SKIP() << "No process here is bound by a folder's permissions: " << seen["problem"];
+        GTEST_SKIP() << "The locked-folder case cannot run unprivileged here: " << seen["problem"];
     }
     EXPECT_NE(seen["uid"], "0");
     EXPECT_EQ(seen["found"], seen["locked"]);
