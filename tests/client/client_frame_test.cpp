@@ -30,9 +30,11 @@
 #include "client/views/navigation_panel_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
+#include "engine/graphics/bitmap.h"
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/scene_manager.h"
+#include "engine/graphics/text_label.h"
 #include "host/canvas_surface.h"
 #include "host/game_loop.h"
 #include "host/startup.h"
@@ -66,6 +68,17 @@ protected:
         frame->GetModel()->PushState(state);
     }
     void TearDown() override { frame.reset(); }
+
+    // The renderer drawing into the window's canvas, resumed; null when none could be made.
+    std::shared_ptr<Engine::Graphics::Render::IRenderer> StartRendering() {
+        auto& center = *Engine::Graphics::Render::RenderCenter::instance();
+        center.AssignWindow(frame->GetCanvas()->Surface()->CreateTarget());
+        auto renderer = center.GetRenderer();
+        if (renderer) {
+            renderer->Resume();
+        }
+        return renderer;
+    }
 
     Client::CGameLoop loop;
     std::unique_ptr<Client::MainFrame> frame;
@@ -203,11 +216,8 @@ TEST_F(FrameTest, ATipOfABarsButtonLeavesWithTheBars) {
 // the canvas) and then sleeps: a still scene is not drawn again until something changes.
 TEST_F(FrameTest, TheStatusMessageStaysDrawnThroughResizesAndTheLoopSleepsOnIt) {
     namespace Render = Engine::Graphics::Render;
-    auto& center = *Render::RenderCenter::instance();
-    center.AssignWindow(frame->GetCanvas()->Surface()->CreateTarget());
-    const auto renderer = center.GetRenderer();
+    const auto renderer = StartRendering();
     ASSERT_NE(renderer, nullptr);
-    renderer->Resume();
     const auto model = frame->GetModel();
     model->ShowWelcome();
     // The account's scene over the model without an account's playlist: nothing to show, nothing
@@ -250,6 +260,46 @@ TEST_F(FrameTest, TheStatusMessageStaysDrawnThroughResizesAndTheLoopSleepsOnIt) 
     EXPECT_GT(settle(width()), 20000) << "back from full screen";
 
     Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+}
+
+// The canvas shows the scene upright: a picture red in its top half and blue in its bottom half,
+// as large as the canvas, is red near the canvas's top edge and blue near its bottom edge in the
+// frame the canvas paints (GL's rows, bottom first, turned the right way up) and on the screen.
+TEST_F(FrameTest, TheCanvasShowsTheSceneUpright) {
+    namespace Render = Engine::Graphics::Render;
+    Client::CanvasSurface* surface = frame->GetCanvas()->Surface();
+    const auto renderer = StartRendering();
+    ASSERT_NE(renderer, nullptr);
+    const qreal ratio = surface->devicePixelRatioF();
+    const int width = static_cast<int>(surface->width() * ratio);
+    const int height = static_cast<int>(surface->height() * ratio);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xFFFF0000u);
+    std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(width) * (height / 2), pixels.end(),
+              0xFF0000FFu);
+    const auto picture =
+        renderer->CreateImageLabel(Render::Bitmap::FromPixels(width, height, pixels.data()), 0, 0);
+    auto& scenes = *Render::SceneManager::instance();
+    ASSERT_TRUE(scenes.AddRenderable(picture));
+    surface->DrawFrame();
+    const QImage& shown = surface->Frame();
+    ASSERT_EQ(shown.size(), QSize(width, height));
+    const auto at = [&](int x, int y) { return shown.pixelColor(x, y).name().toStdString(); };
+    for (const int x : {2, width / 2, width - 3}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(at(x, 2), "#ff0000") << "the top row";
+        EXPECT_EQ(at(x, height / 2 - 2), "#ff0000") << "above the middle";
+        EXPECT_EQ(at(x, height / 2 + 2), "#0000ff") << "below the middle";
+        EXPECT_EQ(at(x, height - 3), "#0000ff") << "the bottom row";
+    }
+    // And so it is on the screen, either side of the middle (the bars lie along the edges).
+    const QImage screen = frame->screen()->grabWindow(frame->winId()).toImage();
+    for (const auto& [y, colour] :
+         {std::pair{height / 2 - 2, "#ff0000"}, {height / 2 + 2, "#0000ff"}}) {
+        const QPoint point = surface->mapTo(frame.get(), QPoint(width / 2, y) / ratio);
+        EXPECT_EQ(screen.pixelColor(point * screen.devicePixelRatio()).name().toStdString(), colour)
+            << "on the screen, y " << y;
+    }
+    scenes.RemoveRenderable(picture->GetName());
 }
 
 // Counts the paints a widget gets and the area they cover, in its own coordinates.
@@ -312,10 +362,8 @@ int Area(const QRegion& region) {
 // it changed (never composed whole through OpenGL for each change).
 TEST_F(FrameTest, ACaretOrASpinnerRepaintsOnlyItsOwnPlace) {
     namespace Render = Engine::Graphics::Render;
-    auto& center = *Render::RenderCenter::instance();
     Client::CanvasSurface* surface = frame->GetCanvas()->Surface();
-    center.AssignWindow(surface->CreateTarget());
-    center.GetRenderer()->Resume();
+    ASSERT_NE(StartRendering(), nullptr);
     frame->GetModel()->ShowWelcome();
     const auto settle = [&] {
         for (int turn = 0; turn < 500 && !frame->IsPaused(); ++turn) {
@@ -358,11 +406,9 @@ TEST_F(FrameTest, ACaretOrASpinnerRepaintsOnlyItsOwnPlace) {
 // A change of the scene while the window is minimised waits until the window is back.
 TEST_F(FrameTest, PausedForTheScreensaverTheWindowDrawsNoFrame) {
     namespace Render = Engine::Graphics::Render;
-    auto& center = *Render::RenderCenter::instance();
     Client::CanvasSurface* surface = frame->GetCanvas()->Surface();
-    center.AssignWindow(surface->CreateTarget());
-    const auto renderer = center.GetRenderer();
-    renderer->Resume();
+    const auto renderer = StartRendering();
+    ASSERT_NE(renderer, nullptr);
     frame->GetModel()->ShowWelcome();
     for (int turn = 0; turn < 500 && !frame->IsPaused(); ++turn) {
         loop.RunOnce();

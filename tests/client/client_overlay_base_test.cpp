@@ -153,8 +153,8 @@ TEST(OverlayBackground, TheCornersFollowANewPictureUnderTheOverlay) {
     const auto corner = [view] { return view->grab().toImage().pixelColor(0, 0); };
     const auto newPicture = [&](const QColor& colour) {
         canvas.colour = colour;
-        canvas.Surface()->DrawFrame();  // the surface draws its new picture
-        lumivale::test::PumpUntil([] { return false; }, 100);
+        canvas.Surface()->DrawFrame();      // the surface draws its new picture
+        QCoreApplication::processEvents();  // what the new frame queued for the overlays
     };
     // While an account plays, an open overlay keeps the frame it opened over.
     model->Fire(Logic::Event::AccountLogInSucceeded(L"ann@example.org"));
@@ -163,13 +163,16 @@ TEST(OverlayBackground, TheCornersFollowANewPictureUnderTheOverlay) {
     EXPECT_EQ(corner(), QColor(Qt::red));
     newPicture(Qt::green);
     EXPECT_EQ(corner(), QColor(Qt::red)) << "a frame of the same account";
-    // Signed out: the slide has gone, and the next picture shows in the corners.
+    // Signed out: the slide has gone, and each next picture shows in the corners of the overlay
+    // already composed over the one before.
     model->Fire(Logic::Event::AccountLogOutSucceeded());
     model->OpenWindow(Logic::ViewId::Invite);
     ASSERT_EQ(canvas.OpenCount(), 1U);
-    newPicture(Qt::blue);
-    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return corner() == QColor(Qt::blue); }))
-        << corner().name().toStdString();
+    ASSERT_EQ(corner(), QColor(Qt::green)) << "composed over the picture it opened on";
+    for (const QColor colour : {QColor(Qt::blue), QColor(Qt::yellow)}) {
+        newPicture(colour);
+        EXPECT_EQ(corner().name().toStdString(), colour.name().toStdString());
+    }
     model->CloseAllWindows();
 }
 

@@ -175,24 +175,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DownloadFailure>& row) { return std::string(row.param.name); });
 
 // A download is bounded: one past the limit is refused, as announced or as it streams in, and
-// leaves no file at all; one of exactly the limit is stored.
+// leaves no file at all; one of exactly the limit is stored. A length announced past the limit is
+// refused as soon as the reply starts: a peer that sends a little of it and then stalls (until it
+// ends) gets the same refusal, not the stall's time-out.
 TEST_F(Transport, GetFileRefusesADownloadPastTheLimit) {
+    using lumivale::test::HostilePeer;
     constexpr std::uint64_t limit = NetworkServer::MaxDownloadLength;
     const struct {
         const char* name;
-        std::uint64_t size;
-        bool announced;
+        HostilePeer::Reply reply;
         bool kept;
     } cases[] = {
-        {"200 MB, announced", std::uint64_t{200} << 20, true, false},
-        {"one byte past the limit, not announced", limit + 1, false, false},
-        {"the limit, announced", limit, true, true},
+        {"200 MB, announced", HostilePeer::Filler(std::uint64_t{200} << 20, true), false},
+        {"one byte past the limit, not announced", HostilePeer::Filler(limit + 1, false), false},
+        {"one byte past the limit announced, 4 KiB sent, then stalled",
+         HostilePeer::Stall(limit + 1, 4096), false},
+        {"the limit, announced", HostilePeer::Filler(limit, true), true},
     };
     const fs::path target = files / "photo.jpg";
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        lumivale::test::HostilePeer peer(
-            lumivale::test::HostilePeer::Filler(row.size, row.announced));
+        HostilePeer peer(row.reply);
         NetworkServer transfer(L"", Wide(peer.CaFile()));
         try {
             transfer.GetFile(Wide(peer.Url("/storage/photo")), core::from_path(target), {});
@@ -201,6 +204,7 @@ TEST_F(Transport, GetFileRefusesADownloadPastTheLimit) {
             fs::remove(target);
         } catch (const core::http_exception& e) {
             EXPECT_FALSE(row.kept);
+            EXPECT_EQ(e.status(), 0);
             EXPECT_STREQ(e.what(),
                          "The download is larger than the limit of 67108864 bytes; nothing was "
                          "kept.");

@@ -111,6 +111,14 @@ HostilePeer::Reply HostilePeer::Drip(std::chrono::milliseconds every) {
     return reply;
 }
 
+HostilePeer::Reply HostilePeer::Stall(std::uint64_t announced, std::size_t sent) {
+    Reply reply;
+    reply.head = OkHead("image/jpeg", std::to_string(announced));
+    reply.body = std::string(sent, '\xff');
+    reply.stalls = true;
+    return reply;
+}
+
 HostilePeer::HostilePeer(Reply reply, service::CertChoice cert)
     : reply_(std::move(reply)), dir_(MakePeerFolder()), tls_(std::make_unique<Tls>()) {
     const service::CertFiles files = service::cert_files(dir_, cert);
@@ -212,7 +220,11 @@ void HostilePeer::Answer(int client) {
                 }
             }
             if (open && Send(ssl, reply_.tail)) {
-                SSL_shutdown(ssl);
+                if (reply_.stalls) {
+                    WaitForStop();
+                } else {
+                    SSL_shutdown(ssl);
+                }
             }
         }
     }
@@ -237,6 +249,11 @@ bool HostilePeer::Send(void* ssl, const std::string& bytes) {
 bool HostilePeer::Pause(std::chrono::milliseconds pause) {
     std::unique_lock<std::mutex> guard(lock_);
     return !wake_.wait_for(guard, pause, [this] { return stopping_.load(); });
+}
+
+void HostilePeer::WaitForStop() {
+    std::unique_lock<std::mutex> guard(lock_);
+    wake_.wait(guard, [this] { return stopping_.load(); });
 }
 
 }  // namespace lumivale::test

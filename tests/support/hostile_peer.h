@@ -4,7 +4,8 @@
 // attributes or a text of many megabytes, a huge body (announced or not), or a
 // drip of one body byte every N ms; it presents one of the test service's certificates
 // (tools/service/certs.h: trusted, wrong host, not yet valid, ...). Connections are served one at
-// a time on one thread, each closed after its reply; the destructor ends a reply in progress.
+// a time on one thread, each closed after its reply (or held open without another byte, for a
+// reply that stalls); the destructor ends a reply in progress.
 // Set-up failures throw std::runtime_error.
 #include <atomic>
 #include <chrono>
@@ -25,7 +26,8 @@ class HostilePeer {
 public:
     // One reply: `head` (status line and headers, with the empty line), then `body`, then `unit`
     // repeated `repeat` times, then `tail`. With a `drip` pause the body bytes go one at a time,
-    // each after the pause, without end.
+    // each after the pause, without end. A reply that `stalls` then sends nothing more and keeps
+    // the connection open until the peer ends.
     struct Reply {
         std::string head;
         std::string body;
@@ -33,6 +35,7 @@ public:
         std::uint64_t repeat = 0;
         std::string tail;
         std::chrono::milliseconds drip{0};
+        bool stalls = false;
     };
 
     // A 200 reply with Content-Length: an XML document of `depth` nested <a> elements.
@@ -51,6 +54,9 @@ public:
     static Reply Filler(std::uint64_t size, bool announce);
     // A 200 reply that announces a long body and sends one byte of it every `every`.
     static Reply Drip(std::chrono::milliseconds every);
+    // A 200 reply that announces `announced` bytes by Content-Length, sends the first `sent` of
+    // them (0xFF) and stalls.
+    static Reply Stall(std::uint64_t announced, std::size_t sent);
 
     explicit HostilePeer(Reply reply, service::CertChoice cert = service::CertChoice::trusted);
     ~HostilePeer();
@@ -70,6 +76,8 @@ private:
     bool Send(void* ssl, const std::string& bytes);
     // Waits the pause; false when the peer stops meanwhile.
     bool Pause(std::chrono::milliseconds pause);
+    // Waits until the peer stops.
+    void WaitForStop();
 
     Reply reply_;
     std::filesystem::path dir_;
