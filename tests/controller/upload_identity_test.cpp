@@ -22,6 +22,7 @@
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/model/record.h"
 #include "logic/store/cache_database.h"
+#include "logic/store/upload_copies.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
 #include "tests/controller/upload_fixture.h"
@@ -109,6 +110,7 @@ protected:
         service.clear_faults();
         service.release_stalls();
         ASSERT_TRUE(lumivale::test::WaitUntil([&] { return service.in_flight() == 0; }));
+        Logic::RemoveLeftoverUploadCopies();  // the killed client's, as the next start does
     }
 
     lumivale::test::TestAccount account;
@@ -245,6 +247,8 @@ TEST_F(UploadIdentityTest, APhotoIsNeverTakenForAnotherOfItsNameAndTitle) {
                 EXPECT_EQ(command.out, "Uploaded " + name + " as " + guid + "\n") << command.err;
             }
             EXPECT_TRUE(lumivale::test::OfferedUploads(*context).empty());
+            // The copies fetched to compare went with the look-ups.
+            EXPECT_EQ(lumivale::test::TempFolders("lumivale-"), 0U);
             lumivale::test::WaitForQueuedJobs();
             provider->ResetUserContext();
             context.reset();
