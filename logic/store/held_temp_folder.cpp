@@ -56,6 +56,14 @@ std::string MakeHeldTempFolder(const char* prefix, int& lockFd) {
                                             core::wide_to_utf8(core::get_temp_directory()) + "'.");
 }
 
+HeldTempFolder::HeldTempFolder(const char* prefix) : Folder(MakeHeldTempFolder(prefix, LockFd)) {}
+
+HeldTempFolder::~HeldTempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder, ignored);
+    ::close(LockFd);
+}
+
 std::size_t RemoveLeftoverTempFolders(const char* prefix) {
     std::size_t removed = 0;
     std::error_code error;

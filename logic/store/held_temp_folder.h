@@ -6,12 +6,28 @@
 // the maker throws core::invalid_operation_exception when no folder can be made, the clean-up
 // logs its failures and never throws.
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace Logic {
 
 // A new held folder; `lockFd` receives the descriptor that holds it (closing it lets it go).
 std::string MakeHeldTempFolder(const char* prefix, int& lockFd);
+
+// A held folder of the prefix that goes, with everything in it, with the object; one thread.
+class HeldTempFolder {
+public:
+    explicit HeldTempFolder(const char* prefix);
+    ~HeldTempFolder();
+    HeldTempFolder(const HeldTempFolder&) = delete;
+    HeldTempFolder& operator=(const HeldTempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return Folder; }
+
+private:
+    int LockFd = -1;
+    std::filesystem::path Folder;
+};
 
 // Removes the folders of the prefix that no live process holds; how many were removed.
 std::size_t RemoveLeftoverTempFolders(const char* prefix);

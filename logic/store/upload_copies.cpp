@@ -13,8 +13,6 @@ namespace Logic {
 
 namespace {
 
-constexpr char FolderPrefix[] = "lumivale-upload-";
-
 // The copies are JPEG files written under the name the image scaler knows for JPEG: a source
 // named "x.jpeg" (any letter case) gives "x.jpg".
 std::wstring CopyName(const std::wstring& name) {
@@ -36,7 +34,7 @@ std::wstring CopyName(const std::wstring& name) {
 
 UploadCopies::UploadCopies(IImageScaler& scaler, const std::wstring& source,
                            const std::wstring& name) {
-    Folder = core::utf8_to_wide(MakeHeldTempFolder(FolderPrefix, LockFd));
+    Folder = core::utf8_to_wide(MakeHeldTempFolder(UploadFolderPrefix, LockFd));
     const std::filesystem::path folder = core::to_path(Folder);
     const std::wstring copy = CopyName(name);
     Original = core::from_path(folder / core::to_path(L"original_" + copy));
@@ -60,7 +58,7 @@ UploadCopies::~UploadCopies() {
 }
 
 std::size_t RemoveLeftoverUploadCopies() {
-    return RemoveLeftoverTempFolders(FolderPrefix);
+    return RemoveLeftoverTempFolders(UploadFolderPrefix);
 }
 
 }  // namespace Logic

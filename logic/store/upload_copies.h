@@ -39,6 +39,10 @@ private:
     std::wstring Thumb;
 };
 
+// The name of every folder an upload works in under the temporary folder begins with this (the
+// copies above, and the copy of a listed photo fetched to compare with an upload's).
+inline constexpr char UploadFolderPrefix[] = "lumivale-upload-";
+
 // Removes the upload folders ("lumivale-upload-*" in the temporary folder) that no live process
 // holds: those a crashed or killed upload left. A folder another client, screensaver or tool is
 // filling right now stays. Returns how many were removed; failures are logged, never thrown.

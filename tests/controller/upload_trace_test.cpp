@@ -28,6 +28,7 @@
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/store/cache_database.h"
+#include "logic/store/file_digest.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
 #include "tests/controller/waiting_uploads.h"
@@ -293,10 +294,13 @@ TEST_F(UploadTraceTest, AWaitingUploadTheServiceHasIsFinishedThere) {
         const auto trace = LeftByAKill(photos[0]);
         ASSERT_NE(trace, nullptr);
         // On the service untitled when its own reservation was committed, titled when another
-        // run finished it.
+        // run finished it; either way with the copy this upload sends.
+        const std::string sent = lumivale::test::ReadFile(
+            core::to_path(trace->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
         const auto list = [&] {
-            return service.add_photo(alice.uid, item.reservedListed ? "" : "Title",
-                                     {{"original.name", "g-7.jpg"}});
+            return service.store().add_media(alice.uid, sent, sent,
+                                             item.reservedListed ? "" : "Title",
+                                             {{"original.name", "g-7.jpg"}});
         };
         std::string listed = item.listedLater ? std::string() : list();
         Logic::NoteReserved(*context, trace,
@@ -334,12 +338,12 @@ TEST_F(UploadTraceTest, AWaitingUploadTheServiceHasIsFinishedThere) {
     }
 }
 
-// What tells a waiting upload's photo in the listing once its reserved id is lost: a photo of
-// its name with its title; without its name, a photo with its title; still untitled, a photo of
-// its name whose copy is the one kept here, byte for byte, also when the upload has no title.
-// Never a photo of the same name with another title or another copy (IMG_0001.JPG of another
-// day), even one of the same size.
-TEST_F(UploadTraceTest, AWaitingUploadIsToldInTheListingByNameTitleOrCopy) {
+// What tells a waiting upload's photo in the listing: its reserved id; else a photo of its name
+// (any name when it lost its name) with its title or untitled whose copy is the one this upload
+// sends, byte for byte, compared with the copy kept here or, the copy gone, by the digest the trace
+// keeps. Never a photo of the same name and title with another copy (IMG_0001.JPG of another
+// camera), even one of the same size; never a photo of another title or another name.
+TEST_F(UploadTraceTest, AWaitingUploadIsToldInTheListingByItsReservationOrItsCopy) {
     const fs::path copy = lumivale::test::PrivateHome() / "kept-copy.jpg";
     const std::string bytes = lumivale::test::Service::jpeg(320, 240, 77);
     std::ofstream(copy, std::ios::binary) << bytes;
@@ -358,46 +362,72 @@ TEST_F(UploadTraceTest, AWaitingUploadIsToldInTheListingByNameTitleOrCopy) {
         int found;  // the index of the listed photo found, -1: none
     };
     const std::wstring kept = core::from_path(copy);
+    const std::wstring digest = Logic::FileDigest(copy);
+    const std::wstring never = L"/someone/2026-01-01/photo/never-listed";
     const Case cases[] = {
         {"another title",
-         {{"IMG_0001.JPG", "Old", Copy::Other}},
-         {L"", L"IMG_0001.JPG", L"New", kept},
+         {{"IMG_0001.JPG", "Old", Copy::Same}},
+         {L"", L"IMG_0001.JPG", L"New", kept, digest},
          -1},
-        {"its title",
-         {{"IMG_0001.JPG", "Old", Copy::Other}, {"IMG_0001.JPG", "New", Copy::Other}},
-         {L"", L"IMG_0001.JPG", L"New", L""},
+        {"its title, another copy",
+         {{"IMG_0001.JPG", "New", Copy::Other}},
+         {L"", L"IMG_0001.JPG", L"New", kept, digest},
+         -1},
+        {"its title, nothing to compare",
+         {{"IMG_0001.JPG", "New", Copy::Same}},
+         {L"", L"IMG_0001.JPG", L"New", L"", L""},
+         -1},
+        {"its title, its copy",
+         {{"IMG_0001.JPG", "New", Copy::Other}, {"IMG_0001.JPG", "New", Copy::Same}},
+         {L"", L"IMG_0001.JPG", L"New", kept, L""},
          1},
-        {"nameless, its title",
-         {{"other.jpg", "Old", Copy::Other}, {"g-7.jpg", "Title", Copy::Other}},
-         {L"", L"", L"Title", L""},
+        {"its title, its copy gone, its digest",
+         {{"IMG_0001.JPG", "New", Copy::SameSize}, {"IMG_0001.JPG", "New", Copy::Same}},
+         {L"", L"IMG_0001.JPG", L"New", L"", digest},
+         1},
+        {"its reservation not listed, another photo of its name and title",
+         {{"IMG_0001.JPG", "New", Copy::Other}},
+         {never, L"IMG_0001.JPG", L"New", kept, digest},
+         -1},
+        {"its reservation not listed, its copy",
+         {{"IMG_0001.JPG", "New", Copy::Same}},
+         {never, L"IMG_0001.JPG", L"New", kept, digest},
+         0},
+        {"nameless, its title, another copy",
+         {{"g-7.jpg", "Title", Copy::Other}},
+         {L"", L"", L"Title", kept, digest},
+         -1},
+        {"nameless, its title and copy",
+         {{"other.jpg", "Old", Copy::Same}, {"g-7.jpg", "Title", Copy::Same}},
+         {L"", L"", L"Title", kept, L""},
          1},
         {"untitled, another copy",
          {{"IMG_0001.JPG", "", Copy::Other}},
-         {L"", L"IMG_0001.JPG", L"New", kept},
+         {L"", L"IMG_0001.JPG", L"New", kept, L""},
          -1},
         {"untitled, another copy of the same size",
          {{"IMG_0001.JPG", "", Copy::SameSize}},
-         {L"", L"IMG_0001.JPG", L"New", kept},
+         {L"", L"IMG_0001.JPG", L"New", kept, L""},
          -1},
         {"untitled, its copy",
          {{"IMG_0001.JPG", "", Copy::Other}, {"IMG_0001.JPG", "", Copy::Same}},
-         {L"", L"IMG_0001.JPG", L"New", kept},
+         {L"", L"IMG_0001.JPG", L"New", kept, L""},
          1},
         {"untitled, its copy, another name",
          {{"other.jpg", "", Copy::Same}},
-         {L"", L"IMG_0001.JPG", L"New", kept},
+         {L"", L"IMG_0001.JPG", L"New", kept, digest},
          -1},
         {"no title, untitled, another copy",
          {{"IMG_0001.JPG", "", Copy::Other}, {"IMG_0001.JPG", "", Copy::SameSize}},
-         {L"", L"IMG_0001.JPG", L"", kept},
+         {L"", L"IMG_0001.JPG", L"", kept, L""},
          -1},
         {"no title, untitled, nothing to compare",
-         {{"IMG_0001.JPG", "", Copy::Other}},
-         {L"", L"IMG_0001.JPG", L"", L""},
+         {{"IMG_0001.JPG", "", Copy::Same}},
+         {L"", L"IMG_0001.JPG", L"", L"", L""},
          -1},
         {"no title, untitled, its copy",
          {{"IMG_0001.JPG", "", Copy::Other}, {"IMG_0001.JPG", "", Copy::Same}},
-         {L"", L"IMG_0001.JPG", L"", kept},
+         {L"", L"IMG_0001.JPG", L"", kept, L""},
          1},
     };
     for (const Case& item : cases) {

@@ -382,6 +382,31 @@ TEST_F(CliUpload, ATraceADamagedStoreLostIsReconciledWithTheService) {
     }
 }
 
+// Copies in the account's storage folder that no record names, as runs killed between writing
+// them and their trace (or between dropping the trace and them) leave: an account only this
+// command uploads to loses those past the grace of a run still writing them, and keeps the others.
+TEST_F(CliUpload, CopiesOfKilledRunsThatNoRecordNamesGo) {
+    const std::string uid = NewAccount("unnamed-copies", 91);
+    const CliRun first = Run(uid);
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const fs::path storage = home_ / "Pictures" / "Lumivale" / uid;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const char* kind : {"original", "thumb"}) {
+        fs::create_directories(storage / kind);
+        for (const char* name : {"killed.jpg", "writing.jpg"}) {
+            std::ofstream(storage / kind / name, std::ios::binary) << Service::jpeg(32, 24, 1);
+        }
+        fs::last_write_time(storage / kind / "killed.jpg", old);
+    }
+
+    const CliRun again = Run(uid);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    for (const char* kind : {"original", "thumb"}) {
+        EXPECT_FALSE(fs::exists(storage / kind / "killed.jpg")) << kind;
+        EXPECT_TRUE(fs::exists(storage / kind / "writing.jpg")) << kind;
+    }
+}
+
 // A reservation or a transfer the service refuses, or a refused title (the photo is deleted
 // again): the run says what is on the service, and nothing of the upload is left waiting in the
 // store, which the client would otherwise offer.

@@ -21,6 +21,7 @@
 #include "logic/account/jobs/upload_lookup.h"
 #include "logic/model/base_record.h"
 #include "logic/model/photo_title.h"
+#include "logic/store/file_digest.h"
 #include "logic/store/upload_copies.h"
 #include "logic/store/upload_media.h"
 #include "tools/cli/commands.h"
@@ -131,8 +132,8 @@ bool ConfirmFinished(Session& session, const std::wstring& guid, const std::wstr
     return true;
 }
 
-// The photo of the file's name and title in the service's listing: by the guid reserved for it,
-// by its title, or, still untitled, by its copy. Empty when it is not listed.
+// The photo of the file in the service's listing: by the guid reserved for it, else by its name,
+// with its title or untitled, and its copy. Empty when it is not listed.
 std::wstring Listed(Session& session, const Logic::ListedKey& key) {
     try {
         const auto listed =
@@ -148,29 +149,29 @@ std::wstring Listed(Session& session, const Logic::ListedKey& key) {
 
 // A repair of the damaged store (now, or lately by another program) may have lost this upload's
 // trace, or kept it without its source file or name: the service's listing is asked for the
-// photo (of the reserved guid a kept trace still names, else of the file's name with its title or
-// its copy) before anything is sent or the user is told to add a photo again. Its guid when
-// listed, with its title now; the damaged traces that are this upload's go either way (sent now
-// or found).
+// photo (of the reserved guid a kept trace of this photo still names, else of the file's name,
+// with its title or untitled, whose copy is this one) before anything is sent or the user is told
+// to add a photo again. A kept trace is this photo's only when its copy is this one: another
+// picture of the same name and title is not. Its guid when listed, with its title now; the damaged
+// traces that are this upload's go either way (sent now or found).
 std::wstring ListedAfterRepair(Session& session, UploadTrace& trace, const std::wstring& name,
                                const std::wstring& title, const std::wstring& copy) {
     const auto lost = trace.TakeLost();
+    const std::wstring digest = Logic::FileDigest(core::to_path(copy));
     std::vector<std::shared_ptr<Logic::Record>> mine;
     for (const auto& record : trace.Nameless()) {
         const std::wstring kept = record->GetAttribute(Logic::OriginalNameAttribute);
-        if ((kept.empty() || kept == name) && record->GetDescription() == title) {
+        if ((kept.empty() || kept == name) && record->GetDescription() == title &&
+            Logic::SendsCopy(*record, digest)) {
             mine.push_back(record);
         }
     }
     std::wstring found;
     if (!lost.empty() || !mine.empty() || trace.RepairedLately()) {
-        Logic::ListedKey key{L"", name, title, copy};
+        Logic::ListedKey key{L"", name, title, copy, digest};
         for (const auto& record : mine) {
             if (key.Reserved.empty()) {
                 key.Reserved = Logic::ReservedGuid(*record);
-            }
-            if (const std::wstring kept = Logic::KeptCopy(*record); !kept.empty()) {
-                key.Copy = kept;
             }
         }
         found = Listed(session, key);
@@ -430,7 +431,8 @@ void RunUpload(Session& session, const Arguments& args) {
         pending->GetAttribute(Logic::RepairedAttribute) == L"true") {
         // A repair may have lost the reserved guid: only the listing tells.
         if (const std::wstring listed =
-                Listed(session, {L"", media->GetLid(), title, SentCopy(*media)});
+                Listed(session, {L"", media->GetLid(), title, SentCopy(*media),
+                                 pending->GetAttribute(Logic::DigestAttribute)});
             !listed.empty()) {
             Logic::NoteReserved(trace.context(), pending, listed);
         }

@@ -12,6 +12,7 @@
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/store/config_file.h"
+#include "logic/store/record_cache.h"
 #include "logic/store/user.h"
 
 namespace lumivale::cli {
@@ -46,6 +47,13 @@ UploadTrace::UploadTrace(const std::wstring& uid) {
     // joins the waiting uploads: the client offers them, and an upload of one of its files here
     // finishes that one.
     Logic::FoldKeptBatches(*context_, nullptr, &gone_);
+    // A killed run may leave copies in the storage folder that no record names (written before
+    // its trace was saved, or left when its trace was dropped): the client's sign-in clears them,
+    // and so does this command, for an account only it uploads to.
+    if (const auto records = context_->GetRecords()) {
+        records->RemoveOrphaned(context_->GetCacheDatabase().get(),
+                                std::filesystem::file_time_type::clock::now());
+    }
 }
 
 UploadTrace::~UploadTrace() = default;

@@ -2,7 +2,8 @@
 // The trace a command-line upload keeps in the account's store, the same one the client's upload
 // keeps (logic/account/jobs/upload_journal.h): the pending photo and its copies, the id the
 // service reserved and the service's commit, with the absolute path of the source file, so that
-// the same command run again after a kill, a timeout or a lost reply finishes that one upload.
+// the same command run again after a kill, a timeout or a lost reply finishes that one upload;
+// the copies a killed run left that no record names go when the trace is opened.
 // The client's next start offers a trace the command left behind as its own. Owns an account
 // context without a provider (no jobs, no events); one object per run, on the main thread. The
 // constructor and Begin throw core::invalid_operation_exception naming what could not be kept.

@@ -200,15 +200,7 @@ void RecordPutIOReq::RetireEarlierReservation(UserContext& context,
     if (reserved.empty() || Reserved) {
         return;  // none, or this run's own: sent to again
     }
-    auto earlier = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
-    earlier->SetGuid(reserved);
-    Interop::DeleteMediaRequest(Token, {earlier}).Invoke();
-    const auto& error = earlier->GetError();
-    if ((error && error->GetCode() != Interop::MessageErrorCode::UnknownMediaGuid()) ||
-        (!error && earlier->GetStatus() == Interop::Status::Failure().Text())) {
-        throw core::core_exception("The earlier reservation " + core::wide_to_utf8(reserved) +
-                                   " could not be withdrawn.");
-    }
+    WithdrawReservation(Token, reserved);
     core::log::write(2, L"RecordPutIOReq: the earlier reservation " + reserved +
                             L" was withdrawn before the photo is sent again.");
     ClearUploadTrace(context, pending);
@@ -224,6 +216,9 @@ std::shared_ptr<Record> RecordPutIOReq::AdoptListed(UserContext& context) {
     probe->SetGuid(listed->GetGuid());
     const auto held = context.FindRecord(probe);
     const bool isHeld = !held->IsEmpty() && held != PendingRecord;
+    if (listed->GetGuid() != ReservedGuid(*PendingRecord)) {
+        RetireEarlierReservation(context, PendingRecord);  // found by its copy
+    }
     if (HasUploadCopies(*PendingRecord)) {
         // The waiting record becomes the listed photo, with its copies; a record the listing
         // made of it gives way.

@@ -145,6 +145,7 @@ void UploadBatch::MakeTraces(UserContext& context) {
         if (upload) {
             entry.Refusal = KeepUploadCopies(*entry.Trace, *upload->Media);
             if (entry.Refusal.empty()) {
+                NoteCopyDigest(*entry.Trace);  // stored with its reservation
                 continue;
             }
         }

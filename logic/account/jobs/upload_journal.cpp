@@ -15,6 +15,7 @@
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/store/cache_database.h"
+#include "logic/store/file_digest.h"
 #include "logic/store/private_file.h"
 #include "logic/store/upload_media.h"
 
@@ -127,6 +128,7 @@ std::shared_ptr<Record> BeginUploadJournal(UserContext& context, const Interop::
     try {
         journal = NewUploadJournal(context, media);
         CopyUploadFiles(*journal, media);
+        NoteCopyDigest(*journal);
         const auto failed = SaveUploadJournals(context, {journal});
         if (!failed) {
             return journal;
@@ -257,7 +259,8 @@ std::wstring StoreBusyText(const std::wstring& holders) {
 
 bool IsUploadTraceAttribute(const std::wstring& name) {
     return name == ReservedAttribute || name == CommittedAttribute || name == SourceAttribute ||
-           name == WaitingAttribute || name == RepairedAttribute || name == FinishedTraceAttribute;
+           name == WaitingAttribute || name == RepairedAttribute ||
+           name == FinishedTraceAttribute || name == DigestAttribute;
 }
 
 std::wstring ReservedGuid(const Record& record) {
@@ -278,8 +281,19 @@ void Save(UserContext& context, const std::shared_ptr<Record>& record) {
 
 }  // namespace
 
+void NoteCopyDigest(Record& record) {
+    if (!record.GetAttribute(DigestAttribute).empty()) {
+        return;
+    }
+    const auto copy = record.GetStream(RecordStreamType::Original);
+    if (copy && !copy->IsEmpty()) {
+        record.SetAttribute(DigestAttribute, FileDigest(core::to_path(copy->GetLocalLink())));
+    }
+}
+
 void NoteReserved(UserContext& context, const std::shared_ptr<Record>& record,
                   const std::wstring& guid) {
+    NoteCopyDigest(*record);
     record->SetAttribute(ReservedAttribute, guid);
     record->SetAttribute(CommittedAttribute, L"false");
     Save(context, record);
@@ -335,8 +349,8 @@ void RecordFinishedElsewhere(UserContext& context, const std::shared_ptr<Record>
     }
     trace->SetGuid(guid);
     trace->SetUploadPending(false);
-    for (const wchar_t* name :
-         {ReservedAttribute, CommittedAttribute, WaitingAttribute, RepairedAttribute}) {
+    for (const wchar_t* name : {ReservedAttribute, CommittedAttribute, WaitingAttribute,
+                                RepairedAttribute, DigestAttribute}) {
         trace->SetAttribute(name, std::wstring());
     }
     database->SaveRecords({trace});

@@ -94,8 +94,12 @@ std::wstring StoreBusyText(const std::wstring& holders);
 // that shows the photo after a crash cut the reply off.
 std::wstring ReservedGuid(const Record& record);
 bool IsKnownCommitted(const Record& record);
-// Keeps the reserved guid with the pending record, in memory and in the cache database; a new
-// reservation is not yet committed.
+// Keeps, in memory, the digest of the scaled copy the waiting upload sends (its file in the
+// storage folder), unless it keeps one already: what tells its photo on the service when that copy
+// is gone. Nothing when the copy cannot be read.
+void NoteCopyDigest(Record& record);
+// Keeps the reserved guid with the pending record, in memory and in the cache database, with the
+// digest of the copy about to be sent (NoteCopyDigest); a new reservation is not yet committed.
 void NoteReserved(UserContext& context, const std::shared_ptr<Record>& record,
                   const std::wstring& guid);
 // The service committed the reserved guid; `save` writes it to the cache database too.
@@ -126,6 +130,9 @@ inline constexpr wchar_t WaitingAttribute[] = L"upload.waiting";
 // "true" on a trace a repair of the damaged store carried over without all of its details: its
 // photo may be on the service untitled, told only by its copy.
 inline constexpr wchar_t RepairedAttribute[] = L"upload.repaired";
+// The SHA-256 digest of the scaled copy the upload sends (FileDigest): its photo on the service
+// is the one whose copy has this digest. Traces of older versions have none.
+inline constexpr wchar_t DigestAttribute[] = L"upload.digest";
 // On a finished photo: the guid of the trace it was uploaded from, so that a batch kept beside the
 // store that still names that trace does not bring the photo back as a waiting upload.
 inline constexpr wchar_t FinishedTraceAttribute[] = L"upload.trace";

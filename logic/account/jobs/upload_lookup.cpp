@@ -1,8 +1,6 @@
 #include "logic/account/jobs/upload_lookup.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "core/exceptions.h"
@@ -21,12 +19,15 @@
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/store/cache_database.h"
+#include "logic/store/file_digest.h"
+#include "logic/store/held_temp_folder.h"
+#include "logic/store/upload_copies.h"
 
 namespace Logic {
 
 namespace {
 
-// The most untitled photos of one name whose copies are fetched to be compared.
+// The most photos of one name whose copies are fetched to be compared with an upload's.
 constexpr std::size_t MostCompared = 8;
 
 std::wstring ListedName(const Interop::Media& media) {
@@ -35,23 +36,13 @@ std::wstring ListedName(const Interop::Media& media) {
     return original != attributes.end() ? original->second : media.GetLid();
 }
 
-std::string FileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Whether the listed photo's scaled copy on the service is the file `copy`: fetched into a
-// temporary file of its own, compared by size, then byte by byte.
-bool HoldsCopy(const std::wstring& token, const Interop::Media& listed,
-               const std::filesystem::path& copy) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(copy, error);
-    if (error) {
-        return false;
-    }
+// The digest of the listed photo's scaled copy on the service, fetched into a held folder of its
+// own (a kill leaves it to the next start's clean-up of upload folders); empty when the service
+// holds no copy of it.
+std::wstring ServiceCopyDigest(const std::wstring& token, const Interop::Media& listed,
+                               const HeldTempFolder& scratch) {
     const std::filesystem::path fetched =
-        core::to_path(core::get_temp_directory()) /
-        ("lumivale-lookup-" + core::wide_to_utf8(core::guid_to_string(core::create_guid())));
+        scratch.Path() / core::wide_to_utf8(core::guid_to_string(core::create_guid()));
     struct Remover {
         std::filesystem::path file;
         ~Remover() {
@@ -66,11 +57,10 @@ bool HoldsCopy(const std::wstring& token, const Interop::Media& listed,
     probe->AddTicket(ticket);
     Interop::ViewMediaRequest(token, {probe}).Invoke();
     if (probe->GetError() || ticket->GetRemoteURL().empty()) {
-        return false;
+        return {};
     }
     Interop::DownloadMediaRequest({probe}).Invoke();
-    return std::filesystem::file_size(fetched, error) == size && !error &&
-           FileBytes(fetched) == FileBytes(copy);
+    return FileDigest(fetched);
 }
 
 }  // namespace
@@ -96,11 +86,13 @@ std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std:
             }
         }
     }
-    // The listing holds no titles: those of the photos of the name are asked for. Only a title
-    // tells the photo by its title: an upload without one is told by its copy alone, as any
-    // untitled photo of the name would match it.
-    const bool byTitle = !key.Title.empty();
-    if (!byTitle && key.Copy.empty()) {
+    // A photo of the name is this upload's only by its copy: the listing holds no titles, so
+    // those of the photos of the name are asked for, and only the copies of the photos with the
+    // upload's title or none are fetched.
+    const std::wstring& digest = key.Digest;
+    const std::wstring kept =
+        key.Copy.empty() ? std::wstring() : FileDigest(core::to_path(key.Copy));
+    if (digest.empty() && kept.empty()) {
         return nullptr;
     }
     Interop::MediaRequest::Collection named;
@@ -113,26 +105,26 @@ std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std:
         return nullptr;
     }
     Interop::GetDescriptionRequest(token, named).Invoke();
-    for (const auto& media : named) {
-        if (byTitle && !media->GetError() && media->GetDescription() == key.Title) {
-            core::log::write(2, L"A waiting upload of " + key.Name + L" is on the service as " +
-                                    media->GetGuid() + L".");
-            return media;
-        }
-    }
-    // Committed, its title never sent: told by its copy, never by its name alone.
+    std::optional<HeldTempFolder> scratch;
     std::size_t compared = 0;
     for (const auto& media : named) {
-        if (key.Copy.empty() || compared == MostCompared) {
-            break;
-        }
-        if (media->GetError() || !media->GetDescription().empty()) {
+        const std::wstring& title = media->GetDescription();
+        if (media->GetError() || (!title.empty() && title != key.Title)) {
             continue;
         }
-        ++compared;
-        if (HoldsCopy(token, *media, core::to_path(key.Copy))) {
+        if (compared++ == MostCompared) {
             core::log::write(2, L"A waiting upload of " + key.Name +
-                                    L" is on the service untitled as " + media->GetGuid() + L".");
+                                    L" was compared with the most photos of its name; it is "
+                                    L"taken for none of the others.");
+            break;
+        }
+        if (!scratch) {
+            scratch.emplace(UploadFolderPrefix);
+        }
+        const std::wstring held = ServiceCopyDigest(token, *media, *scratch);
+        if (!held.empty() && (held == digest || held == kept)) {
+            core::log::write(2, L"A waiting upload of " + key.Name + L" is on the service as " +
+                                    media->GetGuid() + L", its copy the one sent.");
             return media;
         }
     }
@@ -140,9 +132,6 @@ std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std:
 }
 
 std::wstring KeptCopy(const Record& record) {
-    if (record.GetAttribute(RepairedAttribute) != L"true") {
-        return {};  // a whole trace: its reserved id or its title tells its photo
-    }
     const auto stream = record.GetStream(RecordStreamType::Original);
     std::error_code error;
     if (!stream || stream->IsEmpty() ||
@@ -152,11 +141,25 @@ std::wstring KeptCopy(const Record& record) {
     return stream->GetLocalLink();
 }
 
+ListedKey KeyOf(const Record& record) {
+    return {ReservedGuid(record), record.GetAttribute(OriginalNameAttribute),
+            record.GetDescription(), KeptCopy(record), record.GetAttribute(DigestAttribute)};
+}
+
+bool SendsCopy(const Record& record, const std::wstring& digest) {
+    if (digest.empty()) {
+        return false;
+    }
+    if (record.GetAttribute(DigestAttribute) == digest) {
+        return true;
+    }
+    const std::wstring kept = KeptCopy(record);
+    return !kept.empty() && FileDigest(core::to_path(kept)) == digest;
+}
+
 std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record& record) {
     return FindListed(context.GetAuthorizationToken(), context.GetUid(),
-                      MetadataFolder(context.GetStorageFolder()),
-                      {ReservedGuid(record), record.GetAttribute(OriginalNameAttribute),
-                       record.GetDescription(), KeptCopy(record)});
+                      MetadataFolder(context.GetStorageFolder()), KeyOf(record));
 }
 
 namespace {
@@ -169,13 +172,22 @@ std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record
     if (!listed) {
         listed = ListAccountPhotos(token, context.GetUid(), folder);
     }
-    return FindListed(token, context.GetUid(), folder,
-                      {ReservedGuid(record), record.GetAttribute(OriginalNameAttribute),
-                       record.GetDescription(), KeptCopy(record)},
-                      &*listed);
+    return FindListed(token, context.GetUid(), folder, KeyOf(record), &*listed);
 }
 
 }  // namespace
+
+void WithdrawReservation(const std::wstring& token, const std::wstring& guid) {
+    auto earlier = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+    earlier->SetGuid(guid);
+    Interop::DeleteMediaRequest(token, {earlier}).Invoke();
+    const auto& error = earlier->GetError();
+    if ((error && error->GetCode() != Interop::MessageErrorCode::UnknownMediaGuid()) ||
+        (!error && earlier->GetStatus() == Interop::Status::Failure().Text())) {
+        throw core::core_exception("The earlier reservation " + core::wide_to_utf8(guid) +
+                                   " could not be withdrawn.");
+    }
+}
 
 void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstring& title) {
     if (listed.GetDescription() == title) {
@@ -202,6 +214,11 @@ ListedUpload FinishOnService(UserContext& context, const Record& record,
         const auto listed = FindOnService(context, record, listing ? *listing : own);
         if (!listed) {
             return ListedUpload::NotListed;
+        }
+        if (const std::wstring reserved = ReservedGuid(record);
+            !reserved.empty() && reserved != listed->GetGuid()) {
+            // Found by its copy: its own reservation, never listed, must not commit it again.
+            WithdrawReservation(context.GetAuthorizationToken(), reserved);
         }
         // Only a title the upload never sent is sent: one given since stays.
         Interop::GetDescriptionRequest(context.GetAuthorizationToken(), {listed}).Invoke();
@@ -233,14 +250,11 @@ bool AdoptAfterRepair(UserContext& context, const std::shared_ptr<Record>& trace
     if (context.IsGuest() || !database || !database->RepairedLately()) {
         return false;
     }
-    const auto copy = trace->GetStream(RecordStreamType::Original);
-    const std::wstring title = trace->GetDescription();
-    // Without a title only the copy tells the photo: an untitled one of the name may be another.
-    const auto listed =
-        FindListed(context.GetAuthorizationToken(), context.GetUid(),
-                   MetadataFolder(context.GetStorageFolder()),
-                   {L"", title.empty() ? L"" : trace->GetAttribute(OriginalNameAttribute), title,
-                    copy && !copy->IsEmpty() ? copy->GetLocalLink() : std::wstring()});
+    // Only the copy tells the photo: one of the name and title may be another picture.
+    ListedKey key = KeyOf(*trace);
+    key.Reserved.clear();
+    const auto listed = FindListed(context.GetAuthorizationToken(), context.GetUid(),
+                                   MetadataFolder(context.GetStorageFolder()), key);
     if (!listed) {
         return false;
     }
