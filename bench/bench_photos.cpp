@@ -10,12 +10,13 @@
 // microseconds per photo, and how the time per photo at each size compares with that at the
 // smallest (a cost linear in the photos keeps it near 1).
 //
-//   bench_photos [--rounds=N] [--filter=TEXT] [--sizes=A,B,...] [--prefix]
+//   bench_photos [--rounds=N] [--filter=TEXT] [--sizes=A,B,...] [--prefix] [--again]
 //   bench_photos --serve [--sizes=...] [--prefix]   (the seeded service alone, until stopped)
 //
 // LUMIVALE_BENCH_CLI=PATH runs another build of `lumivale-cli` (an earlier one, to compare with).
 // --prefix adds an account of 150,000 photos whose ids share a long prefix (a 60-character owner)
-// with 130-character titles (`prefix/150000`).
+// with 130-character titles (`prefix/photos/150000`); --again adds `resignin/N`, a second sign-in
+// over the store the first one filled (the client's next start), timed alone.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -218,6 +219,11 @@ int RunChild(const std::string& what, const std::string& uid) {
     if (what == "signin") {
         bench::Project project;
         wall = project.SignIn(uid, Password, 8, home / "media");
+    } else if (what == "resignin") {
+        // The second sign-in over the store the first one filled, as the client's next start.
+        bench::Project project;
+        project.SignIn(uid, Password, 8, home / "media", true);
+        wall = project.SignIn(uid, Password, 8, home / "media");
     } else if (what == "floor") {
         const bench::SigninFloorTarget target{
             std::getenv("LUMIVALE_SERVICE_URL"), std::getenv("LUMIVALE_CA_FILE"), uid,
@@ -316,6 +322,7 @@ int main(int argc, char** argv) {
     std::string filter;
     std::vector<int> sizes = {10000, 50000, 100000, 200000};
     bool prefix = false;
+    bool again = false;
     bool serve = false;
     std::string child;
     std::string uid;
@@ -332,6 +339,8 @@ int main(int argc, char** argv) {
             sizes = SizesOf(arg.substr(8));
         } else if (arg == "--prefix") {
             prefix = true;
+        } else if (arg == "--again") {
+            again = true;
         } else if (arg == "--serve") {
             serve = true;
         } else if (arg.rfind("--child=", 0) == 0) {
@@ -341,7 +350,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: %s [--rounds=N] [--filter=TEXT] [--sizes=A,B,...] [--prefix] "
-                         "[--serve]\n",
+                         "[--again] [--serve]\n",
                          argv[0]);
             return 2;
         }
@@ -369,8 +378,12 @@ int main(int argc, char** argv) {
             return 0;
         }
         std::vector<Case> all;
+        std::vector<const char*> kinds = {"photos", "signin", "floor"};
+        if (again) {
+            kinds.push_back("resignin");
+        }
         for (const int size : sizes) {
-            for (const char* kind : {"photos", "signin", "floor"}) {
+            for (const char* kind : kinds) {
                 all.push_back({std::string(kind) + "/" + std::to_string(size),
                                kind,
                                size,
