@@ -331,11 +331,10 @@ int main(int argc, char** argv) {
     }
     for (int index = 1; index < argc; ++index) {
         const std::string arg = argv[index];
-        if (arg.rfind("--rounds=", 0) == 0) {
-            rounds = std::max(1, std::atoi(arg.c_str() + 9));
-        } else if (arg.rfind("--filter=", 0) == 0) {
-            filter = arg.substr(9);
-        } else if (arg.rfind("--sizes=", 0) == 0) {
+        if (bench::ReadSharedOption(arg, rounds, filter)) {
+            continue;
+        }
+        if (arg.rfind("--sizes=", 0) == 0) {
             sizes = SizesOf(arg.substr(8));
         } else if (arg == "--prefix") {
             prefix = true;

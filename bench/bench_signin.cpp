@@ -164,11 +164,7 @@ int main(int argc, char** argv) {
     std::string filter;
     for (int index = 1; index < argc; ++index) {
         const std::string arg = argv[index];
-        if (arg.rfind("--rounds=", 0) == 0) {
-            rounds = std::max(1, std::atoi(arg.c_str() + 9));
-        } else if (arg.rfind("--filter=", 0) == 0) {
-            filter = arg.substr(9);
-        } else {
+        if (!bench::ReadSharedOption(arg, rounds, filter)) {
             std::fprintf(stderr, "usage: %s [--rounds=N] [--filter=TEXT]\n", argv[0]);
             return 2;
         }

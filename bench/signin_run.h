@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,20 @@ struct Spread {
 inline Spread SpreadOf(const std::vector<double>& values) {
     return {Median(values), *std::min_element(values.begin(), values.end()),
             *std::max_element(values.begin(), values.end())};
+}
+
+// Reads the options the sign-in benches share: "--rounds=N" (at least 1) and "--filter=TEXT";
+// false for any other argument.
+inline bool ReadSharedOption(const std::string& arg, int& rounds, std::string& filter) {
+    if (arg.rfind("--rounds=", 0) == 0) {
+        rounds = std::max(1, std::atoi(arg.c_str() + 9));
+        return true;
+    }
+    if (arg.rfind("--filter=", 0) == 0) {
+        filter = arg.substr(9);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace bench
