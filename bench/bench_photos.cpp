@@ -11,7 +11,8 @@
 // smallest (a cost linear in the photos keeps it near 1).
 //
 //   bench_photos [--rounds=N] [--filter=TEXT] [--sizes=A,B,...] [--prefix] [--again]
-//   bench_photos --serve [--sizes=...] [--prefix]   (the seeded service alone, until stopped)
+//   bench_photos --serve [--sizes=...] [--prefix]   (the seeded service alone, with the demo
+//                                                   accounts, until stopped)
 //
 // LUMIVALE_BENCH_CLI=PATH runs another build of `lumivale-cli` (an earlier one, to compare with).
 // --prefix adds an account of 150,000 photos whose ids share a long prefix (a 60-character owner)
@@ -40,6 +41,7 @@
 #include "signin_floor.h"
 #include "signin_run.h"
 #include "tools/service/credentials.h"
+#include "tools/service/demo.h"
 #include "tools/service/service.h"
 
 extern char** environ;
@@ -360,6 +362,8 @@ int main(int argc, char** argv) {
         }
         const auto service = StartService(sizes, prefix);
         if (serve) {
+            // The client starts on the guest account's slideshow, as with the demo service.
+            lumivale::service::seed_demo(service->store());
             std::printf(
                 "export LUMIVALE_SERVICE_URL=%s LUMIVALE_DOWNLOAD_URL=%s "
                 "LUMIVALE_CA_FILE=%s\naccounts photos<N>@example.org%s, password %s\n",
