@@ -378,6 +378,9 @@ int main(int argc, char** argv) {
             pthread_sigmask(SIG_BLOCK, &signals, nullptr);
             int received = 0;
             sigwait(&signals, &received);
+            service->stop();
+            std::error_code ignored;
+            fs::remove_all(Root(), ignored);
             return 0;
         }
         std::vector<Case> all;
