@@ -11,33 +11,29 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "core/text.h"
 #include "interop/endpoints.h"
-#include "logic/account/context/user_context.h"
-#include "logic/account/jobs/account_login.h"
-#include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "signin_floor.h"
-#include "tests/support/recording_provider.h"
+#include "signin_run.h"
 #include "tools/service/credentials.h"
 #include "tools/service/service.h"
 
 namespace {
 
+using bench::Clock;
+using bench::Median;
+using bench::ProcessCpuMs;
+using bench::Spread;
+using bench::SpreadOf;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int MostFriends = 800;
 constexpr int PhotosEach = 50;
@@ -107,77 +103,6 @@ lumivale::service::Service& TheService() {
     return *service;
 }
 
-// Notes when one sign-in ended, on the raising thread.
-class Outcome : public Logic::IEventObserver {
-public:
-    using IEventObserver::OnEvent;
-    void OnEvent(const Logic::Event::AccountLogInSucceeded&) override { Finish(true); }
-    void OnEvent(const Logic::Event::AccountLogInFailed&) override { Finish(false); }
-
-    // When the sign-in ended, or nothing when it failed.
-    std::optional<Clock::time_point> Wait() {
-        std::unique_lock<std::mutex> lock(Lock);
-        Done.wait(lock, [&] { return Ended; });
-        Ended = false;
-        return Succeeded ? std::optional(At) : std::nullopt;
-    }
-
-private:
-    void Finish(bool succeeded) {
-        const auto now = Clock::now();
-        std::lock_guard<std::mutex> guard(Lock);
-        Ended = true;
-        Succeeded = succeeded;
-        At = now;
-        Done.notify_all();
-    }
-
-    std::mutex Lock;
-    std::condition_variable Done;
-    bool Ended = false;
-    bool Succeeded = false;
-    Clock::time_point At;
-};
-
-// The sign-in job's side: one provider and queue for every run.
-struct Project {
-    Project() : provider(lumivale::test::RecordingProvider::Create()) {
-        provider->Subscribe(&outcome);
-    }
-    ~Project() {
-        queue.Shutdown();
-        provider->Unsubscribe(&outcome);
-    }
-
-    // The time from queueing the job to AccountLogInSucceeded.
-    double SignIn(const std::string& uid, std::size_t readAhead, int run) {
-        const fs::path media = Root() / ("media-" + std::to_string(run));
-        auto settings = std::make_shared<Logic::ConfigSection>(
-            std::make_shared<Logic::User>(core::utf8_to_wide(uid), core::utf8_to_wide(Password)));
-        settings->MediaFolder = core::from_path(media);
-        auto context = std::make_shared<Logic::UserContext>(provider, settings);
-        auto job = std::make_shared<Logic::AccountLoginIOReq>(context, provider);
-        job->ReadAhead = readAhead;
-        const auto start = Clock::now();
-        queue.Add(job);
-        const auto end = outcome.Wait();
-        provider->ResetUserContext();
-        provider->ClearRecords();
-        job.reset();
-        context.reset();
-        std::error_code ignored;
-        fs::remove_all(media, ignored);
-        if (!end) {
-            throw std::runtime_error("the sign-in failed");
-        }
-        return std::chrono::duration<double, std::milli>(*end - start).count();
-    }
-
-    std::shared_ptr<lumivale::test::RecordingProvider> provider;
-    Outcome outcome;
-    Logic::IOReqManager queue;
-};
-
 struct Case {
     std::string name;
     int latency_ms;
@@ -187,27 +112,6 @@ struct Case {
     std::vector<double> cpu;      // process CPU in ms, service included
     std::size_t requests = 0;
 };
-
-double ProcessCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-struct Spread {
-    double median, low, high;
-};
-
-Spread SpreadOf(const std::vector<double>& values) {
-    return {Median(values), *std::min_element(values.begin(), values.end()),
-            *std::max_element(values.begin(), values.end())};
-}
 
 // A goal: the first case's time over the second's, taken round by round, at most `ratio`, and
 // the first case's median at most `limit_ms` (0: no limit).
@@ -260,11 +164,7 @@ int main(int argc, char** argv) {
     std::string filter;
     for (int index = 1; index < argc; ++index) {
         const std::string arg = argv[index];
-        if (arg.rfind("--rounds=", 0) == 0) {
-            rounds = std::max(1, std::atoi(arg.c_str() + 9));
-        } else if (arg.rfind("--filter=", 0) == 0) {
-            filter = arg.substr(9);
-        } else {
+        if (!bench::ReadSharedOption(arg, rounds, filter)) {
             std::fprintf(stderr, "usage: %s [--rounds=N] [--filter=TEXT]\n", argv[0]);
             return 2;
         }
@@ -273,7 +173,7 @@ int main(int argc, char** argv) {
     auto& service = TheService();
     int run = 0;
     try {
-        Project project;
+        bench::Project project;
         const auto floor = [&](int friends, std::size_t connections) {
             const std::string uid = AccountOf(friends);
             const bench::SigninFloorTarget target{
@@ -288,7 +188,8 @@ int main(int argc, char** argv) {
         };
         const auto job = [&](int friends, std::size_t readAhead) {
             return [&project, &run, friends, readAhead] {
-                return project.SignIn(AccountOf(friends), readAhead, run++);
+                return project.SignIn(AccountOf(friends), Password, readAhead,
+                                      Root() / ("media-" + std::to_string(run++)));
             };
         };
         std::vector<Case> all = {

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -157,7 +159,125 @@ void ReadUserListing(Connection& connection, const std::string& uid) {
                 "/xml/1.0/getdescription");
 }
 
+// One photo of a list, as plain values.
+struct Photo {
+    std::string guid;
+    std::string owner;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string description;
+};
+
+// The reader of both replies: a list's media (with their attributes) into photos, or a
+// description reply's texts into the photos its guids name.
+struct ListingReader {
+    std::vector<Photo> photos;
+    std::unordered_map<std::string, std::size_t> index;  // guid -> first photo of that guid
+    bool descriptions = false;
+    Photo* current = nullptr;
+    std::string name;  // the attribute being read
+    std::string text;
+    bool in_text = false;
+    XML_Parser parser = nullptr;
+    std::string failure;
+
+    static const char* Attribute(const char** attributes, const char* wanted) {
+        for (const char** at = attributes; *at != nullptr; at += 2) {
+            if (std::strcmp(at[0], wanted) == 0) {
+                return at[1];
+            }
+        }
+        return "";
+    }
+
+    void Start(const char* element, const char** attributes) {
+        if (std::strcmp(element, "lv:media") == 0) {
+            const std::string guid = Attribute(attributes, "guid");
+            if (!descriptions) {
+                photos.push_back({guid, Attribute(attributes, "uid"), {}, {}});
+                current = &photos.back();
+                return;
+            }
+            const auto found = index.find(guid);
+            if (found == index.end()) {
+                // No exception crosses the parser: it stops, and Read throws.
+                failure = "a description of a photo the list lacks: " + guid;
+                XML_StopParser(parser, XML_FALSE);
+                return;
+            }
+            current = &photos[found->second];
+        } else if (std::strcmp(element, "lv:attribute") == 0 ||
+                   std::strcmp(element, "lv:description") == 0) {
+            name = Attribute(attributes, "name");
+            text.clear();
+            in_text = true;
+        }
+    }
+
+    void End(const char* element) {
+        if (!in_text || current == nullptr) {
+            return;
+        }
+        if (std::strcmp(element, "lv:attribute") == 0) {
+            current->attributes.emplace_back(std::move(name), std::move(text));
+        } else if (std::strcmp(element, "lv:description") == 0) {
+            current->description = std::move(text);
+        }
+        in_text = false;
+    }
+
+    void Read(const std::string& xml) {
+        parser = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(
+            parser,
+            [](void* data, const char* element, const char** attributes) {
+                static_cast<ListingReader*>(data)->Start(element, attributes);
+            },
+            [](void* data, const char* element) {
+                static_cast<ListingReader*>(data)->End(element);
+            });
+        XML_SetCharacterDataHandler(parser, [](void* data, const char* chars, int length) {
+            auto& reader = *static_cast<ListingReader*>(data);
+            if (reader.in_text) {
+                reader.text.append(chars, static_cast<std::size_t>(length));
+            }
+        });
+        const auto done = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1);
+        XML_ParserFree(parser);
+        parser = nullptr;
+        if (!failure.empty()) {
+            throw std::runtime_error(failure);
+        }
+        if (done != XML_STATUS_OK) {
+            throw std::runtime_error("a reply is not well-formed XML");
+        }
+    }
+};
+
 }  // namespace
+
+std::size_t RunListingFloor(const SigninFloorTarget& target, const std::string& uid) {
+    Connection connection(target);
+    ListingReader reader;
+    reader.Read(connection.Send(
+        "/getusermedia", std::string(kProlog) + "\r\n<lv:get-user-media-request" + kNamespace +
+                             " uid=\"" + Plain(uid) + "\" >\r\n</lv:get-user-media-request>\r\n"));
+    if (reader.photos.empty()) {
+        return 0;
+    }
+    reader.index.reserve(reader.photos.size());
+    std::string request = std::string(kProlog) + "<lv:get-description-request" + kNamespace + ">";
+    request.reserve(request.size() + reader.photos.size() * (reader.photos[0].guid.size() + 24));
+    for (std::size_t at = 0; at < reader.photos.size(); ++at) {
+        reader.index.emplace(reader.photos[at].guid, at);
+        request += "  <lv:media guid=\"" + Plain(reader.photos[at].guid) + "\" />";
+    }
+    reader.descriptions = true;
+    reader.current = nullptr;
+    reader.Read(
+        connection.Send("/xml/1.0/getdescription", request + "</lv:get-description-request>"));
+    return reader.photos.size();
+}
 
 std::size_t RunSigninFloor(const SigninFloorTarget& target, std::size_t connections) {
     Connection first(target);

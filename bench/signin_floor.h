@@ -20,4 +20,11 @@ struct SigninFloorTarget {
 // Runs one sign-in's requests; returns how many were sent.
 std::size_t RunSigninFloor(const SigninFloorTarget& target, std::size_t connections);
 
+// The floor of reading one account's photos (as `lumivale-cli photos` and the sign-in do): its
+// photo list and then the descriptions of all its photos, over one connection, each reply parsed
+// with Expat into plain values (a photo's guid, owner and attributes, then its description), the
+// description reply's photos found through a hash index of the guids (the first of each guid).
+// Returns the photos read; a description of a guid the list lacks throws.
+std::size_t RunListingFloor(const SigninFloorTarget& target, const std::string& uid);
+
 }  // namespace bench

@@ -3,7 +3,9 @@
 // items shared with the caller (the vector is copied, the items are not). Invoke runs the
 // operation's DoInvoke; every core failure of an exchange is logged at severity 1 and rethrown,
 // and any other failure leaves as a core exception, so callers catch core::core_exception only.
-// A request serves one Invoke on one thread. Lookups throw core::argument_exception.
+// A request serves one Invoke on one thread. Lookups by key go through an index of the first item
+// of each key (built by the first lookup, caught up with added items by the next), so a reply
+// that looks up each of its items costs its own length; they throw core::argument_exception.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/text.h"
+#include "interop/item_index.h"
 
 namespace Interop {
 
@@ -45,15 +48,16 @@ protected:
             "Request type is not implemented for the current object.");
     }
 
-    // The first item whose key equals the value; throws failure + value + "'.".
-    std::shared_ptr<Item> FindBy(const std::wstring& (Item::*key)() const,
-                                 const std::wstring& value, const wchar_t* failure) const {
-        for (const auto& item : items_) {
-            if (item && ((*item).*key)() == value) {
-                return item;
-            }
+    // The first item in order whose key equals the value; throws failure + value + "'.".
+    std::shared_ptr<Item> FindBy(typename ItemIndex<Item>::Key key, const std::wstring& value,
+                                 const wchar_t* failure) const {
+        ItemIndex<Item>& index = IndexOf(key);
+        index.CatchUp(items_);
+        const std::size_t found = index.Find(items_, value);
+        if (found == ItemIndex<Item>::None) {
+            throw core::argument_exception(core::wide_to_utf8(failure + value + L"'."));
         }
-        throw core::argument_exception(core::wide_to_utf8(failure + value + L"'."));
+        return items_[found];
     }
 
     std::shared_ptr<Item> At(std::size_t index) const {
@@ -65,8 +69,18 @@ protected:
     }
 
 private:
+    ItemIndex<Item>& IndexOf(typename ItemIndex<Item>::Key key) const {
+        for (ItemIndex<Item>& index : indexes_) {
+            if (index.KeyOf() == key) {
+                return index;
+            }
+        }
+        return indexes_.emplace_back(key);
+    }
+
     std::wstring token_;
     Collection items_;
+    mutable std::vector<ItemIndex<Item>> indexes_;  // one per key looked up by
 };
 
 }  // namespace Interop

@@ -80,7 +80,7 @@ std::shared_ptr<Media> MediaReplyHandler::Match(const core::xml_attributes& attr
         case MediaMatch::New: {
             const auto& type = MediaMimeType::Parse(RequireAttribute(attrs, kMedia, kMimeType));
             auto media = std::make_shared<Media>(type);
-            ReadAttributes(*media, attrs);
+            ReadAttributes(*media, attrs);  // its keys first: the lookups index them as added
             result_->Add(media);
             return media;
         }
@@ -93,9 +93,9 @@ std::shared_ptr<Media> MediaReplyHandler::Match(const core::xml_attributes& attr
             } catch (const core::argument_exception& e) {
                 log_error(e.what());
                 media = std::make_shared<Media>(type);
+                media->SetGuid(guid);  // before it is added: the lookups index it by its guid
                 result_->Add(media);
             }
-            media->SetGuid(guid);
             return media;
         }
         case MediaMatch::ByGuid:

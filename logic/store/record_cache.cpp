@@ -1,23 +1,15 @@
 #include "logic/store/record_cache.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <unordered_set>
 
-#include "logic/store/friend_cache.h"
 #include "logic/model/base_record.h"
 #include "logic/model/path_rules.h"
+#include "logic/store/friend_cache.h"
 
 namespace Logic {
-
-namespace {
-
-RecordCache::RecordList::const_iterator FindEqual(const RecordCache::RecordList& list,
-                                                  const Record& record) {
-    return std::find_if(list.begin(), list.end(),
-                        [&](const std::shared_ptr<Record>& cached) { return *cached == record; });
-}
-
-}  // namespace
 
 BasicCache::BasicCache(std::wstring name, std::wstring root)
     : Name(std::move(name)), Root(std::move(root)) {
@@ -33,16 +25,46 @@ RecordCache::RecordCache(std::wstring name, std::wstring root)
 
 RecordCache::~RecordCache() = default;
 
+std::size_t RecordCache::KeyOf(const Record& record) {
+    const std::hash<std::wstring_view> hash;
+    return hash(record.GetGuid()) ^ (hash(record.GetOwner()) * 0x9e3779b97f4a7c15ULL);
+}
+
+RecordCache::RecordIndex::const_iterator RecordCache::Locate(const Record& record) const {
+    const auto [first, last] = Index.equal_range(KeyOf(record));
+    auto found = Index.end();
+    for (auto at = first; at != last; ++at) {
+        if (*at->second != record) {
+            continue;
+        }
+        if (found == Index.end()) {
+            found = at;
+            continue;
+        }
+        // Two equal records (a guid given to a record after another of that guid came): the one
+        // earlier in its owner's list, as a scan of the list finds it.
+        const RecordList& list = Records.at(record.GetOwner());
+        const auto earliest = std::find_if(list.begin(), list.end(),
+                                           [&](const auto& cached) { return *cached == record; });
+        for (auto entry = first; entry != last; ++entry) {
+            if (entry->second == *earliest) {
+                return entry;
+            }
+        }
+    }
+    return found;
+}
+
 bool RecordCache::Add(const std::shared_ptr<Record>& record) {
     if (!record) {
         return false;
     }
     std::lock_guard<std::recursive_mutex> guard(Lock);
-    RecordList& list = Records[record->GetOwner()];
-    if (FindEqual(list, *record) != list.end()) {
+    if (Locate(*record) != Index.end()) {
         return false;
     }
-    list.push_back(record);
+    Records[record->GetOwner()].push_back(record);
+    Index.emplace(KeyOf(*record), record);
     return true;
 }
 
@@ -51,35 +73,52 @@ bool RecordCache::Remove(const std::shared_ptr<Record>& record) {
         return false;
     }
     std::lock_guard<std::recursive_mutex> guard(Lock);
-    const auto owner = Records.find(record->GetOwner());
-    if (owner == Records.end()) {
+    const auto found = Locate(*record);
+    if (found == Index.end()) {
         return false;
     }
-    const auto found = FindEqual(owner->second, *record);
-    if (found == owner->second.end()) {
-        return false;
-    }
-    owner->second.erase(found);
+    const std::shared_ptr<Record> cached = found->second;
+    Index.erase(found);
+    RecordList& list = Records[cached->GetOwner()];
+    list.erase(std::find(list.begin(), list.end(), cached));
     return true;
 }
 
 std::shared_ptr<Record> RecordCache::Find(const std::shared_ptr<Record>& record) const {
     if (record) {
         std::lock_guard<std::recursive_mutex> guard(Lock);
-        const auto owner = Records.find(record->GetOwner());
-        if (owner != Records.end()) {
-            const auto found = FindEqual(owner->second, *record);
-            if (found != owner->second.end()) {
-                return *found;
-            }
+        const auto found = Locate(*record);
+        if (found != Index.end()) {
+            return found->second;
         }
     }
     return std::make_shared<EmptyRecord>();
 }
 
+void RecordCache::SetGuid(const std::shared_ptr<Record>& record, const std::wstring& guid) {
+    if (!record) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    bool cached = false;
+    const auto [first, last] = Index.equal_range(KeyOf(*record));
+    for (auto at = first; at != last; ++at) {
+        if (at->second == record) {
+            Index.erase(at);
+            cached = true;
+            break;
+        }
+    }
+    record->SetGuid(guid);
+    if (cached) {
+        Index.emplace(KeyOf(*record), record);
+    }
+}
+
 void RecordCache::Clear() {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     Records.clear();
+    Index.clear();
 }
 
 void RecordCache::RemoveOrphaned() {}
@@ -119,6 +158,17 @@ RecordCache::StreamList RecordCache::GetStreams(const RecordStreamFilter& filter
 RecordCache::OwnerMap RecordCache::CopyRecords() const {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     return Records;
+}
+
+RecordCache::RecordList RecordCache::CopyRecordsOf(const std::wstring& owner) const {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    const auto found = Records.find(owner);
+    return found == Records.end() ? RecordList() : found->second;
+}
+
+bool RecordCache::IsEmpty() const {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    return Records.empty();
 }
 
 std::size_t RecordCache::CountRecords(const std::wstring& owner, bool skipPending) const {

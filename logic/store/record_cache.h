@@ -5,12 +5,16 @@
 // record it receives into the account's storage folder and deletes photo files no record owns.
 // One recursive mutex guards the map, so the job worker and the user-interface thread may use a
 // cache at once. Missing or duplicate records are reported by the result; nothing is logged.
+// Records are found by an index of their owner and guid, so adding an account's photos costs
+// their number; a cached record's guid changes through SetGuid only, and its owner, gallery and
+// type do not change while it is cached.
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "logic/model/record.h"
@@ -58,6 +62,8 @@ public:
     virtual bool Remove(const std::shared_ptr<Record>& record);
     // The cached record equal to the argument, or a new EmptyRecord.
     virtual std::shared_ptr<Record> Find(const std::shared_ptr<Record>& record) const;
+    // Gives the record another guid, and the cache finds it by that one when it holds it.
+    void SetGuid(const std::shared_ptr<Record>& record, const std::wstring& guid);
     virtual void Clear();
     virtual void RemoveOrphaned();
     // Streams of the filter's type, of its owner (or, for an empty owner, of every owner whom
@@ -67,6 +73,9 @@ public:
 
     // Owners in key order, each with a copy of its list.
     OwnerMap CopyRecords() const;
+    // A copy of one owner's list (empty for an owner without records).
+    RecordList CopyRecordsOf(const std::wstring& owner) const;
+    bool IsEmpty() const;
     // How many records the owner has (pending uploads left out when asked), without a copy.
     std::size_t CountRecords(const std::wstring& owner, bool skipPending) const;
 
@@ -76,6 +85,15 @@ protected:
 
     mutable std::recursive_mutex Lock;
     OwnerMap Records;
+
+private:
+    using RecordIndex = std::unordered_multimap<std::size_t, std::shared_ptr<Record>>;
+    // The index's entry of the cached record equal to the argument, or its end.
+    RecordIndex::const_iterator Locate(const Record& record) const;
+    static std::size_t KeyOf(const Record& record);
+
+    // Every cached record by the hash of its owner and guid (equal hashes: compared in full).
+    RecordIndex Index;
 };
 
 // The account's records kept in its storage folder; deletes orphaned files.

@@ -75,6 +75,97 @@ TEST(RecordCache, AddRemoveFindByRecordEquality) {
     EXPECT_TRUE(cache.GetStreams(mine, nullptr).empty());
 }
 
+// The cache finds records through an index of owner and guid: each key part still tells records
+// apart (a guid that is a prefix of another, the same guid of two owners or galleries), removal
+// from the middle keeps the order of the rest, and a cleared cache takes the records again.
+TEST(RecordCache, EveryPartOfTheKeyTellsRecordsApart) {
+    Logic::RecordCache cache(L"me", L"/media");
+    const auto in_gallery = [](std::wstring owner, std::wstring guid, std::wstring glid) {
+        auto record = CachedPhoto(owner, guid);
+        record->SetGlid(glid);
+        return record;
+    };
+    const std::shared_ptr<Logic::Record> held[] = {
+        CachedPhoto(L"me", L"/p/1"),       CachedPhoto(L"me", L"/p/10"),
+        CachedPhoto(L"me", L"/p/"),        CachedPhoto(L"you", L"/p/1"),
+        in_gallery(L"me", L"/p/1", L"g1"), in_gallery(L"me", L"/p/1", L"g2"),
+        CachedPhoto(L"me", L"/P/1"),       CachedPhoto(L"me", L""),
+    };
+    for (const auto& record : held) {
+        EXPECT_TRUE(cache.Add(record)) << core::wide_to_utf8(record->GetGuid());
+    }
+    for (const auto& record : held) {
+        auto twin = CachedPhoto(record->GetOwner(), record->GetGuid());
+        twin->SetGlid(record->GetGlid());
+        EXPECT_FALSE(cache.Add(twin));
+        EXPECT_EQ(cache.Find(twin), record);
+    }
+    EXPECT_TRUE(cache.Find(CachedPhoto(L"me", L"/p/2"))->IsEmpty());
+    EXPECT_TRUE(cache.Find(in_gallery(L"you", L"/p/1", L"g1"))->IsEmpty());
+
+    EXPECT_TRUE(cache.Remove(CachedPhoto(L"me", L"/p/10")));
+    const std::vector<std::shared_ptr<Logic::Record>> rest = {held[0], held[2], held[4],
+                                                              held[5], held[6], held[7]};
+    EXPECT_EQ(cache.CopyRecordsOf(L"me"), rest);
+    EXPECT_TRUE(cache.CopyRecordsOf(L"nobody").empty());
+    EXPECT_TRUE(cache.Find(held[1])->IsEmpty());
+    EXPECT_EQ(cache.Find(CachedPhoto(L"you", L"/p/1")), held[3]);
+
+    cache.Clear();
+    EXPECT_TRUE(cache.IsEmpty());
+    EXPECT_TRUE(cache.Find(held[0])->IsEmpty());
+    EXPECT_TRUE(cache.Add(held[0]));
+    EXPECT_FALSE(cache.IsEmpty());
+}
+
+// A record given its service guid is found by that one and no longer by its local one; when the
+// cache already held a record of that guid, the earlier of the two in the list answers.
+TEST(RecordCache, ARecordGivenAnotherGuidIsFoundByIt) {
+    Logic::RecordCache cache(L"me", L"/media");
+    auto waiting = CachedPhoto(L"me", L"local-1");
+    auto listed = CachedPhoto(L"me", L"/p/1");
+    ASSERT_TRUE(cache.Add(waiting));
+    cache.SetGuid(waiting, L"/p/2");
+    EXPECT_TRUE(cache.Find(CachedPhoto(L"me", L"local-1"))->IsEmpty());
+    EXPECT_EQ(cache.Find(CachedPhoto(L"me", L"/p/2")), waiting);
+    EXPECT_FALSE(cache.Add(CachedPhoto(L"me", L"/p/2")));
+
+    ASSERT_TRUE(cache.Add(listed));
+    cache.SetGuid(listed, L"/p/2");
+    EXPECT_EQ(cache.Find(CachedPhoto(L"me", L"/p/2")), waiting);
+    EXPECT_TRUE(cache.Remove(CachedPhoto(L"me", L"/p/2")));
+    EXPECT_EQ(cache.Find(CachedPhoto(L"me", L"/p/2")), listed);
+    // A record the cache does not hold just takes the guid.
+    auto stranger = CachedPhoto(L"me", L"local-2");
+    cache.SetGuid(stranger, L"/p/3");
+    EXPECT_EQ(stranger->GetGuid(), L"/p/3");
+    EXPECT_TRUE(cache.Find(stranger)->IsEmpty());
+}
+
+// Many records of one owner sharing a long guid prefix, added and partly removed: each is found,
+// and the list keeps its order.
+TEST(RecordCache, ManyRecordsOfOneOwner) {
+    Logic::RecordCache cache(L"me", L"/media");
+    const std::wstring prefix = L"/me@example.org/2026-01-01/photo/" + std::wstring(200, L'x');
+    std::vector<std::shared_ptr<Logic::Record>> kept;
+    for (int n = 0; n < 20000; ++n) {
+        auto record = CachedPhoto(L"me", prefix + std::to_wstring(n));
+        ASSERT_TRUE(cache.Add(record));
+        if (n % 1000 != 7) {
+            kept.push_back(record);
+        }
+    }
+    for (int n = 7; n < 20000; n += 1000) {
+        ASSERT_TRUE(cache.Remove(CachedPhoto(L"me", prefix + std::to_wstring(n))));
+    }
+    EXPECT_EQ(cache.CopyRecordsOf(L"me"), kept);
+    for (int n = 0; n < 20000; n += 97) {
+        const auto found = cache.Find(CachedPhoto(L"me", prefix + std::to_wstring(n)));
+        EXPECT_EQ(found->IsEmpty(), n % 1000 == 7) << n;
+    }
+    EXPECT_FALSE(cache.Add(CachedPhoto(L"me", prefix + L"0")));
+}
+
 TEST(RecordCache, StreamsFollowTheFilter) {
     Logic::RecordLocalCache cache(L"me", L"/media");
     auto friends = std::make_shared<Logic::FriendCache>();

@@ -64,6 +64,9 @@ ListingPrefetch::ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, st
     for (auto& promise : Promises) {
         Futures.push_back(promise.get_future().share());
     }
+    for (std::size_t index = 0; index < Keys.size(); ++index) {
+        FirstOf.emplace(Keys[index], index);
+    }
     const std::size_t count = std::min(threads, Keys.size());
     const auto flag = Engine::Net::CancelFlag::Current();
     std::size_t started = 0;
@@ -104,8 +107,8 @@ void ListingPrefetch::Work() {
 }
 
 ListingFuture ListingPrefetch::Get(const std::wstring& key) const {
-    const auto found = std::find(Keys.begin(), Keys.end(), key);
-    return found == Keys.end() ? ListingFuture() : Futures[found - Keys.begin()];
+    const auto found = FirstOf.find(key);
+    return found == FirstOf.end() ? ListingFuture() : Futures[found->second];
 }
 
 }  // namespace Logic

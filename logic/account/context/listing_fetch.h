@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "interop/media_request.h"
@@ -64,6 +65,7 @@ private:
     Fetch Read;
     std::vector<std::promise<MediaList>> Promises;
     std::vector<ListingFuture> Futures;
+    std::unordered_map<std::wstring, std::size_t> FirstOf;  // key -> its first place in Keys
     std::atomic<std::size_t> Next{0};
     std::atomic<bool> Stopping{false};
     TaskGroup Readers;

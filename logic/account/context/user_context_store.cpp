@@ -229,7 +229,7 @@ bool UserContext::RestoreStoredPhotos() {
         }
         AddRecords(photos, false);
     }
-    return !Records->CopyRecords().empty();
+    return !Records->IsEmpty();
 }
 
 bool UserContext::WaitForService() {
@@ -311,12 +311,7 @@ UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
             names.insert(record->GetGuid());
         }
     }
-    const auto held = Records->CopyRecords();
-    const auto found = held.find(owner);
-    if (found == held.end()) {
-        return removed;
-    }
-    for (const auto& record : found->second) {
+    for (const auto& record : Records->CopyRecordsOf(owner)) {
         if (record && record->GetGlid().empty() && !record->IsUploadPending() &&
             names.count(record->GetGuid()) == 0 && RemoveRecord(record)) {
             removed.push_back(record);
@@ -339,11 +334,8 @@ std::set<std::wstring> UserContext::GetAnnounced(const std::wstring& owner) cons
 std::set<std::wstring> UserContext::GetHeldGuids(const std::wstring& owner) const {
     std::set<std::wstring> guids;
     if (Records) {
-        const auto held = Records->CopyRecords();
-        if (const auto found = held.find(owner); found != held.end()) {
-            for (const auto& record : found->second) {
-                guids.insert(record->GetGuid());
-            }
+        for (const auto& record : Records->CopyRecordsOf(owner)) {
+            guids.insert(record->GetGuid());
         }
     }
     return guids;
@@ -365,7 +357,11 @@ void UserContext::SetRecordGuid(const std::wstring& guid, const std::shared_ptr<
         return;
     }
     const std::wstring old = record->GetGuid();
-    record->SetGuid(guid);
+    if (Records) {
+        Records->SetGuid(record, guid);
+    } else {
+        record->SetGuid(guid);
+    }
     CacheDatabase->SetRecordGuid(old, guid);
 }
 
