@@ -168,7 +168,10 @@ TEST_F(UploadCancelHeldTest, APhotoCommittedBeforeTheCancelIsNotOfferedAtTheNext
     auto holder = std::make_unique<lumivale::test::StoreHolder>(store);
     ASSERT_TRUE(holder->Held());
     service.release_stalls();
-    ASSERT_TRUE(service.wait_for_stalls(1));  // the first photo's commit
+    // The first photo's commit itself, held by the service: the released reservation no longer
+    // counts as held, and the cancel comes only once the commit was sent.
+    ASSERT_TRUE(service.wait_for_stalls(1));
+    ASSERT_EQ(service.requests_to("/commitmedia").size(), 1U);
     controller.CancelUploads();
     service.release_stalls();
     lumivale::test::WaitForQueuedJobs();

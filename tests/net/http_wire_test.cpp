@@ -2,6 +2,8 @@
 // sends, seen through a plain-HTTP peer that records raw bytes and answers with fixed bytes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "core/exceptions.h"
@@ -9,12 +11,14 @@
 #include "engine/net/http_web_request.h"
 #include "tests/net/canned_server.h"
 #include "tests/net/failure_texts.h"
+#include "tests/support/waits.h"
 
 namespace {
 
 using Engine::Net::HttpMethod;
 using Engine::Net::HttpWebRequest;
 using lumivale::test::CannedServer;
+using lumivale::test::kHangGuardMs;
 
 constexpr const char* kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
@@ -132,18 +136,23 @@ TEST(HttpFailureText, FollowsTheKindOfFailure) {
     }
 }
 
-// The time-out bounds each stretch without progress, not the whole transfer.
+// The time-out bounds each stretch without progress, not the whole transfer: the body takes
+// half as long again as the time-out, each byte a twentieth of it (a loaded machine's late wake
+// stays far inside it).
 TEST(HttpWire, ASlowButSteadyReplyOutlastsTheTimeout) {
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
-    CannedServer peer(head + "steady", head.size(), std::chrono::milliseconds(400));
+    const std::string body(30, 's');
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    CannedServer peer(head + body, head.size(), std::chrono::milliseconds(100));
     auto request = HttpWebRequest::Create(peer.Url(L"/"));
-    request->SetTimeout(1000);
-    EXPECT_EQ(request->GetResponse()->GetLength(), 6);
+    request->SetTimeout(2000);
+    EXPECT_EQ(request->GetResponse()->GetLength(), static_cast<std::int32_t>(body.size()));
 }
 
 TEST(HttpWire, AStallInsideTheBodyTimesOut) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nab";
-    CannedServer peer(head + "c", head.size(), std::chrono::milliseconds(3000));
+    // The last byte would come only once the peer stops: no late wake reaches it first.
+    CannedServer peer(head + "c", head.size(), std::chrono::milliseconds(kHangGuardMs));
     auto request = HttpWebRequest::Create(peer.Url(L"/"));
     request->SetTimeout(1000);
     try {
@@ -178,7 +187,8 @@ TEST(HttpWire, LimitsABodyOfUnannouncedLength) {
 // rest would come only after the time-out, which would end the transfer with another failure.
 TEST(HttpWire, RefusesAnAnnouncedLengthPastTheLimitBeforeReadingTheBody) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 4097\r\n\r\nab";
-    CannedServer peer(head + std::string(4095, 'x'), head.size(), std::chrono::milliseconds(3000));
+    CannedServer peer(head + std::string(4095, 'x'), head.size(),
+                      std::chrono::milliseconds(kHangGuardMs));
     auto request = HttpWebRequest::Create(peer.Url(L"/"));
     request->SetMaxReplyLength(4096);
     request->SetTimeout(1000);

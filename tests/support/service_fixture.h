@@ -118,7 +118,8 @@ public:
                     int times = -1);
     void clear_faults();
     void release_stalls();
-    // Waits until `count` requests are held by stall faults; false after `limit` (a guard).
+    // Waits until `count` requests are held by stall faults; false after `limit` (a guard). The
+    // requests a release_stalls() let go no longer count, though their handlers may still run.
     bool wait_for_stalls(std::size_t count = 1,
                          std::chrono::milliseconds limit = std::chrono::minutes(2));
     void set_refusing(bool refusing);

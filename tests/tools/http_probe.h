@@ -1,11 +1,14 @@
 #pragma once
 // A minimal libcurl client for the service self-tests: one blocking exchange per call, TLS
-// verified against the given CA file. Never throws; the curl result code tells what failed.
+// verified against the given CA file. Never throws; the curl result code tells what failed. Its
+// time is bounded only against a hang, unless a case sets a time of its own to see it pass.
 #include <curl/curl.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/waits.h"
 
 namespace lumivale::test {
 
@@ -24,7 +27,7 @@ struct ProbeRequest {
     std::string method = "GET";
     std::string body;
     std::vector<std::string> headers;  // "Name: value"
-    long timeout_ms = 10000;
+    long timeout_ms = kHangGuardMs;
 };
 
 ProbeReply probe(const ProbeRequest& request);

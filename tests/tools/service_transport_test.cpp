@@ -3,11 +3,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <optional>
 #include <thread>
 
 #include "tests/support/service_fixture.h"
+#include "tests/support/waits.h"
 #include "tests/tools/http_probe.h"
 #include "tools/service/credentials.h"
 #include "tools/service/xml_tree.h"
@@ -57,9 +57,7 @@ TEST(ServiceLifecycle, StopsWhileARequestIsStalled) {
     ProbeRequest request(service->service_url() + "/isalive", service->ca_file());
     ProbeReply reply;
     std::thread client([&] { reply = probe(request); });
-    while (service->requests().empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(WaitUntil([&] { return service->request_count() > 0; }));
     const std::filesystem::path dir = service->temp_dir();
     service.reset();
     client.join();
@@ -125,7 +123,9 @@ TEST_F(ServiceTransport, BrokenBodies) {
     oversize.size = 8 * 1024 * 1024 + 1;
     oversize.times = 1;
     service.add_fault(oversize);
-    EXPECT_EQ(is_alive(service, service.ca_file()).body.size(), oversize.size);
+    const ProbeReply whole = is_alive(service, service.ca_file());
+    EXPECT_EQ(whole.code, CURLE_OK) << curl_easy_strerror(whole.code);
+    EXPECT_EQ(whole.body.size(), oversize.size);
 
     service.fail(FaultKind::drop_mid_body, "/isalive", 1);
     EXPECT_EQ(is_alive(service, service.ca_file()).code, CURLE_PARTIAL_FILE);
@@ -155,14 +155,19 @@ TEST_F(ServiceTransport, RedirectsToAnyScheme) {
 }
 
 TEST_F(ServiceTransport, StallOutlastsTheClientTimeoutUntilReleased) {
-    service.fail(FaultKind::stall, "/isalive", 1);
+    service.fail(FaultKind::stall, "/isalive");
     ProbeRequest request(service.service_url() + "/isalive", service.ca_file());
     request.timeout_ms = 3000;
-    // The stall is released only once the service holds the request: released earlier, on a
-    // loaded machine, it would catch the next request instead.
-    auto stalled = std::async(std::launch::async, [&request] { return probe(request); });
-    ASSERT_TRUE(service.wait_for_stalls(1, std::chrono::seconds(60)));
-    EXPECT_EQ(stalled.get().code, CURLE_OPERATION_TIMEDOUT);
+    // On a loaded machine the connection alone may use up the client's time: it asks again until
+    // its request reached the service, which holds every one of them past that time.
+    ProbeReply held;
+    ASSERT_TRUE(WaitUntil([&] {
+        held = probe(request);
+        return service.request_count() > 0;
+    }));
+    EXPECT_EQ(held.code, CURLE_OPERATION_TIMEDOUT) << curl_easy_strerror(held.code);
+    EXPECT_TRUE(service.wait_for_stalls(1)) << "still held after the client gave up";
+    service.clear_faults();
     service.release_stalls();
     EXPECT_EQ(is_alive(service, service.ca_file()).status, 200);
 }

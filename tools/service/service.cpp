@@ -103,7 +103,9 @@ struct Service::Impl {
     std::mutex stall_mutex;
     std::condition_variable stall_cv;
     std::uint64_t stall_generation = 0;
-    std::size_t stalling = 0;  // requests held by a stall fault right now
+    // Requests held by a stall fault right now and not yet released: a released one stops
+    // counting at once, before its handler wakes, so a wait for the next stall never returns on it.
+    std::size_t stalling = 0;
     bool closing = false;
     bool refusing = false;
     bool started = false;
@@ -219,7 +221,9 @@ void Service::Impl::stall(const Fault& fault) {
     } else {
         stall_cv.wait(lock, released);
     }
-    --stalling;
+    if (stall_generation == generation) {
+        --stalling;  // its own time passed, or the service closes; a release counted it out
+    }
 }
 
 void Service::Impl::cut_reply(httplib::Response& res, std::size_t announced) {
@@ -553,6 +557,7 @@ void Service::release_stalls() {
     {
         std::lock_guard lock(impl_->stall_mutex);
         ++impl_->stall_generation;
+        impl_->stalling = 0;
     }
     impl_->stall_cv.notify_all();
 }

@@ -74,7 +74,8 @@ public:
     void clear_faults();
     void release_stalls();
     // Waits until `count` requests are held by stall faults at once; false when `limit` passes
-    // first.
+    // first. A request that release_stalls() let go no longer counts, though its handler may not
+    // have woken yet.
     bool wait_for_stalls(std::size_t count, std::chrono::milliseconds limit);
     // While refusing, both listeners are closed (connections are refused); ports are kept.
     void set_refusing(bool refusing);
