@@ -52,7 +52,7 @@ TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
     }
     const std::string title = overlay->GetTitle().toStdString();
     emit overlay->Posted(191);
-    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 2; }, 60000)) << RequestPaths();
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 2; })) << RequestPaths();
     EXPECT_EQ(service.requests_to("/putmedia").size(), 2U);
     EXPECT_EQ(service.requests_to("/commitmedia").size(), 2U);
     EXPECT_EQ(service.store().media_of(account.uid).size(), 2U);
@@ -67,7 +67,7 @@ TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
     // Turned clockwise: the service stores "90" and the landscape tile stands upright.
     Select(0);
     list->Command(32800);
-    ASSERT_TRUE(PumpUntil([&] { return ServiceRotation(0) == "90"; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return ServiceRotation(0) == "90"; }));
     EXPECT_NE(service.last_request("/updatemediaattributes").body.find("90"), std::string::npos);
     EXPECT_FALSE(Near(TilePixel(*list, 0, {46, 0}), red));
     EXPECT_TRUE(Near(TilePixel(*list, 0, {0, 46}), red));
@@ -79,7 +79,7 @@ TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
     lumivale::test::AnswerNextBox(QMessageBox::Yes, &question);
     list->Command(133);
     EXPECT_EQ(question, QStringLiteral("Delete 1 photo?"));
-    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 1; }, 60000)) << RequestPaths();
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 1; })) << RequestPaths();
     EXPECT_EQ(service.requests_to("/deletemedia").size(), 1U);
     ASSERT_EQ(service.store().media_of(account.uid).size(), 1U);
     EXPECT_TRUE(service.store().media(kept));

@@ -21,7 +21,7 @@ namespace {
 using lumivale::test::PumpUntil;
 using Strip = Client::MyLumivaleErrorPanel;
 
-constexpr int kLongWait = 90000;
+constexpr int kLongWait = lumivale::test::kHangGuardMs;
 
 // The upload copies' folders left in the folder.
 std::size_t UploadFolders(const std::filesystem::path& folder) {

@@ -110,7 +110,7 @@ protected:
 
     Client::MyLumivaleErrorPanel& StatusStrip() const { return *panel->StatusStrip(); }
     bool StripSays(const QString& text) const { return StatusStrip().Text() == text; }
-    bool WaitForStrip(const QString& text, int limitMs = 60000) const {
+    bool WaitForStrip(const QString& text, int limitMs = kHangGuardMs) const {
         return PumpUntil([&] { return StripSays(text); }, limitMs);
     }
 

@@ -57,7 +57,7 @@ TEST(SaverEndToEnd, SignsInTheRecentAccountAndPlaysItsSlideshow) {
         bool playing = false;
         QElapsedTimer timer;
         timer.start();
-        while (!playing && timer.elapsed() < 60000) {
+        while (!playing && timer.elapsed() < lumivale::test::kHangGuardMs) {
             ASSERT_TRUE(loop.RunOnce());
             playing = window.GetModel()->IsScenePlaying() &&
                       RenderCenter::instance()->CopyToImage(image) &&

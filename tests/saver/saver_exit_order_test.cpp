@@ -98,7 +98,7 @@ TEST(SaverExitOrderTest, TheJobThreadsStopOnlyAfterTheExitDispatch) {
     running.wait();
 
     window.OnClose();
-    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return loop.IsQuitting(); }, 60000));
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return loop.IsQuitting(); }));
     EXPECT_TRUE(gone);
     model->Unsubscribe(&seen);
 }

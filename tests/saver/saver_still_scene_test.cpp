@@ -29,7 +29,7 @@ namespace Render = Engine::Graphics::Render;
 using lumivale::test::ConnectMessageScene;
 using lumivale::test::WelcomeScene;
 // Only a loop that never wakes takes this long.
-constexpr auto HangBound = std::chrono::seconds(60);
+constexpr auto HangBound = std::chrono::milliseconds(lumivale::test::kHangGuardMs);
 
 // An offscreen target that counts the frames shown.
 class CountingTarget : public Render::OffscreenTarget {

@@ -25,6 +25,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/events/event.h"
 #include "logic/events/events.h"
+#include "tests/support/waits.h"
 
 namespace lumivale::test {
 
@@ -71,8 +72,8 @@ public:
         return found;
     }
     // Waits until at least `count` events have been raised; false when `limit` passes first.
-    bool WaitForEvents(std::size_t count,
-                       std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+    bool WaitForEvents(std::size_t count, std::chrono::milliseconds limit =
+                                              std::chrono::milliseconds(kHangGuardMs)) const;
     // Forgets the calls and events recorded so far.
     void ClearRecords();
     bool IsConnected() const;
