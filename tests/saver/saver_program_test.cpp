@@ -282,7 +282,9 @@ TEST(SaverProgramTest, DaemonWindowIdDrawsThereAndIgnoresInput) {
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_FALSE(run.Log().contains(QStringLiteral("Post WM_CLOSE"))) << run.Log().toStdString();
-    // Started by the daemon it is the screensaver: the client pauses and resumes.
+    // Started by the daemon it is the screensaver: the client pauses and resumes (the resume
+    // reaches this side's socket through the event loop, after the program ended).
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return client.Received.size() >= 2; }));
     EXPECT_EQ(client.Received, (QStringList{QStringLiteral("MSG_Lumivale_Run_ScreenSaver"),
                                             QStringLiteral("MSG_Lumivale_Term_ScreenSaver")}));
 }
