@@ -2,7 +2,7 @@
 # Peak memory of one sign-in against a load account of the test service (tools/service/load.h):
 # the command-line client's listing (`lumivale-cli photos`, peak resident size from
 # /usr/bin/time) and the client's sign-in through its sign-in view under a virtual X server (its
-# peak resident size, VmHWM, once it has been idle for a few seconds), with a screenshot of what
+# peak resident size, VmHWM, once it has stopped growing for 20 seconds), with a screenshot of what
 # the client shows then. A tool for measuring by hand, not a timed test.
 #   bench/signin_memory.sh SHAPE [build-dir] [cli|client|both]
 #   SHAPE: photos=N,id=L,text=B,friends=F,friend-photos=P (see lumivale-service --seed-load)
@@ -36,7 +36,7 @@ if [[ $which != cli ]]; then
   shots=$(realpath "$dir")
   client_bin=${LUMIVALE_CLIENT_BIN:-$dir/client/lumivale-client}
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-    "$1" & pid=$!
+    "$1" 2>"$3" & pid=$!
     wid=$(xdotool search --sync --onlyvisible --name "^Lumivale$" | head -n1)
     sleep 4
     read -r width _ < <(xdotool getwindowgeometry --shell "$wid" | sed -n "s/^WIDTH=//p")
@@ -49,19 +49,22 @@ if [[ $which != cli ]]; then
     xdotool type --delay 20 load
     sleep 1
     xdotool key Return
-    # Done when the client has used no processor time for 5 seconds (at most 10 minutes).
-    last=-1; idle=0
-    for _ in $(seq 600); do
+    # Done when the peak has not grown for 20 seconds, 30 seconds after the sign-in began at the
+    # earliest (the slideshow keeps the processor busy, so that tells nothing); at most 15 minutes.
+    hwm() { awk "/^VmHWM/ {print \$2}" /proc/$pid/status; }
+    last=0; still=0
+    for second in $(seq 900); do
       sleep 1
-      ticks=$(awk "{print \$14 + \$15}" /proc/$pid/stat)
-      if [[ $ticks -le $((last + 5)) ]]; then idle=$((idle + 1)); else idle=0; fi
-      last=$ticks
-      [[ $idle -ge 5 ]] && break
+      now=$(hwm)
+      if [[ $now -eq $last ]]; then still=$((still + 1)); else still=0; fi
+      last=$now
+      [[ $second -ge 30 && $still -ge 20 ]] && break
     done
-    echo "client: peak $(( $(sed -n "s/^VmHWM: *\([0-9]*\).*/\1/p" /proc/$pid/status) / 1024 )) MiB"
+    echo "client: peak $(( $(awk "/^VmHWM/ {print \$2}" /proc/$pid/status) / 1024 )) MiB"
     import -window root "$2/signin-memory.png"
     kill "$pid"; wait "$pid" || true
-  ' _ "$client_bin" "$shots"
+  ' _ "$client_bin" "$shots" "$work/client.err"
+  tail -5 "$work/client.err"
   echo "screenshot: $shots/signin-memory.png"
   du -sh "$HOME" 2>/dev/null | sed 's/^/store: /'
 fi

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/service/demo.h"
 #include "tools/service/sample_jpeg.h"
 
 namespace lumivale::service {
@@ -89,6 +90,8 @@ LoadShape parse_load(const std::string& spec) {
 
 void seed_load(Store& store, const LoadShape& shape) {
     const std::string jpeg = make_jpeg(320, 240, 7);
+    // The client's guest account, which a first start signs in to before the load account.
+    store.add_account(kDemoGuest, kDemoGuest, "free", 100);
     store.add_account(kLoadUser, kLoadPassword, "premium", 1000000);
     for (std::size_t i = 1; i <= shape.friends; ++i) {
         const std::string uid = "friend-" + std::to_string(i) + "@lumivale.test";
