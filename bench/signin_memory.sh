@@ -2,7 +2,8 @@
 # Peak memory of one sign-in against a load account of the test service (tools/service/load.h):
 # the command-line client's listing (`lumivale-cli photos`, peak resident size from
 # /usr/bin/time) and the client's sign-in through its sign-in view under a virtual X server (its
-# peak resident size, VmHWM, once it has stopped growing for 20 seconds), with a screenshot of what
+# peak resident size, VmHWM, 20 seconds after it signed in or once a failed sign-in stopped growing
+# for 2 minutes), with a screenshot of what
 # the client shows then. A tool for measuring by hand, not a timed test.
 #   bench/signin_memory.sh SHAPE [build-dir] [cli|client|both]
 #   SHAPE: photos=N,id=L,text=B,friends=F,friend-photos=P (see lumivale-service --seed-load)
@@ -49,16 +50,22 @@ if [[ $which != cli ]]; then
     xdotool type --delay 20 load
     sleep 1
     xdotool key Return
-    # Done when the peak has not grown for 20 seconds, 30 seconds after the sign-in began at the
-    # earliest (the slideshow keeps the processor busy, so that tells nothing); at most 15 minutes.
+    # Done 20 seconds after the settings file of the account is written (the sign-in succeeded), or
+    # once the peak has not grown for 2 minutes (it failed); at most 20 minutes.
     hwm() { awk "/^VmHWM/ {print \$2}" /proc/$pid/status; }
-    last=0; still=0
-    for second in $(seq 900); do
+    last=0; still=0; after=-1
+    for _ in $(seq 1200); do
       sleep 1
       now=$(hwm)
       if [[ $now -eq $last ]]; then still=$((still + 1)); else still=0; fi
       last=$now
-      [[ $second -ge 30 && $still -ge 20 ]] && break
+      if [[ $after -lt 0 ]] && [[ -n $(find "$HOME" -type f -name "load@lumivale.test*" \
+            ! -name "*.db*" -print -quit) ]]; then
+        after=0
+        echo "client: signed in"
+      fi
+      [[ $after -ge 0 ]] && after=$((after + 1))
+      [[ $after -ge 20 || $still -ge 120 ]] && break
     done
     echo "client: peak $(( $(awk "/^VmHWM/ {print \$2}" /proc/$pid/status) / 1024 )) MiB"
     import -window root "$2/signin-memory.png"
