@@ -93,8 +93,8 @@ void ReplyHandler::Bound(const std::wstring& element, const core::xml_attributes
     };
     const auto refuse = [&](const std::wstring& what, std::size_t characters) {
         throw ReplyRefusedException(core::wide_to_utf8(
-            L"The reply is refused: the " + what + L" of a '" + element +
-            L"' element is longer than " + std::to_wstring(characters) + L" characters."));
+            L"The reply is refused: the " + what + L" of its element '" + element +
+            L"' is longer than " + std::to_wstring(characters) + L" characters."));
     };
     if (text != nullptr) {
         if (const std::size_t most = limit(std::wstring()); text->size() > most) {
@@ -104,7 +104,7 @@ void ReplyHandler::Bound(const std::wstring& element, const core::xml_attributes
     }
     if (attrs->size() > kReplyAttributesPerElement) {
         throw ReplyRefusedException(core::wide_to_utf8(
-            L"The reply is refused: a '" + element + L"' element has more than " +
+            L"The reply is refused: its element '" + element + L"' has more than " +
             std::to_wstring(kReplyAttributesPerElement) + L" attributes."));
     }
     for (const auto& [name, value] : *attrs) {
@@ -112,7 +112,7 @@ void ReplyHandler::Bound(const std::wstring& element, const core::xml_attributes
             refuse(L"name of an attribute", kReplyFieldChars);
         }
         if (const std::size_t most = limit(name); value.size() > most) {
-            refuse(L"'" + name + L"' attribute", most);
+            refuse(L"attribute '" + name + L"'", most);
         }
     }
 }
@@ -196,7 +196,7 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
         }
         if (++children_ > kReplyChildrenPerItem) {
             throw ReplyRefusedException(core::wide_to_utf8(
-                L"The reply is refused: a '" + rules_.item + L"' element holds more than " +
+                L"The reply is refused: its element '" + rules_.item + L"' holds more than " +
                 std::to_wstring(kReplyChildrenPerItem) + L" elements."));
         }
         Admit(name, attrs, kReplyElementCost);

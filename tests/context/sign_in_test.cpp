@@ -264,8 +264,8 @@ TEST_F(SignInTest, APhotoListRefusedForItsSizeIsToldWithItsCause) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].GetMessage(),
               core::format(Logic::LogInListTooLargeText, W(world.friends[0]),
-                           std::wstring(L"The reply is refused: the text of a 'description' "
-                                        L"element is longer than 4096 characters.")));
+                           std::wstring(L"The reply is refused: the text of its element "
+                                        L"'description' is longer than 4096 characters.")));
     EXPECT_EQ(provider->CallCount(L"SetOffline"), 0u);
     EXPECT_FALSE(provider->GetUserContext());
     EXPECT_EQ(service.requests_to("/xml/1.0/getdescription").size(), 2u)
