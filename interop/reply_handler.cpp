@@ -1,5 +1,7 @@
 #include "interop/reply_handler.h"
 
+#include <utility>
+
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
@@ -32,16 +34,93 @@ std::size_t characters_of(const core::xml_attributes& attrs) {
 
 }  // namespace
 
-void ReplyHandler::Charge(std::size_t fixed, std::size_t characters) {
-    charged_ += fixed + characters * sizeof(wchar_t);
-    if (charged_ > rules_.budget) {
-        const std::size_t mib = 1024U * 1024U;
-        const std::string bound = rules_.budget % mib == 0
-                                      ? std::to_string(rules_.budget / mib) + " MiB"
-                                      : std::to_string(rules_.budget) + " bytes";
-        throw core::xml_exception("The reply is refused: its " + core::wide_to_utf8(rules_.item) +
-                                  " elements would take more than " + bound + " here.");
+namespace {
+thread_local std::shared_ptr<ValuesBudget> current_budget;
+}  // namespace
+
+const std::shared_ptr<ValuesBudget>& ValuesBudget::Current() noexcept {
+    return current_budget;
+}
+
+ValuesBudgetScope::ValuesBudgetScope(std::shared_ptr<ValuesBudget> budget)
+    : previous_(std::exchange(current_budget, std::move(budget))) {}
+
+ValuesBudgetScope::~ValuesBudgetScope() {
+    current_budget = std::move(previous_);
+}
+
+ReplyHandler::ReplyHandler(ReplyRules rules) : rules_(std::move(rules)) {
+    if (!rules_.shared) {
+        rules_.shared = ValuesBudget::Current();
     }
+}
+
+bool ValuesBudget::Take(std::size_t bytes) noexcept {
+    std::size_t taken = taken_.load();
+    do {
+        if (bytes > limit_ || taken > limit_ - bytes) {
+            return false;
+        }
+    } while (!taken_.compare_exchange_weak(taken, taken + bytes));
+    return true;
+}
+
+void ReplyHandler::Charge(std::size_t fixed, std::size_t characters) {
+    const std::size_t bytes = fixed + characters * sizeof(wchar_t);
+    charged_ += bytes;
+    const bool own = charged_ <= rules_.budget;
+    if (own && (!rules_.shared || rules_.shared->Take(bytes))) {
+        return;
+    }
+    const std::size_t budget = own ? rules_.shared->Limit() : rules_.budget;
+    const std::size_t mib = 1024U * 1024U;
+    const std::string bound = budget % mib == 0 ? std::to_string(budget / mib) + " MiB"
+                                                : std::to_string(budget) + " bytes";
+    throw ReplyRefusedException("The reply is refused: its " + core::wide_to_utf8(rules_.item) +
+                                " elements would take more than " + bound +
+                                (own ? " with the other replies of the sign-in." : " here."));
+}
+
+void ReplyHandler::Bound(const std::wstring& element, const core::xml_attributes* attrs,
+                         const std::wstring* text) const {
+    const auto limit = [&](const std::wstring& attribute) {
+        for (const FieldBound& field : rules_.fields) {
+            if (SameName(field.element, element) && field.attribute == attribute) {
+                return field.characters;
+            }
+        }
+        return kReplyFieldChars;
+    };
+    const auto refuse = [&](const std::wstring& what, std::size_t characters) {
+        throw ReplyRefusedException(core::wide_to_utf8(
+            L"The reply is refused: the " + what + L" of its element '" + element +
+            L"' is longer than " + std::to_wstring(characters) + L" characters."));
+    };
+    if (text != nullptr) {
+        if (const std::size_t most = limit(std::wstring()); text->size() > most) {
+            refuse(L"text", most);
+        }
+        return;
+    }
+    if (attrs->size() > kReplyAttributesPerElement) {
+        throw ReplyRefusedException(core::wide_to_utf8(
+            L"The reply is refused: its element '" + element + L"' has more than " +
+            std::to_wstring(kReplyAttributesPerElement) + L" attributes."));
+    }
+    for (const auto& [name, value] : *attrs) {
+        if (name.size() > kReplyFieldChars) {
+            refuse(L"name of an attribute", kReplyFieldChars);
+        }
+        if (const std::size_t most = limit(name); value.size() > most) {
+            refuse(L"attribute '" + name + L"'", most);
+        }
+    }
+}
+
+void ReplyHandler::Admit(const std::wstring& element, const core::xml_attributes& attrs,
+                         std::size_t cost) {
+    Bound(element, &attrs, nullptr);
+    Charge(cost, characters_of(attrs));
 }
 
 void ReplyHandler::Push(const std::wstring* name, Kind kind) {
@@ -73,7 +152,7 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
     }
     if (InsideError()) {
         if (ErrorResponseHandler::Accepts(name) && !SameName(name, kError)) {
-            Charge(kReplyElementCost, characters_of(attrs));
+            Admit(name, attrs, kReplyElementCost);
             errors_.start_element(name, attrs);
             Push(nullptr, Kind::ErrorPart);
         } else {
@@ -83,7 +162,7 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
         return;
     }
     if (SameName(name, kError)) {
-        Charge(kReplyElementCost, characters_of(attrs));
+        Admit(name, attrs, kReplyElementCost);
         errors_.start_element(name, attrs);
         Push(nullptr, Kind::Error);
         return;
@@ -98,7 +177,8 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
     }
     const bool inside_item = InsideItem();
     if (!inside_item && SameName(name, rules_.item)) {
-        Charge(kReplyElementCost, characters_of(attrs));
+        Admit(name, attrs, rules_.item_cost);
+        children_ = 0;
         bool opened = false;
         logged([&] { opened = OpenItem(attrs); });
         Push(&rules_.item, opened ? Kind::Item : Kind::Ignored);
@@ -114,7 +194,12 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
                                                          L"' stands outside a '" + rules_.item +
                                                          L"' element."));
         }
-        Charge(kReplyElementCost, characters_of(attrs));
+        if (++children_ > kReplyChildrenPerItem) {
+            throw ReplyRefusedException(core::wide_to_utf8(
+                L"The reply is refused: its element '" + rules_.item + L"' holds more than " +
+                std::to_wstring(kReplyChildrenPerItem) + L" elements."));
+        }
+        Admit(name, attrs, kReplyElementCost);
         logged([&] { OpenChild(*child, attrs); });
         Push(child, Kind::Child);
         return;
@@ -164,6 +249,7 @@ void ReplyHandler::characters(const std::wstring& text) {
     }
     const Frame& top = open_.back();
     if (top.kind == Kind::ErrorPart || top.kind == Kind::Item || top.kind == Kind::Child) {
+        Bound(top.name != nullptr ? *top.name : kError, nullptr, &text);
         Charge(0, text.size());
     }
     if (top.kind == Kind::ErrorPart) {

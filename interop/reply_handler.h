@@ -11,29 +11,91 @@
 // attribute or description has nowhere else to go) and is a clear core::xml_exception for a
 // strict one.
 // What a reply hands to its reader (items, their children, their errors: each element's own cost
-// and its attributes' and text's characters as wide text) is counted against the rules' budget;
-// past it the reply is refused with a core::xml_exception naming the budget, so that what the
-// readers keep of a reply under the transfer limit stays bounded.
+// and its attributes' and text's characters as wide text) is bounded field by field (each value's
+// length, the attributes of an element, the children of an item) and counted against the rules'
+// budget and the budget the reply shares with the other replies of a sign-in; past any bound the
+// reply is refused with a ReplyRefusedException naming it, so that what the readers keep of the
+// replies stays bounded.
 // Core failures of the item and child hooks are logged at severity 1 and rethrown. One handler
 // per reply, used on the parsing thread only.
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/exceptions.h"
 #include "core/xml/expat_parser.h"
 #include "interop/error_response_handler.h"
 
 namespace Interop {
 
-// The bytes the values handed to a reply's readers may take: with a reply at the transfer limit
-// and the reader's own bounds, a whole listing stays well under 256 MiB of memory.
-constexpr std::size_t kReplyValuesBudget = 128U * 1024U * 1024U;
-// What one element handed to a reader costs besides its characters: about what an item's object,
-// or a child's map entry, takes in memory.
-constexpr std::size_t kReplyElementCost = 256;
+// The bytes the values handed to a reply's readers may take, unless the reader shares a budget
+// of its own: what one listing of 200,000 real photos takes, with room to spare.
+constexpr std::size_t kReplyValuesBudget = 448U * 1024U * 1024U;
+// What all the replies of one sign-in may hand over together (ValuesBudget): an account of
+// 200,000 real photos with their descriptions, and a few friends of its size.
+constexpr std::size_t kSignInValuesBudget = 768U * 1024U * 1024U;
+// What one element handed to a reader costs besides its characters: an item, about what its
+// object takes in memory with the block that shares it; a child, about a map entry.
+constexpr std::size_t kReplyItemCost = 512;
+constexpr std::size_t kReplyElementCost = 96;
+// The longest text of a value handed to a reader (an attribute's value or an element's text)
+// unless its field has a bound of its own: a path or an address, far past any real one.
+constexpr std::size_t kReplyFieldChars = 4096;
+// The most attributes an item or child element handed to a reader may have, and the most
+// children one item may hold: the service writes a handful of each.
+constexpr std::size_t kReplyAttributesPerElement = 32;
+constexpr std::size_t kReplyChildrenPerItem = 64;
 
-// What a reply reader knows: its item, the item's children, strictness, root.
+// The bound of one field: an attribute of an element, or its text when `attribute` is empty.
+struct FieldBound {
+    std::wstring element;
+    std::wstring attribute;
+    std::size_t characters;
+};
+
+// A reply refused for its size: a field past its bound, an element with too many attributes or
+// children, or values past the budget. The text names which.
+class ReplyRefusedException : public core::xml_exception {
+public:
+    using core::xml_exception::xml_exception;
+};
+
+// Bytes of values that several replies count against together (the replies of one sign-in:
+// the account's listing and descriptions, each friend's), so that all they hand over stays
+// bounded whatever each one holds. Nothing is given back: the budget lives as long as the
+// sign-in. Any thread; Take past the limit refuses.
+class ValuesBudget {
+public:
+    explicit ValuesBudget(std::size_t limit) : limit_(limit) {}
+    std::size_t Limit() const noexcept { return limit_; }
+    // Counts the bytes; false (nothing counted) when they do not fit.
+    bool Take(std::size_t bytes) noexcept;
+    std::size_t Taken() const noexcept { return taken_.load(); }
+
+    // The budget that replies read on this thread share; empty when none is set.
+    static const std::shared_ptr<ValuesBudget>& Current() noexcept;
+
+private:
+    friend class ValuesBudgetScope;
+    std::size_t limit_;
+    std::atomic<std::size_t> taken_{0};
+};
+
+// Makes a budget the current one of this thread for its lifetime (the one before comes back).
+class ValuesBudgetScope {
+public:
+    explicit ValuesBudgetScope(std::shared_ptr<ValuesBudget> budget);
+    ~ValuesBudgetScope();
+    ValuesBudgetScope(const ValuesBudgetScope&) = delete;
+    ValuesBudgetScope& operator=(const ValuesBudgetScope&) = delete;
+
+private:
+    std::shared_ptr<ValuesBudget> previous_;
+};
+
+// What a reply reader knows: its item, the item's children, strictness, root, bounds.
 struct ReplyRules {
     std::wstring item;                   // the item element's name
     std::vector<std::wstring> children;  // the child elements the reader knows inside an item
@@ -41,12 +103,20 @@ struct ReplyRules {
     std::wstring root;                   // a strict reader refuses a reply of another root
     bool stray_child_fails = false;      // a known child outside every item fails, even leniently
     std::size_t budget = kReplyValuesBudget;  // bytes of values handed to the reader, at most
+    std::size_t item_cost = kReplyItemCost;   // an item's own cost (a found one: a child's)
+    std::vector<FieldBound> fields{};         // fields bounded apart from kReplyFieldChars
+    // Shared by the replies of one sign-in besides the reply's own budget: the thread's current
+    // one unless another is given; none when empty.
+    std::shared_ptr<ValuesBudget> shared{};
 };
 
 // Sorts a reply's elements and calls the reader's hooks; one reply, one thread.
 class ReplyHandler : public core::xml_content_handler {
 public:
-    explicit ReplyHandler(ReplyRules rules) : rules_(std::move(rules)) {}
+    explicit ReplyHandler(ReplyRules rules);
+
+    // The bytes this reply counted so far.
+    std::size_t Charged() const noexcept { return charged_; }
 
     void start_element(const std::wstring& name, const core::xml_attributes& attrs) final;
     void end_element(const std::wstring& name) final;
@@ -89,12 +159,19 @@ private:
     void Unknown(const std::wstring& name, const char* which);
     // Counts what an element or a text hands to the reader; past the budget, refuses the reply.
     void Charge(std::size_t fixed, std::size_t characters);
+    // Refuses the reply when a value of the element is past its bound, or the element has too
+    // many attributes; `text` is the element's text (null: its attributes are checked).
+    void Bound(const std::wstring& element, const core::xml_attributes* attrs,
+               const std::wstring* text) const;
+    // Checks the attributes and counts the element.
+    void Admit(const std::wstring& element, const core::xml_attributes& attrs, std::size_t cost);
 
     ReplyRules rules_;
     std::vector<Frame> open_;
     std::size_t items_open_ = 0;   // item frames on open_
     std::size_t errors_open_ = 0;  // error frames on open_
     std::size_t charged_ = 0;      // bytes of values handed to the reader so far
+    std::size_t children_ = 0;     // children of the open item so far
     ErrorResponseHandler errors_;
 };
 

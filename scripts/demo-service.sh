@@ -1,17 +1,20 @@
 # Sourced by the demo scripts: a temporary work folder and the local test service with its demo
 # account, stopped and removed again when the script ends.
-#   start_demo_service SERVICE_BIN NAME   -> $work, $service_pid, the exported LUMIVALE_* variables
+#   start_demo_service SERVICE_BIN NAME [SEED_ARGS...]   -> $work, $service_pid, the exported
+#   LUMIVALE_* variables; the service is seeded with --seed-demo unless other arguments are given.
 start_demo_service() {
   local service_bin=$1 name=$2
+  local seed=("${@:3}")
+  [[ ${#seed[@]} -gt 0 ]] || seed=(--seed-demo)
   work=$(mktemp -d "${TMPDIR:-/tmp}/$name.XXXXXX")
   service_pid=
   trap stop_demo_service EXIT
-  "$service_bin" --data "$work/data" --seed-demo >"$work/service.out" 2>&1 &
+  "$service_bin" --data "$work/data" "${seed[@]}" >"$work/service.out" 2>&1 &
   service_pid=$!
 
-  # The service prints its addresses once it listens; give it 20 seconds.
+  # The service prints its addresses once it listens (after its seeding); give it 120 seconds.
   local line=
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     line=$(grep -m1 '^export ' "$work/service.out" || true)
     [[ -n $line ]] && break
     kill -0 "$service_pid" 2>/dev/null || break

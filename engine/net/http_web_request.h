@@ -36,8 +36,9 @@ public:
 // which even a slow line (a few KiB/s) moves the largest photo both ways.
 constexpr std::int32_t kDefaultDeadlineMs = 10 * 60 * 1000;
 
-// The longest reply body kept in memory unless a request sets its own limit.
-constexpr std::size_t kDefaultMaxReplyLength = 64U * 1024U * 1024U;
+// The longest reply body kept in memory unless a request sets its own limit: a listing of about
+// 390,000 real photos (what its readers keep of a reply is bounded by their own budget).
+constexpr std::size_t kDefaultMaxReplyLength = 128U * 1024U * 1024U;
 
 // Gathers a reply in memory, growing as needed up to a limit; a longer reply throws
 // core::http_exception (status 0). Not thread-safe.

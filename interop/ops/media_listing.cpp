@@ -1,6 +1,12 @@
 #include "interop/ops/media_listing.h"
 
+#include <filesystem>
+#include <set>
+#include <system_error>
+
 #include "core/exceptions.h"
+#include "core/log/logger.h"
+#include "core/text.h"
 #include "interop/cached_reply.h"
 #include "interop/exchange.h"
 #include "interop/ops/media_reply.h"
@@ -8,6 +14,40 @@
 #include "interop/protocol.h"
 
 namespace Interop {
+
+std::wstring UserListingFileName(const std::wstring& uid) {
+    return SafeFileName(L"photos-" + uid + L".xml");
+}
+
+std::size_t RemoveUserListingsBut(const std::wstring& cache_folder,
+                                  const std::vector<std::wstring>& uids) {
+    std::set<std::wstring> kept;
+    for (const std::wstring& uid : uids) {
+        kept.insert(UserListingFileName(uid));
+    }
+    const std::wstring prefix = L"photos-";
+    const std::wstring suffix = L".xml";
+    std::size_t removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(core::to_path(cache_folder), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::wstring name = core::from_path(it->path().filename());
+        if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+            kept.count(name) != 0 || !it->is_regular_file(error)) {
+            error.clear();
+            continue;
+        }
+        std::error_code failed;
+        if (std::filesystem::remove(it->path(), failed)) {
+            ++removed;
+        } else if (failed) {
+            core::log::write(2, L"The kept photo list '" + name + L"' cannot be removed: " +
+                                    core::utf8_to_wide(failed.message()));
+        }
+    }
+    return removed;
+}
 
 std::shared_ptr<MediaResponse> GetUserMediaRequest::DoInvoke() {
     if (!owner_) {
@@ -21,7 +61,7 @@ std::shared_ptr<MediaResponse> GetUserMediaRequest::DoInvoke() {
     MediaReplyHandler handler(MediaReplies::UserMedia, {});
     ParseReply(reply, handler);
     SaveCachedReply(
-        cache_folder_, L"photos-" + uid + L".xml", reply,
+        cache_folder_, UserListingFileName(uid), reply,
         L"GetUserMediaRequest: the cache folder cannot be made: '" + cache_folder_ + L"'.",
         L"GetUserMediaRequest: the reply cannot be saved:");
     return handler.GetResult();

@@ -4,12 +4,24 @@
 // GetUnshownUserMediaRequest lists the media not yet shown and saves nothing. The results hold
 // new media made from the reply. One Invoke per object, on the caller's thread; failures are core
 // exceptions, and a failed listing saves nothing.
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "interop/media_request.h"
 #include "interop/values/contact.h"
 
 namespace Interop {
+
+// The file name under which the cache folder keeps the listing of the owner.
+std::wstring UserListingFileName(const std::wstring& uid);
+
+// Removes from the cache folder the kept listings ("photos-*.xml") of owners other than the given
+// ones (the account and its contacts); returns how many went. Other files stay, and a listing that
+// cannot be removed is logged and left; a missing folder removes nothing.
+std::size_t RemoveUserListingsBut(const std::wstring& cache_folder,
+                                  const std::vector<std::wstring>& uids);
 
 // Lists all media of an owner and keeps the reply in the cache folder.
 class GetUserMediaRequest : public MediaRequest {

@@ -35,11 +35,24 @@ const std::wstring kGrantedTicketTime = L"granted-ticket-time";
 const std::wstring kType = L"type";
 const std::wstring kName = L"name";
 
+// The ids of a media (its guid, owner, gallery, local id): the service's ids are an account's
+// address (at most 254 characters) with a date and a UUID, about 300 characters at most.
+constexpr std::size_t kMediaIdChars = 512;
+// The name of a meta-data attribute ("original.name", "rotation"): a short key.
+constexpr std::size_t kAttributeNameChars = 256;
+
 ReplyRules rules_of(const MediaReplyShape& shape) {
     ReplyRules rules;
     rules.item = kMedia;
     rules.strict = shape.strict;
     rules.stray_child_fails = true;
+    // A found media was counted by the reply that made it.
+    rules.item_cost = shape.match == MediaMatch::New ? kReplyItemCost : kReplyElementCost;
+    rules.fields = {
+        {kMedia, kGuid, kMediaIdChars},           {kMedia, kUid, kMediaIdChars},
+        {kMedia, kGlid, kMediaIdChars},           {kMedia, kLid, kMediaIdChars},
+        {kAttribute, kName, kAttributeNameChars},
+    };
     if (shape.root != nullptr) {
         rules.root = shape.root;
     }

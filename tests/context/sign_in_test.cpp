@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/format.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/jobs/account_login.h"
@@ -249,6 +250,27 @@ const FailureCase kFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Steps, SignInFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A friend's photo list refused for its size (a description past its bound) ends the sign-in at
+// once, telling whose list and why, never as a service in trouble or offline; one attempt only.
+TEST_F(SignInTest, APhotoListRefusedForItsSizeIsToldWithItsCause) {
+    const auto world = Seed(service, 1, 1, 0);
+    auto& store = service.store();
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    store.add_media(world.friends[0], jpeg, jpeg, std::string(4097, 'd'));
+    service.clear_requests();
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
+    const auto failed = provider->Events<Logic::Event::AccountLogInFailed>();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].GetMessage(),
+              core::format(Logic::LogInListTooLargeText, W(world.friends[0]),
+                           std::wstring(L"The reply is refused: the text of its element "
+                                        L"'description' is longer than 4096 characters.")));
+    EXPECT_EQ(provider->CallCount(L"SetOffline"), 0u);
+    EXPECT_FALSE(provider->GetUserContext());
+    EXPECT_EQ(service.requests_to("/xml/1.0/getdescription").size(), 2u)
+        << "the account's list and the friend's, read once each";
+}
 
 TEST_F(SignInTest, RefusedConnectionsAtTheStartOrMidwayFailOnce) {
     const auto world = Seed(service, 1, 1, 1);

@@ -4,7 +4,12 @@
 // invites only the guest to join.
 #include <algorithm>
 
+#include <filesystem>
+#include <fstream>
+
+#include "core/text.h"
 #include "logic/account/jobs/friend_jobs.h"
+#include "logic/account/jobs/record_jobs.h"
 #include "logic/store/friend_cache.h"
 #include "logic/store/guest_account.h"
 #include "tests/controller/signed_in.h"
@@ -101,6 +106,51 @@ TEST_F(FriendAddTest, ARefusedAccountIsAskedToSignInAgainAndOnlyTheGuestToJoin) 
     EXPECT_FALSE(Logic::FriendAddIOReq(friendAddress, provider).Execute());
     EXPECT_EQ(FailureTexts(),
               (std::vector<std::wstring>{Logic::CredentialRefusedText, Logic::JoinServiceText}));
+}
+
+}  // namespace
+
+namespace {
+
+// The photo list the sign-in kept of each owner, in the account's metadata folder; a list of
+// someone no longer among the contacts goes with the next whole read of the contacts, never with
+// a failed one, and nothing else there goes.
+TEST_F(FriendAddTest, AKeptPhotoListGoesWhenItsOwnerIsNoLongerAContact) {
+    service.store().connect(me.uid, bea.uid);
+    const std::filesystem::path folder =
+        core::to_path(Logic::MetadataFolder(context->GetStorageFolder()));
+    std::filesystem::create_directories(folder);
+    const auto kept = [&](const std::string& name) {
+        return std::filesystem::exists(folder / name);
+    };
+    // The lists of the account and its friend, one of an owner gone long ago, and files that are
+    // no photo lists.
+    for (const std::string& name : {"photos-" + me.uid + ".xml", "photos-" + bea.uid + ".xml",
+                                    std::string("photos-gone@example.org.xml"),
+                                    std::string("photos-notes.txt"), std::string("contacts.xml")}) {
+        std::ofstream(folder / name) << "<x/>";
+    }
+    ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
+    EXPECT_TRUE(kept("photos-" + bea.uid + ".xml")) << "a friend's list stays";
+    EXPECT_FALSE(kept("photos-gone@example.org.xml"));
+    std::ofstream(folder / "photos-gone@example.org.xml") << "<x/>";
+    service.store().with([&](lumivale::service::State& state) {
+        state.remove_contact(me.uid, bea.uid);
+        state.remove_contact(bea.uid, me.uid);
+    });
+
+    service.fail(lumivale::test::FaultKind::status, "/getcontacts");
+    EXPECT_FALSE(Logic::FriendRefreshIOReq(provider).Execute());
+    service.clear_faults();
+    EXPECT_TRUE(kept("photos-" + bea.uid + ".xml")) << "a failed read removes nothing";
+    EXPECT_TRUE(kept("photos-gone@example.org.xml"));
+
+    ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
+    EXPECT_FALSE(kept("photos-" + bea.uid + ".xml"));
+    EXPECT_FALSE(kept("photos-gone@example.org.xml"));
+    EXPECT_TRUE(kept("photos-" + me.uid + ".xml"));
+    EXPECT_TRUE(kept("photos-notes.txt"));
+    EXPECT_TRUE(kept("contacts.xml"));
 }
 
 }  // namespace

@@ -242,15 +242,100 @@ private:
 // Items and children cost their own cost and four bytes a character of their attributes' names
 // and values and of the text handed over; a passed-over element and its text cost nothing, nor
 // does the text before a child (never handed over). Here:
-// m (256 + 4 * 3) + c (256 + 4 * 2) + "uv" (8) + m (256) = 796 bytes.
+// m (512 + 4 * 3) + c (96 + 4 * 2) + "uv" (8) + m (512) = 1148 bytes.
 TEST(ReplyEngine, WhatAReplyHandsToItsReaderIsCountedAgainstItsBudget) {
     const std::string reply = "<r><x a='zzzz'>zz</x><m n='ab'>t<c k='v'>uv</c></m><m/></r>";
-    BudgetReader exact(796);
+    BudgetReader exact(1148);
     Interop::ParseReply(reply, exact);
     EXPECT_EQ(exact.items, 2);
-    BudgetReader under(795);
-    EXPECT_EQ(failure_of<core::xml_exception>([&] { Interop::ParseReply(reply, under); }),
-              "The reply is refused: its m elements would take more than 795 bytes here.");
+    BudgetReader under(1147);
+    EXPECT_EQ(
+        failure_of<Interop::ReplyRefusedException>([&] { Interop::ParseReply(reply, under); }),
+        "The reply is refused: its m elements would take more than 1147 bytes here.");
+
+    // The replies read under one shared budget (a sign-in's) count together: a second reply of
+    // the same cost does not fit in less than twice it, and a reply read outside the scope is not
+    // counted.
+    auto shared = std::make_shared<Interop::ValuesBudget>(2 * 1148 - 1);
+    {
+        const Interop::ValuesBudgetScope scope(shared);
+        BudgetReader first(1148);
+        Interop::ParseReply(reply, first);
+        BudgetReader second(1148);
+        EXPECT_EQ(
+            failure_of<Interop::ReplyRefusedException>([&] { Interop::ParseReply(reply, second); }),
+            "The reply is refused: its m elements would take more than 2295 bytes with the other "
+            "replies of the sign-in.");
+    }
+    EXPECT_EQ(Interop::ValuesBudget::Current(), nullptr);
+    BudgetReader outside(1148);
+    Interop::ParseReply(reply, outside);
+    EXPECT_LE(shared->Taken(), shared->Limit());
+}
+
+// Each value a media reply hands over is bounded by its field, and each element by its number of
+// attributes and children; a value at its bound is read, one character more refuses the reply,
+// naming the field.
+TEST(ReplyEngine, EachFieldOfAMediaReplyIsBoundedByName) {
+    const auto chars = [](std::size_t count) { return std::wstring(count, L'a'); };
+    const auto listing = [](const std::wstring& media, const std::wstring& inside) {
+        return L"<r><media mime-type='photo' uid='u' guid='g' " + media + L">" + inside +
+               L"</media></r>";
+    };
+    const auto attributes = [&](std::size_t count) {
+        std::wstring inside = L"<meta-data>";
+        for (std::size_t i = 0; i < count; ++i) {
+            inside += L"<attribute name='n" + std::to_wstring(i) + L"'>v</attribute>";
+        }
+        return inside + L"</meta-data>";
+    };
+    const auto xml_attributes = [](std::size_t count) {
+        std::wstring text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += L" x" + std::to_wstring(i) + L"='v'";
+        }
+        return text;
+    };
+    const auto description = [&](std::size_t count) {
+        return L"<get-description-response><media guid='g1' status='ok'><description>" +
+               chars(count) + L"</description></media></get-description-response>";
+    };
+    const struct {
+        const char* field;
+        const Interop::MediaReplyShape& shape;
+        std::wstring at_bound;
+        std::wstring past_bound;
+        std::string refusal;
+    } cases[] = {
+        {"id", Interop::MediaReplies::UserMedia, listing(L"glid='" + chars(512) + L"'", L""),
+         listing(L"glid='" + chars(513) + L"'", L""),
+         "the attribute 'glid' of its element 'media' is longer than 512 characters"},
+        {"attribute name", Interop::MediaReplies::UserMedia,
+         listing(L"", L"<attribute name='" + chars(256) + L"'>v</attribute>"),
+         listing(L"", L"<attribute name='" + chars(257) + L"'>v</attribute>"),
+         "the attribute 'name' of its element 'attribute' is longer than 256 characters"},
+        {"attribute text", Interop::MediaReplies::UserMedia,
+         listing(L"", L"<attribute name='original.name'>" + chars(4096) + L"</attribute>"),
+         listing(L"", L"<attribute name='original.name'>" + chars(4097) + L"</attribute>"),
+         "the text of its element 'attribute' is longer than 4096 characters"},
+        {"other attribute", Interop::MediaReplies::UserMedia,
+         listing(L"path='" + chars(4096) + L"'", L""), listing(L"path='" + chars(4097) + L"'", L""),
+         "the attribute 'path' of its element 'media' is longer than 4096 characters"},
+        {"attributes of an element", Interop::MediaReplies::UserMedia,
+         listing(xml_attributes(29), L""), listing(xml_attributes(30), L""),
+         "its element 'media' has more than 32 attributes"},
+        {"children of an item", Interop::MediaReplies::UserMedia, listing(L"", attributes(63)),
+         listing(L"", attributes(64)), "its element 'media' holds more than 64 elements"},
+        {"description", Interop::MediaReplies::Description, description(4096), description(4097),
+         "the text of its element 'description' is longer than 4096 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_NO_THROW(read(c.shape, {photo(L"g1")}, c.at_bound));
+        EXPECT_EQ(failure_of<Interop::ReplyRefusedException>(
+                      [&] { read(c.shape, {photo(L"g1")}, c.past_bound); }),
+                  "The reply is refused: " + c.refusal + ".");
+    }
 }
 
 TEST(ReplyEngine, BadRepliesAreCoreFailuresWithClearTexts) {

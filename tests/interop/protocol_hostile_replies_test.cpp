@@ -68,9 +68,9 @@ TEST_F(HostileReplies, OversizedElementsAreRefusedAsMalformed) {
     const std::pair<HostilePeer::Reply, const char*> cases[] = {
         {HostilePeer::AttributesXml(1000000), "more than 16 MiB of the document held at once"},
         {HostilePeer::TextXml(16000000), "text of one element longer than 1 MiB"},
-        // 17 MB of photos with nothing but their keys: each costs the reader far more than its
+        // 43 MB of photos with nothing but their keys: each costs the reader far more than its
         // 43 bytes.
-        {HostilePeer::ListingXml(400000), "media elements would take more than 128 MiB here"},
+        {HostilePeer::ListingXml(1000000), "media elements would take more than 448 MiB here"},
     };
     for (const auto& [reply, error] : cases) {
         SCOPED_TRACE(error);
@@ -85,6 +85,19 @@ TEST_F(HostileReplies, OversizedElementsAreRefusedAsMalformed) {
         EXPECT_FALSE(
             std::filesystem::exists(folder_ / "metadata" / "photos-alice@example.org.xml"));
     }
+}
+
+// A listing of real photos past what the readers took before (about 45,000 photos) is read
+// whole and kept.
+TEST_F(HostileReplies, ALargeListingOfRealPhotosIsRead) {
+    HostilePeer peer(HostilePeer::ListingXml(60000, true));
+    Use(peer);
+    const auto listing = Interop::GetUserMediaRequest(Alice(), L"token", Cache()).Invoke();
+    ASSERT_NE(listing, nullptr);
+    ASSERT_EQ(listing->GetAllMedia().size(), 60000U);
+    EXPECT_EQ(listing->GetMediaAt(59999)->GetAttributes().at(L"original.name"),
+              L"IMG_20240601_101500.jpg");
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "metadata" / "photos-alice@example.org.xml"));
 }
 
 // A peer that sends a byte every 50 ms never trips the silence time-out (60 s here); the call's

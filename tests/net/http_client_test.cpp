@@ -297,7 +297,7 @@ TEST_F(HttpClient, AReplyOverTheLimitFailsAndOneAtTheLimitPasses) {
 TEST_F(HttpClient, TheDefaultLimitIs64MiBForReplies) {
     Answer("/huge", Engine::Net::kDefaultMaxReplyLength + 1);
     const auto error = CatchHttp([&] { Request("/huge")->GetResponse(); });
-    EXPECT_STREQ(error.what(), "The reply is longer than the limit of 67108864 bytes.");
+    EXPECT_STREQ(error.what(), "The reply is longer than the limit of 134217728 bytes.");
 }
 
 TEST_F(HttpClient, AStreamedReplyHasNoLimit) {

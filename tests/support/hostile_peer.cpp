@@ -82,10 +82,17 @@ HostilePeer::Reply HostilePeer::TextXml(std::uint64_t size) {
     return reply;
 }
 
-HostilePeer::Reply HostilePeer::ListingXml(std::size_t count) {
+HostilePeer::Reply HostilePeer::ListingXml(std::size_t count, bool real) {
     Reply reply;
     reply.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><get-user-media-response>";
-    reply.unit = "<media mime-type='photo' uid='a' guid='g'/>";
+    reply.unit =
+        real ? "<lv:media mime-type=\"photo\" uid=\"alice@example.org\" "
+               "guid=\"/alice@example.org/2024-06-01/photo/8c1f2a4e-61b0-4c1d-9b7e-3a52c0d9e411\">"
+               "<lv:meta-data><lv:attribute name=\"hash.code\">9999999</lv:attribute>"
+               "<lv:attribute name=\"hash.type\">MD5</lv:attribute>"
+               "<lv:attribute name=\"original.name\">IMG_20240601_101500.jpg</lv:attribute>"
+               "</lv:meta-data></lv:media>"
+             : "<media mime-type='photo' uid='a' guid='g'/>";
     reply.repeat = count;
     reply.tail = "</get-user-media-response>";
     const std::uint64_t length =

@@ -47,8 +47,9 @@ public:
     // bytes.
     static Reply TextXml(std::uint64_t size);
     // A 200 reply with Content-Length: a photo listing of `count` media elements, each with its
-    // keys and nothing else.
-    static Reply ListingXml(std::size_t count);
+    // keys and nothing else, or, when `real`, each as the service lists a real photo (an id of
+    // its usual length, a file name and the hash attributes).
+    static Reply ListingXml(std::size_t count, bool real = false);
     // A 200 reply of `size` bytes 0xFF, announced by Content-Length or ended by the closed
     // connection.
     static Reply Filler(std::uint64_t size, bool announce);

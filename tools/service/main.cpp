@@ -2,17 +2,19 @@
 //   lumivale-service --make-certs DIR
 //   lumivale-service --data DIR [--port N] [--http-port N|-1] [--seed-demo]
 //                    [--cert trusted|wrong-ca|wrong-host|not-yet-valid] [--latency-ms N]
-//                    [--plain-ids]
+//                    [--plain-ids] [--seed-load photos=N,id=L,text=B,friends=F,friend-photos=P]
 // Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "tools/service/certs.h"
 #include "tools/service/demo.h"
+#include "tools/service/load.h"
 #include "tools/service/service.h"
 
 namespace {
@@ -21,7 +23,8 @@ int usage() {
     std::cerr << "usage: lumivale-service --make-certs DIR\n"
                  "       lumivale-service --data DIR [--port N] [--http-port N|-1] "
                  "[--seed-demo] [--cert trusted|wrong-ca|wrong-host|not-yet-valid] "
-                 "[--latency-ms N] [--plain-ids]\n";
+                 "[--latency-ms N] [--plain-ids] [--seed-load "
+                 "photos=N,id=L,text=B,friends=F,friend-photos=P]\n";
     return 2;
 }
 
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
     using namespace lumivale::service;
     Options options;
     bool seed = false;
+    std::optional<LoadShape> load;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
                 options.latency = std::chrono::milliseconds(std::stoi(argv[++i]));
             } else if (arg == "--plain-ids") {
                 options.plain_ids = true;
+            } else if (arg == "--seed-load" && has_value) {
+                load = parse_load(argv[++i]);
             } else if (arg == "--seed-demo") {
                 seed = true;
             } else {
@@ -73,6 +79,9 @@ int main(int argc, char** argv) {
         Service service(options);
         if (seed) {
             seed_demo(service.store());
+        }
+        if (load) {
+            seed_load(service.store(), *load);
         }
         service.start();
         std::cout << "Service: " << service.service_url() << "\n"

@@ -7,6 +7,7 @@
 #include "interop/ops/gallery_media.h"
 #include "interop/ops/media_description.h"
 #include "interop/ops/media_listing.h"
+#include "interop/reply_handler.h"
 #include "interop/values/contact.h"
 #include "interop/values/gallery.h"
 
@@ -69,9 +70,11 @@ ListingPrefetch::ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, st
     }
     const std::size_t count = std::min(threads, Keys.size());
     const auto flag = Engine::Net::CancelFlag::Current();
+    const auto budget = Interop::ValuesBudget::Current();
     std::size_t started = 0;
-    while (started < count && Readers.Start([this, flag] {
+    while (started < count && Readers.Start([this, flag, budget] {
         const Engine::Net::CancelScope scope(flag);
+        const Interop::ValuesBudgetScope values(budget);
         Work();
     })) {
         ++started;
@@ -103,12 +106,14 @@ void ListingPrefetch::Work() {
         } catch (...) {
             Promises[index].set_exception(std::current_exception());
         }
+        // The listing is held by its future alone, so that it goes once its job is done with it.
+        Promises[index] = std::promise<MediaList>();
     }
 }
 
-ListingFuture ListingPrefetch::Get(const std::wstring& key) const {
+ListingFuture ListingPrefetch::Get(const std::wstring& key) {
     const auto found = FirstOf.find(key);
-    return found == FirstOf.end() ? ListingFuture() : Futures[found->second];
+    return found == FirstOf.end() ? ListingFuture() : std::move(Futures[found->second]);
 }
 
 }  // namespace Logic

@@ -6,7 +6,8 @@
 // outcome, events and stored data are what reading it then would give, failures included (a
 // prefetch failure is rethrown in that job's first attempt). The reads run on the calling thread's
 // helper crew (logic/account/context/helper_crew.h), whose threads and connections stay for the
-// next read-ahead, and carry the caller's request cancel flag; the destructor stops what has not
+// next read-ahead, and carry the caller's request cancel flag and budget of reply values
+// (interop/reply_handler.h); the destructor stops what has not
 // started and waits for what has.
 #include <atomic>
 #include <cstddef>
@@ -55,8 +56,10 @@ public:
     ListingPrefetch(const ListingPrefetch&) = delete;
     ListingPrefetch& operator=(const ListingPrefetch&) = delete;
 
-    // The listing of the key (the first one given with that key); invalid for an unknown key.
-    ListingFuture Get(const std::wstring& key) const;
+    // The listing of the key (the first one given with that key), handed over: the prefetch
+    // keeps nothing of it, so it goes when its taker is done. Invalid for an unknown key or one
+    // already handed over.
+    ListingFuture Get(const std::wstring& key);
 
 private:
     void Work();

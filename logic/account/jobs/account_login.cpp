@@ -8,6 +8,7 @@
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/endpoints.h"
+#include "interop/reply_handler.h"
 #include "interop/server.h"
 #include "logic/account/context/listing_fetch.h"
 #include "logic/account/context/record_cache_provider.h"
@@ -120,6 +121,10 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
 
 bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
     CredentialRefused = false;
+    ListRefusal.clear();
+    // All the photo lists of the sign-in, with their descriptions, count against one budget.
+    const Interop::ValuesBudgetScope values(
+        std::make_shared<Interop::ValuesBudget>(Interop::kSignInValuesBudget));
     try {
         provider.Fire(Event::AccountLogInStarted(Uid));
         // An address the transport refuses is the failure to tell, not the account's.
@@ -225,6 +230,11 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
             refresh.SetPrefetched(prefetch->Get(uid));
         }
         if (!refresh.Execute()) {
+            if (!refresh.ReplyRefusal().empty()) {
+                // The same list would be refused again: the sign-in ends here, saying why.
+                ListRefusal = core::format(LogInListTooLargeText, uid, refresh.ReplyRefusal());
+                throw core::invalid_operation_exception("A photo list was refused for its size.");
+            }
             NetworkStepFailed("Cannot to refresh the record list.");
         }
     }
@@ -242,6 +252,8 @@ void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::w
     std::wstring message = LogInFailedText;
     if (!AddressRefusal.empty()) {
         message = L"Unable to sign in. " + AddressRefusal;
+    } else if (!ListRefusal.empty()) {
+        message = ListRefusal;
     } else if (Failure == FailureKind::Refused && RefusedStoredCredential()) {
         message = CredentialRefusedText;
     } else if (Failure == FailureKind::ServiceSilent) {

@@ -33,6 +33,12 @@ inline constexpr wchar_t LogInUnverifiedText[] =
     L"Unable to sign in: the identity of the Lumivale service could not be verified, so nothing "
     L"was sent to it. Check your computer's date and time, or try another network.";
 
+// The failure text when a photo list the service sent was refused for its size; the list's
+// owner and the refusal (which bound it passed) follow.
+inline constexpr wchar_t LogInListTooLargeText[] =
+    L"Unable to sign in: the list of photos of %s is larger than Lumivale reads, so the sign-in "
+    L"stopped. %s";
+
 // The failure texts when the service cannot be reached and nothing kept here can confirm the
 // typed password: it differs from the credential kept from the last sign-in here, or none is
 // kept (the account was not remembered).
@@ -98,6 +104,8 @@ private:
     // Why the service's address is refused before anything is sent (not https, unreadable),
     // naming it; empty when it is taken.
     std::wstring AddressRefusal;
+    // The photo list refused for its size, told with its owner; empty when none was.
+    std::wstring ListRefusal;
 };
 
 }  // namespace Logic

@@ -8,6 +8,7 @@
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/ops/contacts.h"
+#include "interop/ops/media_listing.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/record_jobs.h"
@@ -86,6 +87,12 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         friends.push_back(std::move(value));
     }
     context->SaveFriends(friends);
+    // The whole list was read: a kept photo list of anyone no longer on it is nobody's now.
+    std::vector<std::wstring> owners{context->GetUid()};
+    for (const Friend& value : friends) {
+        owners.push_back(value.Name);
+    }
+    Interop::RemoveUserListingsBut(folder, owners);
     provider.Fire(Event::FriendRefreshSucceeded(friends));
     return true;
 }

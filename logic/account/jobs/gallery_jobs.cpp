@@ -157,7 +157,7 @@ bool GalleryRecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         return false;
     }
     const MediaList items =
-        Prefetched.Take([&] { return FetchGalleryListing(GalleryId, Token, folder); });
+        TakeListing([&] { return FetchGalleryListing(GalleryId, Token, folder); });
     const auto gallery = CachedGallery(*context, GalleryId);
     UserContext::RecordList records;
     records.reserve(items.size());

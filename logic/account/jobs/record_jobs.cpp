@@ -4,7 +4,9 @@
 
 #include "core/format.h"
 #include "core/log/logger.h"
+#include "core/text.h"
 #include "interop/ops/account_ops.h"
+#include "interop/reply_handler.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
@@ -64,6 +66,16 @@ void RecordStreamGetIOReq::LogError(const std::wstring& text) {
                                   Stream ? Stream->GetLocalLink() : std::wstring(), text));
 }
 
+MediaList ListingRefreshReq::TakeListing(const std::function<MediaList()>& read) {
+    Refusal.clear();
+    try {
+        return Prefetched.Take(read);
+    } catch (const Interop::ReplyRefusedException& refused) {
+        Refusal = core::utf8_to_wide(refused.what());
+        throw;
+    }
+}
+
 RecordRefreshIOReq::RecordRefreshIOReq(const std::wstring& uid,
                                        const std::shared_ptr<IRecordCacheProvider>& provider)
     : ListingRefreshReq(provider, JobKind::RecordRefresh), Account(uid) {}
@@ -74,8 +86,7 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     if (folder.empty()) {
         return false;
     }
-    const MediaList items =
-        Prefetched.Take([&] { return FetchUserListing(Account, Token, folder); });
+    const MediaList items = TakeListing([&] { return FetchUserListing(Account, Token, folder); });
     UserContext::RecordList records;
     records.reserve(items.size());
     for (const auto& item : items) {

@@ -6,6 +6,7 @@
 // IsAliveIOReq asks whether the service is reachable and reports only the connection state. They
 // follow the run and retry protocol of their bases and run on the thread that runs them; failures
 // become their failure events.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,11 +40,20 @@ class ListingRefreshReq : public IONetCmdReq {
 public:
     // The photo list read ahead for this job; taken in place of the first attempt's exchange.
     void SetPrefetched(ListingFuture listing) { Prefetched.Set(std::move(listing)); }
+    // Why the last attempt's photo list was refused for its size (a value past its bound, or
+    // more than the reader may hold), naming it; empty when it was not.
+    const std::wstring& ReplyRefusal() const { return Refusal; }
 
 protected:
     using IONetCmdReq::IONetCmdReq;
 
+    // Reads the list as the job's first exchange, noting a refusal for its size.
+    MediaList TakeListing(const std::function<MediaList()>& read);
+
     PrefetchedListing Prefetched;
+
+private:
+    std::wstring Refusal;
 };
 
 // Reads one account's photo list into the account context.

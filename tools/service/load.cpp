@@ -1,0 +1,110 @@
+#include "tools/service/load.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/service/demo.h"
+#include "tools/service/sample_jpeg.h"
+
+namespace lumivale::service {
+namespace {
+
+// Only the first photos of an account get pictures: the others are listed and never shown while
+// measuring, and a service of 200,000 pictures would weigh more than the programs it measures.
+constexpr std::size_t kPictured = 50;
+
+std::size_t count_of(const std::string& key, const std::string& value) {
+    std::size_t count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (error != std::errc() || end != value.data() + value.size()) {
+        throw std::invalid_argument("load: '" + key + "' takes a count, not '" + value + "'");
+    }
+    return count;
+}
+
+// A text of `bytes` bytes (the real one when 0) that tells which photo it belongs to.
+std::string text_of(const std::string& real, std::size_t bytes, std::size_t photo) {
+    if (bytes == 0) {
+        return real;
+    }
+    std::string text = std::to_string(photo) + ":";
+    text.resize(std::max(bytes, text.size()), 'x');
+    return text;
+}
+
+void add_photos(State& state, const std::string& owner, std::size_t count, const LoadShape& shape,
+                const std::string& jpeg) {
+    for (std::size_t photo = 1; photo <= count; ++photo) {
+        MediaInfo* item = &state.new_media(owner, {}, "photo");
+        if (shape.id_length > item->guid.size()) {
+            // A longer id of the same form: the made one, padded in its last part.
+            auto node = state.media.extract(item->guid);
+            node.key().resize(shape.id_length, '0');
+            node.mapped().guid = node.key();
+            state.media_by_owner[owner].back() = node.key();
+            item = &state.media.insert(std::move(node)).position->second;
+        }
+        const std::string number = std::to_string(photo);
+        item->attributes = {
+            {"original.name",
+             text_of("IMG_" + std::string(number.size() < 5 ? 5 - number.size() : 0, '0') + number +
+                         ".JPG",
+                     shape.text, photo)},
+            {"hash.code", "9999999"},
+            {"hash.type", "MD5"},
+        };
+        item->description = text_of("Summer holiday " + number, shape.text, photo);
+        if (photo <= kPictured) {
+            item->files = {{"original", jpeg}, {"thumb", jpeg}};
+        }
+        item->kinds = {"original", "thumb"};
+        item->committed = true;
+    }
+}
+
+}  // namespace
+
+LoadShape parse_load(const std::string& spec) {
+    LoadShape shape;
+    std::istringstream pairs(spec);
+    std::string pair;
+    while (std::getline(pairs, pair, ',')) {
+        const auto equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : pair.substr(equals + 1);
+        std::size_t* field = key == "photos"          ? &shape.photos
+                             : key == "id"            ? &shape.id_length
+                             : key == "text"          ? &shape.text
+                             : key == "friends"       ? &shape.friends
+                             : key == "friend-photos" ? &shape.friend_photos
+                                                      : nullptr;
+        if (field == nullptr) {
+            throw std::invalid_argument("load: unknown key '" + key + "'");
+        }
+        *field = count_of(key, value);
+    }
+    return shape;
+}
+
+void seed_load(Store& store, const LoadShape& shape) {
+    const std::string jpeg = make_jpeg(320, 240, 7);
+    // The client's guest account, which a first start signs in to before the load account.
+    store.add_account(kDemoGuest, kDemoGuest, "free", 100);
+    store.add_account(kLoadUser, kLoadPassword, "premium", 1000000);
+    for (std::size_t i = 1; i <= shape.friends; ++i) {
+        const std::string uid = "friend-" + std::to_string(i) + "@lumivale.test";
+        store.add_account(uid, kLoadPassword, "premium", 1000000);
+        store.connect(kLoadUser, uid);
+    }
+    store.with([&](State& state) {
+        add_photos(state, kLoadUser, shape.photos, shape, jpeg);
+        for (std::size_t i = 1; i <= shape.friends; ++i) {
+            add_photos(state, "friend-" + std::to_string(i) + "@lumivale.test", shape.friend_photos,
+                       shape, jpeg);
+        }
+    });
+}
+
+}  // namespace lumivale::service

@@ -1,0 +1,29 @@
+#pragma once
+// Load accounts for measuring the programs against large and hostile services by hand: one
+// account (kLoadUser) with photos of the real format or of oversized texts and ids, and
+// authorised friends with photos of their own. The shape is read from "key=value" pairs joined by
+// "," (photos, id, text, friends, friend-photos); an unknown key or a value that is not a count
+// throws std::invalid_argument naming it. Not thread-safe against concurrent seeding.
+#include <cstddef>
+#include <string>
+
+#include "tools/service/store.h"
+
+namespace lumivale::service {
+
+inline constexpr const char* kLoadUser = "load@lumivale.test";
+inline constexpr const char* kLoadPassword = "load";
+
+// What the load account holds. Texts of 0 bytes are the real ones (a file name, a short title).
+struct LoadShape {
+    std::size_t photos = 0;         // the account's own photos
+    std::size_t id_length = 0;      // each of its photo ids padded to this many characters
+    std::size_t text = 0;           // bytes of each photo's attribute text and description
+    std::size_t friends = 0;        // authorised friends (friend-N@lumivale.test, password "load")
+    std::size_t friend_photos = 0;  // photos of each friend, with texts of `text` bytes
+};
+
+LoadShape parse_load(const std::string& spec);
+void seed_load(Store& store, const LoadShape& shape);
+
+}  // namespace lumivale::service
