@@ -174,11 +174,13 @@ TEST_P(UploadPhotosNow, KeepsTheSelectionAndTheCountsTrue) {
         AddRecord(service.add_photo(account.uid, "Shared " + std::to_string(i)), "",
                   QColor(210, 40, 40));
     }
+    // Each waiting photo is a picture of its own: one of the same bytes as a photo already sent
+    // is that photo.
     std::vector<std::shared_ptr<Logic::Record>> waiting;
     for (int i = 1; i <= count; ++i) {
         waiting.push_back(
             AddRecord("/" + account.uid + "/2026-12-13/photo/local-" + std::to_string(i), "",
-                      QColor(40, 70, 210), true));
+                      QColor(40, 70 + 20 * i, 210), true));
     }
     context->SetProfile(
         std::make_shared<Logic::UserProfile>(core::utf8_to_wide(account.uid), L"free", 100));
