@@ -3,7 +3,7 @@
 # the command-line client's listing (`lumivale-cli photos`, peak resident size from
 # /usr/bin/time) and the client's sign-in through its sign-in view under a virtual X server (its
 # peak resident size, VmHWM, 20 seconds after it signed in or once a failed sign-in stopped growing
-# for 2 minutes), with a screenshot of what
+# for 2 minutes, or LUMIVALE_IDLE_SECONDS), with a screenshot of what
 # the client shows then. A tool for measuring by hand, not a timed test.
 #   bench/signin_memory.sh SHAPE [build-dir] [cli|client|both]
 #   SHAPE: photos=N,id=L,text=B,friends=F,friend-photos=P (see lumivale-service --seed-load)
@@ -65,7 +65,7 @@ if [[ $which != cli ]]; then
         echo "client: signed in"
       fi
       [[ $after -ge 0 ]] && after=$((after + 1))
-      [[ $after -ge 20 || $still -ge 120 ]] && break
+      [[ $after -ge 20 || $still -ge ${LUMIVALE_IDLE_SECONDS:-120} ]] && break
     done
     echo "client: peak $(( $(awk "/^VmHWM/ {print \$2}" /proc/$pid/status) / 1024 )) MiB"
     import -window root "$2/signin-memory.png"
