@@ -22,26 +22,11 @@ using Logic::Playlist;
 using Logic::PlaylistRandomView;
 using Records = std::vector<std::shared_ptr<Logic::Record>>;
 
-constexpr int kPhotos = 9;  // own photos 0-3, a friend's 4-8
-
-// Which of the kPhotos records a case removes.
-struct Removal {
-    const char* name;
-    std::function<bool(int)> removes;
-};
-
-const Removal kRemovals[] = {
-    {"none", [](int) { return false; }},
-    {"the first", [](int at) { return at == 0; }},
-    {"the last", [](int at) { return at == kPhotos - 1; }},
-    {"every other one", [](int at) { return at % 2 == 1; }},
-    {"all but one", [](int at) { return at != 5; }},
-    {"all", [](int) { return true; }},
-};
+constexpr int kPhotos = kRemovalRecords;  // own photos 0-3, a friend's 4-8
 
 // A playlist of kPhotos records, played a few slides on.
 struct Played {
-    Played(int order, bool onRemoved, const Removal& removal)
+    Played(int order, bool onRemoved, const RemovalCase& removal)
         : playlist(&holder, order, 1, 11u), records(MakePhotos(kMe, 4)) {
         const auto theirs = MakePhotos(kFriend, kPhotos - 4);
         records.insert(records.end(), theirs.begin(), theirs.end());
@@ -77,85 +62,70 @@ struct Played {
     bool positioned = false;
 };
 
-std::vector<std::string> GuidsOf(const Records& records) {
-    std::vector<std::string> guids;
-    for (const auto& record : records) {
-        guids.push_back(core::wide_to_utf8(record->GetGuid()));
-    }
-    return guids;
-}
-
 TEST(PlaylistBatchRemoval, EndsAsOneRemovalAtATimeWithTheKeptItemsInOrder) {
-    for (const int order : {0, 1}) {
-        for (const bool onRemoved : {true, false}) {
-            for (const auto& removal : kRemovals) {
-                SCOPED_TRACE(std::string(order == 0 ? "ordered, " : "random, ") +
-                             (onRemoved ? "on a removed photo, " : "on a kept photo, ") +
-                             removal.name);
-                Played batch(order, onRemoved, removal);
-                Played single(order, onRemoved, removal);
-                ASSERT_TRUE(batch.positioned);
-                const auto before = batch.playlist.Current()->GetParent();
-                const int position = batch.playlist.GetView()->Position();
+    for (const auto& run : RemovalRuns()) {
+        SCOPED_TRACE(run.name);
+        const int order = run.order;
+        const bool onRemoved = run.onRemoved;
+        const auto& removal = run.removal;
+        Played batch(order, onRemoved, removal);
+        Played single(order, onRemoved, removal);
+        ASSERT_TRUE(batch.positioned);
+        const auto before = batch.playlist.Current()->GetParent();
+        const int position = batch.playlist.GetView()->Position();
 
-                // Given in another order than the items', and one twice: the same result.
-                Records given(batch.removed.rbegin(), batch.removed.rend());
-                if (!given.empty()) {
-                    given.push_back(given.front());
-                }
-                batch.playlist.GetModel()->RemoveRecords(given);
-                for (const auto& record : single.removed) {
-                    single.playlist.GetModel()->RemoveRecord(record);
-                }
+        // Given in another order than the items', and one twice: the same result.
+        Records given(batch.removed.rbegin(), batch.removed.rend());
+        if (!given.empty()) {
+            given.push_back(given.front());
+        }
+        batch.playlist.GetModel()->RemoveRecords(given);
+        for (const auto& record : single.removed) {
+            single.playlist.GetModel()->RemoveRecord(record);
+        }
 
-                EXPECT_EQ(batch.Items(), GuidsOf(batch.kept));
-                EXPECT_EQ(batch.Items(), single.Items());
-                EXPECT_EQ(batch.playlist.GetModel()->WasEmptied(),
-                          batch.kept.empty() && !batch.removed.empty());
-                EXPECT_EQ(batch.playlist.GetView()->Position(),
-                          single.playlist.GetView()->Position());
-                if (order == 1) {
-                    const auto& view = dynamic_cast<PlaylistRandomView&>(*batch.playlist.GetView());
-                    const auto& other =
-                        dynamic_cast<PlaylistRandomView&>(*single.playlist.GetView());
-                    const auto state = view.GetState();
-                    const auto expected = other.GetState();
-                    EXPECT_EQ(state.History, expected.History);
-                    EXPECT_EQ(state.Mine, expected.Mine);
-                    EXPECT_EQ(state.Others, expected.Others);
-                    EXPECT_EQ(state.CurrentEntry, expected.CurrentEntry);
-                    EXPECT_EQ(state.AnchorEntry, expected.AnchorEntry);
-                    for (const auto& list : {state.History, state.Mine, state.Others}) {
-                        for (const int index : list) {
-                            EXPECT_TRUE(index >= 0 && index < static_cast<int>(batch.kept.size()));
-                        }
-                    }
-                }
-
-                // The current photo: none when nothing is kept, else a kept one; a kept photo on
-                // screen stays current in the random view, the ordered one keeps its place.
-                const auto current = batch.playlist.Current();
-                const auto alone = single.playlist.Current();
-                EXPECT_EQ(current->IsEmpty(), alone->IsEmpty());
-                if (!current->IsEmpty() && !alone->IsEmpty()) {
-                    EXPECT_EQ(current->GetParent()->GetGuid(), alone->GetParent()->GetGuid());
-                }
-                if (batch.kept.empty()) {
-                    EXPECT_TRUE(current->IsEmpty());
-                    continue;
-                }
-                const auto parent = current->GetParent();
-                EXPECT_NE(std::find(batch.kept.begin(), batch.kept.end(), parent),
-                          batch.kept.end());
-                if (order == 1 && !onRemoved) {
-                    EXPECT_EQ(parent, before);
-                }
-                if (order == 0) {
-                    const int last = static_cast<int>(batch.kept.size()) - 1;
-                    EXPECT_EQ(parent,
-                              batch.kept[static_cast<std::size_t>(std::min(position, last))]);
+        EXPECT_EQ(batch.Items(), GuidsOf(batch.kept));
+        EXPECT_EQ(batch.Items(), single.Items());
+        EXPECT_EQ(batch.playlist.GetModel()->WasEmptied(),
+                  batch.kept.empty() && !batch.removed.empty());
+        EXPECT_EQ(batch.playlist.GetView()->Position(), single.playlist.GetView()->Position());
+        if (order == 1) {
+            const auto& view = dynamic_cast<PlaylistRandomView&>(*batch.playlist.GetView());
+            const auto& other = dynamic_cast<PlaylistRandomView&>(*single.playlist.GetView());
+            const auto state = view.GetState();
+            const auto expected = other.GetState();
+            EXPECT_EQ(state.History, expected.History);
+            EXPECT_EQ(state.Mine, expected.Mine);
+            EXPECT_EQ(state.Others, expected.Others);
+            EXPECT_EQ(state.CurrentEntry, expected.CurrentEntry);
+            EXPECT_EQ(state.AnchorEntry, expected.AnchorEntry);
+            for (const auto& list : {state.History, state.Mine, state.Others}) {
+                for (const int index : list) {
+                    EXPECT_TRUE(index >= 0 && index < static_cast<int>(batch.kept.size()));
                 }
             }
+        }
+
+        // The current photo: none when nothing is kept, else a kept one; a kept photo on
+        // screen stays current in the random view, the ordered one keeps its place.
+        const auto current = batch.playlist.Current();
+        const auto alone = single.playlist.Current();
+        EXPECT_EQ(current->IsEmpty(), alone->IsEmpty());
+        if (!current->IsEmpty() && !alone->IsEmpty()) {
+            EXPECT_EQ(current->GetParent()->GetGuid(), alone->GetParent()->GetGuid());
+        }
+        if (batch.kept.empty()) {
+            EXPECT_TRUE(current->IsEmpty());
+            continue;
+        }
+        const auto parent = current->GetParent();
+        EXPECT_NE(std::find(batch.kept.begin(), batch.kept.end(), parent), batch.kept.end());
+        if (order == 1 && !onRemoved) {
+            EXPECT_EQ(parent, before);
+        }
+        if (order == 0) {
+            const int last = static_cast<int>(batch.kept.size()) - 1;
+            EXPECT_EQ(parent, batch.kept[static_cast<std::size_t>(std::min(position, last))]);
         }
     }
 }

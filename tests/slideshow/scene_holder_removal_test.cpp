@@ -19,28 +19,7 @@ namespace {
 using namespace testsupport;
 using Records = std::vector<std::shared_ptr<Logic::Record>>;
 
-constexpr int kTheirs = 9;
-
-struct Removal {
-    const char* name;
-    std::function<bool(int)> removes;
-};
-
-const Removal kRemovals[] = {
-    {"none", [](int) { return false; }},
-    {"the first", [](int at) { return at == 0; }},
-    {"the last", [](int at) { return at == kTheirs - 1; }},
-    {"every other one", [](int at) { return at % 2 == 0; }},
-    {"all", [](int) { return true; }},
-};
-
-std::vector<std::string> GuidsOf(const Records& records) {
-    std::vector<std::string> guids;
-    for (const auto& record : records) {
-        guids.push_back(core::wide_to_utf8(record->GetGuid()));
-    }
-    return guids;
-}
+constexpr int kTheirs = kRemovalRecords;
 
 bool Holds(const Records& records, const std::shared_ptr<Logic::Record>& record) {
     return std::find(records.begin(), records.end(), record) != records.end();
@@ -66,92 +45,88 @@ protected:
 };
 
 TEST_F(HolderRemovalTest, UnlistedPhotosLeaveTheCacheThePlaylistAndTheStoreAtOnce) {
-    for (const int order : {0, 1}) {
-        for (const bool onRemoved : {true, false}) {
-            for (const auto& removal : kRemovals) {
-                SCOPED_TRACE(std::string(order == 0 ? "ordered, " : "random, ") +
-                             (onRemoved ? "on a removed photo, " : "on a kept photo, ") +
-                             removal.name);
-                const auto context = MakeContext(order);
-                auto* holder = dynamic_cast<Logic::SlideshowContext*>(context->GetSlideshow());
-                ASSERT_NE(holder, nullptr);
-                const auto& playlist = *holder->GetPlaylist();
-                playlist.GetModel()->SetFilter(std::make_shared<ListFilter>(L"", Records{}));
-                ASSERT_TRUE(context->GetCacheDatabase()->SaveUsers(
-                    {Logic::Friend(kMe, Logic::Friend::AuthorizedStatus),
-                     Logic::Friend(kFriend, Logic::Friend::AuthorizedStatus)}));
+    for (const auto& run : RemovalRuns()) {
+        SCOPED_TRACE(run.name);
+        const int order = run.order;
+        const bool onRemoved = run.onRemoved;
+        const auto& removal = run.removal;
+        const auto context = MakeContext(order);
+        auto* holder = dynamic_cast<Logic::SlideshowContext*>(context->GetSlideshow());
+        ASSERT_NE(holder, nullptr);
+        const auto& playlist = *holder->GetPlaylist();
+        playlist.GetModel()->SetFilter(std::make_shared<ListFilter>(L"", Records{}));
+        ASSERT_TRUE(context->GetCacheDatabase()->SaveUsers(
+            {Logic::Friend(kMe, Logic::Friend::AuthorizedStatus),
+             Logic::Friend(kFriend, Logic::Friend::AuthorizedStatus)}));
 
-                const Records own = MakePhotos(kMe, 2);
-                const Records theirs = MakePhotos(kFriend, kTheirs);
-                Records removed, kept, listed;
-                for (int at = 0; at < kTheirs; ++at) {
-                    const auto& record = theirs[static_cast<std::size_t>(at)];
-                    (removal.removes(at) ? removed : kept).push_back(record);
-                    if (!removal.removes(at)) {
-                        listed.push_back(MakePhoto(kFriend, record->GetGuid()));  // read again
-                    }
-                }
-                ASSERT_TRUE(context->AddRecords(own, true));
-                ASSERT_TRUE(context->AddRecords(theirs, true));
-                ASSERT_EQ(context->GetCacheDatabase()->LoadRecords().size(), own.size() + kTheirs);
-
-                const auto onScreen = [&] { return holder->Current()->GetParent(); };
-                const auto wanted = [&] {
-                    return (onRemoved ? removed : kept).empty() ||
-                           Holds(removed, onScreen()) == onRemoved;
-                };
-                for (int moves = 0; moves < 3 || (!wanted() && moves < 500); ++moves) {
-                    playlist.GetView()->MoveNext();
-                }
-                ASSERT_TRUE(wanted());
-                const auto before = onScreen();
-                const int position = playlist.GetView()->Position();
-
-                const Records gone = context->RemoveUnlisted(kFriend, listed);
-
-                EXPECT_EQ(GuidsOf(gone), GuidsOf(removed));
-                EXPECT_EQ(GuidsOf(context->GetRecords()->CopyRecordsOf(kFriend)), GuidsOf(kept));
-                EXPECT_EQ(GuidsOf(context->GetRecords()->CopyRecordsOf(kMe)), GuidsOf(own))
-                    << "another owner's photos stay";
-                Records shown = own;
-                shown.insert(shown.end(), kept.begin(), kept.end());
-                std::vector<std::string> items;
-                const auto& model = *playlist.GetModel();
-                for (int at = 0; at < model.GetItemCount(); ++at) {
-                    items.push_back(core::wide_to_utf8(model.GetItem(at)->GetParent()->GetGuid()));
-                }
-                EXPECT_EQ(items, GuidsOf(shown));
-                if (order == 1) {
-                    const auto state =
-                        dynamic_cast<Logic::PlaylistRandomView&>(*playlist.GetView()).GetState();
-                    std::vector<int> all = state.Mine;
-                    all.insert(all.end(), state.Others.begin(), state.Others.end());
-                    std::sort(all.begin(), all.end());
-                    std::vector<int> expected(shown.size());
-                    for (std::size_t at = 0; at < expected.size(); ++at) {
-                        expected[at] = static_cast<int>(at);
-                    }
-                    EXPECT_EQ(all, expected) << "each kept item drawn from once";
-                    EXPECT_EQ(state.Mine.size(), own.size());
-                }
-                auto stored = GuidsOf(context->GetCacheDatabase()->LoadRecords());
-                auto expectedStored = GuidsOf(shown);
-                std::sort(stored.begin(), stored.end());
-                std::sort(expectedStored.begin(), expectedStored.end());
-                EXPECT_EQ(stored, expectedStored);
-
-                // Own photos stay, so a photo is always current: a kept one.
-                const auto current = onScreen();
-                EXPECT_TRUE(Holds(shown, current));
-                if (order == 1 && !onRemoved) {
-                    EXPECT_EQ(current, before) << "the kept photo on screen stays current";
-                }
-                if (order == 0) {
-                    const auto last = shown.size() - 1;
-                    EXPECT_EQ(current, shown[std::min(static_cast<std::size_t>(position), last)])
-                        << "the ordered view keeps its place";
-                }
+        const Records own = MakePhotos(kMe, 2);
+        const Records theirs = MakePhotos(kFriend, kTheirs);
+        Records removed, kept, listed;
+        for (int at = 0; at < kTheirs; ++at) {
+            const auto& record = theirs[static_cast<std::size_t>(at)];
+            (removal.removes(at) ? removed : kept).push_back(record);
+            if (!removal.removes(at)) {
+                listed.push_back(MakePhoto(kFriend, record->GetGuid()));  // read again
             }
+        }
+        ASSERT_TRUE(context->AddRecords(own, true));
+        ASSERT_TRUE(context->AddRecords(theirs, true));
+        ASSERT_EQ(context->GetCacheDatabase()->LoadRecords().size(), own.size() + kTheirs);
+
+        const auto onScreen = [&] { return holder->Current()->GetParent(); };
+        const auto wanted = [&] {
+            return (onRemoved ? removed : kept).empty() || Holds(removed, onScreen()) == onRemoved;
+        };
+        for (int moves = 0; moves < 3 || (!wanted() && moves < 500); ++moves) {
+            playlist.GetView()->MoveNext();
+        }
+        ASSERT_TRUE(wanted());
+        const auto before = onScreen();
+        const int position = playlist.GetView()->Position();
+
+        const Records gone = context->RemoveUnlisted(kFriend, listed);
+
+        EXPECT_EQ(GuidsOf(gone), GuidsOf(removed));
+        EXPECT_EQ(GuidsOf(context->GetRecords()->CopyRecordsOf(kFriend)), GuidsOf(kept));
+        EXPECT_EQ(GuidsOf(context->GetRecords()->CopyRecordsOf(kMe)), GuidsOf(own))
+            << "another owner's photos stay";
+        Records shown = own;
+        shown.insert(shown.end(), kept.begin(), kept.end());
+        std::vector<std::string> items;
+        const auto& model = *playlist.GetModel();
+        for (int at = 0; at < model.GetItemCount(); ++at) {
+            items.push_back(core::wide_to_utf8(model.GetItem(at)->GetParent()->GetGuid()));
+        }
+        EXPECT_EQ(items, GuidsOf(shown));
+        if (order == 1) {
+            const auto state =
+                dynamic_cast<Logic::PlaylistRandomView&>(*playlist.GetView()).GetState();
+            std::vector<int> all = state.Mine;
+            all.insert(all.end(), state.Others.begin(), state.Others.end());
+            std::sort(all.begin(), all.end());
+            std::vector<int> expected(shown.size());
+            for (std::size_t at = 0; at < expected.size(); ++at) {
+                expected[at] = static_cast<int>(at);
+            }
+            EXPECT_EQ(all, expected) << "each kept item drawn from once";
+            EXPECT_EQ(state.Mine.size(), own.size());
+        }
+        auto stored = GuidsOf(context->GetCacheDatabase()->LoadRecords());
+        auto expectedStored = GuidsOf(shown);
+        std::sort(stored.begin(), stored.end());
+        std::sort(expectedStored.begin(), expectedStored.end());
+        EXPECT_EQ(stored, expectedStored);
+
+        // Own photos stay, so a photo is always current: a kept one.
+        const auto current = onScreen();
+        EXPECT_TRUE(Holds(shown, current));
+        if (order == 1 && !onRemoved) {
+            EXPECT_EQ(current, before) << "the kept photo on screen stays current";
+        }
+        if (order == 0) {
+            const auto last = shown.size() - 1;
+            EXPECT_EQ(current, shown[std::min(static_cast<std::size_t>(position), last)])
+                << "the ordered view keeps its place";
         }
     }
 }
