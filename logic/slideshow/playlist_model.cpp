@@ -1,6 +1,7 @@
 #include "logic/slideshow/playlist_model.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/exceptions.h"
 #include "logic/model/record.h"
@@ -55,6 +56,34 @@ void PlaylistModel::RemoveRecord(const std::shared_ptr<Record>& record) {
     Guard guard(Mutex);
     if (auto stream = FindStream(record)) {
         RemoveItem(stream);
+    }
+}
+
+void PlaylistModel::RemoveRecords(const std::vector<std::shared_ptr<Record>>& records) {
+    Guard guard(Mutex);
+    std::unordered_set<const RecordStream*> streams;
+    for (const auto& record : records) {
+        if (auto stream = FindStream(record)) {
+            streams.insert(stream.get());
+        }
+    }
+    std::vector<int> indices;
+    const int countBefore = static_cast<int>(Items.size());
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < Items.size(); ++at) {
+        if (streams.count(Items[at].get()) != 0) {
+            indices.push_back(static_cast<int>(at));
+        } else {
+            Items[kept++] = std::move(Items[at]);
+        }
+    }
+    if (indices.empty()) {
+        return;
+    }
+    Items.resize(kept);
+    Emptied = Items.empty();
+    for (auto* observer : Observers) {
+        observer->OnItemsRemoved(indices, countBefore);
     }
 }
 

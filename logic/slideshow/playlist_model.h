@@ -1,6 +1,7 @@
 #pragma once
 // The record streams that the current filter selects, in arrival order, with the filters it
-// replaced. Observers (the views) hear of every addition, removal and clearing while the model's
+// replaced. Observers (the views) hear of every addition, removal (or batch of removals) and
+// clearing while the model's
 // recursive mutex is held; every operation and every view operation holds that mutex for its whole
 // length. GetItem raises core::argument_exception for an index not below the item count.
 #include <memory>
@@ -22,6 +23,9 @@ public:
     virtual void OnItemAdded(const std::shared_ptr<RecordStream>& stream, int index) = 0;
     virtual void OnItemRemoving(const std::shared_ptr<RecordStream>& stream, int index) = 0;
     virtual void OnItemRemoved(const std::shared_ptr<RecordStream>& stream, int index) = 0;
+    // Several items went at once (RemoveRecords): their indices among the items before, in
+    // ascending order, and how many items there were; the items hold the rest already.
+    virtual void OnItemsRemoved(const std::vector<int>& indices, int countBefore) = 0;
     virtual void OnClearing() = 0;
     virtual void OnCleared() = 0;
 
@@ -41,6 +45,9 @@ public:
     void RestorePreviousFilter();
     void AddRecord(const std::shared_ptr<Record>& record);
     void RemoveRecord(const std::shared_ptr<Record>& record);
+    // The items of these records go in one pass, told to the observers once (OnItemsRemoved);
+    // the views end as they would after a RemoveRecord for each.
+    void RemoveRecords(const std::vector<std::shared_ptr<Record>>& records);
     void InsertItem(const std::shared_ptr<RecordStream>& stream);
     void RemoveItem(const std::shared_ptr<RecordStream>& stream);
     void ClearItems();

@@ -33,9 +33,11 @@ bool IsOwn(const std::shared_ptr<RecordStream>& stream, const std::wstring& uid)
     return record && record->IsOwnedBy(uid);
 }
 
-// Drops every entry equal to the removed index and renumbers those above it; a position into the
-// list follows its entry (or the next one kept when its own entry went).
-void DropIndex(std::vector<int>& list, int removed, std::size_t* position = nullptr) {
+// Drops every entry of a removed item (newIndex -1) and renumbers the others through newIndex (a
+// negative entry stays, one past newIndex moves down by all `removed`). A position into the list
+// follows its entry (or the next one kept when its own entry went).
+void DropIndices(std::vector<int>& list, const std::vector<int>& newIndex, int removed,
+                 std::size_t* position = nullptr) {
     std::vector<int> kept;
     kept.reserve(list.size());
     std::size_t moved = list.size();
@@ -43,8 +45,13 @@ void DropIndex(std::vector<int>& list, int removed, std::size_t* position = null
         if (position && i == *position) {
             moved = kept.size();
         }
-        if (list[i] != removed) {
-            kept.push_back(list[i] > removed ? list[i] - 1 : list[i]);
+        const int entry = list[i];
+        const auto at = static_cast<std::size_t>(entry);
+        const int renumbered = entry < 0              ? entry
+                               : at < newIndex.size() ? newIndex[at]
+                                                      : entry - removed;
+        if (renumbered >= 0) {
+            kept.push_back(renumbered);
         }
     }
     if (position) {
@@ -238,6 +245,22 @@ void PlaylistRandomView::OnItemAdded(const std::shared_ptr<RecordStream>& stream
 }
 
 void PlaylistRandomView::OnItemRemoved(const std::shared_ptr<RecordStream>& /*stream*/, int index) {
+    OnItemsRemoved({index}, index + 1);
+}
+
+void PlaylistRandomView::OnItemsRemoved(const std::vector<int>& indices, int countBefore) {
+    std::vector<int> newIndex(static_cast<std::size_t>(std::max(countBefore, 0)));
+    int removed = 0;
+    for (std::size_t index = 0; index < newIndex.size(); ++index) {
+        const bool gone = static_cast<std::size_t>(removed) < indices.size() &&
+                          indices[static_cast<std::size_t>(removed)] == static_cast<int>(index);
+        removed += gone ? 1 : 0;
+        newIndex[index] = gone ? -1 : static_cast<int>(index) - removed;
+    }
+    DropItems(newIndex, removed);
+}
+
+void PlaylistRandomView::DropItems(const std::vector<int>& newIndex, int removed) {
     const auto model = Lock();
     if (!model || model->GetItemCount() == 0) {
         History.clear();
@@ -247,9 +270,9 @@ void PlaylistRandomView::OnItemRemoved(const std::shared_ptr<RecordStream>& /*st
         AnchorEntry = 0;
         return;
     }
-    DropIndex(History, index, &CurrentEntry);
-    DropIndex(Mine, index);
-    DropIndex(Others, index);
+    DropIndices(History, newIndex, removed, &CurrentEntry);
+    DropIndices(Mine, newIndex, removed);
+    DropIndices(Others, newIndex, removed);
     Reanchor();
 }
 

@@ -31,6 +31,7 @@ public:
     void OnItemAdded(const std::shared_ptr<RecordStream>& stream, int index) override;
     void OnItemRemoving(const std::shared_ptr<RecordStream>& /*stream*/, int /*index*/) override {}
     void OnItemRemoved(const std::shared_ptr<RecordStream>& stream, int index) override;
+    void OnItemsRemoved(const std::vector<int>& indices, int countBefore) override;
     void OnClearing() override {}
     void OnCleared() override;
 
@@ -51,6 +52,10 @@ private:
     void Trim();
     void Reanchor();
     std::size_t FindInHistory(int index) const;
+    // Every list drops the entries of the `removed` items gone and renumbers the rest (newIndex:
+    // each old index's new one, -1 for a removed item); the current entry follows its slide or
+    // the next one kept. The lists are emptied when the model is.
+    void DropItems(const std::vector<int>& newIndex, int removed);
     static std::size_t Distance(std::size_t a, std::size_t b) { return a > b ? a - b : b - a; }
 
     std::vector<int> History;

@@ -137,6 +137,13 @@ void PlaylistOrderedView::OnItemRemoved(const std::shared_ptr<RecordStream>& /*s
     OnItemAdded(nullptr, 0);
 }
 
+void PlaylistOrderedView::OnItemsRemoved(const std::vector<int>& /*indices*/, int countBefore) {
+    // The place is kept, clamped to the last item, as after one removal at a time.
+    const auto model = Lock();
+    Remember(countBefore);
+    Restore(model ? model->GetItemCount() : 0);
+}
+
 void PlaylistOrderedView::OnClearing() {
     OnItemAdding(nullptr, 0);
 }

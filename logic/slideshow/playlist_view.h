@@ -75,6 +75,7 @@ public:
     void OnItemAdded(const std::shared_ptr<RecordStream>& stream, int index) override;
     void OnItemRemoving(const std::shared_ptr<RecordStream>& stream, int index) override;
     void OnItemRemoved(const std::shared_ptr<RecordStream>& stream, int index) override;
+    void OnItemsRemoved(const std::vector<int>& indices, int countBefore) override;
     void OnClearing() override;
     void OnCleared() override;
 

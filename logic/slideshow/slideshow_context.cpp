@@ -92,13 +92,23 @@ void SlideshowContext::AddRecord(const std::shared_ptr<Record>& record) {
 }
 
 void SlideshowContext::RemoveRecord(const std::shared_ptr<Record>& record) {
+    RemoveRecords({record});
+}
+
+void SlideshowContext::RemoveRecords(const std::vector<std::shared_ptr<Record>>& records) {
+    if (records.empty()) {
+        return;
+    }
     if (Playlist) {
-        Playlist->GetModel()->RemoveRecord(record);
+        Playlist->GetModel()->RemoveRecords(records);
         InvalidateScenesSoon();
     }
-    // Also a photo the filter does not select may be on screen still (or awaited).
+    // Also a photo the filter does not select may be on screen still (or awaited); the scene
+    // hears of each once the playlist holds none of them, so it moves on to a kept one.
     if (const auto scene = GetScene()) {
-        scene->OnRecordRemoved(record);
+        for (const auto& record : records) {
+            scene->OnRecordRemoved(record);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "logic/account/context/slideshow_state.h"
 #include "logic/slideshow/playlist.h"
@@ -37,6 +38,7 @@ public:
     bool HasPlaylist() const override { return Playlist != nullptr; }
     void AddRecord(const std::shared_ptr<Record>& record) override;
     void RemoveRecord(const std::shared_ptr<Record>& record) override;
+    void RemoveRecords(const std::vector<std::shared_ptr<Record>>& records) override;
     void SetPlaylistOrder(int order) override;
     void SetPhotoFrequency(int frequency) override;
 

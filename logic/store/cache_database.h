@@ -87,6 +87,9 @@ public:
     // `wait`, when given, as for TrySaveRecords.
     bool RemoveRecords(const std::vector<std::shared_ptr<Record>>& records,
                        std::optional<std::chrono::milliseconds> wait = std::nullopt);
+    // Removes the records of the lists `next` hands out, in one transaction, as SaveRecordsFrom
+    // saves them.
+    bool RemoveRecordsFrom(const RecordSource& next);
     bool RemoveRecord(const std::shared_ptr<Record>& record);
     bool SetRecordGuid(const std::wstring& oldGuid, const std::wstring& newGuid);
     bool LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out);
@@ -186,6 +189,8 @@ private:
 
     // owners caches the owners' row ids (-1: not stored) for one transaction.
     void SaveRecord(const Record& record, std::map<std::wstring, int>& owners);
+    // Deletes the rows of each record's guid (its streams, attributes and upload job with it).
+    void DeleteRecordRows(const std::vector<std::shared_ptr<Record>>& records);
     // The steps of SaveRecord. `added`: the record's row was made in this call. InsertRecordRow
     // gives the new row's id, or -1 (nothing written) when the owner is not stored.
     int InsertRecordRow(const Record& record, const std::string& guid,

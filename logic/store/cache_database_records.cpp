@@ -128,26 +128,35 @@ void CacheDB::SaveUploadJob(const Record& record, int recordId, bool added) {
     }
 }
 
+void CacheDB::DeleteRecordRows(const std::vector<std::shared_ptr<Record>>& records) {
+    for (const auto& record : records) {
+        if (!record) {
+            continue;
+        }
+        const int recordId = QueryId(CacheSql::GetRecordId, core::wide_to_utf8(record->GetGuid()));
+        if (recordId == -1) {
+            continue;
+        }
+        Execute(CacheSql::DeleteRecordAttributes, recordId);
+        Execute(CacheSql::DeleteRecordStreams, recordId);
+        // The pending-upload row goes whatever the record in memory says.
+        Execute(CacheSql::DeleteUploadJob, recordId);
+        Execute(CacheSql::DeleteRecord, recordId);
+    }
+}
+
 bool CacheDB::RemoveRecords(const std::vector<std::shared_ptr<Record>>& records,
                             std::optional<std::chrono::milliseconds> wait) {
-    const auto remove = [&] {
-        for (const auto& record : records) {
-            if (!record) {
-                continue;
-            }
-            const int recordId =
-                QueryId(CacheSql::GetRecordId, core::wide_to_utf8(record->GetGuid()));
-            if (recordId == -1) {
-                continue;
-            }
-            Execute(CacheSql::DeleteRecordAttributes, recordId);
-            Execute(CacheSql::DeleteRecordStreams, recordId);
-            // The pending-upload row goes whatever the record in memory says.
-            Execute(CacheSql::DeleteUploadJob, recordId);
-            Execute(CacheSql::DeleteRecord, recordId);
+    return RunChecked(
+               Access::Write, [&] { DeleteRecordRows(records); }, wait) == Failure::None;
+}
+
+bool CacheDB::RemoveRecordsFrom(const RecordSource& next) {
+    return Run(Access::Write, [&] {
+        for (auto records = next(); !records.empty(); records = next()) {
+            DeleteRecordRows(records);
         }
-    };
-    return RunChecked(Access::Write, remove, wait) == Failure::None;
+    });
 }
 
 bool CacheDB::RemoveRecord(const std::shared_ptr<Record>& record) {

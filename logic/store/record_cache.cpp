@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 
@@ -43,9 +44,15 @@ RecordCache::RecordIndex::const_iterator RecordCache::Locate(const Record& recor
         }
         // Two equal records (a guid given to a record after another of that guid came): the one
         // earlier in its owner's list, as a scan of the list finds it.
+        // Only records still indexed count: RemoveAll takes them from the lists after the index.
+        const auto indexed = [&](const std::shared_ptr<Record>& cached) {
+            return std::any_of(first, last,
+                               [&](const auto& entry) { return entry.second == cached; });
+        };
         const RecordList& list = Records.at(record.GetOwner());
-        const auto earliest = std::find_if(list.begin(), list.end(),
-                                           [&](const auto& cached) { return *cached == record; });
+        const auto earliest = std::find_if(list.begin(), list.end(), [&](const auto& cached) {
+            return *cached == record && indexed(cached);
+        });
         for (auto entry = first; entry != last; ++entry) {
             if (entry->second == *earliest) {
                 return entry;
@@ -82,6 +89,34 @@ bool RecordCache::Remove(const std::shared_ptr<Record>& record) {
     RecordList& list = Records[cached->GetOwner()];
     list.erase(std::find(list.begin(), list.end(), cached));
     return true;
+}
+
+RecordCache::RecordList RecordCache::RemoveAll(const RecordList& records) {
+    RecordList removed;
+    std::unordered_set<const Record*> gone;
+    std::set<std::wstring, Utf16Less> owners;
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    for (const auto& record : records) {
+        if (!record) {
+            continue;
+        }
+        const auto found = Locate(*record);
+        if (found == Index.end()) {
+            continue;
+        }
+        removed.push_back(found->second);
+        gone.insert(found->second.get());
+        owners.insert(found->second->GetOwner());
+        Index.erase(found);
+    }
+    for (const auto& owner : owners) {
+        RecordList& list = Records[owner];
+        list.erase(
+            std::remove_if(list.begin(), list.end(),
+                           [&](const auto& cached) { return gone.count(cached.get()) != 0; }),
+            list.end());
+    }
+    return removed;
 }
 
 std::shared_ptr<Record> RecordCache::Find(const std::shared_ptr<Record>& record) const {

@@ -6,8 +6,9 @@
 // One recursive mutex guards the map, so the job worker and the user-interface thread may use a
 // cache at once. Missing or duplicate records are reported by the result; nothing is logged.
 // Records are found by an index of their owner and guid, so adding an account's photos costs
-// their number; a cached record's guid changes through SetGuid only, and its owner, gallery and
-// type do not change while it is cached.
+// their number, and removing k of them costs k and one pass over their owners' lists; a cached
+// record's guid changes through SetGuid only, and its owner, gallery and type do not change while
+// it is cached.
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -60,6 +61,9 @@ public:
     // False, and the list is unchanged, when an equal record of that owner is cached.
     virtual bool Add(const std::shared_ptr<Record>& record);
     virtual bool Remove(const std::shared_ptr<Record>& record);
+    // Removes what Remove would, record after record, in one pass over each owner's list: the
+    // cached records removed, in the order of the arguments that found them.
+    RecordList RemoveAll(const RecordList& records);
     // The cached record equal to the argument, or a new EmptyRecord.
     virtual std::shared_ptr<Record> Find(const std::shared_ptr<Record>& record) const;
     // Gives the record another guid, and the cache finds it by that one when it holds it.

@@ -142,6 +142,60 @@ TEST(RecordCache, ARecordGivenAnotherGuidIsFoundByIt) {
     EXPECT_TRUE(cache.Find(stranger)->IsEmpty());
 }
 
+// Several records removed at once leave the cache as removing them one after another does: the
+// rest in order, every owner's list, the records found by the arguments (an equal copy, an
+// argument twice, one not held, the two records that share a guid) answered in the arguments'
+// order.
+TEST(RecordCache, RemoveAllIsRemoveRecordAfterRecord) {
+    const auto fill = [](Logic::RecordCache& cache) {
+        std::vector<std::shared_ptr<Logic::Record>> held;
+        for (const wchar_t* owner : {L"me", L"you"}) {
+            for (int n = 0; n < 6; ++n) {
+                held.push_back(CachedPhoto(owner, L"/p/" + std::to_wstring(n)));
+                EXPECT_TRUE(cache.Add(held.back()));
+            }
+        }
+        cache.SetGuid(held[4], L"/p/1");  // two of "me" share "/p/1" now; held[1] came first
+        return held;
+    };
+    Logic::RecordCache batch(L"me", L"/media");
+    Logic::RecordCache single(L"me", L"/media");
+    const auto held = fill(batch);
+    const auto twins = fill(single);
+    const auto arguments = [](const std::vector<std::shared_ptr<Logic::Record>>& records) {
+        return std::vector<std::shared_ptr<Logic::Record>>{CachedPhoto(L"me", L"/p/1"),
+                                                           records[11],
+                                                           CachedPhoto(L"me", L"/p/1"),
+                                                           records[0],
+                                                           records[0],
+                                                           CachedPhoto(L"me", L"/p/9"),
+                                                           records[7],
+                                                           nullptr};
+    };
+    const auto removed = batch.RemoveAll(arguments(held));
+    for (const auto& record : arguments(twins)) {
+        single.Remove(record);
+    }
+    const std::vector<std::shared_ptr<Logic::Record>> expected = {held[1], held[11], held[4],
+                                                                  held[0], held[7]};
+    EXPECT_EQ(removed, expected);
+    const auto guidsOf = [](const std::vector<std::shared_ptr<Logic::Record>>& records) {
+        std::vector<std::wstring> guids;
+        for (const auto& record : records) {
+            guids.push_back(record->GetGuid());
+        }
+        return guids;
+    };
+    for (const wchar_t* owner : {L"me", L"you"}) {
+        EXPECT_EQ(guidsOf(batch.CopyRecordsOf(owner)), guidsOf(single.CopyRecordsOf(owner)));
+    }
+    EXPECT_EQ(batch.CopyRecordsOf(L"me"),
+              (std::vector<std::shared_ptr<Logic::Record>>{held[2], held[3], held[5]}));
+    EXPECT_TRUE(batch.Find(CachedPhoto(L"me", L"/p/1"))->IsEmpty());
+    EXPECT_EQ(batch.Find(CachedPhoto(L"you", L"/p/0")), held[6]);
+    EXPECT_TRUE(batch.RemoveAll({}).empty());
+}
+
 // Many records of one owner sharing a long guid prefix, added and partly removed: each is found,
 // and the list keeps its order.
 TEST(RecordCache, ManyRecordsOfOneOwner) {

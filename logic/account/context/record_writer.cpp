@@ -7,6 +7,14 @@
 namespace Logic {
 
 bool ShortTransactions::Write(const CacheDB::RecordSource& source) {
+    return Run(source, &CacheDB::SaveRecordsFrom);
+}
+
+bool ShortTransactions::Remove(const CacheDB::RecordSource& source) {
+    return Run(source, &CacheDB::RemoveRecordsFrom);
+}
+
+bool ShortTransactions::Run(const CacheDB::RecordSource& source, Transaction transaction) {
     bool saved = true;
     for (;;) {
         auto first = source();
@@ -23,29 +31,43 @@ bool ShortTransactions::Write(const CacheDB::RecordSource& source) {
         }
         const auto began = now;
         bool given = false;
-        saved = Database.SaveRecordsFrom([&]() -> std::vector<std::shared_ptr<Record>> {
-            if (!std::exchange(given, true)) {
-                return std::move(first);
-            }
-            if (Clock::now() - began >= ShortTransaction) {
-                return {};
-            }
-            return source();
-        }) && saved;
+        saved = (Database.*transaction)([&]() -> std::vector<std::shared_ptr<Record>> {
+                    if (!std::exchange(given, true)) {
+                        return std::move(first);
+                    }
+                    if (Clock::now() - began >= ShortTransaction) {
+                        return {};
+                    }
+                    return source();
+                }) &&
+                saved;
         LastEnded = Clock::now();
     }
 }
 
-bool SaveInShortTransactions(CacheDB& database,
-                             const std::vector<std::shared_ptr<Record>>& records) {
-    std::size_t from = 0;
-    return ShortTransactions(database).Write([&] {
+namespace {
+
+// Hands out the records a share at a time.
+CacheDB::RecordSource SharesOf(const std::vector<std::shared_ptr<Record>>& records) {
+    return [&records, from = std::size_t{0}]() mutable {
         const std::size_t count = std::min(ShortTransactions::Share, records.size() - from);
         const auto begin = records.begin() + static_cast<std::ptrdiff_t>(from);
         from += count;
         return std::vector<std::shared_ptr<Record>>(begin,
                                                     begin + static_cast<std::ptrdiff_t>(count));
-    });
+    };
+}
+
+}  // namespace
+
+bool SaveInShortTransactions(CacheDB& database,
+                             const std::vector<std::shared_ptr<Record>>& records) {
+    return ShortTransactions(database).Write(SharesOf(records));
+}
+
+bool RemoveInShortTransactions(CacheDB& database,
+                               const std::vector<std::shared_ptr<Record>>& records) {
+    return ShortTransactions(database).Remove(SharesOf(records));
 }
 
 RecordWriter::RecordWriter(std::shared_ptr<CacheDB> database) : Database(std::move(database)) {}

@@ -23,7 +23,8 @@
 
 namespace Logic {
 
-// Writes what a source hands out (a few hundred records a call; empty: nothing more now) in
+// Writes (or removes) what a source hands out (a few hundred records a call; empty: nothing more
+// now) in
 // transactions of about ShortTransaction, each committed as soon as the source has nothing more;
 // once the store has been held for ShortTransaction with gaps shorter than Breather, it is left
 // free for Breather before the next. One object per writing thread; failures are reported.
@@ -38,8 +39,13 @@ public:
     explicit ShortTransactions(CacheDB& database) : Database(database) {}
     // Writes until the source has nothing more; false when a save failed.
     bool Write(const CacheDB::RecordSource& source);
+    // Removes the source's records from the store in the same transactions.
+    bool Remove(const CacheDB::RecordSource& source);
 
 private:
+    using Transaction = bool (CacheDB::*)(const CacheDB::RecordSource&);
+    bool Run(const CacheDB::RecordSource& source, Transaction transaction);
+
     CacheDB& Database;
     std::optional<Clock::time_point> LastEnded;
     Clock::time_point HeldSince{};
@@ -82,5 +88,9 @@ private:
 // when a save failed.
 bool SaveInShortTransactions(CacheDB& database,
                              const std::vector<std::shared_ptr<Record>>& records);
+// Removes the records from the store in such transactions, on the calling thread: false when a
+// removal failed.
+bool RemoveInShortTransactions(CacheDB& database,
+                               const std::vector<std::shared_ptr<Record>>& records);
 
 }  // namespace Logic

@@ -46,6 +46,12 @@ SlideshowFactory& Factory() {
 
 ISlideshowState::~ISlideshowState() = default;
 
+void ISlideshowState::RemoveRecords(const std::vector<std::shared_ptr<Record>>& records) {
+    for (const auto& record : records) {
+        RemoveRecord(record);
+    }
+}
+
 void SetSlideshowFactory(SlideshowFactory factory) {
     std::lock_guard<std::mutex> guard(FactoryLock());
     Factory() = std::move(factory);

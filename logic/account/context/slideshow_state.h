@@ -7,6 +7,7 @@
 // the thread that calls them and guard their own state; nothing here throws on its own account.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
@@ -57,6 +58,8 @@ public:
     // The playlist model's record list; nothing without a playlist or model.
     virtual void AddRecord(const std::shared_ptr<Record>& record) = 0;
     virtual void RemoveRecord(const std::shared_ptr<Record>& record) = 0;
+    // Removes several at once; a holder that has no batch form removes them one at a time.
+    virtual void RemoveRecords(const std::vector<std::shared_ptr<Record>>& records);
     // Reconfigures the playlist with the new value and the other one its view records.
     virtual void SetPlaylistOrder(int order) = 0;
     virtual void SetPhotoFrequency(int frequency) = 0;

@@ -127,6 +127,11 @@ public:
     // False when nothing was saved although asked (an empty reference, no cache, a failed save).
     bool AddRecords(const RecordList& records, bool save);
     bool RemoveRecord(const std::shared_ptr<Record>& record);
+    // Removes the records from the cache, the counts and the playlist at once, and from the store
+    // in short transactions (the store is not held while anything else is waited for): the cost
+    // is their number and one pass over the lists they leave. Answers the cached records removed,
+    // in the arguments' order; the store drops every argument's rows, also one not cached.
+    RecordList RemoveRecords(const RecordList& records);
     // The owner's whole photo list as the service gave it: the owner's photos held here that it
     // no longer names (deleted, or no longer shared) are removed. Gallery photos and photos
     // waiting for their upload are not on such a list and stay. Answers the records removed.

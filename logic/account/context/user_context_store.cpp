@@ -1,6 +1,8 @@
 // The account context's friends, galleries, records and notifications.
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "logic/account/context/record_cache_provider.h"
@@ -64,9 +66,11 @@ bool UserContext::RemoveFriend(const Friend& value) {
         return false;
     }
     RecordStreamAutoFilter filter(value.Name, RecordStreamType::Original, 0, Provider);
+    RecordList records;
     for (const auto& stream : GetRecordStreams(filter)) {
-        RemoveRecord(stream->GetParent());
+        records.push_back(stream->GetParent());
     }
+    RemoveRecords(records);
     return Friends->Remove(value);
 }
 
@@ -123,12 +127,14 @@ bool UserContext::RemoveGalleryRecords(const std::shared_ptr<Gallery>& gallery) 
     }
     // A gallery's photos carry its title as owner; only those of this gallery id go.
     RecordStreamAutoFilter filter(gallery->Title, RecordStreamType::Original, 0, Provider);
+    RecordList records;
     for (const auto& stream : GetRecordStreams(filter)) {
-        const auto record = stream->GetParent();
+        auto record = stream->GetParent();
         if (record->GetGlid() == gallery->Id) {
-            RemoveRecord(record);
+            records.push_back(std::move(record));
         }
     }
+    RemoveRecords(records);
     return true;
 }
 
@@ -277,12 +283,20 @@ bool UserContext::FlushDeferredSaves() {
 }
 
 bool UserContext::RemoveRecord(const std::shared_ptr<Record>& record) {
-    if (!record || !Records || !Slideshow) {
-        return false;
+    return record && !RemoveRecords({record}).empty();
+}
+
+UserContext::RecordList UserContext::RemoveRecords(const RecordList& given) {
+    RecordList records;
+    std::copy_if(given.begin(), given.end(), std::back_inserter(records),
+                 [](const auto& record) { return record != nullptr; });
+    if (records.empty() || !Records || !Slideshow) {
+        return {};
     }
-    const bool removed = Records->Remove(record);
-    if (removed) {
-        if (record->IsOwnedBy(GetUid()) && !record->IsUploadPending()) {
+    const RecordList removed = Records->RemoveAll(records);
+    const std::wstring uid = GetUid();
+    for (const auto& record : removed) {
+        if (record->IsOwnedBy(uid) && !record->IsUploadPending()) {
             std::lock_guard<std::recursive_mutex> guard(StateLock);
             if (Profile && Profile->Uploaded > 0) {
                 --Profile->Uploaded;
@@ -291,33 +305,38 @@ bool UserContext::RemoveRecord(const std::shared_ptr<Record>& record) {
         if (Friends) {
             Friends->AddPhotoCount(record->GetOwner(), -1);
         }
-        if (Slideshow->HasPlaylist()) {
-            Slideshow->RemoveRecord(record);
-        }
     }
-    CacheDatabase->RemoveRecord(record);
+    if (!removed.empty() && Slideshow->HasPlaylist()) {
+        Slideshow->RemoveRecords(removed);
+    }
+    if (records.size() == 1) {
+        CacheDatabase->RemoveRecord(records.front());
+    } else {
+        RemoveInShortTransactions(*CacheDatabase, records);
+    }
     return removed;
 }
 
 UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
                                                     const RecordList& listed) {
-    RecordList removed;
     if (!Records || owner.empty()) {
-        return removed;
+        return {};
     }
-    std::set<std::wstring> names;
+    std::unordered_set<std::wstring> names;
+    names.reserve(listed.size());
     for (const auto& record : listed) {
         if (record) {
             names.insert(record->GetGuid());
         }
     }
+    RecordList unlisted;
     for (const auto& record : Records->CopyRecordsOf(owner)) {
         if (record && record->GetGlid().empty() && !record->IsUploadPending() &&
-            names.count(record->GetGuid()) == 0 && RemoveRecord(record)) {
-            removed.push_back(record);
+            names.count(record->GetGuid()) == 0) {
+            unlisted.push_back(record);
         }
     }
-    return removed;
+    return RemoveRecords(unlisted);
 }
 
 void UserContext::NoteAnnounced(const std::wstring& owner, const std::set<std::wstring>& guids) {
