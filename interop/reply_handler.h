@@ -34,8 +34,8 @@ namespace Interop {
 // of its own: what one listing of 200,000 real photos takes, with room to spare.
 constexpr std::size_t kReplyValuesBudget = 448U * 1024U * 1024U;
 // What all the replies of one sign-in may hand over together (ValuesBudget): an account of
-// 200,000 real photos with their descriptions, and a few friends of its size.
-constexpr std::size_t kSignInValuesBudget = 768U * 1024U * 1024U;
+// 200,000 real photos with their descriptions, whose client peaks at about 1 GiB.
+constexpr std::size_t kSignInValuesBudget = 1536U * 1024U * 1024U;
 // What one element handed to a reader costs besides its characters: an item, about what its
 // object takes in memory with the block that shares it; a child, about a map entry.
 constexpr std::size_t kReplyItemCost = 512;

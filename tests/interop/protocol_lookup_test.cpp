@@ -22,7 +22,7 @@ namespace {
 using Interop::Media;
 using Interop::MediaRequest;
 
-std::shared_ptr<Media> photo(const std::wstring& guid, const std::wstring& lid = L"") {
+std::shared_ptr<Media> KeyedPhoto(const std::wstring& guid, const std::wstring& lid = L"") {
     auto media = std::make_shared<Media>(Interop::MediaMimeType::Photo());
     media->SetGuid(guid);
     media->SetLid(lid);
@@ -81,7 +81,7 @@ TEST(Lookups, AnswerTheFirstExactMatchInOrderAndNoneFails) {
     for (const auto& one : cases) {
         MediaRequest::Collection items;
         for (const auto& guid : one.guids) {
-            items.push_back(guid ? photo(*guid) : nullptr);
+            items.push_back(guid ? KeyedPhoto(*guid) : nullptr);
         }
         const MediaRequest request(L"t", items);
         SCOPED_TRACE(core::wide_to_utf8(one.wanted));
@@ -93,13 +93,13 @@ TEST(Lookups, AnswerTheFirstExactMatchInOrderAndNoneFails) {
 }
 
 TEST(Lookups, FollowItemsAddedBetweenLookupsAndKeepEachKeyApart) {
-    auto first = photo(L"g1", L"l1");
+    auto first = KeyedPhoto(L"g1", L"l1");
     MediaRequest request(L"t", {first});
     EXPECT_EQ(position_of(request, L"g2"), std::nullopt);
-    auto second = photo(L"g2", L"g1");  // its lid is the other's guid
+    auto second = KeyedPhoto(L"g2", L"g1");  // its lid is the other's guid
     request.AddMedia(second);
     EXPECT_EQ(request.FindByGuid(L"g2"), second);
-    request.AddMedia(photo(L"g2"));  // a later equal key does not take the place
+    request.AddMedia(KeyedPhoto(L"g2"));  // a later equal key does not take the place
     EXPECT_EQ(request.FindByGuid(L"g2"), second);
     EXPECT_EQ(request.FindByGuid(L"g1"), first);
     EXPECT_EQ(request.FindByLid(L"g1"), second);
@@ -126,7 +126,7 @@ TEST(Lookups, AgreeWithAScanAcrossManyKeysSharingALongPrefix) {
         for (int n = static_cast<int>(items.size()); n < end; ++n) {
             // Every seventh item repeats an earlier key.
             const std::wstring guid = prefix + std::to_wstring(n % 7 == 6 ? n / 2 : n);
-            auto media = photo(guid);
+            auto media = KeyedPhoto(guid);
             items.push_back(media);
             request.AddMedia(media);
             firsts.emplace(guid, items.size() - 1);
@@ -154,9 +154,9 @@ std::shared_ptr<Interop::MediaResponse> read(const Interop::MediaReplyShape& sha
 // Through the readers: a description goes to the first media of its guid; a viewed media the
 // request lacks is made once, and its second answer finds it.
 TEST(Lookups, RepliesReachTheFirstMediaOfTheirKey) {
-    auto a = photo(L"g1");
-    auto b = photo(L"g");
-    auto c = photo(L"g1");
+    auto a = KeyedPhoto(L"g1");
+    auto b = KeyedPhoto(L"g");
+    auto c = KeyedPhoto(L"g1");
     read(Interop::MediaReplies::Description, {a, b, c},
          "<get-description-response><media guid='g1' status='success'><description>one"
          "</description></media><media guid='g' status='success'><description>two"
@@ -165,7 +165,7 @@ TEST(Lookups, RepliesReachTheFirstMediaOfTheirKey) {
     EXPECT_EQ(b->GetDescription(), L"two");
     EXPECT_EQ(c->GetDescription(), L"");
 
-    auto viewed = photo(L"v");
+    auto viewed = KeyedPhoto(L"v");
     const auto result =
         read(Interop::MediaReplies::ViewMedia, {viewed},
              "<r><media mime-type='photo' guid='w'><ticket type='thumb'>u1</ticket></media>"
