@@ -220,8 +220,8 @@ void LumivaleTaskbar::UpdateStatus() {
         }
     }
     const auto model = model_.lock();
-    SetIcon(OfflineIcon, QString::fromWCharArray(model ? Logic::NotConnectedText(*model, OfflineTip)
-                                                       : OfflineTip));
+    SetIcon(OfflineIcon, QString::fromStdWString(model ? Logic::NotConnectedText(*model, OfflineTip)
+                                                       : std::wstring(OfflineTip)));
 }
 
 bool LumivaleTaskbar::RequireAccount() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The icon in the desktop's notification area with its menu (menu 156) and the four pop-ups.
 // The icon and tip tell online/offline, signed in and new notifications (icons 163, 108, 173),
-// and, offline, why when the service's identity could not be verified (connection_text.h);
+// and, offline or signed out, why when the service's identity could not be verified or the last
+// sign-in stopped on a photo list refused for its size (connection_text.h);
 // the menu swaps "Sign In" and "Sign Out" in place, grays what needs an account while signed out
 // and what needs start-up until it has run. A double click (or "Open Lumivale") restores the main
 // window. Without a tray host the menu still exists (its state is kept) but no icon is shown.

@@ -57,6 +57,16 @@ void ProviderModel::SetUnverified() {
     Fire(Logic::Event::ConnectionStateChangedEvent(false));
 }
 
+void ProviderModel::SetSignInRefusal(const std::wstring& text) {
+    const std::lock_guard<std::mutex> guard(refusalLock_);
+    signInRefusal_ = text;
+}
+
+std::wstring ProviderModel::GetSignInRefusal() const {
+    const std::lock_guard<std::mutex> guard(refusalLock_);
+    return signInRefusal_;
+}
+
 void ProviderModel::ProcessNotifyEvent(const Logic::NotifyEvent& event) {
     if (auto context = context_.Get()) {
         context->AddNotifyEvent(event);

@@ -7,6 +7,8 @@
 // on its own account. Each program derives its own model with what only it has.
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context_slot.h"
@@ -63,6 +65,8 @@ public:
     bool IsUnverified() const override {
         return unverified_.load();
     }
+    void SetSignInRefusal(const std::wstring& text) override;
+    std::wstring GetSignInRefusal() const override;
     void RenderPaused();
     void RenderResumed();
     void OnRecordStreamReady(const std::shared_ptr<Logic::RecordStream>& stream);
@@ -76,6 +80,8 @@ protected:
     Logic::UserContextSlot context_;
     std::atomic<bool> connected_{true};
     std::atomic<bool> unverified_{false};
+    mutable std::mutex refusalLock_;
+    std::wstring signInRefusal_;
 
 private:
     template <class Change>

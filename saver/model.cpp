@@ -3,9 +3,11 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "engine/graphics/scene_manager.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/slideshow_state.h"
 #include "logic/account/context/user_context.h"
 #include "logic/slideshow/scene.h"
+#include "logic/slideshow/scene_message.h"
 
 namespace Saver {
 namespace {
@@ -38,9 +40,18 @@ void Model::SetSceneType(int type) {
     SetScene(BuildScene(type));
 }
 
-std::shared_ptr<Logic::IScene> Model::BuildScene(int type) {
-    return Logic::CreateScene(type, std::weak_ptr<Logic::IRecordCacheProvider>(), 164, 136,
-                              MainImage(type), 139);
+std::shared_ptr<Logic::IScene> Model::BuildScene(int type) const {
+    auto scene = Logic::CreateScene(type, std::weak_ptr<Logic::IRecordCacheProvider>(), 164, 136,
+                                    MainImage(type), 139);
+    // The reason's message says the reason of the moment: the certificate, or why the sign-in
+    // stopped.
+    if (const auto message = std::dynamic_pointer_cast<Logic::SceneMessage>(scene);
+        message && type == 6) {
+        if (const std::wstring reason = Logic::NotConnectedReason(*this); !reason.empty()) {
+            message->SetText(reason);
+        }
+    }
+    return scene;
 }
 
 bool Model::ShowSceneTypeAgain() {

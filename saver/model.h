@@ -1,7 +1,8 @@
 #pragma once
 // The screensaver's provider: the provider both programs share (event bus, account context,
 // connection flag, slideshow reach) plus the choice of the screensaver's own scenes (welcome,
-// "sign in" and "connect" messages). It has no update context: the two update operations throw
+// "sign in" and "connect" messages, and the message of why the service is not in use or the
+// sign-in stopped). It has no update context: the two update operations throw
 // E_NOTIMPL as a long. SetSceneType runs on the window's thread; the rest as the shared model.
 #include <memory>
 
@@ -42,7 +43,7 @@ public:
 
 private:
     // A new scene of that screensaver type.
-    static std::shared_ptr<Logic::IScene> BuildScene(int type);
+    std::shared_ptr<Logic::IScene> BuildScene(int type) const;
 
     int sceneType_ = 0;
 };

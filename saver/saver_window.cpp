@@ -38,7 +38,8 @@ using Engine::Graphics::Render::SceneManager;
 constexpr int SignInMessageScene = 3;
 constexpr int ConnectMessageScene = 4;
 constexpr int WelcomeScene = 5;
-constexpr int UnverifiedMessageScene = 6;
+// Why the service is not in use or the sign-in stopped (connection_text.h).
+constexpr int ReasonMessageScene = 6;
 
 // The mouse may drift this far from where it was at creation, on each axis.
 constexpr int MouseSlack = 4;
@@ -299,10 +300,10 @@ void LVSaverWindow::OnEvent(const Logic::Event::ConnectionStateChangedEvent& eve
     }
     if (!event.GetIsConnected()) {
         // A service whose certificate did not verify is said to be so, not to be offline.
-        model_->SetSceneType(Logic::NotConnectedReason(*model_) != nullptr ? UnverifiedMessageScene
-                                                                           : ConnectMessageScene);
+        model_->SetSceneType(Logic::NotConnectedReason(*model_).empty() ? ConnectMessageScene
+                                                                        : ReasonMessageScene);
     } else if (model_->GetSceneType() == ConnectMessageScene ||
-               model_->GetSceneType() == UnverifiedMessageScene) {
+               model_->GetSceneType() == ReasonMessageScene) {
         // Back online: the account's slideshow replaces the "connect" message again.
         model_->ShowAccountScene();
     }
@@ -332,9 +333,15 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     if (Repost(event)) {
         return;
     }
-    // The dropped account context took the scene on screen with it, the welcome picture too
-    // when it came up after the context: the picture shown while signing in stays.
-    if (InSaverMode()) {
+    // A sign-in stopped for a reason the user should read shows it. Otherwise the dropped
+    // account context took the scene on screen with it, the welcome picture too when it came up
+    // after the context: the picture shown while signing in stays.
+    if (!InSaverMode()) {
+        return;
+    }
+    if (!model_->GetSignInRefusal().empty()) {
+        model_->SetSceneType(ReasonMessageScene);
+    } else {
         model_->ShowSceneTypeAgain();
     }
 }

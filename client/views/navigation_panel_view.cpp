@@ -169,9 +169,10 @@ void NavigationPanelView::PlaceReason() {
 void NavigationPanelView::ShowConnection(bool connected) {
     offline_ = !connected;
     const auto model = LockModel();
-    const wchar_t* reason = offline_ && model ? Logic::NotConnectedReason(*model) : nullptr;
-    reason_->setText(reason != nullptr ? QString::fromWCharArray(reason) : QString());
-    reason_->setVisible(reason != nullptr);
+    const std::wstring reason =
+        offline_ && model ? Logic::NotConnectedReason(*model) : std::wstring();
+    reason_->setText(QString::fromStdWString(reason));
+    reason_->setVisible(!reason.empty());
     PlaceReason();
     update();
 }

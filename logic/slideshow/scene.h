@@ -119,7 +119,8 @@ private:
 };
 
 // 0 and unknown types: empty. 1 fade, 2 single photo, 3 and 4 message, 5 welcome, 6 the message
-// that the service's identity could not be verified (the screensaver's, for a session).
+// of why the programs are not connected (the screensaver's): it says that the service's identity
+// could not be verified until its owner gives it the reason of the moment (connection_text.h).
 std::shared_ptr<IScene> CreateScene(int type, const std::weak_ptr<IRecordCacheProvider>& provider,
                                     unsigned ownerBackgroundId, unsigned descriptionBackgroundId,
                                     unsigned imageId, unsigned fallbackId);

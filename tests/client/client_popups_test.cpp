@@ -23,11 +23,13 @@
 #include "client/update_context.h"
 #include "client/user_idle.h"
 #include "client_fixture.h"
+#include "core/format.h"
 #include "core/text.h"
 #include "engine/graphics/clock.h"
 #include "engine/graphics/render_center.h"
 #include "logic/account/context/connection_text.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/friend_jobs.h"
 #include "logic/events/events.h"
 #include "logic/store/config_file.h"
@@ -505,7 +507,8 @@ TEST_F(PopupTest, TheUnreadMarkGoesWithTheAccountThatSignsOut) {
 }
 
 // The tip says why the service is not in use when its certificate did not verify, signed in or
-// not, and keeps its own words for a service that cannot be reached.
+// not, and keeps its own words for a service that cannot be reached; signed out after a sign-in
+// stopped for a photo list's size, it says that, online or not, until the next sign-in.
 TEST_F(PopupTest, TheTrayTipSaysWhenTheServiceCouldNotBeVerified) {
     QWidget owner;
     Client::LumivaleTaskbar tray(controller_, model_);
@@ -532,6 +535,18 @@ TEST_F(PopupTest, TheTrayTipSaysWhenTheServiceCouldNotBeVerified) {
         EXPECT_EQ(tray.Tip(), signedIn ? QStringLiteral("Lumivale (Online)")
                                        : QStringLiteral("Lumivale (Offline)"));
     }
+    tray.OnAccountLogOutSucceeded();
+    const std::wstring refusal = core::format(Logic::LogInListTooLargeText, L"a@lumivale.com",
+                                              L"The reply is larger than 64 MiB.");
+    model_->SetSignInRefusal(refusal);
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online);
+        tray.OnConnectionStateChanged(online);
+        EXPECT_EQ(tray.Tip().toStdWString(), refusal);
+    }
+    model_->SetSignInRefusal(L"");
+    tray.OnConnectionStateChanged(true);
+    EXPECT_EQ(tray.Tip(), QStringLiteral("Lumivale (Offline)"));
 }
 
 TEST_F(PopupTest, TrayMenuStates) {

@@ -270,6 +270,11 @@ TEST_F(SignInTest, APhotoListRefusedForItsSizeIsToldWithItsCause) {
     EXPECT_FALSE(provider->GetUserContext());
     EXPECT_EQ(service.requests_to("/xml/1.0/getdescription").size(), 2u)
         << "the account's list and the friend's, read once each";
+    // The same sentence is left for every place that shows the sign-in's state; the next
+    // sign-in, failing for another reason, takes it away.
+    EXPECT_EQ(provider->GetSignInRefusal(), failed[0].GetMessage());
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, "not the password")));
+    EXPECT_EQ(provider->GetSignInRefusal(), L"");
 }
 
 TEST_F(SignInTest, RefusedConnectionsAtTheStartOrMidwayFailOnce) {

@@ -120,6 +120,16 @@ bool RecordingProvider::IsUnverified() const {
     return unverified_;
 }
 
+void RecordingProvider::SetSignInRefusal(const std::wstring& text) {
+    std::lock_guard<std::mutex> guard(lock_);
+    signInRefusal_ = text;
+}
+
+std::wstring RecordingProvider::GetSignInRefusal() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return signInRefusal_;
+}
+
 bool RecordingProvider::Note(const std::wstring& slot) {
     std::function<void()> action;
     bool answer = false;

@@ -87,6 +87,8 @@ public:
     void SetOffline() override;
     void SetUnverified() override;
     bool IsUnverified() const override;
+    void SetSignInRefusal(const std::wstring& text) override;
+    std::wstring GetSignInRefusal() const override;
     void SetOnline() override;
     void ProcessNotifyEvent(const Logic::NotifyEvent& event) override;
     void RemoveNotifyEvent(const Logic::NotifyEvent& event) override;
@@ -134,6 +136,7 @@ private:
         stream_handler_;
     bool connected_ = true;
     bool unverified_ = false;
+    std::wstring signInRefusal_;
     std::shared_ptr<Logic::UserContext> context_;
     std::unique_ptr<Recorder> recorder_;
 };

@@ -68,18 +68,18 @@ MyLumivaleErrorPanel::~MyLumivaleErrorPanel() {
     }
 }
 
-const wchar_t* MyLumivaleErrorPanel::ConnectionLine() const {
+std::wstring MyLumivaleErrorPanel::ConnectionLine() const {
     const auto model = LockModel();
     if (!model || model->IsConnected()) {
-        return nullptr;
+        return {};
     }
     return Logic::NotConnectedText(*model, OfflineText);
 }
 
 void MyLumivaleErrorPanel::ShowText() {
     QString text = QString::fromStdWString(report_);
-    if (const wchar_t* line = ConnectionLine()) {
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromWCharArray(line);
+    if (const std::wstring line = ConnectionLine(); !line.empty()) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdWString(line);
     }
     if (text != text_->text()) {
         text_->setText(text);

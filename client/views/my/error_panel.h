@@ -71,7 +71,7 @@ private:
     void ShowText();
     // What the strip says of the connection: nothing while connected, else why it is not (the
     // service's certificate did not verify, or the service cannot be reached).
-    const wchar_t* ConnectionLine() const;
+    std::wstring ConnectionLine() const;
     // The text's rectangle for a strip of that size.
     QRect TextRect(int width, int height) const;
 

@@ -4,13 +4,13 @@
 
 namespace Logic {
 
-const wchar_t* NotConnectedReason(const IRecordCacheProvider& provider) {
-    return provider.IsUnverified() ? SessionUnverifiedText : nullptr;
+std::wstring NotConnectedReason(const IRecordCacheProvider& provider) {
+    return provider.IsUnverified() ? SessionUnverifiedText : provider.GetSignInRefusal();
 }
 
-const wchar_t* NotConnectedText(const IRecordCacheProvider& provider, const wchar_t* offline) {
-    const wchar_t* reason = NotConnectedReason(provider);
-    return reason != nullptr ? reason : offline;
+std::wstring NotConnectedText(const IRecordCacheProvider& provider, const wchar_t* offline) {
+    std::wstring reason = NotConnectedReason(provider);
+    return reason.empty() ? std::wstring(offline) : reason;
 }
 
 }  // namespace Logic

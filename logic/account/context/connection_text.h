@@ -2,8 +2,11 @@
 // What the programs say while they are not connected to the service, decided here once for every
 // place that shows it (My Lumivale's status strip, the bar under the slideshow, the tray tip, the
 // message pop-up, the screensaver's message): a service whose identity could not be verified (its
-// certificate) is said to be so, in the one sentence below everywhere; a service that merely
-// cannot be reached keeps each place's own words. Plain reads of the provider's state; any thread.
+// certificate) is said to be so, in the one sentence below everywhere; so is why the last sign-in
+// stopped when a photo list was refused for its size (the sign-in's own failure text); a service
+// that merely cannot be reached keeps each place's own words. Plain reads of the provider's
+// state; any thread.
+#include <string>
 
 namespace Logic {
 
@@ -14,10 +17,11 @@ inline constexpr wchar_t SessionUnverifiedText[] =
     L"Lumivale is not connected: the identity of the Lumivale service could not be verified, so "
     L"nothing was sent to it. Check your computer's date and time, or try another network.";
 
-// SessionUnverifiedText while the provider's service could not be verified, else nullptr.
-const wchar_t* NotConnectedReason(const IRecordCacheProvider& provider);
+// SessionUnverifiedText while the provider's service could not be verified, else why the last
+// sign-in stopped (IRecordCacheProvider::GetSignInRefusal), else empty.
+std::wstring NotConnectedReason(const IRecordCacheProvider& provider);
 // What a place says while not connected: the reason above when there is one, else its own
 // text for a service that cannot be reached.
-const wchar_t* NotConnectedText(const IRecordCacheProvider& provider, const wchar_t* offline);
+std::wstring NotConnectedText(const IRecordCacheProvider& provider, const wchar_t* offline);
 
 }  // namespace Logic

@@ -51,6 +51,11 @@ public:
     virtual void SetUnverified() = 0;
     // True from SetUnverified until the next SetOnline or SetOffline (connection_text.h words it).
     virtual bool IsUnverified() const = 0;
+    // Why the last sign-in stopped, where that is for the user to read wherever the sign-in's
+    // state shows (a photo list refused for its size); empty otherwise. The sign-in sets it as it
+    // starts (empty) and as it fails, before it says so; connection_text.h words the places.
+    virtual void SetSignInRefusal(const std::wstring& text) = 0;
+    virtual std::wstring GetSignInRefusal() const = 0;
 
     // Notifications of the current context.
     virtual void ProcessNotifyEvent(const NotifyEvent& event) = 0;

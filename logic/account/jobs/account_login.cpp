@@ -122,6 +122,7 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
 bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
     CredentialRefused = false;
     ListRefusal.clear();
+    provider.SetSignInRefusal(ListRefusal);
     // All the photo lists of the sign-in, with their descriptions, count against one budget.
     const Interop::ValuesBudgetScope values(
         std::make_shared<Interop::ValuesBudget>(Interop::kSignInValuesBudget));
@@ -266,6 +267,8 @@ void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::w
         message = ServiceTroubleText;
     }
     ForgetFirstSignIn();
+    // Read by every place that shows the sign-in's state (connection_text.h).
+    provider.SetSignInRefusal(ListRefusal);
     provider.Fire(Event::AccountLogInFailed(Uid, message));
 }
 
