@@ -103,11 +103,13 @@ void ListingPrefetch::Work() {
         }
         try {
             Promises[index].set_value(Read(Keys[index]));
+            // The listing is held by its future alone, so that it goes once its job is done with
+            // it. A failure stays with the promise: its exception, which the job may be reading,
+            // ends with the prefetch, not on this thread.
+            Promises[index] = std::promise<MediaList>();
         } catch (...) {
             Promises[index].set_exception(std::current_exception());
         }
-        // The listing is held by its future alone, so that it goes once its job is done with it.
-        Promises[index] = std::promise<MediaList>();
     }
 }
 
