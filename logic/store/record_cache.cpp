@@ -45,9 +45,8 @@ RecordCache::RecordIndex::const_iterator RecordCache::Locate(const Record& recor
         // Two equal records (a guid given to a record after another of that guid came): the one
         // earlier in its owner's list, as a scan of the list finds it.
         // Only records still indexed count: RemoveAll takes them from the lists after the index.
-        const auto indexed = [&](const std::shared_ptr<Record>& cached) {
-            return std::any_of(first, last,
-                               [&](const auto& entry) { return entry.second == cached; });
+        const auto indexed = [&, from = first, to = last](const std::shared_ptr<Record>& cached) {
+            return std::any_of(from, to, [&](const auto& entry) { return entry.second == cached; });
         };
         const RecordList& list = Records.at(record.GetOwner());
         const auto earliest = std::find_if(list.begin(), list.end(), [&](const auto& cached) {
