@@ -238,9 +238,11 @@ void State::announce_media(const std::string& owner, int count) {
         }
         // Photos added before the friend fetched the last notice join it: one notice tells of
         // all of them.
-        const auto waiting = std::find_if(events.begin(), events.end(), [&](const EventInfo& e) {
-            return !e.delivered && e.recipient == other && e.uid == owner && e.type == "MediaAdded";
-        });
+        const auto waiting = std::find_if(events.begin(), events.end(),
+                                          [&, &friend_uid = other](const EventInfo& e) {
+                                              return !e.delivered && e.recipient == friend_uid &&
+                                                     e.uid == owner && e.type == "MediaAdded";
+                                          });
         if (waiting == events.end()) {
             add_event(other, owner, "MediaAdded", {{"number", std::to_string(count)}});
             continue;
