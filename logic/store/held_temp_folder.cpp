@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "core/exceptions.h"
@@ -32,8 +33,7 @@ int LockFolder(const std::string& folder, bool wait) {
     return fd;
 }
 
-}  // namespace
-
+// A new held folder; `lockFd` receives the descriptor that holds it (closing it lets it go).
 std::string MakeHeldTempFolder(const char* prefix, int& lockFd) {
     // A clean-up that took the lock first has removed the folder: the descriptor then names a
     // deleted folder, and a fresh one is made.
@@ -55,6 +55,8 @@ std::string MakeHeldTempFolder(const char* prefix, int& lockFd) {
     throw core::invalid_operation_exception("Cannot make a temporary folder in '" +
                                             core::wide_to_utf8(core::get_temp_directory()) + "'.");
 }
+
+}  // namespace
 
 HeldTempFolder::HeldTempFolder(const char* prefix) : Folder(MakeHeldTempFolder(prefix, LockFd)) {}
 

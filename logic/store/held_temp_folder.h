@@ -7,12 +7,8 @@
 // logs its failures and never throws.
 #include <cstddef>
 #include <filesystem>
-#include <string>
 
 namespace Logic {
-
-// A new held folder; `lockFd` receives the descriptor that holds it (closing it lets it go).
-std::string MakeHeldTempFolder(const char* prefix, int& lockFd);
 
 // A held folder of the prefix that goes, with everything in it, with the object; one thread.
 class HeldTempFolder {

@@ -1,13 +1,9 @@
 #include "logic/store/upload_copies.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string_view>
 
-#include "core/exceptions.h"
 #include "core/text.h"
-#include "logic/store/held_temp_folder.h"
 
 namespace Logic {
 
@@ -33,28 +29,15 @@ std::wstring CopyName(const std::wstring& name) {
 }  // namespace
 
 UploadCopies::UploadCopies(IImageScaler& scaler, const std::wstring& source,
-                           const std::wstring& name) {
-    Folder = core::utf8_to_wide(MakeHeldTempFolder(UploadFolderPrefix, LockFd));
-    const std::filesystem::path folder = core::to_path(Folder);
+                           const std::wstring& name)
+    : Folder(UploadFolderPrefix) {
     const std::wstring copy = CopyName(name);
-    Original = core::from_path(folder / core::to_path(L"original_" + copy));
-    Thumb = core::from_path(folder / core::to_path(L"thumb_" + copy));
-    try {
-        scaler.ResizeAndSaveAll(
-            source, {{Original, OriginalWidth, OriginalHeight}, {Thumb, ThumbWidth, ThumbHeight}},
-            false);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        ::close(LockFd);
-        throw;
-    }
-}
-
-UploadCopies::~UploadCopies() {
-    std::error_code ignored;
-    std::filesystem::remove_all(core::to_path(Folder), ignored);
-    ::close(LockFd);
+    Original = core::from_path(Folder.Path() / core::to_path(L"original_" + copy));
+    Thumb = core::from_path(Folder.Path() / core::to_path(L"thumb_" + copy));
+    // A scaler that fails leaves the folder to its holder, which removes it.
+    scaler.ResizeAndSaveAll(
+        source, {{Original, OriginalWidth, OriginalHeight}, {Thumb, ThumbWidth, ThumbHeight}},
+        false);
 }
 
 std::size_t RemoveLeftoverUploadCopies() {

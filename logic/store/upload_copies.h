@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 
+#include "logic/store/held_temp_folder.h"
 #include "logic/store/image_services.h"
 
 namespace Logic {
@@ -25,16 +26,12 @@ public:
 
     // name: the file name the copies are named after (the source's own file name).
     UploadCopies(IImageScaler& scaler, const std::wstring& source, const std::wstring& name);
-    ~UploadCopies();
-    UploadCopies(const UploadCopies&) = delete;
-    UploadCopies& operator=(const UploadCopies&) = delete;
 
     const std::wstring& GetOriginal() const { return Original; }
     const std::wstring& GetThumb() const { return Thumb; }
 
 private:
-    std::wstring Folder;
-    int LockFd = -1;
+    HeldTempFolder Folder;
     std::wstring Original;
     std::wstring Thumb;
 };

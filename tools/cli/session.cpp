@@ -1,13 +1,9 @@
 #include "tools/cli/session.h"
 
-#include <unistd.h>
-
-#include <system_error>
 #include <utility>
 
 #include "core/exceptions.h"
 #include "core/text.h"
-#include "logic/store/held_temp_folder.h"
 #include "tools/cli/password.h"
 
 namespace lumivale::cli {
@@ -20,14 +16,6 @@ constexpr char ScratchPrefix[] = "lumivale-cli-";
 
 Session::Session(std::wstring user, std::ostream& out) : user_(std::move(user)), out_(out) {
     Logic::RemoveLeftoverTempFolders(ScratchPrefix);
-}
-
-Session::~Session() {
-    if (!scratch_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch_, ignored);
-        ::close(scratchLock_);
-    }
 }
 
 const Interop::Account& Session::account() {
@@ -43,10 +31,10 @@ const Interop::Account& Session::account() {
 }
 
 std::wstring Session::cache_folder() {
-    if (scratch_.empty()) {
-        scratch_ = Logic::MakeHeldTempFolder(ScratchPrefix, scratchLock_);
+    if (!scratch_) {
+        scratch_.emplace(ScratchPrefix);
     }
-    return core::from_path(scratch_ / "metadata");
+    return core::from_path(scratch_->Path() / "metadata");
 }
 
 std::string Printable(const std::wstring& text) {

@@ -5,13 +5,14 @@
 // it (see held_temp_folder.h), so a later run removes it when a kill left it. One session per
 // run, on the main thread. Asking for the account without --user throws
 // core::invalid_operation_exception; a scratch folder that cannot be made throws the same.
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "interop/account.h"
 #include "interop/values/message_error.h"
+#include "logic/store/held_temp_folder.h"
 
 namespace lumivale::cli {
 
@@ -19,9 +20,6 @@ class Session {
 public:
     // Removes the scratch folders that killed runs left (no live run holds them).
     Session(std::wstring user, std::ostream& out);
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
 
     std::ostream& out() { return out_; }
     const Interop::Account& account();
@@ -34,8 +32,7 @@ private:
     std::wstring user_;
     std::ostream& out_;
     std::unique_ptr<Interop::Account> account_;
-    std::filesystem::path scratch_;
-    int scratchLock_ = -1;
+    std::optional<Logic::HeldTempFolder> scratch_;
 };
 
 // Text from the service or the user made safe for a terminal: control characters become "?".
