@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -34,28 +35,12 @@ std::size_t RecordCache::KeyOf(const Record& record) {
 RecordCache::RecordIndex::const_iterator RecordCache::Locate(const Record& record) const {
     const auto [first, last] = Index.equal_range(KeyOf(record));
     auto found = Index.end();
+    // Of two equal records (a guid given to a record after another of that guid came), the one
+    // added first: the earlier in its owner's list, as a scan of the list finds it.
     for (auto at = first; at != last; ++at) {
-        if (*at->second != record) {
-            continue;
-        }
-        if (found == Index.end()) {
+        if (*at->second.Cached == record &&
+            (found == Index.end() || at->second.Order < found->second.Order)) {
             found = at;
-            continue;
-        }
-        // Two equal records (a guid given to a record after another of that guid came): the one
-        // earlier in its owner's list, as a scan of the list finds it.
-        // Only records still indexed count: RemoveAll takes them from the lists after the index.
-        const auto indexed = [&, from = first, to = last](const std::shared_ptr<Record>& cached) {
-            return std::any_of(from, to, [&](const auto& entry) { return entry.second == cached; });
-        };
-        const RecordList& list = Records.at(record.GetOwner());
-        const auto earliest = std::find_if(list.begin(), list.end(), [&](const auto& cached) {
-            return *cached == record && indexed(cached);
-        });
-        for (auto entry = first; entry != last; ++entry) {
-            if (entry->second == *earliest) {
-                return entry;
-            }
         }
     }
     return found;
@@ -70,7 +55,7 @@ bool RecordCache::Add(const std::shared_ptr<Record>& record) {
         return false;
     }
     Records[record->GetOwner()].push_back(record);
-    Index.emplace(KeyOf(*record), record);
+    Index.emplace(KeyOf(*record), IndexEntry{NextOrder++, record});
     return true;
 }
 
@@ -83,7 +68,7 @@ bool RecordCache::Remove(const std::shared_ptr<Record>& record) {
     if (found == Index.end()) {
         return false;
     }
-    const std::shared_ptr<Record> cached = found->second;
+    const std::shared_ptr<Record> cached = found->second.Cached;
     Index.erase(found);
     RecordList& list = Records[cached->GetOwner()];
     list.erase(std::find(list.begin(), list.end(), cached));
@@ -103,9 +88,10 @@ RecordCache::RecordList RecordCache::RemoveAll(const RecordList& records) {
         if (found == Index.end()) {
             continue;
         }
-        removed.push_back(found->second);
-        gone.insert(found->second.get());
-        owners.insert(found->second->GetOwner());
+        const std::shared_ptr<Record>& cached = found->second.Cached;
+        removed.push_back(cached);
+        gone.insert(cached.get());
+        owners.insert(cached->GetOwner());
         Index.erase(found);
     }
     for (const auto& owner : owners) {
@@ -123,7 +109,7 @@ std::shared_ptr<Record> RecordCache::Find(const std::shared_ptr<Record>& record)
         std::lock_guard<std::recursive_mutex> guard(Lock);
         const auto found = Locate(*record);
         if (found != Index.end()) {
-            return found->second;
+            return found->second.Cached;
         }
     }
     return std::make_shared<EmptyRecord>();
@@ -134,18 +120,18 @@ void RecordCache::SetGuid(const std::shared_ptr<Record>& record, const std::wstr
         return;
     }
     std::lock_guard<std::recursive_mutex> guard(Lock);
-    bool cached = false;
+    std::optional<IndexEntry> cached;
     const auto [first, last] = Index.equal_range(KeyOf(*record));
     for (auto at = first; at != last; ++at) {
-        if (at->second == record) {
+        if (at->second.Cached == record) {
+            cached = at->second;
             Index.erase(at);
-            cached = true;
             break;
         }
     }
     record->SetGuid(guid);
     if (cached) {
-        Index.emplace(KeyOf(*record), record);
+        Index.emplace(KeyOf(*record), *cached);
     }
 }
 

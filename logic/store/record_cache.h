@@ -10,6 +10,7 @@
 // record's guid changes through SetGuid only, and its owner, gallery and type do not change while
 // it is cached.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -91,13 +92,20 @@ protected:
     OwnerMap Records;
 
 private:
-    using RecordIndex = std::unordered_multimap<std::size_t, std::shared_ptr<Record>>;
+    // A cached record with its place in the order records were added: each owner's list keeps
+    // that order.
+    struct IndexEntry {
+        std::uint64_t Order;
+        std::shared_ptr<Record> Cached;
+    };
+    using RecordIndex = std::unordered_multimap<std::size_t, IndexEntry>;
     // The index's entry of the cached record equal to the argument, or its end.
     RecordIndex::const_iterator Locate(const Record& record) const;
     static std::size_t KeyOf(const Record& record);
 
     // Every cached record by the hash of its owner and guid (equal hashes: compared in full).
     RecordIndex Index;
+    std::uint64_t NextOrder = 0;
 };
 
 // The account's records kept in its storage folder; deletes orphaned files.
