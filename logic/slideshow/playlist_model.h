@@ -1,9 +1,9 @@
 #pragma once
 // The record streams that the current filter selects, in arrival order, with the filters it
 // replaced. Observers (the views) hear of every addition, removal (or batch of removals) and
-// clearing while the model's
-// recursive mutex is held; every operation and every view operation holds that mutex for its whole
-// length. GetItem raises core::argument_exception for an index not below the item count.
+// clearing while the model's recursive mutex is held; every operation and every view operation
+// holds that mutex for its whole length. GetItem raises core::argument_exception for an index not
+// below the item count.
 #include <memory>
 #include <mutex>
 #include <string>

@@ -24,10 +24,9 @@
 namespace Logic {
 
 // Writes (or removes) what a source hands out (a few hundred records a call; empty: nothing more
-// now) in
-// transactions of about ShortTransaction, each committed as soon as the source has nothing more;
-// once the store has been held for ShortTransaction with gaps shorter than Breather, it is left
-// free for Breather before the next. One object per writing thread; failures are reported.
+// now) in transactions of about ShortTransaction, each committed as soon as the source has nothing
+// more; once the store has been held for ShortTransaction with gaps shorter than Breather, it is
+// left free for Breather before the next. One object per writing thread; failures are reported.
 class ShortTransactions {
 public:
     using Clock = std::chrono::steady_clock;
