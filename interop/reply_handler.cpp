@@ -32,10 +32,9 @@ std::size_t characters_of(const core::xml_attributes& attrs) {
     return count;
 }
 
-}  // namespace
-
-namespace {
+// The budget the replies read on this thread share (ValuesBudgetScope sets it).
 thread_local std::shared_ptr<ValuesBudget> current_budget;
+
 }  // namespace
 
 const std::shared_ptr<ValuesBudget>& ValuesBudget::Current() noexcept {

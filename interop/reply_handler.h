@@ -78,7 +78,6 @@ public:
     static const std::shared_ptr<ValuesBudget>& Current() noexcept;
 
 private:
-    friend class ValuesBudgetScope;
     std::size_t limit_;
     std::atomic<std::size_t> taken_{0};
 };
