@@ -219,7 +219,9 @@ RecordLocalCache::RecordLocalCache(const std::wstring& uid, std::wstring mediaFo
     : RecordCache(MakeSafeFileName(uid), std::move(mediaFolder)) {}
 
 bool RecordLocalCache::Add(const std::shared_ptr<Record>& record) {
-    if (record) {
+    // A record added again is already in the storage folder and shown: it is not written to,
+    // as the interface thread may be reading its files' paths while a job adds it.
+    if (record && record->GetFolder() != Path) {
         record->SetFolder(Path);
     }
     return RecordCache::Add(record);

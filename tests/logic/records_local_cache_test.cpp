@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "core/text.h"
 #include "logic/model/base_record.h"
@@ -50,6 +52,31 @@ TEST(RecordCache, PathJoinsRootAndName) {
     EXPECT_EQ(Logic::RecordLocalCache(L"../up", L"/media").GetPath(), L"/media/.._up");
     EXPECT_EQ(Logic::RecordLocalCache(L"acct", L"").GetPath(), L"");
     EXPECT_EQ(Logic::RecordLocalCache(L"", L"/media").GetPath(), L"");
+}
+
+// A job adds a waiting photo the cache holds already while the interface thread reads where its
+// files are: the record is left as it is (the thread checker sees no write), and a new record
+// still takes the storage folder.
+TEST(RecordCache, ACachedRecordAddedAgainIsNotWrittenTo) {
+    Logic::RecordLocalCache cache(L"me", L"/media");
+    auto record = CachedPhoto(L"me", L"/p/1");
+    ASSERT_TRUE(cache.Add(record));
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+        for (int round = 0; round < 200; ++round) {
+            EXPECT_FALSE(cache.Add(record));
+        }
+        done = true;
+    });
+    do {
+        EXPECT_EQ(
+            record->GetStream(RecordStreamType::Thumb)->GetLocalLink().rfind(L"/media/me/", 0), 0U);
+    } while (!done);
+    job.join();
+    auto moved = CachedPhoto(L"me", L"/p/2");
+    moved->SetFolder(L"/elsewhere");
+    EXPECT_TRUE(cache.Add(moved));
+    EXPECT_EQ(moved->GetFolder(), L"/media/me");
 }
 
 TEST(RecordCache, AddRemoveFindByRecordEquality) {
