@@ -20,14 +20,16 @@ protected:
     // Runs lumivale-cli with the arguments; LUMIVALE_PASSWORD is the given text. Its home (the
     // account's store) and temporary folder are the test's own.
     CliRun cli(const std::vector<std::string>& args, const std::string& password) {
-        const auto home = service.temp_dir() / "home";
-        std::filesystem::create_directories(home / "tmp");
-        return CliChild(args, password, service.temp_dir(),
-                        {{"HOME", home.string()},
-                         {"XDG_DATA_HOME", (home / "data").string()},
-                         {"XDG_CONFIG_HOME", (home / "config").string()},
-                         {"TMPDIR", (home / "tmp").string()}})
-            .Wait();
+        return CliChild(args, password, service.temp_dir(), home()).Wait();
+    }
+
+    CliChild::Environment home() {
+        const auto folder = service.temp_dir() / "home";
+        std::filesystem::create_directories(folder / "tmp");
+        return {{"HOME", folder.string()},
+                {"XDG_DATA_HOME", (folder / "data").string()},
+                {"XDG_CONFIG_HOME", (folder / "config").string()},
+                {"TMPDIR", (folder / "tmp").string()}};
     }
 
     // The uploads waiting in the account's store, which the client would offer.
@@ -203,6 +205,42 @@ TEST_F(CliProgram, TextsAndExitCodesOfWhatGoesWrong) {
     // Nothing was uploaded or saved, and the refused upload left no upload waiting in the store.
     EXPECT_TRUE(service.store().media_of(ann).empty());
     EXPECT_FALSE(std::filesystem::exists(saved));
+    EXPECT_EQ(waiting_uploads(ann), 0U);
+}
+
+// An upload cut off after the service committed the photo, run again with a password the service
+// refuses: it says so, as a new upload does, and keeps the upload waiting, so the same command
+// with the right password finishes that one photo.
+TEST_F(CliProgram, ARefusedPasswordIsSaidSoWhenAnEarlierUploadIsTakenUp) {
+#ifndef LUMIVALE_CLI_IMAGING
+    GTEST_SKIP() << "built without the image processor: nothing is uploaded";
+#endif
+    const std::string ann = "ann@example.org";
+    service.add_account(ann, "pa55");
+    const std::vector<std::string> upload{
+        "--user", ann, "upload", write_jpeg("sea.jpg", Service::jpeg(400, 300, 5)).string(), "Sea"};
+    service.fail(FaultKind::stall, "/xml/1.0/updatedescription", 1);
+    {
+        CliChild child(upload, "pa55", service.temp_dir(), home());
+        ASSERT_TRUE(service.wait_for_stalls(1));
+        child.Kill();
+    }
+    service.clear_faults();
+    service.release_stalls();
+    ASSERT_EQ(waiting_uploads(ann), 1U);
+
+    const CliRun refused = cli(upload, "wrong");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              "The service did not accept the address or password of ann@example.org (HTTP "
+              "403).\n");
+    EXPECT_EQ(waiting_uploads(ann), 1U);
+
+    const CliRun finished = cli(upload, "pa55");
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    const auto stored = service.store().media_of(ann);
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].description, "Sea");
     EXPECT_EQ(waiting_uploads(ann), 0U);
 }
 
