@@ -161,6 +161,29 @@ void LumivaleTaskbar::OnAccountLogInSucceeded() {
         Enable(item, true);
     }
     signedIn_ = true;
+    failure_.clear();
+    UpdateStatus();
+}
+
+void LumivaleTaskbar::OnAccountLogInStarted() {
+    failure_.clear();
+    UpdateStatus();
+}
+
+void LumivaleTaskbar::OnAccountLogInFailed(const std::wstring& message) {
+    failure_ = message;
+    const auto model = model_.lock();
+    if (model && model->IsContextEmpty() && owner_ != nullptr) {
+        if (!IsMenuItem(SignIn)) {
+            InsertMenuItem(SignOut, SignIn, std::wstring(CommandText(SignIn)));
+        }
+        Enable(SignIn, true);
+        RemoveMenuItem(SignOut);
+        for (int item : AccountItems) {
+            Enable(item, false);
+        }
+        signedIn_ = false;
+    }
     UpdateStatus();
 }
 
@@ -209,6 +232,10 @@ void LumivaleTaskbar::SetIcon(int id, const QString& tip) {
 }
 
 void LumivaleTaskbar::UpdateStatus() {
+    if (!failure_.empty()) {
+        SetIcon(online_ && signedIn_ ? OnlineIcon : OfflineIcon, QString::fromStdWString(failure_));
+        return;
+    }
     if (online_) {
         if (!model_.lock()) {
             return;
