@@ -149,7 +149,9 @@ void LumivaleTaskbar::OnConnectionStateChanged(bool connected) {
 }
 
 void LumivaleTaskbar::OnAccountLogInSucceeded() {
+    failure_.clear();
     if (owner_ == nullptr) {
+        UpdateStatus();
         return;
     }
     if (!IsMenuItem(SignOut)) {
@@ -161,7 +163,6 @@ void LumivaleTaskbar::OnAccountLogInSucceeded() {
         Enable(item, true);
     }
     signedIn_ = true;
-    failure_.clear();
     UpdateStatus();
 }
 
