@@ -319,6 +319,23 @@ const LeftOutCase kLeftOut[] = {
 INSTANTIATE_TEST_SUITE_P(Bounds, LeftOutTest, ::testing::ValuesIn(kLeftOut),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A subscribed gallery's photo list refused is left out the same way: the account signs in and one
+// message names the gallery by its title.
+TEST_F(SignInTest, AGallerysRefusedListIsLeftOutAndNamed) {
+    const auto world = Seed(service, 1, 1, 3);  // the first two subscribed
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    service.store().add_gallery_media(world.galleries[0], jpeg, jpeg, std::string(4097, 'd'));
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    ASSERT_TRUE(SignIn(context));
+    const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].GetMessage(),
+              core::format(Logic::ListUnreadableText, std::wstring(L"the gallery \"Gallery 0\""),
+                           Logic::DetailTooLongText));
+    EXPECT_EQ(provider->Count<Logic::Event::GalleryRecordRefreshSucceeded>(), 1u)
+        << "the other gallery is read";
+}
+
 // The account's own photo list refused ends the sign-in: the reason in plain words (the reply's
 // detail goes to the log), left for every place that shows the sign-in's state, and the account
 // current before is current again. The next sign-in that succeeds says nothing of it.
