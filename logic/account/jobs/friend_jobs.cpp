@@ -75,7 +75,6 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         throw core::invalid_operation_exception("The service sent no contact list.");
     }
     const auto contacts = reply->GetContacts();
-    context->GetFriends()->Clear();
     const std::vector<Friend> stored = context->LoadFriends();
     std::vector<Friend> friends;
     friends.reserve(contacts.size());
@@ -84,8 +83,11 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         const auto known = std::find_if(stored.begin(), stored.end(),
                                         [&](const Friend& old) { return old.Name == value.Name; });
         value.IsShown = known == stored.end() || known->IsShown;
+        // Why a friend's photo list could not be read stays said until the list reads again.
+        value.Unreadable = context->GetFriends()->Find(value.Name).Unreadable;
         friends.push_back(std::move(value));
     }
+    context->GetFriends()->Clear();
     context->SaveFriends(friends);
     // The whole list was read: a kept photo list of anyone no longer on it is nobody's now.
     std::vector<std::wstring> owners{context->GetUid()};
