@@ -277,6 +277,37 @@ TEST_F(SignInTest, APhotoListRefusedForItsSizeIsToldWithItsCause) {
     EXPECT_EQ(provider->GetSignInRefusal(), L"");
 }
 
+// All the replies of a sign-in count against its one budget, the photo lists read ahead on the
+// helper threads too: in one byte less than what a whole sign-in counted, the lists (each far
+// below that by itself) are not all read, and a refusal says the lists together are too large.
+TEST_F(SignInTest, AllThePhotoListsOfASignInCountAgainstOneBudget) {
+    const auto world = Seed(service, 2, 20, 0);
+    std::size_t whole = 0;
+    {
+        Logic::AccountLoginIOReq job(MakeAccountContext(provider, world.uid, world.password),
+                                     provider);
+        ASSERT_TRUE(job.Execute());
+        ASSERT_TRUE(job.Budget);
+        whole = job.Budget->Taken();
+    }
+    provider = SlotProvider::Create();
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    Logic::AccountLoginIOReq job(context, provider);
+    job.SignInBudget = whole - 1;
+    job.Execute();
+    EXPECT_LE(job.Budget->Taken(), whole - 1);
+    EXPECT_LT(provider->Count<Logic::Event::RecordRefreshSucceeded>(), 3u);
+    EXPECT_LT(RecordRows(context->GetCacheDatabase()->GetDatabasePath()).size(), 60u);
+    for (const auto& failed : provider->Events<Logic::Event::AccountLogInFailed>()) {
+        EXPECT_EQ(
+            failed.GetMessage().rfind(L"Unable to sign in: the photo lists of the account and "
+                                      L"its friends are together larger",
+                                      0),
+            0u)
+            << core::wide_to_utf8(failed.GetMessage());
+    }
+}
+
 TEST_F(SignInTest, RefusedConnectionsAtTheStartOrMidwayFailOnce) {
     const auto world = Seed(service, 1, 1, 1);
     // The account's first sign-in here, whatever the tests before left in this home.

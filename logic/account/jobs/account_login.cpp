@@ -124,8 +124,8 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
     ListRefusal.clear();
     provider.SetSignInRefusal(ListRefusal);
     // All the photo lists of the sign-in, with their descriptions, count against one budget.
-    const Interop::ValuesBudgetScope values(
-        std::make_shared<Interop::ValuesBudget>(Interop::kSignInValuesBudget));
+    Budget = std::make_shared<Interop::ValuesBudget>(SignInBudget);
+    const Interop::ValuesBudgetScope values(Budget);
     try {
         provider.Fire(Event::AccountLogInStarted(Uid));
         // An address the transport refuses is the failure to tell, not the account's.
@@ -233,7 +233,10 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
         if (!refresh.Execute()) {
             if (!refresh.ReplyRefusal().empty()) {
                 // The same list would be refused again: the sign-in ends here, saying why.
-                ListRefusal = core::format(LogInListTooLargeText, uid, refresh.ReplyRefusal());
+                ListRefusal =
+                    refresh.RefusedTogether()
+                        ? core::format(LogInListsTogetherTooLargeText, refresh.ReplyRefusal())
+                        : core::format(LogInListTooLargeText, uid, refresh.ReplyRefusal());
                 throw core::invalid_operation_exception("A photo list was refused for its size.");
             }
             NetworkStepFailed("Cannot to refresh the record list.");

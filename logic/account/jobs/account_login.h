@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "interop/reply_handler.h"
+
 #include "logic/account/jobs/io_net_req.h"
 
 namespace Logic {
@@ -38,6 +40,11 @@ inline constexpr wchar_t LogInUnverifiedText[] =
 inline constexpr wchar_t LogInListTooLargeText[] =
     L"Unable to sign in: the list of photos of %s is larger than Lumivale reads, so the sign-in "
     L"stopped. %s";
+// The failure text when the photo lists of the account and its friends, each readable by itself,
+// would together hold more than a sign-in may; the refusal follows.
+inline constexpr wchar_t LogInListsTogetherTooLargeText[] =
+    L"Unable to sign in: the photo lists of the account and its friends are together larger than "
+    L"Lumivale reads, so the sign-in stopped. %s";
 
 // The failure texts when the service cannot be reached and nothing kept here can confirm the
 // typed password: it differs from the credential kept from the last sign-in here, or none is
@@ -56,6 +63,10 @@ public:
     std::shared_ptr<UserContext> LoginContext;
     // How many photo lists are read at once ahead of their refreshes (1: none ahead).
     std::size_t ReadAhead = 8;
+    // The bytes all the photo lists of the sign-in may hold together (interop/reply_handler.h).
+    std::size_t SignInBudget = Interop::kSignInValuesBudget;
+    // The budget the last attempt counted its replies against.
+    std::shared_ptr<Interop::ValuesBudget> Budget;
 
 protected:
     bool Admit(IRecordCacheProvider& provider) override;

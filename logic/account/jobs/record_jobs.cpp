@@ -68,10 +68,12 @@ void RecordStreamGetIOReq::LogError(const std::wstring& text) {
 
 MediaList ListingRefreshReq::TakeListing(const std::function<MediaList()>& read) {
     Refusal.clear();
+    Together = false;
     try {
         return Prefetched.Take(read);
     } catch (const Interop::ReplyRefusedException& refused) {
         Refusal = core::utf8_to_wide(refused.what());
+        Together = refused.Together();
         throw;
     }
 }
@@ -86,14 +88,17 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     if (folder.empty()) {
         return false;
     }
-    const MediaList items = TakeListing([&] { return FetchUserListing(Account, Token, folder); });
+    MediaList items = TakeListing([&] { return FetchUserListing(Account, Token, folder); });
     UserContext::RecordList records;
     records.reserve(items.size());
-    for (const auto& item : items) {
+    for (auto& item : items) {
+        // Each photo is held once: its media goes as soon as its record is made.
         if (auto record = RecordAmazonS3Proxy::CreateRecord(item, Provider, 3, 0)) {
             records.push_back(std::move(record));
         }
+        item.reset();
     }
+    MediaList().swap(items);
     // The list is the owner's whole list: a photo held here that it no longer names is gone. Its
     // files, named by no record now, go with the next sign-in's clean-up.
     context->RemoveUnlisted(Account, records);
