@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/format.h"
+#include "core/heap.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/ops/account_ops.h"
@@ -99,6 +100,9 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         item.reset();
     }
     MediaList().swap(items);
+    // The media were made on the threads that read them ahead, whose heaps keep what they free:
+    // it goes back to the system, so the records and the next lists take its place in memory.
+    core::ReturnFreedHeapMemory();
     // The list is the owner's whole list: a photo held here that it no longer names is gone. Its
     // files, named by no record now, go with the next sign-in's clean-up.
     context->RemoveUnlisted(Account, records);
