@@ -55,6 +55,10 @@ void add_photos(State& state, const std::string& owner, std::size_t count, const
             {"hash.code", "9999999"},
             {"hash.type", "MD5"},
         };
+        for (std::size_t extra = 1; extra <= shape.attributes; ++extra) {
+            item->attributes.emplace("extra." + std::to_string(extra),
+                                     text_of("extra", shape.text, photo));
+        }
         item->description = text_of("Summer holiday " + number, shape.text, photo);
         if (photo <= kPictured) {
             item->files = {{"original", jpeg}, {"thumb", jpeg}};
@@ -79,6 +83,7 @@ LoadShape parse_load(const std::string& spec) {
                              : key == "text"          ? &shape.text
                              : key == "friends"       ? &shape.friends
                              : key == "friend-photos" ? &shape.friend_photos
+                             : key == "attributes"    ? &shape.attributes
                                                       : nullptr;
         if (field == nullptr) {
             throw std::invalid_argument("load: unknown key '" + key + "'");

@@ -2,8 +2,8 @@
 // Load accounts for measuring the programs against large and hostile services by hand: one
 // account (kLoadUser) with photos of the real format or of oversized texts and ids, and
 // authorised friends with photos of their own. The shape is read from "key=value" pairs joined by
-// "," (photos, id, text, friends, friend-photos); an unknown key or a value that is not a count
-// throws std::invalid_argument naming it. Not thread-safe against concurrent seeding.
+// "," (photos, id, text, friends, friend-photos, attributes); an unknown key or a value that is not
+// a count throws std::invalid_argument naming it. Not thread-safe against concurrent seeding.
 #include <cstddef>
 #include <string>
 
@@ -21,6 +21,7 @@ struct LoadShape {
     std::size_t text = 0;           // bytes of each photo's attribute text and description
     std::size_t friends = 0;        // authorised friends (friend-N@lumivale.test, password "load")
     std::size_t friend_photos = 0;  // photos of each friend, with texts of `text` bytes
+    std::size_t attributes = 0;     // more attributes of each photo ("extra.N"), of `text` bytes
 };
 
 LoadShape parse_load(const std::string& spec);
