@@ -39,9 +39,8 @@ namespace Interop {
 // one reply may hand to its readers, unless the reader shares a budget of its own: a listing of
 // 200,000 real photos with room to spare.
 constexpr std::size_t kReplyValuesBudget = 448U * 1024U * 1024U;
-// What all the replies of one sign-in may hand over together (ValuesBudget): with the program's
-// own memory and the listings read ahead (kReadAheadBytes) it keeps a sign-in of the client or
-// the screensaver under 1 GB.
+// What all the replies of one sign-in may hand over together (ValuesBudget): 400,000 real photos
+// with their descriptions fit.
 extern const std::size_t kSignInValuesBudget;
 // What the listings read ahead of their use may hold before their readers wait for the sign-in
 // to take them (HoldingGate).
