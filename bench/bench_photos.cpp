@@ -217,22 +217,36 @@ Run Spawn(const std::string& self, const std::vector<std::string>& program, cons
 int RunChild(const std::string& what, const std::string& uid) {
     Interop::ResetEndpoints();
     const fs::path home = std::getenv("HOME");
+    // The load accounts of signin_memory.sh have a password of their own.
+    const char* given = std::getenv("LUMIVALE_PASSWORD");
+    const std::string password = given != nullptr ? given : Password;
     double wall = 0;
     if (what == "signin") {
         bench::Project project;
-        wall = project.SignIn(uid, Password, 8, home / "media");
+        wall = project.SignIn(uid, password, 8, home / "media");
     } else if (what == "resignin") {
         // The second sign-in over the store the first one filled, as the client's next start.
         bench::Project project;
         project.SignIn(uid, Password, 8, home / "media", true);
         wall = project.SignIn(uid, Password, 8, home / "media");
     } else if (what == "floor") {
+        // "--uid=A,B,...": the lists of the account A and its friends B, ..., all kept.
+        std::vector<std::string> uids;
+        for (std::size_t at = 0; at <= uid.size();) {
+            const std::size_t comma = std::min(uid.find(',', at), uid.size());
+            uids.push_back(uid.substr(at, comma - at));
+            at = comma + 1;
+        }
         const bench::SigninFloorTarget target{
-            std::getenv("LUMIVALE_SERVICE_URL"), std::getenv("LUMIVALE_CA_FILE"), uid,
+            std::getenv("LUMIVALE_SERVICE_URL"), std::getenv("LUMIVALE_CA_FILE"), uids[0],
             "Basic " +
-                lumivale::service::make_token(uid, lumivale::service::password_hash(Password))};
+                lumivale::service::make_token(uids[0], lumivale::service::password_hash(password))};
         const auto start = Clock::now();
-        bench::RunListingFloor(target, uid);
+        if (uids.size() == 1) {
+            bench::RunListingFloor(target, uids[0]);
+        } else {
+            bench::RunListingsFloor(target, uids);
+        }
         wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     } else {
         return 2;

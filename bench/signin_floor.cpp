@@ -256,14 +256,15 @@ struct ListingReader {
 
 }  // namespace
 
-std::size_t RunListingFloor(const SigninFloorTarget& target, const std::string& uid) {
-    Connection connection(target);
-    ListingReader reader;
+namespace {
+
+// Reads one owner's photo list and its descriptions into the reader.
+void ReadListing(Connection& connection, ListingReader& reader, const std::string& uid) {
     reader.Read(connection.Send(
         "/getusermedia", std::string(kProlog) + "\r\n<lv:get-user-media-request" + kNamespace +
                              " uid=\"" + Plain(uid) + "\" >\r\n</lv:get-user-media-request>\r\n"));
     if (reader.photos.empty()) {
-        return 0;
+        return;
     }
     reader.index.reserve(reader.photos.size());
     std::string request = std::string(kProlog) + "<lv:get-description-request" + kNamespace + ">";
@@ -276,7 +277,29 @@ std::size_t RunListingFloor(const SigninFloorTarget& target, const std::string& 
     reader.current = nullptr;
     reader.Read(
         connection.Send("/xml/1.0/getdescription", request + "</lv:get-description-request>"));
+}
+
+}  // namespace
+
+std::size_t RunListingFloor(const SigninFloorTarget& target, const std::string& uid) {
+    Connection connection(target);
+    ListingReader reader;
+    ReadListing(connection, reader, uid);
     return reader.photos.size();
+}
+
+std::size_t RunListingsFloor(const SigninFloorTarget& target,
+                             const std::vector<std::string>& uids) {
+    Connection connection(target);
+    std::vector<ListingReader> readers(uids.size());
+    std::size_t photos = 0;
+    for (std::size_t at = 0; at < uids.size(); ++at) {
+        ReadListing(connection, readers[at], uids[at]);
+        // What a sign-in keeps of a photo: its values; the index served the descriptions.
+        readers[at].index = {};
+        photos += readers[at].photos.size();
+    }
+    return photos;
 }
 
 std::size_t RunSigninFloor(const SigninFloorTarget& target, std::size_t connections) {

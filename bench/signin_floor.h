@@ -7,6 +7,7 @@
 // the other requests go one after another over the first. Failures throw std::runtime_error.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -26,5 +27,10 @@ std::size_t RunSigninFloor(const SigninFloorTarget& target, std::size_t connecti
 // description reply's photos found through a hash index of the guids (the first of each guid).
 // Returns the photos read; a description of a guid the list lacks throws.
 std::size_t RunListingFloor(const SigninFloorTarget& target, const std::string& uid);
+
+// The floor of the photo lists of one sign-in kept together, as a sign-in keeps its photos: each
+// owner's list read as RunListingFloor reads it, one after another over one connection, and all
+// their photos' values held to the end. Returns the photos held.
+std::size_t RunListingsFloor(const SigninFloorTarget& target, const std::vector<std::string>& uids);
 
 }  // namespace bench

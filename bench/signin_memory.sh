@@ -4,8 +4,15 @@
 # /usr/bin/time) and the client's sign-in through its sign-in view under a virtual X server (its
 # peak resident size, VmHWM, 20 seconds after it signed in or once a failed sign-in stopped growing
 # for 2 minutes, or LUMIVALE_IDLE_SECONDS), with a screenshot of what
-# the client shows then. A tool for measuring by hand, not a timed test.
-#   bench/signin_memory.sh SHAPE [build-dir] [cli|client|both]
+# the client shows then; then the screensaver (`saver -window`) with the account the client
+# remembered, over the store the client filled (its peak once it has not grown for 60 seconds,
+# LUMIVALE_SAVER_IDLE_SECONDS); and the floor: `bench_photos --child=floor` (libcurl and Expat
+# alone, no project code) reading the same photo lists (the account's and each friend's, with
+# their descriptions) and keeping them all, its peak from /usr/bin/time. A tool for measuring by
+# hand, not a timed test.
+#   bench/signin_memory.sh SHAPE [build-dir] [cli|client|saver|floor|jobs|both|all]
+#   (both: cli and client; all: cli, client, saver and floor; saver runs the client first; jobs:
+#   the sign-in alone through the job queue, `bench_photos --child=signin`, no window)
 #   SHAPE: photos=N,id=L,text=B,friends=F,friend-photos=P (see lumivale-service --seed-load)
 # Example: bench/signin_memory.sh photos=100000            (100,000 real photos)
 #          bench/signin_memory.sh photos=33,text=1000000   (33 photos with 1 MB texts)
@@ -19,10 +26,13 @@ source scripts/demo-service.sh
 start_demo_service "$service_bin" lumivale-signin-memory --seed-load "$shape"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export XDG_RUNTIME_DIR=$work/run
+# The test service makes a list of 200,000 photos before its first byte, which on a loaded machine
+# takes longer than a call's 3 s of silence.
+export LUMIVALE_CALL_TIMEOUT_MS=${LUMIVALE_CALL_TIMEOUT_MS:-60000}
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-if [[ $which != client ]]; then
+if [[ $which == cli || $which == both || $which == all ]]; then
   set +e
   LUMIVALE_PASSWORD=load /usr/bin/time -v "${LUMIVALE_CLI_BIN:-$dir/tools/cli/lumivale-cli}" --user load@lumivale.test \
     photos >"$work/cli.out" 2>"$work/cli.err"
@@ -33,7 +43,7 @@ if [[ $which != client ]]; then
   grep -v -E '^\s|Command being timed' "$work/cli.err" | head -3 || true
 fi
 
-if [[ $which != cli ]]; then
+if [[ $which == client || $which == saver || $which == both || $which == all ]]; then
   shots=$(realpath "$dir")
   client_bin=${LUMIVALE_CLIENT_BIN:-$dir/client/lumivale-client}
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
@@ -74,4 +84,49 @@ if [[ $which != cli ]]; then
   tail -5 "$work/client.err"
   echo "screenshot: $shots/signin-memory.png"
   du -sh "$HOME" 2>/dev/null | sed 's/^/store: /'
+fi
+
+if [[ $which == saver || $which == all ]]; then
+  saver_bin=${LUMIVALE_SAVER_BIN:-$dir/saver/saver}
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    "$1" -window 2>"$2" & pid=$!
+    hwm() { awk "/^VmHWM/ {print \$2}" /proc/$pid/status; }
+    # Done once the peak has not grown for 60 seconds (the sign-in over); at most 20 minutes.
+    last=0; still=0
+    for _ in $(seq 1200); do
+      sleep 1
+      kill -0 "$pid" 2>/dev/null || break
+      now=$(hwm)
+      if [[ $now -eq $last ]]; then still=$((still + 1)); else still=0; fi
+      last=$now
+      [[ $still -ge ${LUMIVALE_SAVER_IDLE_SECONDS:-60} ]] && break
+    done
+    echo "saver: peak $(( last / 1024 )) MiB"
+    kill "$pid"; wait "$pid" || true
+  ' _ "$saver_bin" "$work/saver.err"
+  tail -3 "$work/saver.err"
+fi
+
+if [[ $which == jobs ]]; then
+  # The sign-in alone, through the job queue as the programs run it (bench/signin_run.h), in a
+  # home of its own: no window, no slideshow.
+  mkdir -p "$work/jobs"
+  HOME=$work/jobs XDG_CONFIG_HOME=$work/jobs/.config XDG_DATA_HOME=$work/jobs/.local/share \
+    LUMIVALE_PASSWORD=load /usr/bin/time -v \
+    "${LUMIVALE_BENCH_PHOTOS_BIN:-$dir/bench/bench_photos}" --child=signin --uid=load@lumivale.test \
+    >"$work/jobs.out" 2>"$work/jobs.err" || { tail -5 "$work/jobs.err"; }
+  peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/jobs.err")
+  echo "jobs: peak $((peak / 1024)) MiB, $(cat "$work/jobs/figure.txt" 2>/dev/null) ms"
+fi
+
+if [[ $which == floor || $which == all ]]; then
+  # The owners of the shape's lists: the account and its friends (tools/service/load.cpp).
+  friends=$(sed -n 's/.*friends=\([0-9]*\).*/\1/p' <<<"$shape")
+  uids=load@lumivale.test
+  for ((i = 1; i <= ${friends:-0}; i++)); do uids+=",friend-$i@lumivale.test"; done
+  LUMIVALE_PASSWORD=load LUMIVALE_CALL_TIMEOUT_MS=60000 /usr/bin/time -v \
+    "${LUMIVALE_BENCH_PHOTOS_BIN:-$dir/bench/bench_photos}" --child=floor --uid="$uids" \
+    >"$work/floor.out" 2>"$work/floor.err" || { cat "$work/floor.err"; exit 1; }
+  peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/floor.err")
+  echo "floor: peak $((peak / 1024)) MiB"
 fi

@@ -23,12 +23,19 @@ HeaderMap MakeHeaders(const Operation& operation, const std::wstring& token) {
 
 std::string Send(const Operation& operation, const std::wstring& token,
                  const std::wstring& document) {
+    return SendBytes(
+        operation, token,
+        operation.method == Method::Get ? std::vector<char>() : core::wide_to_utf8_bytes(document));
+}
+
+std::string SendBytes(const Operation& operation, const std::wstring& token,
+                      const std::vector<char>& document) {
     const HeaderMap headers = MakeHeaders(operation, token);
     const std::shared_ptr<Server> server = ServiceEndpoint();
     if (operation.method == Method::Get) {
         return server->GetUtf8(operation.path, headers);
     }
-    return server->PostUtf8(operation.path, core::wide_to_utf8_bytes(document), headers);
+    return server->PostUtf8(operation.path, document, headers);
 }
 
 void FetchFile(const std::wstring& url, const std::wstring& local_path) {

@@ -6,6 +6,7 @@
 // reply that is not well-formed, or a handler's non-core failure, becomes core::xml_exception.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/xml/expat_parser.h"
 
@@ -29,6 +30,9 @@ HeaderMap MakeHeaders(const Operation& operation, const std::wstring& token);
 // is not UTF-8).
 std::string Send(const Operation& operation, const std::wstring& token,
                  const std::wstring& document);
+// The same with the document given as its UTF-8 bytes.
+std::string SendBytes(const Operation& operation, const std::wstring& token,
+                      const std::vector<char>& document);
 
 // Parses the whole reply (UTF-8) with the handler.
 void ParseReply(const std::string& reply, core::xml_content_handler& handler);

@@ -9,6 +9,9 @@
 
 namespace Interop {
 
+const std::size_t kSignInValuesBudget = 900U * 1024U * 1024U;
+const std::size_t kReadAheadBytes = 64U * 1024U * 1024U;
+
 namespace {
 
 // Runs one hook of the reader; its core failures are logged before they end the parse.
@@ -34,8 +37,21 @@ std::size_t characters_of(const core::xml_attributes& attrs) {
 
 // The budget the replies read on this thread share (ValuesBudgetScope sets it).
 thread_local std::shared_ptr<ValuesBudget> current_budget;
+// The gate the replies read on this thread answer to (HoldingGateScope sets it).
+thread_local HoldingGate* current_gate = nullptr;
 
 }  // namespace
+
+HoldingGate* HoldingGate::Current() noexcept {
+    return current_gate;
+}
+
+HoldingGateScope::HoldingGateScope(HoldingGate* gate)
+    : previous_(std::exchange(current_gate, gate)) {}
+
+HoldingGateScope::~HoldingGateScope() {
+    current_gate = previous_;
+}
 
 const std::shared_ptr<ValuesBudget>& ValuesBudget::Current() noexcept {
     return current_budget;
@@ -65,10 +81,14 @@ bool ValuesBudget::Take(std::size_t bytes) noexcept {
 }
 
 void ReplyHandler::Charge(std::size_t fixed, std::size_t characters) {
-    const std::size_t bytes = fixed + characters * sizeof(wchar_t);
+    // Counted before the reader makes anything of it: what is refused was never held.
+    const std::size_t bytes = fixed + characters * kReplyCharCost;
     charged_ += bytes;
     const bool own = charged_ <= rules_.budget;
     if (own && (!rules_.shared || rules_.shared->Take(bytes))) {
+        if (HoldingGate* gate = HoldingGate::Current()) {
+            gate->Hold(bytes);
+        }
         return;
     }
     const std::size_t budget = own ? rules_.shared->Limit() : rules_.budget;
@@ -76,8 +96,9 @@ void ReplyHandler::Charge(std::size_t fixed, std::size_t characters) {
     const std::string bound = budget % mib == 0 ? std::to_string(budget / mib) + " MiB"
                                                 : std::to_string(budget) + " bytes";
     throw ReplyRefusedException("The reply is refused: its " + core::wide_to_utf8(rules_.item) +
-                                " elements would take more than " + bound +
-                                (own ? " with the other replies of the sign-in." : " here."));
+                                    " elements would take more than " + bound +
+                                    (own ? " with the other replies of the sign-in." : " here."),
+                                own);
 }
 
 void ReplyHandler::Bound(const std::wstring& element, const core::xml_attributes* attrs,
@@ -176,7 +197,8 @@ void ReplyHandler::start_element(const std::wstring& name, const core::xml_attri
     }
     const bool inside_item = InsideItem();
     if (!inside_item && SameName(name, rules_.item)) {
-        Admit(name, attrs, rules_.item_cost);
+        Bound(name, &attrs, nullptr);
+        Charge(rules_.item_cost, rules_.item_attributes_held ? characters_of(attrs) : 0);
         children_ = 0;
         bool opened = false;
         logged([&] { opened = OpenItem(attrs); });

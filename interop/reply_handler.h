@@ -11,11 +11,13 @@
 // attribute or description has nowhere else to go) and is a clear core::xml_exception for a
 // strict one.
 // What a reply hands to its reader (items, their children, their errors: each element's own cost
-// and its attributes' and text's characters as wide text) is bounded field by field (each value's
-// length, the attributes of an element, the children of an item) and counted against the rules'
-// budget and the budget the reply shares with the other replies of a sign-in; past any bound the
-// reply is refused with a ReplyRefusedException naming it, so that what the readers keep of the
-// replies stays bounded.
+// and its attributes' and text's characters as wide text, counted as what the process holds for
+// them; an item the reader only finds costs its children alone) is bounded field by field (each
+// value's length, the attributes of an element, the children of an item) and counted, before the
+// reader is handed anything, against the rules' budget and the budget the reply shares with the
+// other replies of a sign-in; past any bound the reply is refused with a ReplyRefusedException
+// naming it, so that what the readers keep of the replies stays bounded. A reply read ahead of
+// its use tells its thread's HoldingGate what it took, and may wait there.
 // Core failures of the item and child hooks are logged at severity 1 and rethrown. One handler
 // per reply, used on the parsing thread only.
 #include <atomic>
@@ -30,16 +32,25 @@
 
 namespace Interop {
 
-// The bytes the values handed to a reply's readers may take, unless the reader shares a budget
-// of its own: what one listing of 200,000 real photos takes, with room to spare.
+// What a reply costs is counted as what the process holds for it once read: each item the
+// objects of one photo (its record with its two files and its places in the record cache and the
+// playlist, and its media while the listing is turned into records), each known child an entry of
+// a few words, each character handed over a wide character in the record. The bytes of values
+// one reply may hand to its readers, unless the reader shares a budget of its own: a listing of
+// 200,000 real photos with room to spare.
 constexpr std::size_t kReplyValuesBudget = 448U * 1024U * 1024U;
-// What all the replies of one sign-in may hand over together (ValuesBudget): an account of
-// 200,000 real photos with their descriptions, whose client peaks at about 1 GiB.
-constexpr std::size_t kSignInValuesBudget = 1536U * 1024U * 1024U;
-// What one element handed to a reader costs besides its characters: an item, about what its
-// object takes in memory with the block that shares it; a child, about a map entry.
-constexpr std::size_t kReplyItemCost = 512;
+// What all the replies of one sign-in may hand over together (ValuesBudget): 400,000 real photos
+// with their descriptions fit.
+extern const std::size_t kSignInValuesBudget;
+// What the listings read ahead of their use may hold before their readers wait for the sign-in
+// to take them (HoldingGate).
+extern const std::size_t kReadAheadBytes;
+// What one element handed to a reader costs besides its characters: an item, the objects of one
+// photo; a child, about an entry of a short list.
+constexpr std::size_t kReplyItemCost = 1024;
 constexpr std::size_t kReplyElementCost = 96;
+// What a character handed to a reader costs: a wide character.
+constexpr std::size_t kReplyCharCost = sizeof(wchar_t);
 // The longest text of a value handed to a reader (an attribute's value or an element's text)
 // unless its field has a bound of its own: a path or an address, far past any real one.
 constexpr std::size_t kReplyFieldChars = 4096;
@@ -56,10 +67,17 @@ struct FieldBound {
 };
 
 // A reply refused for its size: a field past its bound, an element with too many attributes or
-// children, or values past the budget. The text names which.
+// children, or values past the budget. The text names which; Together tells a reply refused only
+// because the replies it shares a budget with (a sign-in's) would hold too much together, which
+// says nothing of the reply by itself.
 class ReplyRefusedException : public core::xml_exception {
 public:
-    using core::xml_exception::xml_exception;
+    explicit ReplyRefusedException(const std::string& text, bool together = false)
+        : core::xml_exception(text), together_(together) {}
+    bool Together() const noexcept { return together_; }
+
+private:
+    bool together_;
 };
 
 // Bytes of values that several replies count against together (the replies of one sign-in:
@@ -82,6 +100,28 @@ private:
     std::atomic<std::size_t> taken_{0};
 };
 
+// What a reply read ahead of its use answers to: Hold is told each count of bytes the reply hands
+// over once the budgets took them, and may wait there until the process may hold them. The
+// thread's current gate (HoldingGateScope) is asked; none by default.
+class HoldingGate {
+public:
+    virtual ~HoldingGate() = default;
+    virtual void Hold(std::size_t bytes) = 0;
+    static HoldingGate* Current() noexcept;
+};
+
+// Makes a gate the current one of this thread for its lifetime (the one before comes back).
+class HoldingGateScope {
+public:
+    explicit HoldingGateScope(HoldingGate* gate);
+    ~HoldingGateScope();
+    HoldingGateScope(const HoldingGateScope&) = delete;
+    HoldingGateScope& operator=(const HoldingGateScope&) = delete;
+
+private:
+    HoldingGate* previous_;
+};
+
 // Makes a budget the current one of this thread for its lifetime (the one before comes back).
 class ValuesBudgetScope {
 public:
@@ -102,8 +142,10 @@ struct ReplyRules {
     std::wstring root;                   // a strict reader refuses a reply of another root
     bool stray_child_fails = false;      // a known child outside every item fails, even leniently
     std::size_t budget = kReplyValuesBudget;  // bytes of values handed to the reader, at most
-    std::size_t item_cost = kReplyItemCost;   // an item's own cost (a found one: a child's)
-    std::vector<FieldBound> fields{};         // fields bounded apart from kReplyFieldChars
+    std::size_t item_cost = kReplyItemCost;   // an item's own cost (a found one: none)
+    // An item's attributes are held by what the reader makes of it (a found one's only name it)
+    bool item_attributes_held = true;
+    std::vector<FieldBound> fields{};  // fields bounded apart from kReplyFieldChars
     // Shared by the replies of one sign-in besides the reply's own budget: the thread's current
     // one unless another is given; none when empty.
     std::shared_ptr<ValuesBudget> shared{};

@@ -32,7 +32,7 @@ std::shared_ptr<MediaResponse> GetGalleryMediaRequest::DoInvoke() {
 
 std::shared_ptr<MediaResponse> GetGalleryMediaDescriptionRequest::DoInvoke() {
     const std::string reply =
-        Send(Operations::GetGalleryMediaDescription, GetToken(), DescriptionDocument(Items()));
+        SendBytes(Operations::GetGalleryMediaDescription, GetToken(), DescriptionDocument(Items()));
     MediaReplyHandler handler(MediaReplies::Description, Items());
     ParseReply(reply, handler);
     return handler.GetResult();

@@ -1,5 +1,6 @@
 #include "interop/ops/media_description.h"
 
+#include "core/text.h"
 #include "interop/exchange.h"
 #include "interop/ops/media_reply.h"
 #include "interop/ops/operations.h"
@@ -7,20 +8,28 @@
 
 namespace Interop {
 
-std::wstring DescriptionDocument(const MediaRequest::Collection& media) {
-    std::wstring doc = std::wstring(kXmlProlog) + RootStart(L"get-description-request") + L">";
+std::vector<char> DescriptionDocument(const MediaRequest::Collection& media) {
+    std::vector<char> doc = core::wide_to_utf8_bytes(std::wstring(kXmlProlog) +
+                                                     RootStart(L"get-description-request") + L">");
     doc.reserve(doc.size() + media.size() * 96 + 32);
+    std::wstring piece;
+    const auto append = [&doc](const std::wstring& text) {
+        const std::vector<char> bytes = core::wide_to_utf8_bytes(text);
+        doc.insert(doc.end(), bytes.begin(), bytes.end());
+    };
     for (const auto& item : media) {
-        doc.append(L"  <lv:media");
-        AppendAttr(doc, L"guid", item->GetGuid());
-        doc.append(L" />");
+        piece.assign(L"  <lv:media");
+        AppendAttr(piece, L"guid", item->GetGuid());
+        piece.append(L" />");
+        append(piece);
     }
-    return doc.append(L"</lv:get-description-request>");
+    append(L"</lv:get-description-request>");
+    return doc;
 }
 
 std::shared_ptr<MediaResponse> GetDescriptionRequest::DoInvoke() {
     const std::string reply =
-        Send(Operations::GetDescription, GetToken(), DescriptionDocument(Items()));
+        SendBytes(Operations::GetDescription, GetToken(), DescriptionDocument(Items()));
     MediaReplyHandler handler(MediaReplies::Description, Items());
     ParseReply(reply, handler);
     return handler.GetResult();

@@ -46,8 +46,10 @@ ReplyRules rules_of(const MediaReplyShape& shape) {
     rules.item = kMedia;
     rules.strict = shape.strict;
     rules.stray_child_fails = true;
-    // A found media was counted by the reply that made it.
-    rules.item_cost = shape.match == MediaMatch::New ? kReplyItemCost : kReplyElementCost;
+    // A found media was counted by the reply that made it; its attributes only name it.
+    const bool makes = shape.match == MediaMatch::New || shape.match == MediaMatch::ByGuidOrNew;
+    rules.item_cost = makes ? kReplyItemCost : 0;
+    rules.item_attributes_held = makes;
     rules.fields = {
         {kMedia, kGuid, kMediaIdChars},           {kMedia, kUid, kMediaIdChars},
         {kMedia, kGlid, kMediaIdChars},           {kMedia, kLid, kMediaIdChars},

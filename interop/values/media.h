@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_text.h"
 #include "interop/values/coded_values.h"
 #include "interop/values/message_error.h"
 
@@ -58,8 +59,9 @@ public:
     void SetGuid(std::wstring guid) { guid_ = std::move(guid); }
     const std::wstring& GetGlid() const noexcept { return glid_; }
     void SetGlid(std::wstring glid) { glid_ = std::move(glid); }
-    const std::wstring& GetOwnerUid() const noexcept { return owner_uid_; }
-    void SetOwnerUid(std::wstring uid) { owner_uid_ = std::move(uid); }
+    const std::wstring& GetOwnerUid() const noexcept { return core::SharedTexts::Text(owner_uid_); }
+    // A listing's media share their owner's uid.
+    void SetOwnerUid(const std::wstring& uid) { owner_uid_ = core::SharedTexts::Of(uid); }
     std::wstring GetDescription() const { return description_; }
     void SetDescription(std::wstring text) { description_ = std::move(text); }
     std::int32_t GetGrantedTicketTime() const noexcept { return granted_ticket_time_; }
@@ -92,7 +94,7 @@ private:
     std::wstring lid_;
     std::wstring guid_;
     std::wstring glid_;
-    std::wstring owner_uid_;
+    core::SharedText owner_uid_;
     std::wstring description_;
     Attributes attributes_;
     std::int32_t granted_ticket_time_ = 0;

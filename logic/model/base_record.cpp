@@ -1,5 +1,6 @@
 #include "logic/model/base_record.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "core/format.h"
@@ -14,6 +15,15 @@ namespace {
 const std::wstring& NoText() {
     static const std::wstring empty;
     return empty;
+}
+
+// The attribute of that name, or where it would stand.
+std::vector<RecordImpl::Attribute>::iterator PlaceOf(std::vector<RecordImpl::Attribute>& list,
+                                                     const std::wstring& name) {
+    return std::lower_bound(list.begin(), list.end(), name,
+                            [](const RecordImpl::Attribute& attribute, const std::wstring& key) {
+                                return Utf16Less()(*attribute.first, key);
+                            });
 }
 
 }  // namespace
@@ -42,12 +52,12 @@ RecordType BaseRecord::GetType() const {
 
 void BaseRecord::SetOwner(const std::wstring& owner) {
     if (Data) {
-        Data->Owner = owner;
+        Data->Owner = core::SharedTexts::Of(owner);
     }
 }
 
 const std::wstring& BaseRecord::GetOwner() const {
-    return Data ? Data->Owner : NoText();
+    return Data ? core::SharedTexts::Text(Data->Owner) : NoText();
 }
 
 void BaseRecord::SetGuid(const std::wstring& guid) {
@@ -62,22 +72,22 @@ const std::wstring& BaseRecord::GetGuid() const {
 
 void BaseRecord::SetGlid(const std::wstring& glid) {
     if (Data) {
-        Data->Glid = glid;
+        Data->Glid = core::SharedTexts::Of(glid);
     }
 }
 
 const std::wstring& BaseRecord::GetGlid() const {
-    return Data ? Data->Glid : NoText();
+    return Data ? core::SharedTexts::Text(Data->Glid) : NoText();
 }
 
 void BaseRecord::SetFolder(const std::wstring& folder) {
     if (Data) {
-        Data->Folder = folder;
+        Data->Folder = core::SharedTexts::Of(folder);
     }
 }
 
 const std::wstring& BaseRecord::GetFolder() const {
-    return Data ? Data->Folder : NoText();
+    return Data ? core::SharedTexts::Text(Data->Folder) : NoText();
 }
 
 std::wstring BaseRecord::GetFileName() const {
@@ -105,17 +115,24 @@ void BaseRecord::SetDescription(const std::wstring& description) {
 }
 
 void BaseRecord::SetAttribute(const std::wstring& name, const std::wstring& value) {
-    if (Data) {
-        Data->Attributes[name] = value;
+    if (!Data || name.empty()) {
+        return;
     }
+    auto& list = Data->Attributes;
+    const auto at = PlaceOf(list, name);
+    if (at != list.end() && *at->first == name) {
+        at->second = value;
+        return;
+    }
+    list.emplace(at, core::SharedTexts::Of(name), value);
 }
 
 const std::wstring& BaseRecord::GetAttribute(const std::wstring& name) const {
     if (!Data) {
         return NoText();
     }
-    const auto found = Data->Attributes.find(name);
-    return found == Data->Attributes.end() ? NoText() : found->second;
+    const auto at = PlaceOf(Data->Attributes, name);
+    return at != Data->Attributes.end() && *at->first == name ? at->second : NoText();
 }
 
 bool BaseRecord::GetAttributeAt(unsigned index, std::wstring& name, std::wstring& value) const {
@@ -123,7 +140,7 @@ bool BaseRecord::GetAttributeAt(unsigned index, std::wstring& name, std::wstring
         return false;
     }
     const auto at = std::next(Data->Attributes.begin(), static_cast<std::ptrdiff_t>(index));
-    name = at->first;
+    name = *at->first;
     value = at->second;
     return true;
 }
@@ -133,7 +150,7 @@ unsigned BaseRecord::GetAttributeCount() const {
 }
 
 bool BaseRecord::IsOwnedBy(const std::wstring& uid) const {
-    return Data && Data->Owner == uid;
+    return Data && core::SharedTexts::Text(Data->Owner) == uid;
 }
 
 bool BaseRecord::IsUploadPending() const {

@@ -6,30 +6,35 @@
 // attribute or index; a duplicate stream is refused with a warning in the log. The one exception
 // to building on one thread is the generation, which is atomic.
 #include <atomic>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/shared_text.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/utf16_order.h"
 
 namespace Logic {
 
-// The data of one record.
+// The data of one record. An account holds many records of one owner, in one folder, with the same
+// few attribute names: the owner, gallery, folder and names are shared texts
+// (core/shared_text.h), and the attributes a short list kept in the order of their names.
 class RecordImpl {
 public:
+    using Attribute = std::pair<core::SharedText, std::wstring>;
+
     RecordImpl() = default;
     virtual ~RecordImpl();
 
-    std::map<std::wstring, std::wstring, Utf16Less> Attributes;
+    std::vector<Attribute> Attributes;  // by name, in Utf16Less order; names never empty
     std::vector<std::shared_ptr<RecordStream>> Streams;
     RecordType Type = RecordType::Photo;
-    std::wstring Owner;
-    std::wstring Glid;
+    core::SharedText Owner;
+    core::SharedText Glid;  // a gallery's photos share it
     std::wstring Guid;
-    std::wstring Folder;
+    core::SharedText Folder;  // the records of one store share it
     std::wstring Description;
     std::atomic<int> Generation{0};  // a batch of unseen photos may claim a record already shared
     bool UploadPending = false;

@@ -6,6 +6,7 @@
 // closed to other users.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,13 +68,13 @@ TEST_F(SignInTest, RaisesItsEventsInTheOrderOfItsSteps) {
         L"RecordRemoveExpiredSucceeded",  L"AccountLogInSucceeded",
         L"ConnectionStateChangedEvent"};
     EXPECT_EQ(Names(), expected);
-    // Friends in reply order, the account itself last; the unanswered friend is skipped.
+    // The account itself first, then friends in reply order; the unanswered friend is skipped.
     std::vector<std::wstring> refreshed;
     for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
         refreshed.push_back(event.GetAccount());
     }
     EXPECT_EQ(refreshed,
-              (std::vector<std::wstring>{W(world.friends[0]), W(world.friends[1]), W(world.uid)}));
+              (std::vector<std::wstring>{W(world.uid), W(world.friends[0]), W(world.friends[1])}));
     EXPECT_EQ(provider->GetUserContext(), context);
 
     // 2 x 2 friends' photos and 2 own (the database keeps no gallery photos).
@@ -115,8 +116,8 @@ TEST_F(SignInTest, ReadingAheadChangesNeitherRecordsNorDatabaseNorEvents) {
 std::vector<std::string> ExpectedRecords(lumivale::test::Service& service,
                                          const lumivale_test::World& world) {
     std::vector<std::string> rows;
-    std::vector<std::string> owners = world.friends;
-    owners.push_back(world.uid);
+    std::vector<std::string> owners = {world.uid};
+    owners.insert(owners.end(), world.friends.begin(), world.friends.end());
     for (const auto& owner : owners) {
         for (const auto& item : service.store().media_of(owner)) {
             std::string attributes;
@@ -151,7 +152,13 @@ TEST_F(SignInTest, StoresEachListedPhotoWithItsFilesAndAttributesAndUpdatesThemL
     service.store().add_media(world.uid, "o", "t", "later");
     provider->ResetUserContext();
     ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password, media)));
-    EXPECT_EQ(StoredRecords(database), ExpectedRecords(service, world));
+    auto expected = ExpectedRecords(service, world);
+    const auto later = std::find_if(expected.begin(), expected.end(), [](const std::string& row) {
+        return row.find("|later|") != std::string::npos;
+    });
+    ASSERT_NE(later, expected.end());
+    std::rotate(later, later + 1, expected.end() - 1);
+    EXPECT_EQ(StoredRecords(database), expected);
 }
 
 TEST_F(SignInTest, KeepsAnEqualContextTheProviderAlreadyHas) {
@@ -367,6 +374,41 @@ TEST_F(SignInTest, TheAccountsOwnRefusedListEndsTheSignInInPlainWords) {
     service.store().with([&](lumivale::service::State& state) { state.erase_media(bad); });
     ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
     EXPECT_EQ(provider->GetSignInRefusal(), L"");
+}
+
+// All the replies of a sign-in count against its one budget, the photo lists read ahead on the
+// helper threads too: in one byte less than what a whole sign-in counted, the account's own list
+// (read first) and the first friend's are read, and the last friend's list (far below the budget
+// by itself) is left out, named as too large beside the others; the account signs in.
+TEST_F(SignInTest, AllThePhotoListsOfASignInCountAgainstOneBudget) {
+    const auto world = Seed(service, 2, 20, 0);
+    std::size_t whole = 0;
+    {
+        Logic::AccountLoginIOReq job(MakeAccountContext(provider, world.uid, world.password),
+                                     provider);
+        ASSERT_TRUE(job.Execute());
+        ASSERT_TRUE(job.Budget);
+        whole = job.Budget->Taken();
+    }
+    provider = SlotProvider::Create();
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    Logic::AccountLoginIOReq job(context, provider);
+    job.SignInBudget = whole - 1;
+    ASSERT_TRUE(job.Execute());
+    EXPECT_LE(job.Budget->Taken(), whole - 1);
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
+    std::vector<std::wstring> refreshed;
+    for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
+        refreshed.push_back(event.GetAccount());
+    }
+    EXPECT_EQ(refreshed, (std::vector<std::wstring>{W(world.uid), W(world.friends[0])}));
+    EXPECT_EQ(RecordRows(context->GetCacheDatabase()->GetDatabasePath()).size(), 40u);
+    const std::wstring sentence = core::format(Logic::ListUnreadableText, W(world.friends[1]),
+                                               std::wstring(Logic::ListsTogetherTooLargeText));
+    EXPECT_EQ(context->GetFriends()->Find(W(world.friends[1])).Unreadable, sentence);
+    const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].GetMessage(), sentence);
 }
 
 TEST_F(SignInTest, RefusedConnectionsAtTheStartOrMidwayFailOnce) {

@@ -239,38 +239,63 @@ private:
     void CloseItem(const std::shared_ptr<Interop::MessageError>& /*error*/) override {}
 };
 
-// Items and children cost their own cost and four bytes a character of their attributes' names
-// and values and of the text handed over; a passed-over element and its text cost nothing, nor
-// does the text before a child (never handed over). Here:
-// m (512 + 4 * 3) + c (96 + 4 * 2) + "uv" (8) + m (512) = 1148 bytes.
+// Items and children cost their own cost and a wide character for each character of their
+// attributes' names and values and of the text handed over; a passed-over element and its text
+// cost nothing, nor does the text before a child (never handed over). Here: m (an item and 3
+// characters), c (a child and 2), "uv" (2) and m (an item).
 TEST(ReplyEngine, WhatAReplyHandsToItsReaderIsCountedAgainstItsBudget) {
     const std::string reply = "<r><x a='zzzz'>zz</x><m n='ab'>t<c k='v'>uv</c></m><m/></r>";
-    BudgetReader exact(1148);
+    const std::size_t cost =
+        2 * Interop::kReplyItemCost + Interop::kReplyElementCost + 7 * Interop::kReplyCharCost;
+    BudgetReader exact(cost);
     Interop::ParseReply(reply, exact);
     EXPECT_EQ(exact.items, 2);
-    BudgetReader under(1147);
+    EXPECT_EQ(exact.Charged(), cost);
+    BudgetReader under(cost - 1);
     EXPECT_EQ(
         failure_of<Interop::ReplyRefusedException>([&] { Interop::ParseReply(reply, under); }),
-        "The reply is refused: its m elements would take more than 1147 bytes here.");
+        "The reply is refused: its m elements would take more than " + std::to_string(cost - 1) +
+            " bytes here.");
 
-    // The replies read under one shared budget (a sign-in's) count together: a second reply of
-    // the same cost does not fit in less than twice it, and a reply read outside the scope is not
-    // counted.
-    auto shared = std::make_shared<Interop::ValuesBudget>(2 * 1148 - 1);
-    {
-        const Interop::ValuesBudgetScope scope(shared);
-        BudgetReader first(1148);
-        Interop::ParseReply(reply, first);
-        BudgetReader second(1148);
-        EXPECT_EQ(
-            failure_of<Interop::ReplyRefusedException>([&] { Interop::ParseReply(reply, second); }),
-            "The reply is refused: its m elements would take more than 2295 bytes with the other "
-            "replies of the sign-in.");
+    // The replies read under one shared budget (a sign-in's) count together: two replies fill a
+    // budget of twice the cost exactly, a second one does not fit in one byte less (refused as
+    // the replies together, not as the reply by itself), and a reply read outside the scope is
+    // not counted.
+    for (const std::size_t limit : {2 * cost, 2 * cost - 1}) {
+        SCOPED_TRACE(limit);
+        auto shared = std::make_shared<Interop::ValuesBudget>(limit);
+        {
+            const Interop::ValuesBudgetScope scope(shared);
+            BudgetReader first(cost);
+            Interop::ParseReply(reply, first);
+            BudgetReader second(cost);
+            if (limit == 2 * cost) {
+                Interop::ParseReply(reply, second);
+                EXPECT_EQ(shared->Taken(), shared->Limit());
+            } else {
+                try {
+                    Interop::ParseReply(reply, second);
+                    ADD_FAILURE() << "not refused";
+                } catch (const Interop::ReplyRefusedException& e) {
+                    EXPECT_TRUE(e.Together());
+                    EXPECT_EQ(std::string(e.what()),
+                              "The reply is refused: its m elements would take more than " +
+                                  std::to_string(limit) +
+                                  " bytes with the other replies of the sign-in.");
+                }
+            }
+        }
+        EXPECT_EQ(Interop::ValuesBudget::Current(), nullptr);
+        BudgetReader outside(cost);
+        Interop::ParseReply(reply, outside);
+        EXPECT_LE(shared->Taken(), shared->Limit());
     }
-    EXPECT_EQ(Interop::ValuesBudget::Current(), nullptr);
-    BudgetReader outside(1148);
-    Interop::ParseReply(reply, outside);
-    EXPECT_LE(shared->Taken(), shared->Limit());
+    try {
+        BudgetReader alone(cost - 1);
+        Interop::ParseReply(reply, alone);
+    } catch (const Interop::ReplyRefusedException& e) {
+        EXPECT_FALSE(e.Together()) << "a reply too large by itself";
+    }
 }
 
 // Each value a media reply hands over is bounded by its field, and each element by its number of
@@ -300,6 +325,13 @@ TEST(ReplyEngine, EachFieldOfAMediaReplyIsBoundedByName) {
         return L"<get-description-response><media guid='g1' status='ok'><description>" +
                chars(count) + L"</description></media></get-description-response>";
     };
+    const auto ids = [&](const std::wstring& id, std::size_t count) {
+        std::wstring listed = L"<r><media mime-type='photo' ";
+        for (const wchar_t* name : {L"guid", L"uid", L"lid"}) {
+            listed += std::wstring(name) + L"='" + (name == id ? chars(count) : L"i") + L"' ";
+        }
+        return listed + L"/></r>";
+    };
     const struct {
         const char* field;
         const Interop::MediaReplyShape& shape;
@@ -307,9 +339,15 @@ TEST(ReplyEngine, EachFieldOfAMediaReplyIsBoundedByName) {
         std::wstring past_bound;
         std::string refusal;
     } cases[] = {
-        {"id", Interop::MediaReplies::UserMedia, listing(L"glid='" + chars(512) + L"'", L""),
+        {"glid", Interop::MediaReplies::UserMedia, listing(L"glid='" + chars(512) + L"'", L""),
          listing(L"glid='" + chars(513) + L"'", L""),
          "the attribute 'glid' of its element 'media' is longer than 512 characters"},
+        {"guid", Interop::MediaReplies::UserMedia, ids(L"guid", 512), ids(L"guid", 513),
+         "the attribute 'guid' of its element 'media' is longer than 512 characters"},
+        {"uid", Interop::MediaReplies::UserMedia, ids(L"uid", 512), ids(L"uid", 513),
+         "the attribute 'uid' of its element 'media' is longer than 512 characters"},
+        {"lid", Interop::MediaReplies::UserMedia, ids(L"lid", 512), ids(L"lid", 513),
+         "the attribute 'lid' of its element 'media' is longer than 512 characters"},
         {"attribute name", Interop::MediaReplies::UserMedia,
          listing(L"", L"<attribute name='" + chars(256) + L"'>v</attribute>"),
          listing(L"", L"<attribute name='" + chars(257) + L"'>v</attribute>"),

@@ -85,6 +85,22 @@ TEST(Record, AttributesInNameOrder) {
     EXPECT_EQ(record.GetAttribute(L"absent"), L"");
 }
 
+// The records of one owner hold one copy of its uid.
+TEST(Record, RecordsOfOneOwnerShareItsUid) {
+    PhotoRecord a;
+    PhotoRecord b;
+    for (PhotoRecord* record : {&a, &b}) {
+        record->SetOwner(std::wstring(L"friend@lumivale.test"));
+        record->SetAttribute(std::wstring(L"original.name"), L"IMG_1.JPG");
+    }
+    EXPECT_EQ(&a.GetOwner(), &b.GetOwner());
+    EXPECT_TRUE(a.IsOwnedBy(L"friend@lumivale.test"));
+    EXPECT_FALSE(a.IsOwnedBy(L"Friend@lumivale.test"));
+    b.SetOwner(L"");
+    EXPECT_EQ(b.GetOwner(), L"");
+    EXPECT_FALSE(b.IsOwnedBy(L"friend@lumivale.test"));
+}
+
 TEST(Record, AttributeNamesFollowTheirUtf16CodeUnits) {
     PhotoRecord record;
     record.SetAttribute(L"\uFF41", L"fullwidth");  // one code unit, above the surrogates

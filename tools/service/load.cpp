@@ -58,6 +58,10 @@ void add_photos(State& state, const std::string& owner, std::size_t count, const
         if (photo == 1 && path != 0) {
             item->attributes["original.name"] = text_of({}, path, photo);
         }
+        for (std::size_t extra = 1; extra <= shape.attributes; ++extra) {
+            item->attributes.emplace("extra." + std::to_string(extra),
+                                     text_of("extra", shape.text, photo));
+        }
         item->description = text_of("Summer holiday " + number, shape.text, photo);
         if (photo <= kPictured) {
             item->files = {{"original", jpeg}, {"thumb", jpeg}};
@@ -84,6 +88,7 @@ LoadShape parse_load(const std::string& spec) {
                              : key == "friend-photos" ? &shape.friend_photos
                              : key == "path"          ? &shape.path
                              : key == "friend-path"   ? &shape.friend_path
+                             : key == "attributes"    ? &shape.attributes
                                                       : nullptr;
         if (field == nullptr) {
             throw std::invalid_argument("load: unknown key '" + key + "'");

@@ -2,8 +2,9 @@
 //   lumivale-service --make-certs DIR
 //   lumivale-service --data DIR [--port N] [--http-port N|-1] [--seed-demo]
 //                    [--cert trusted|wrong-ca|wrong-host|not-yet-valid] [--latency-ms N]
-//                    [--plain-ids] [--seed-load photos=N,id=L,text=B,friends=F,friend-photos=P,
-//                                               path=C,friend-path=C]
+//                    [--plain-ids]
+//                    [--seed-load photos=N,id=L,text=B,friends=F,friend-photos=P,attributes=A,
+//                                 path=C,friend-path=C]
 // Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
@@ -25,7 +26,8 @@ int usage() {
                  "       lumivale-service --data DIR [--port N] [--http-port N|-1] "
                  "[--seed-demo] [--cert trusted|wrong-ca|wrong-host|not-yet-valid] "
                  "[--latency-ms N] [--plain-ids] [--seed-load "
-                 "photos=N,id=L,text=B,friends=F,friend-photos=P,path=C,friend-path=C]\n";
+                 "photos=N,id=L,text=B,friends=F,friend-photos=P,attributes=A,path=C,"
+                 "friend-path=C]\n";
     return 2;
 }
 

@@ -56,10 +56,24 @@ MediaList PrefetchedListing::Take(const std::function<MediaList()>& read) {
     return listing.get();
 }
 
-ListingPrefetch::ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, std::size_t threads)
+// The gate of one reader while it reads one listing.
+class ListingPrefetch::ReaderGate : public Interop::HoldingGate {
+public:
+    ReaderGate(ListingPrefetch& prefetch, std::size_t index) : Prefetch(prefetch), Index(index) {}
+    void Hold(std::size_t bytes) override { Prefetch.Hold(Index, bytes); }
+
+private:
+    ListingPrefetch& Prefetch;
+    std::size_t Index;
+};
+
+ListingPrefetch::ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, std::size_t threads,
+                                 std::size_t ahead)
     : Keys(std::move(keys)),
       Read(std::move(fetch)),
       Promises(Keys.size()),
+      Ahead(ahead),
+      Held(Keys.size(), 0),
       Readers(HelperCrew::OfThisThread()) {
     Futures.reserve(Keys.size());
     for (auto& promise : Promises) {
@@ -75,22 +89,51 @@ ListingPrefetch::ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, st
     while (started < count && Readers.Start([this, flag, budget] {
         const Engine::Net::CancelScope scope(flag);
         const Interop::ValuesBudgetScope values(budget);
-        Work();
+        Work(true);
     })) {
         ++started;
     }
     if (started == 0) {
-        // No helper at all: the caller's own thread reads them.
-        Work();
+        // No helper at all: the caller's own thread reads them, and cannot wait for itself.
+        Work(false);
     }
 }
 
 ListingPrefetch::~ListingPrefetch() {
-    Stopping = true;
+    {
+        std::lock_guard<std::mutex> guard(HeldLock);
+        Stopping = true;
+    }
+    Room.notify_all();
     Readers.Wait();
 }
 
-void ListingPrefetch::Work() {
+std::size_t ListingPrefetch::HeldAhead() const {
+    std::lock_guard<std::mutex> guard(HeldLock);
+    return HeldBytes;
+}
+
+void ListingPrefetch::Hold(std::size_t index, std::size_t bytes) {
+    std::unique_lock<std::mutex> lock(HeldLock);
+    if (index < Wanted) {
+        return;  // handed over: its taker holds it now
+    }
+    Held[index] += bytes;
+    HeldBytes += bytes;
+    const auto room = [&] { return Stopping || index <= Wanted || HeldBytes <= Ahead; };
+    if (!room()) {
+        ++Waiters;
+        Room.wait(lock, room);
+        --Waiters;
+    }
+}
+
+std::size_t ListingPrefetch::Waiting() const {
+    std::lock_guard<std::mutex> guard(HeldLock);
+    return Waiters;
+}
+
+void ListingPrefetch::Work(bool gated) {
     for (;;) {
         const std::size_t index = Next.fetch_add(1);
         if (index >= Keys.size()) {
@@ -102,6 +145,8 @@ void ListingPrefetch::Work() {
             continue;
         }
         try {
+            ReaderGate gate(*this, index);
+            const Interop::HoldingGateScope holding(gated ? &gate : nullptr);
             Promises[index].set_value(Read(Keys[index]));
             // The listing is held by its future alone, so that it goes once its job is done with
             // it. A failure stays with the promise: its exception, which the job may be reading,
@@ -115,7 +160,19 @@ void ListingPrefetch::Work() {
 
 ListingFuture ListingPrefetch::Get(const std::wstring& key) {
     const auto found = FirstOf.find(key);
-    return found == FirstOf.end() ? ListingFuture() : std::move(Futures[found->second]);
+    if (found == FirstOf.end()) {
+        return {};
+    }
+    {
+        // The caller takes this one now: it and every one before it are no longer read ahead.
+        std::lock_guard<std::mutex> guard(HeldLock);
+        for (; Wanted <= found->second; ++Wanted) {
+            HeldBytes -= Held[Wanted];
+            Held[Wanted] = 0;
+        }
+    }
+    Room.notify_all();
+    return std::move(Futures[found->second]);
 }
 
 }  // namespace Logic

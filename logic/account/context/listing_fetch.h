@@ -7,18 +7,25 @@
 // prefetch failure is rethrown in that job's first attempt). The reads run on the calling thread's
 // helper crew (logic/account/context/helper_crew.h), whose threads and connections stay for the
 // next read-ahead, and carry the caller's request cancel flag and budget of reply values
-// (interop/reply_handler.h); the destructor stops what has not
-// started and waits for what has.
+// (interop/reply_handler.h). What the listings read ahead hold is bounded: a reader of a listing
+// past the one the caller takes next waits, in the middle of its reply, while the listings read
+// ahead and not yet handed over hold more than the prefetch's bound (kReadAheadBytes of reply
+// values), so the read-ahead never holds many large listings at once; the caller's next listing
+// never waits. The destructor stops what has not started, lets every waiting reader go on, and
+// waits for what has started.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "interop/media_request.h"
+#include "interop/reply_handler.h"
 #include "logic/account/context/helper_crew.h"
 
 namespace Logic {
@@ -49,9 +56,11 @@ class ListingPrefetch {
 public:
     using Fetch = std::function<MediaList(const std::wstring& key)>;
 
-    // Starts reading the listings of the keys, in order, at most `threads` at once; when no
-    // helper can be had, the calling thread reads them all here.
-    ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, std::size_t threads);
+    // Starts reading the listings of the keys, in order, at most `threads` at once, holding at
+    // most `ahead` bytes of reply values read ahead; when no helper can be had, the calling
+    // thread reads them all here.
+    ListingPrefetch(std::vector<std::wstring> keys, Fetch fetch, std::size_t threads,
+                    std::size_t ahead = Interop::kReadAheadBytes);
     ~ListingPrefetch();
     ListingPrefetch(const ListingPrefetch&) = delete;
     ListingPrefetch& operator=(const ListingPrefetch&) = delete;
@@ -61,8 +70,18 @@ public:
     // already handed over.
     ListingFuture Get(const std::wstring& key);
 
+    // The bytes the listings read ahead and not yet handed over hold now, and the readers
+    // waiting for room.
+    std::size_t HeldAhead() const;
+    std::size_t Waiting() const;
+
 private:
-    void Work();
+    class ReaderGate;
+    // Reads listings until none is left; a gated reader waits for room to read ahead.
+    void Work(bool gated);
+    // The reader of the listing at `index` is handed `bytes` more; waits while it is read ahead
+    // and the listings read ahead hold too much.
+    void Hold(std::size_t index, std::size_t bytes);
 
     std::vector<std::wstring> Keys;
     Fetch Read;
@@ -71,6 +90,13 @@ private:
     std::unordered_map<std::wstring, std::size_t> FirstOf;  // key -> its first place in Keys
     std::atomic<std::size_t> Next{0};
     std::atomic<bool> Stopping{false};
+    const std::size_t Ahead;
+    mutable std::mutex HeldLock;
+    std::condition_variable Room;
+    std::vector<std::size_t> Held;  // bytes of each listing not yet handed over
+    std::size_t HeldBytes = 0;      // their sum
+    std::size_t Wanted = 0;         // the place of the listing the caller takes next
+    std::size_t Waiters = 0;        // readers waiting for room
     TaskGroup Readers;
 };
 

@@ -319,8 +319,8 @@ UserContext::RecordList UserContext::RemoveRecords(const RecordList& given) {
 
 UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
                                                     const RecordList& listed) {
-    if (!Records || owner.empty()) {
-        return {};
+    if (!Records || owner.empty() || Records->CountRecords(owner, false) == 0) {
+        return {};  // nothing held of the owner: nothing to compare the list with
     }
     std::unordered_set<std::wstring> names;
     names.reserve(listed.size());

@@ -126,8 +126,8 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
     // What the last sign-in's refusal said is not about this one.
     provider.SetSignInRefusal(ListRefusal);
     // All the photo lists of the sign-in, with their descriptions, count against one budget.
-    const Interop::ValuesBudgetScope values(
-        std::make_shared<Interop::ValuesBudget>(Interop::kSignInValuesBudget));
+    Budget = std::make_shared<Interop::ValuesBudget>(SignInBudget);
+    const Interop::ValuesBudgetScope values(Budget);
     try {
         provider.Fire(Event::AccountLogInStarted(Uid));
         // An address the transport refuses is the failure to tell, not the account's.
@@ -227,7 +227,9 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
     if (const auto friends = context.GetFriends()) {
         friends->CopyTo(owners);
     }
-    owners.emplace_back(Uid, 0);
+    // The account's own list is read first, so the photo lists of its friends never take from it
+    // what a sign-in may hold.
+    owners.emplace(owners.begin(), Uid, 0);
     std::vector<std::wstring> refreshed;
     for (const Friend& owner : owners) {
         if (owner.Status == Friend::AuthorizedStatus || owner.Name == Uid) {
@@ -261,11 +263,14 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
                                              uid, refusal));
             if (uid != Uid) {
                 // A friend's list is left out (its entry says why); the others are read.
-                Unreadable.push_back(ListUnreadableSentence(uid, refusal));
+                Unreadable.push_back(refresh.UnreadableSentence(uid));
                 continue;
             }
             // The account's own list would be refused again: the sign-in ends here, saying why.
-            ListRefusal = core::format(LogInListTooLargeText, uid, ListRefusalReason(refusal));
+            ListRefusal = refresh.RefusedTogether()
+                              ? std::wstring(LogInListsTogetherTooLargeText)
+                              : core::format(LogInListTooLargeText, uid,
+                                             ListRefusalReason(refusal));
             throw core::invalid_operation_exception("The account's photo list was refused.");
         }
     }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "interop/reply_handler.h"
+
 #include "logic/account/jobs/io_net_req.h"
 
 namespace Logic {
@@ -42,6 +44,11 @@ inline constexpr wchar_t LogInUnverifiedText[] =
 // on; its owner is told once, in a message (ListUnreadableText).
 inline constexpr wchar_t LogInListTooLargeText[] =
     L"Unable to sign in: the photos of %s could not be read: %s";
+// The failure text when the account's own list, with what the sign-in had already read, would
+// hold more than a sign-in may (the budget's refusal goes to the log).
+inline constexpr wchar_t LogInListsTogetherTooLargeText[] =
+    L"Unable to sign in: the photo lists of the account and its friends are together larger than "
+    L"Lumivale reads.";
 
 // The failure texts when the service cannot be reached and nothing kept here can confirm the
 // typed password: it differs from the credential kept from the last sign-in here, or none is
@@ -60,6 +67,10 @@ public:
     std::shared_ptr<UserContext> LoginContext;
     // How many photo lists are read at once ahead of their refreshes (1: none ahead).
     std::size_t ReadAhead = 8;
+    // The bytes all the photo lists of the sign-in may hold together (interop/reply_handler.h).
+    std::size_t SignInBudget = Interop::kSignInValuesBudget;
+    // The budget the last attempt counted its replies against.
+    std::shared_ptr<Interop::ValuesBudget> Budget;
 
 protected:
     bool Admit(IRecordCacheProvider& provider) override;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/format.h"
+#include "core/heap.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/ops/account_ops.h"
@@ -89,12 +90,19 @@ void RecordStreamGetIOReq::LogError(const std::wstring& text) {
                                   Stream ? Stream->GetLocalLink() : std::wstring(), text));
 }
 
+std::wstring ListingRefreshReq::UnreadableSentence(const std::wstring& owner) const {
+    return Together ? core::format(ListUnreadableText, owner, ListsTogetherTooLargeText)
+                    : ListUnreadableSentence(owner, Refusal);
+}
+
 MediaList ListingRefreshReq::TakeListing(const std::function<MediaList()>& read) {
     Refusal.clear();
+    Together = false;
     try {
         return Prefetched.Take(read);
     } catch (const Interop::ReplyRefusedException& refused) {
         Refusal = core::utf8_to_wide(refused.what());
+        Together = refused.Together();
         throw;
     }
 }
@@ -113,18 +121,23 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     try {
         items = TakeListing([&] { return FetchUserListing(Account, Token, folder); });
     } catch (const Interop::ReplyRefusedException&) {
-        NoteUnreadable(*context, provider, Account,
-                       ListUnreadableSentence(Account, ReplyRefusal()));
+        NoteUnreadable(*context, provider, Account, UnreadableSentence(Account));
         throw;
     }
     NoteUnreadable(*context, provider, Account, std::wstring());
     UserContext::RecordList records;
     records.reserve(items.size());
-    for (const auto& item : items) {
+    for (auto& item : items) {
+        // Each photo is held once: its media goes as soon as its record is made.
         if (auto record = RecordAmazonS3Proxy::CreateRecord(item, Provider, 3, 0)) {
             records.push_back(std::move(record));
         }
+        item.reset();
     }
+    MediaList().swap(items);
+    // The media were made on the threads that read them ahead, whose heaps keep what they free:
+    // it goes back to the system, so the records and the next lists take its place in memory.
+    core::ReturnFreedHeapMemory();
     // The list is the owner's whole list: a photo held here that it no longer names is gone. Its
     // files, named by no record now, go with the next sign-in's clean-up.
     context->RemoveUnlisted(Account, records);

@@ -43,6 +43,11 @@ public:
     // Why the last attempt's photo list was refused for its size (a value past its bound, or
     // more than the reader may hold), naming it; empty when it was not.
     const std::wstring& ReplyRefusal() const { return Refusal; }
+    // The refusal says nothing of this list by itself: the sign-in's lists together would have
+    // held more than its budget.
+    bool RefusedTogether() const { return Together; }
+    // What the user is told of the owner's refused list, in plain words (refusal_text.h).
+    std::wstring UnreadableSentence(const std::wstring& owner) const;
 
 protected:
     using IONetCmdReq::IONetCmdReq;
@@ -54,6 +59,7 @@ protected:
 
 private:
     std::wstring Refusal;
+    bool Together = false;
 };
 
 // Reads one account's photo list into the account context.

@@ -29,6 +29,9 @@ inline constexpr wchar_t DetailTooLongText[] =
 inline constexpr wchar_t TooManyDetailsText[] =
     L"one of their photos has more details than Lumivale accepts.";
 inline constexpr wchar_t ListTooLargeText[] = L"their list is larger than Lumivale reads.";
+// Why, for a friend's list that fits by itself but not beside the lists the sign-in already holds.
+inline constexpr wchar_t ListsTogetherTooLargeText[] =
+    L"with the other photo lists of this sign-in, they are more than Lumivale reads at once.";
 
 // The plain reason for a reply's refusal (its text as the reply reader refused it).
 std::wstring ListRefusalReason(const std::wstring& refusal);
