@@ -166,7 +166,8 @@ TEST_F(EventJobsTest, NewPhotosAreOnlyThoseTheNoticeBroughtIn) {
 // the service about the photos on screen and next, in one small request. One it no longer knows
 // leaves the playlist and its owner's count though nothing fetches it and no notification came,
 // and only then is that owner's list read again, for the others deleted with it. A poll that finds
-// them there reads no list; an owner a notification already had read again is read once.
+// them there, or whose question fails, reads no list; an owner a notification already had read
+// again is read once.
 TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeletedWithoutReadingAList) {
     const auto context = [&] {
         const lumivale::test::ListHolderScope holders;
@@ -206,6 +207,13 @@ TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeletedWithoutReadingA
         state.erase_media(core::wide_to_utf8(gone));
         state.erase_media(core::wide_to_utf8(alsoGone));
     });
+    // A question that fails takes nothing off, and the poll goes on.
+    service.fail_with_status(500, "/xml/1.0/getdescription", 1);
+    run();
+    EXPECT_TRUE(holder->Holds(gone));
+    EXPECT_TRUE(service.requests_to("/getusermedia").empty());
+    EXPECT_EQ(provider->Count<Ev::EventGetNewSucceeded>(), 1U);
+
     run();
     EXPECT_FALSE(holder->Holds(gone)) << "the next photo, off the playlist";
     EXPECT_FALSE(holder->Holds(alsoGone)) << "its owner's list, read once, names it no longer";

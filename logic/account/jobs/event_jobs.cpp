@@ -91,14 +91,14 @@ void EventFetchIOReq::CheckShownPhotos(const std::set<std::wstring>& refreshed,
         return;
     }
     Interop::MediaRequest::Collection probes;
-    for (const auto& record : shown) {
-        auto probe = std::make_shared<Interop::Media>(
-            Interop::MediaMimeType::Parse(record->GetType().GetText()));
-        probe->SetGuid(record->GetGuid());
-        probe->SetOwnerUid(record->GetOwner());
-        probes.push_back(std::move(probe));
-    }
     try {
+        for (const auto& record : shown) {
+            auto probe = std::make_shared<Interop::Media>(
+                Interop::MediaMimeType::Parse(record->GetType().GetText()));
+            probe->SetGuid(record->GetGuid());
+            probe->SetOwnerUid(record->GetOwner());
+            probes.push_back(std::move(probe));
+        }
         Interop::GetDescriptionRequest(Token, probes).Invoke();
     } catch (const core::core_exception& e) {
         // Its outcome is its own: the photos stay until a later poll can ask.
