@@ -2,7 +2,6 @@
 
 #include "core/log/logger.h"
 #include "logic/account/context/user_context.h"
-#include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/events/events.h"
 #include "logic/model/base_record_stream.h"
@@ -35,8 +34,7 @@ void ProviderModel::ResetUserContext() {
 void ProviderModel::RequestRecordStream(const std::shared_ptr<Logic::RecordStream>& stream,
                                         const std::shared_ptr<Logic::IRecordCacheProvider>& self) {
     Fire(Logic::Event::RecordStreamGetPending(stream));
-    Logic::IOReqManager::instance()->Add(
-        std::make_shared<Logic::RecordStreamGetIOReq>(self, stream));
+    Logic::QueueSlideFetch(self, stream);
 }
 
 void ProviderModel::SetOffline() {

@@ -1,7 +1,7 @@
 // The notification jobs against the local service: a poll empties the cache, passes on every
 // notification and refreshes each sender's photo list; a 403 ends it at once; a delete removes the
 // notification on the service and then from the cache; the new photos a notice means; a poll
-// takes off the screen a photo its owner deleted.
+// takes off the screen a photo its owner deleted, without reading a whole list on the timer.
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/jobs/event_jobs.h"
 #include "logic/account/jobs/friend_jobs.h"
@@ -162,11 +162,13 @@ TEST_F(EventJobsTest, NewPhotosAreOnlyThoseTheNoticeBroughtIn) {
     EXPECT_EQ(batch.GetRecords().size(), 1U);
 }
 
-// The service tells nobody of a deleted photo. A poll reads again the list of the owner whose
-// photo is on screen, so a photo its owner deleted leaves the playlist and that friend's count
-// though nothing fetches it and no notification came; an owner a notification already had read
+// The service tells nobody of a deleted photo, and no timer reads a whole list again: a poll asks
+// the service about the photos on screen and next, in one small request. One it no longer knows
+// leaves the playlist and its owner's count though nothing fetches it and no notification came,
+// and only then is that owner's list read again, for the others deleted with it. A poll that finds
+// them there, or whose question fails, reads no list; an owner a notification already had read
 // again is read once.
-TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeleted) {
+TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeletedWithoutReadingAList) {
     const auto context = [&] {
         const lumivale::test::ListHolderScope holders;
         return lumivale::test::SignIn(provider, alice.uid, alice.password);
@@ -174,34 +176,61 @@ TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeleted) {
     auto* holder = dynamic_cast<lumivale::test::ListHolder*>(context->GetSlideshow());
     ASSERT_NE(holder, nullptr);
     const std::wstring sender = core::utf8_to_wide(bob.uid);
+    const std::wstring kept = core::utf8_to_wide(service.add_photo(bob.uid, "Kept"));
     const std::wstring gone = core::utf8_to_wide(service.add_photo(bob.uid, "Gone"));
-    service.add_photo(bob.uid, "Kept");
+    const std::wstring alsoGone = core::utf8_to_wide(service.add_photo(bob.uid, "Also gone"));
     ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
     ASSERT_TRUE(Logic::RecordRefreshIOReq(sender, provider).Execute());  // as the sign-in lists it
-    ASSERT_TRUE(holder->Holds(gone));
-    ASSERT_EQ(context->GetFriends()->Find(sender).PhotoCount, 2);
-    holder->onScreen = gone;
-    ASSERT_EQ(context->GetCurrentStream()->GetParent()->GetGuid(), gone);
-
-    service.store().with(
-        [&](lumivale::service::State& state) { state.erase_media(core::wide_to_utf8(gone)); });
-    service.clear_requests();
-    provider->ClearRecords();
+    ASSERT_EQ(context->GetFriends()->Find(sender).PhotoCount, 3);
+    holder->onScreen = kept;
+    holder->next = gone;
     auto poll = std::make_shared<Logic::EventGetNewIOReq>(provider);
     poll->IsAutomatic = true;
-    ASSERT_TRUE(poll->Execute());
+    const auto run = [&] {
+        service.clear_requests();
+        provider->ClearRecords();
+        ASSERT_TRUE(poll->Execute());
+    };
+    const auto asked = [&] {
+        const auto sent = service.requests_to("/getdescription");
+        return sent.size() == 1 ? core::utf8_to_wide(sent[0].body) : std::wstring();
+    };
+
+    run();
+    EXPECT_TRUE(service.requests_to("/getusermedia").empty()) << "nothing went: no list read";
+    EXPECT_NE(asked().find(kept), std::wstring::npos);
+    EXPECT_NE(asked().find(gone), std::wstring::npos);
+    EXPECT_EQ(asked().find(alsoGone), std::wstring::npos) << "only the photos on screen and next";
+    EXPECT_TRUE(holder->Holds(kept) && holder->Holds(gone) && holder->Holds(alsoGone));
+
+    service.store().with([&](lumivale::service::State& state) {
+        state.erase_media(core::wide_to_utf8(gone));
+        state.erase_media(core::wide_to_utf8(alsoGone));
+    });
+    // A question that fails takes nothing off, and the poll goes on.
+    service.fail_with_status(500, "/xml/1.0/getdescription", 1);
+    run();
+    EXPECT_TRUE(holder->Holds(gone));
+    EXPECT_TRUE(service.requests_to("/getusermedia").empty());
+    EXPECT_EQ(provider->Count<Ev::EventGetNewSucceeded>(), 1U);
+
+    run();
+    EXPECT_FALSE(holder->Holds(gone)) << "the next photo, off the playlist";
+    EXPECT_FALSE(holder->Holds(alsoGone)) << "its owner's list, read once, names it no longer";
+    EXPECT_TRUE(holder->Holds(kept));
     EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
     EXPECT_EQ(provider->Count<Ev::RecordRefreshSucceeded>(), 1U);
-    EXPECT_FALSE(holder->Holds(gone)) << "off the playlist";
     EXPECT_EQ(context->GetRecords()->CopyRecords()[sender].size(), 1U);
     EXPECT_EQ(context->GetFriends()->Find(sender).PhotoCount, 1) << "the service lists one";
 
-    // A notice from the owner on screen: its list is read once.
-    holder->onScreen = context->GetRecords()->CopyRecords()[sender].front()->GetGuid();
+    run();
+    EXPECT_TRUE(service.requests_to("/getusermedia").empty());
+
+    // A notice from the owner on screen: its list is read once, and that is its check.
     service.store().add_event(alice.uid, bob.uid, "MediaAdded");
-    service.clear_requests();
-    ASSERT_TRUE(poll->Execute());
+    run();
     EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
+    EXPECT_EQ(service.requests_to("/getdescription").size(), 1U) << "the list's own, no check";
 }
 
 }  // namespace

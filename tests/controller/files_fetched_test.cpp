@@ -1,15 +1,19 @@
 // Photo files fetched into the account's store against the local service: only a reply that is a
-// whole picture is kept as the photo; anything else leaves no file behind.
+// whole picture is kept as the photo; anything else leaves no file behind; the photo the slideshow
+// waits for is fetched ahead of the jobs already queued.
 #include <filesystem>
+#include <future>
 
 #include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/model/base_record.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/store/image_services.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -74,6 +78,50 @@ TEST_F(FetchedFilesTest, OnlyAWholePictureIsKeptAsThePhoto) {
         }
         EXPECT_EQ(entries, row.kept ? 1u : 0u);
     }
+}
+
+// A job that holds the queue's worker until released.
+class HeldJob : public Logic::IOReq {
+public:
+    std::promise<void> started;
+    std::promise<void> release;
+
+protected:
+    bool DoExecute() override {
+        started.set_value();
+        release.get_future().wait();
+        return true;
+    }
+};
+
+// After a sign-in the queue holds work that reads whole lists (a friend's photos, the notification
+// poll's senders, the upload look-ups); the first slide must not wait behind it. The fetch the
+// slideshow asks for runs next after the job running now, before the list read queued first.
+TEST_F(FetchedFilesTest, TheSlideshowsPhotoIsFetchedAheadOfTheQueuedJobs) {
+    const auto queue = Logic::IOReqManager::instance();
+    const auto held = std::make_shared<HeldJob>();
+    auto started = held->started.get_future();
+    queue->Add(held);
+    ASSERT_EQ(started.wait_for(std::chrono::milliseconds(lumivale::test::kHangGuardMs)),
+              std::future_status::ready);
+    provider->ClearRecords();
+    queue->Add(
+        std::make_shared<Logic::RecordRefreshIOReq>(core::utf8_to_wide(alice.uid), provider));
+    Logic::QueueSlideFetch(provider, record->GetStream(Logic::RecordStreamType::Original));
+    held->release.set_value();
+
+    const auto outcomes = [&] {
+        std::vector<std::wstring> names;
+        for (const auto& name : provider->EventNames()) {
+            if (name == L"RecordStreamGetSucceeded" || name == L"RecordRefreshSucceeded") {
+                names.push_back(name);
+            }
+        }
+        return names;
+    };
+    ASSERT_TRUE(lumivale::test::WaitUntil([&] { return outcomes().size() == 2; }));
+    EXPECT_EQ(outcomes(),
+              (std::vector<std::wstring>{L"RecordStreamGetSucceeded", L"RecordRefreshSucceeded"}));
 }
 
 }  // namespace

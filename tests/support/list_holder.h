@@ -1,8 +1,9 @@
 #pragma once
 // A slideshow holder for tests of the account context without the slideshow layer: a playlist of
-// the records the context hands it, whose current photo is the one the test names (an empty
-// stream when it is not held). Installed through Logic::SetSlideshowFactory. Its list is guarded
-// by its own mutex: the job thread adds and removes while the test reads.
+// the records the context hands it, whose current and next photos are the ones the test names (an
+// empty stream when it is not held; the next is the current one while none is named). Installed
+// through Logic::SetSlideshowFactory. Its list is guarded by its own mutex: the job thread adds and
+// removes while the test reads.
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -18,16 +19,10 @@ namespace lumivale::test {
 // The records the context handed over; on screen is onScreen.
 class ListHolder final : public Logic::ISlideshowState {
 public:
-    std::shared_ptr<Logic::RecordStream> Current() override {
-        std::lock_guard<std::mutex> guard(lock);
-        for (const auto& record : held) {
-            if (record->GetGuid() == onScreen) {
-                return record->GetStream(Logic::RecordStreamType::Original);
-            }
-        }
-        return std::make_shared<Logic::EmptyRecordStream>();
+    std::shared_ptr<Logic::RecordStream> Current() override { return Named(onScreen); }
+    std::shared_ptr<Logic::RecordStream> PeekNext() override {
+        return Named(next.empty() ? onScreen : next);
     }
-    std::shared_ptr<Logic::RecordStream> PeekNext() override { return Current(); }
     void SetSceneType(const std::weak_ptr<Logic::IRecordCacheProvider>&, int,
                       const Logic::SceneImages&) override {}
     std::shared_ptr<Logic::IScene> GetScene() const override { return nullptr; }
@@ -57,6 +52,18 @@ public:
     std::mutex lock;
     std::vector<std::shared_ptr<Logic::Record>> held;
     std::wstring onScreen;
+    std::wstring next;
+
+private:
+    std::shared_ptr<Logic::RecordStream> Named(const std::wstring& guid) {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const auto& record : held) {
+            if (record->GetGuid() == guid) {
+                return record->GetStream(Logic::RecordStreamType::Original);
+            }
+        }
+        return std::make_shared<Logic::EmptyRecordStream>();
+    }
 };
 
 // Builds every new account context's holder as a ListHolder until the scope ends.

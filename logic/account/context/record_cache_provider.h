@@ -39,7 +39,8 @@ public:
     virtual bool IsContextEmpty() = 0;
     virtual void ResetUserContext() = 0;
 
-    // Raises RecordStreamGetPending, then queues the job that fetches the stream's file.
+    // Raises RecordStreamGetPending, then queues the job that fetches the stream's file ahead of
+    // the jobs already queued (QueueSlideFetch): the scene waits for it.
     virtual void RequestRecordStream(const std::shared_ptr<RecordStream>& stream,
                                      const std::shared_ptr<IRecordCacheProvider>& self) = 0;
 

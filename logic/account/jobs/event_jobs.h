@@ -1,9 +1,10 @@
 #pragma once
 // The notification jobs: EventGetNewIOReq fetches the notifications not yet delivered (every
-// minute while an account is signed in, and on request) and refreshes each sender's photo list
-// and the list of the owner whose photo is on screen (the service tells nobody of a deleted
-// photo, so this is how one whose file is already here leaves the screen); EventGetAllIOReq fetches
-// all of them; EventDeleteIOReq deletes one on the service and then from the account's cache. They
+// minute while an account is signed in, and on request), refreshes each sender's photo list and
+// asks the service about the photos on screen and next (the service tells nobody of a deleted
+// photo, so this is how one whose file is already here leaves the screen: only an owner whose
+// photo the service no longer knows has its list read again); EventGetAllIOReq fetches all of
+// them; EventDeleteIOReq deletes one on the service and then from the account's cache. They
 // fill the account context's notification cache through the provider and report through their
 // events (the fetching ones marked background when automatic). They run on the thread that runs
 // them; failures become their failure events (a 403 ends a fetch at once).
@@ -27,10 +28,13 @@ protected:
     bool IsNew() const;
 
 private:
-    // Reads again the list of the owner of the playlist's current photo, unless refreshed names
-    // that owner already; a gallery's photo or one waiting for its upload has no such list.
-    void RefreshOwnerOnScreen(const std::set<std::wstring>& refreshed,
-                              const std::shared_ptr<IRecordCacheProvider>& shared);
+    // Asks the service about the playlist's current and next photo (one small request, whatever
+    // the account's size) unless refreshed names their owner already; a gallery's photo or one
+    // waiting for its upload is not asked about. A photo the service no longer knows leaves the
+    // account, and its owner's list is read again for the others that went with it. A failed
+    // question removes nothing.
+    void CheckShownPhotos(const std::set<std::wstring>& refreshed,
+                          const std::shared_ptr<IRecordCacheProvider>& shared);
 };
 
 // Fetches the notifications not yet delivered and refreshes their senders' photos.

@@ -11,6 +11,7 @@
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/refusal_text.h"
 #include "logic/model/path_rules.h"
 
@@ -40,6 +41,12 @@ void NoteUnreadable(const UserContext& context, IRecordCacheProvider& provider,
 
 std::wstring MetadataFolder(const std::wstring& storageFolder) {
     return storageFolder.empty() ? std::wstring() : JoinGenericPath(storageFolder, L"metadata");
+}
+
+void QueueSlideFetch(const std::shared_ptr<IRecordCacheProvider>& provider,
+                     std::shared_ptr<RecordStream> stream) {
+    IOReqManager::instance()->AddFirst(
+        std::make_shared<RecordStreamGetIOReq>(provider, std::move(stream)));
 }
 
 RecordStreamGetIOReq::RecordStreamGetIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,

@@ -17,6 +17,12 @@ namespace Logic {
 
 class RecordStream;
 
+// Queues the fetch of the photo the slideshow waits for ahead of the jobs already queued (lists
+// read, look-ups, uploads): the first slide after a sign-in, and each one after it, waits at most
+// for the job running now, never for the queue behind it.
+void QueueSlideFetch(const std::shared_ptr<IRecordCacheProvider>& provider,
+                     std::shared_ptr<RecordStream> stream);
+
 // Makes one photo file available on disk, downloading it when needed.
 class RecordStreamGetIOReq : public IONetCmdReq {
 public:
