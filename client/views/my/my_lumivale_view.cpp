@@ -179,3 +179,21 @@ void MyLumivaleView::OnEvent(const Logic::Event::WindowOpened& event) {
 }
 
 }  // namespace Client
+
+namespace Client {
+
+void MyLumivaleView::OnEvent(const Logic::Event::WindowClosed& event) {
+    if (!IsOwnViewId(event.GetWindowId())) {
+        CompositeView::OnEvent(event);
+        return;
+    }
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    share_->Release();
+    photos_->Release();
+    galleries_->Release();
+}
+
+}  // namespace Client

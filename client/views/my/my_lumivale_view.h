@@ -2,7 +2,8 @@
 // The My Lumivale container (view 1018): a full-canvas overlay holding the left panel and the
 // four sections (sharing 1021, my photos 1022, settings 1025, galleries 1026), of which only the
 // current one is shown. Each WindowOpened of one of its ids refreshes every section and selects
-// the section of the id; the menu's selection arrives as a queued command. Owns its five
+// the section of the id; the menu's selection arrives as a queued command; its WindowClosed lets
+// go of every section's rows. Owns its five
 // children (as their parent). Interface thread; WindowOpened from other
 // threads re-posts itself; an expired model or controller makes commands do nothing.
 #include <memory>
@@ -60,6 +61,8 @@ public:
 
     using CompositeView::OnEvent;
     void OnEvent(const Logic::Event::WindowOpened& event) override;
+    // Closed, the container keeps no rows and no drawn tiles: each opening lists them again.
+    void OnEvent(const Logic::Event::WindowClosed& event) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
