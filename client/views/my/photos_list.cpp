@@ -15,7 +15,6 @@
 #include "client/views/my/upload_now_view.h"
 #include "core/format.h"
 #include "core/log/logger.h"
-#include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
@@ -23,6 +22,7 @@
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/store/record_cache.h"
 
 namespace Client {
 
@@ -132,18 +132,18 @@ void MyLumivaleMyPhotosList::Refill() {
     if (!model) {
         return;
     }
-    Logic::UserContext::StreamList streams;
-    if (const auto context = Context()) {
-        const Logic::RecordStreamAutoFilter filter(context->GetUid(),
-                                                   Logic::RecordStreamType::Thumb, 0, model);
-        streams = context->GetRecordStreams(filter);
+    // The account's own photos in the order they were added, each by its thumbnail stream:
+    // pointers only, without a set of the streams taken (each photo has its own).
+    Logic::UserContext::RecordList records;
+    if (const auto context = Context(); context && context->GetRecords()) {
+        records = context->GetRecords()->CopyRecordsOf(context->GetUid());
     }
     std::vector<TileModel::Tile> tiles;
-    tiles.reserve(streams.size());
-    for (auto& stream : streams) {
-        if (stream) {
+    tiles.reserve(records.size());
+    for (auto& record : records) {
+        auto stream = record ? record->GetStream(Logic::RecordStreamType::Thumb) : nullptr;
+        if (stream && !stream->IsEmpty()) {
             const int id = stream->GetId();
-            auto record = stream->GetParent();
             tiles.push_back({std::move(stream), id, std::move(record)});
         }
     }
