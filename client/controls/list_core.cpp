@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPalette>
 #include <QScrollBar>
 #include <algorithm>
@@ -218,6 +219,24 @@ bool GdiUIListCore::SetColumnWidth(int column, int width) {
     return true;
 }
 
+int GdiUIListCore::CellContentWidth(const QFontMetrics& metrics, int row, int id,
+                                    QHash<QString, int>* measured) {
+    const QString text = HookItemText(row, id);
+    int width = 0;
+    if (measured == nullptr) {
+        width = metrics.horizontalAdvance(text);
+    } else if (const auto found = measured->constFind(text); found != measured->cend()) {
+        width = *found;
+    } else {
+        width = metrics.horizontalAdvance(text);
+        measured->insert(text, width);
+    }
+    if (!strip_.isNull() && HookItemImage(row, id) != -1) {
+        width += strip_.height();
+    }
+    return width + 20;
+}
+
 bool GdiUIListCore::AutoSizeColumn(int column) {
     if (column < 0 || column >= ColumnCount()) {
         return false;
@@ -228,15 +247,26 @@ bool GdiUIListCore::AutoSizeColumn(int column) {
     const QFontMetrics metrics(normal_);
     const int id = GetColumnId(column);
     int width = metrics.horizontalAdvance(columns_[static_cast<std::size_t>(column)].title) + 20;
+    // A text many rows share (a link, a count) is measured once.
+    QHash<QString, int> measured;
     const int rows = HookItemCount();
     for (int row = 0; row < rows; ++row) {
-        int w = metrics.horizontalAdvance(HookItemText(row, id));
-        if (!strip_.isNull() && HookItemImage(row, id) != -1) {
-            w += strip_.height();
-        }
-        width = std::max(width, w + 20);
+        width = std::max(width, CellContentWidth(metrics, row, id, &measured));
     }
     return SetColumnWidth(column, width);
+}
+
+void GdiUIListCore::WidenColumnsToRow(int row) {
+    if (row < 0 || row >= HookItemCount() || (ColumnCount() == 1 && !horizontalScrolling_)) {
+        return;
+    }
+    const QFontMetrics metrics(normal_);
+    for (int column = 0; column < ColumnCount(); ++column) {
+        const int width = CellContentWidth(metrics, row, GetColumnId(column), nullptr);
+        if (width > GetColumnWidth(column)) {
+            SetColumnWidth(column, width);
+        }
+    }
 }
 
 int GdiUIListCore::ClientWidth() const {

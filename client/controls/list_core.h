@@ -8,6 +8,8 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <set>
@@ -138,7 +140,12 @@ public:
     int FindColumn(int id) const;
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
     bool SetColumnWidth(int column, int width);
+    // Sizes the column to its title and its widest cell: one pass over every row, made once
+    // per fill of the list, never per row.
     bool AutoSizeColumn(int column);
+    // Widens each column that the row's cell does not fit; one row's cost, for a row added to a
+    // filled list. Nothing for a row out of range.
+    void WidenColumnsToRow(int row);
 
     // Scrolling and geometry (client = viewport coordinates).
     void UpdateScrollBars();
@@ -215,6 +222,10 @@ private:
     int HorizontalPosition() const;
     void SetBar(bool vertical, int maximum, int page, int position);
     int TotalColumnWidth() const;
+    // The width a cell of the row in the column of that id takes: its text, its image, margins;
+    // a text found in `measured` (when given) is not measured again, a new one joins it.
+    int CellContentWidth(const QFontMetrics& metrics, int row, int id,
+                         QHash<QString, int>* measured);
     void ToggleCheck(int row, int columnId);
     bool IsEnabledLink(int row, int column);
 

@@ -1,8 +1,9 @@
 // The My Lumivale container on the canvas over a recording controller: the section and menu row
 // each opening id selects (also switching while the container stays on top), the left panel's
 // width, the counters following events raised on a worker thread, Escape, "Slideshow", the
-// guest's registration offer, the offline line of every section; the container beside the
-// photo filter bar in the main window; and the status strip on its own.
+// guest's registration offer, the offline line of every section, no rows or tiles kept once
+// closed; the container beside the photo filter bar in the main window; and the status strip on
+// its own.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -19,7 +20,9 @@
 #include "client/resources_text.h"
 #include "client/tray.h"
 #include "client/views/my/error_panel.h"
+#include "client/views/my/friend_list.h"
 #include "client/views/my/galleries_panel.h"
+#include "client/views/my/gallery_list.h"
 #include "client/views/my/left_panel.h"
 #include "client/views/my/my_lumivale_view.h"
 #include "client/views/my/photos_action_bar.h"
@@ -44,6 +47,7 @@
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/guest_account.h"
 #include "overlay_fixture.h"
+#include "photo_list_fixture.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/waits.h"
 
@@ -259,6 +263,42 @@ TEST_F(ContainerTest, CountersFollowEventsFromTheWorkerThreadOnTheInterfaceThrea
         EXPECT_EQ(RowText(step.row), before) << "nothing changes on the worker thread";
         ASSERT_TRUE(PumpUntil([&] { return RowText(step.row) == step.text; }))
             << step.text.toStdString();
+    }
+}
+
+TEST_F(ContainerTest, AClosedContainerKeepsNoRowsAndEachOpeningListsThemAgain) {
+    auto context = SignIn(L"ann@example.org");
+    for (const auto* name : {L"bea@example.org", L"cy@example.org", L"dan@example.org"}) {
+        context->GetFriends()->Add(Logic::Friend(name, Logic::Friend::AuthorizedStatus));
+    }
+    for (const auto* id : {L"gl-sea", L"gl-city"}) {
+        context->GetGalleries()->Add(std::make_shared<Logic::Gallery>(id));
+    }
+    const auto folder = TestHome() / "closing";
+    for (int i = 0; i < 30; ++i) {
+        lumivale::test::AddPhotoRecord(*context, L"ann/photo-" + std::to_wstring(i),
+                                       L"ann@example.org", folder, L"", QColor(40, 90, 200));
+    }
+    auto* photos = container_->PhotosPanel()->List();
+    auto* friends = container_->SharePanel()->List();
+    auto* galleries = container_->GalleriesPanel()->GetList();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        model_->OpenWindow(ViewId::MyPhotos);
+        ASSERT_TRUE(Shows(Command::MyPhotos, 0, container_->PhotosPanel()));
+        ASSERT_TRUE(PumpUntil([&] { return photos->Tiles()->IsDrawn(0); }));
+        EXPECT_EQ(photos->TileCount(), 30);
+        EXPECT_EQ(friends->GetItemCount(), 3);
+        EXPECT_EQ(galleries->GetItemCount(), 2);
+
+        model_->CloseAllWindows();
+        ASSERT_TRUE(PumpUntil([&] { return !container_->isVisible(); }));
+        EXPECT_TRUE(PumpUntil([&] {
+            return photos->TileCount() == 0 && photos->Tiles()->DrawnCount() == 0 &&
+                   friends->GetItemCount() == 0 && galleries->GetItemCount() == 0;
+        })) << "tiles "
+            << photos->TileCount() << ", drawn " << photos->Tiles()->DrawnCount() << ", friends "
+            << friends->GetItemCount() << ", galleries " << galleries->GetItemCount();
     }
 }
 

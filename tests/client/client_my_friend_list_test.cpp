@@ -1,11 +1,15 @@
 // The friend list's rows without a window: sequences of additions, removals and updates give the
 // group order (4, 0, 1, 2, 3), the UTF-16 name order inside a group, and a selection that stays
-// on its friend (or leaves with it).
+// on its friend (or leaves with it); one fill gives the rows of adding one by one. The list
+// itself sizes its columns once per fill, and by one row's cells for a friend added after.
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <variant>
 
+#include "client/views/my/friend_list.h"
 #include "client/views/my/friend_list_model.h"
+#include "client_fixture.h"
 
 namespace {
 
@@ -114,6 +118,13 @@ TEST(FriendListModel, SequencesGiveTheRowOrderAndKeepTheSelectionOnItsFriend) {
          {},
          {L"x", L"m", L"n"},
          L"n"},
+        {"a name listed twice keeps its later status, in one fill as added one by one",
+         {FriendNamed(L"a", 1), FriendNamed(L"b", 2), FriendNamed(L"a", 3)},
+         L"",
+         {},
+         {},
+         {L"b", L"a"},
+         L""},
         {"unknown names change nothing",
          {FriendNamed(L"a", 1), FriendNamed(L"b", 2)},
          L"b",
@@ -127,6 +138,14 @@ TEST(FriendListModel, SequencesGiveTheRowOrderAndKeepTheSelectionOnItsFriend) {
         FriendListModel model;
         for (const Friend& value : c.start) {
             model.Add(value);
+        }
+        // One fill of the same friends gives the rows of adding them one by one.
+        FriendListModel filled;
+        filled.Add(FriendNamed(L"gone", 1));
+        filled.Assign(c.start);
+        EXPECT_EQ(Rows(filled), Rows(model));
+        for (int row = 0; row < model.Count(); ++row) {
+            EXPECT_EQ(filled.RowOf(model.At(row)->Name), row);
         }
         std::set<int> selection;
         if (!c.selected.empty()) {
@@ -169,6 +188,60 @@ TEST(FriendListModel, UpdateCopiesEveryMemberAndRowsOutOfRangeGiveNothing) {
     model.Clear();
     EXPECT_EQ(model.Count(), 0);
     EXPECT_EQ(model.RowOf(L"amy"), -1);
+}
+
+// The friend list counting the texts it is asked for.
+class CountingFriendList : public Client::MyLumivaleFriendList {
+public:
+    int texts = 0;
+
+protected:
+    QString HookItemText(int row, int column) override {
+        ++texts;
+        return MyLumivaleFriendList::HookItemText(row, column);
+    }
+};
+
+TEST(FriendList, AFillSizesEachColumnOnceAndAnAddedFriendCostsOneRow) {
+    lumivale::test::EnsureApplication();
+    QWidget parent;
+    parent.resize(800, 400);
+    CountingFriendList list;
+    ASSERT_TRUE(list.Create(&parent, {0, 0, 800, 400}, Client::MyLumivaleFriendList::ControlId));
+    constexpr int kColumns = 5;
+    constexpr int kFriends = 3000;
+    // Invited contacts, as a big contacts reply brings them.
+    std::vector<Friend> friends;
+    for (int i = 0; i < kFriends; ++i) {
+        friends.push_back(FriendNamed(L"contact" + std::to_wstring(i) + L"@example.org", 3));
+    }
+    list.SetFriends(friends);
+    const int plain = list.GetColumnWidth(Client::MyLumivaleFriendList::Friends);
+
+    // The longest name comes last.
+    auto withLongest = friends;
+    withLongest.push_back(FriendNamed(std::wstring(60, L'w') + L"@example.org", 3));
+    list.texts = 0;
+    list.SetFriends(withLongest);
+    ASSERT_EQ(list.GetItemCount(), kFriends + 1);
+    // One pass over the rows for each column: sizing per row would ask for millions of texts.
+    EXPECT_LE(list.texts, kColumns * (kFriends + 1));
+    const int named = list.GetColumnWidth(Client::MyLumivaleFriendList::Friends);
+    EXPECT_GT(named, plain) << "the column fits the longest name, listed last";
+
+    list.texts = 0;
+    list.AddFriend(FriendNamed(std::wstring(90, L'w') + L"@example.org", 1));
+    EXPECT_EQ(list.GetItemCount(), kFriends + 2);
+    EXPECT_LE(list.texts, kColumns);
+    EXPECT_GT(list.GetColumnWidth(Client::MyLumivaleFriendList::Friends), named)
+        << "a wider friend widens the column";
+
+    // A new fill sizes from the start again and keeps nothing selected.
+    list.SelectItem(0, 0, 0);
+    ASSERT_FALSE(list.Selection().empty());
+    list.SetFriends(friends);
+    EXPECT_TRUE(list.Selection().empty());
+    EXPECT_EQ(list.GetColumnWidth(Client::MyLumivaleFriendList::Friends), plain);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The photo list of My Photos alone in a top-level window: rotation texts and the selection's
 // common title as tables, tiles bound to their photos through the stream id (one unreadable and
-// one missing thumbnail among them), drops and picks of files with the title overlay, the context
+// one missing thumbnail among them), tiles drawn and thumbnails asked for only as they are
+// shown and nothing kept once let go, drops and picks of files with the title overlay, the context
 // menu, and titles put back when the service refuses them.
 #include <gtest/gtest.h>
 
@@ -146,6 +147,56 @@ TEST(PhotoListTiles, EachTileShowsItsOwnPhotoWhateverFailsBeforeIt) {
     }
     std::sort(selected.begin(), selected.end());
     EXPECT_EQ(selected, (std::vector<int>{2, 3}));
+}
+
+TEST(PhotoListTiles, OnlyTheTilesShownAreDrawnAndOnlyTheirThumbnailsAskedFor) {
+    PhotoListWorld world;
+    constexpr int kPhotos = 400;
+    for (int i = 0; i < kPhotos; ++i) {
+        world.AddPhoto(L"photo-" + std::to_wstring(10000 + i), QColor());  // no thumbnail yet
+    }
+    world.list->show();
+    world.list->Refresh();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(world.list.get(), lumivale::test::kHangGuardMs));
+    ASSERT_EQ(world.list->TileCount(), kPhotos);
+    const auto* tiles = world.list->Tiles();
+    QListView* view = world.list->View();
+    // The cells a screen of the list shows, partly shown ones included.
+    const int shown = (view->viewport()->width() / TileSpacing + 1) *
+                      (view->viewport()->height() / TileSpacing + 2);
+    const auto asked = [&](int row) {
+        return world.controller->Count(L"RecordStreamGet(" +
+                                       world.list->StreamAt(row)->GetParent()->GetGuid() + L")");
+    };
+
+    ASSERT_TRUE(PumpUntil([&] { return tiles->IsDrawn(0); }));
+    EXPECT_GT(tiles->AskedCount(), 0);
+    EXPECT_LE(tiles->AskedCount(), shown);
+    EXPECT_EQ(world.controller->Count(L"RecordStreamGet"), tiles->AskedCount())
+        << "each tile drawn asks for its thumbnail once";
+
+    // At the end of the list the last tiles are drawn and asked for; those between never were.
+    view->scrollToBottom();
+    ASSERT_TRUE(PumpUntil([&] { return tiles->IsDrawn(kPhotos - 1); }));
+    EXPECT_LE(tiles->AskedCount(), 2 * shown);
+    EXPECT_LE(tiles->DrawnCount(), 2 * shown);
+    EXPECT_EQ(asked(kPhotos - 1), 1);
+    EXPECT_EQ(asked(kPhotos / 2), 0);
+    EXPECT_EQ(world.controller->Count(L"RecordStreamGet"), tiles->AskedCount());
+
+    // Let go, the list keeps no row and no tile, and a drawing still under way is dropped.
+    view->scrollToTop();
+    view->viewport()->grab();
+    world.list->Release();
+    EXPECT_EQ(world.list->TileCount(), 0);
+    EXPECT_EQ(tiles->DrawnCount(), 0);
+    world.list->Tiles()->WaitForDrawings();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tiles->DrawnCount(), 0);
+    // Listed again, the tiles shown are drawn again.
+    world.list->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return tiles->IsDrawn(0); }));
+    EXPECT_LE(tiles->AskedCount(), shown);
 }
 
 TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle) {

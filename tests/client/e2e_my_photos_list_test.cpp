@@ -90,7 +90,9 @@ TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
     Select(0);
     list->Command(32800);
     EXPECT_EQ(second->GetAttribute(L"rotation"), L"90");
-    EXPECT_FALSE(Near(TilePixel(*list, 0, {46, 0}), blue));
+    // The turn drops the tile's old picture at once; it is drawn again off the interface thread,
+    // where the refusal may already find it.
+    EXPECT_FALSE(list->Tiles()->IsDrawn(0));
     ASSERT_TRUE(PumpUntil([&] { return second->GetAttribute(L"rotation").empty(); }, 90000));
     ASSERT_TRUE(PumpUntil([&] { return Near(TilePixel(*list, 0, {46, 0}), blue); }));
     EXPECT_EQ(ServiceRotation(0), "");

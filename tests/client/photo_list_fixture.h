@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "client/model.h"
+#include "client/views/my/photo_tile_model.h"
 #include "client/views/my/photo_tiles.h"
 #include "client/views/my/photos_list.h"
 #include "client_fixture.h"
@@ -153,12 +154,20 @@ struct PhotoListWorld {
     std::unique_ptr<Client::MyLumivaleMyPhotosList> list;
 };
 
+// The list as shown once the tile of the row is drawn: a paint asks for the tiles shown, which
+// are drawn off the interface thread.
+inline QImage ShownTiles(Client::MyLumivaleMyPhotosList& list, int row) {
+    QListView* view = list.View();
+    view->viewport()->grab();
+    PumpUntil([&] { return list.Tiles()->IsDrawn(row); });
+    return view->viewport()->grab().toImage();
+}
+
 // The colour at a point of a row's tile, offset from its centre, as shown on screen.
 inline QColor TilePixel(Client::MyLumivaleMyPhotosList& list, int row, QPoint offset = {}) {
     QListView* view = list.View();
     const QRect cell = view->visualRect(view->model()->index(row, 0));
-    const QImage shot = view->viewport()->grab().toImage();
-    return shot.pixelColor(cell.center() + offset);
+    return ShownTiles(list, row).pixelColor(cell.center() + offset);
 }
 
 inline bool Near(QColor a, QColor b, int tolerance = 24) {
@@ -171,7 +180,7 @@ inline bool Near(QColor a, QColor b, int tolerance = 24) {
 inline bool TileIsStriped(Client::MyLumivaleMyPhotosList& list, int row) {
     QListView* view = list.View();
     const QRect cell = view->visualRect(view->model()->index(row, 0));
-    const QImage shot = view->viewport()->grab().toImage();
+    const QImage shot = ShownTiles(list, row);
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
         for (int x = cell.left(); x <= cell.right(); ++x) {
             if (Near(shot.pixelColor(x, y), QColor(189, 121, 81), 30)) {

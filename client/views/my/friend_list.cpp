@@ -199,11 +199,19 @@ void MyLumivaleFriendList::Change(const std::function<void(FriendListModel&)>& c
     viewport()->update();
 }
 
-void MyLumivaleFriendList::AddFriend(const Logic::Friend& value) {
-    Change([&](FriendListModel& model) { model.Add(value); });
+void MyLumivaleFriendList::SetFriends(std::vector<Logic::Friend> friends) {
+    model_.Assign(std::move(friends));
+    ResetSelection();
     for (int column = Friends; column <= Viewing; ++column) {
         AutoSizeColumn(column);
     }
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void MyLumivaleFriendList::AddFriend(const Logic::Friend& value) {
+    Change([&](FriendListModel& model) { model.Add(value); });
+    WidenColumnsToRow(model_.RowOf(value.Name));
 }
 
 bool MyLumivaleFriendList::RemoveFriend(const Logic::Friend& value) {

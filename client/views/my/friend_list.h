@@ -8,6 +8,7 @@
 // interface thread only; rows out of range give empty cells and nothing happens.
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "client/controls/list.h"
 #include "client/views/my/friend_list_model.h"
@@ -32,7 +33,11 @@ public:
 
     // A copy of the row's friend; nothing for a row out of range.
     std::optional<Logic::Friend> GetFriend(int row) const;
-    // Adds the friend, or moves the listed one of that name to its new status group.
+    // The rows become the friends (of a name listed twice, the later one), the columns sized
+    // to them once; nothing stays selected.
+    void SetFriends(std::vector<Logic::Friend> friends);
+    // Adds the friend, or moves the listed one of that name to its new status group; a column
+    // its cells do not fit is widened.
     void AddFriend(const Logic::Friend& value);
     bool RemoveFriend(const Logic::Friend& value);
     // Copies the friend over the listed one of that name, moving it when its status changed;

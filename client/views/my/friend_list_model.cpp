@@ -45,11 +45,14 @@ const Logic::Friend* FriendListModel::At(int row) const {
 }
 
 std::optional<FriendListModel::Place> FriendListModel::Find(const std::wstring& name) const {
+    // Each group is sorted by name, so a binary search per group finds it.
     for (int group = 0; group < kGroups; ++group) {
         const auto& friends = groups_[static_cast<std::size_t>(group)];
-        const auto found = std::find_if(friends.begin(), friends.end(),
-                                        [&](const Logic::Friend& f) { return f.Name == name; });
-        if (found != friends.end()) {
+        const auto found = std::lower_bound(friends.begin(), friends.end(), name,
+                                            [](const Logic::Friend& f, const std::wstring& n) {
+                                                return core::utf16_less()(f.Name, n);
+                                            });
+        if (found != friends.end() && found->Name == name) {
             return Place{group, static_cast<std::size_t>(found - friends.begin())};
         }
     }
@@ -79,6 +82,23 @@ void FriendListModel::Add(const Logic::Friend& value) {
                                          return core::utf16_less()(a.Name, b.Name);
                                      });
     group.insert(at, value);
+}
+
+void FriendListModel::Assign(std::vector<Logic::Friend> friends) {
+    Clear();
+    // Sorted by name, the last of each run of one name is the one kept, as adding them one by
+    // one would keep it; spread in that order, every group is sorted as it fills.
+    std::stable_sort(friends.begin(), friends.end(),
+                     [](const Logic::Friend& a, const Logic::Friend& b) {
+                         return core::utf16_less()(a.Name, b.Name);
+                     });
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        if (i + 1 < friends.size() && friends[i + 1].Name == friends[i].Name) {
+            continue;
+        }
+        groups_[static_cast<std::size_t>(GroupOf(friends[i].Status))].push_back(
+            std::move(friends[i]));
+    }
 }
 
 bool FriendListModel::Remove(const std::wstring& name) {

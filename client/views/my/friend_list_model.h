@@ -2,9 +2,10 @@
 // The rows of the friend list without a window: five groups of friends by status (0 to 4), each
 // sorted by name in UTF-16 code-unit order, shown in the group order 4, 0, 1, 2, 3. A name occurs
 // once in all groups together. Rows are found on demand as (group, index), so no row refers into
-// a group's storage. ChangeKeepingSelection runs a change and tells where the selected friends
-// went, so a selection follows its friends. Not thread-safe: one thread (the interface thread)
-// uses it. Nothing here throws except for memory exhaustion; rows out of range give nothing.
+// a group's storage; a name is found by a binary search in each group. ChangeKeepingSelection
+// runs a change and tells where the selected friends went, so a selection follows its friends. Not
+// thread-safe: one thread (the interface thread) uses it. Nothing here throws except for memory
+// exhaustion; rows out of range give nothing.
 #include <array>
 #include <functional>
 #include <optional>
@@ -29,6 +30,9 @@ public:
     // Puts the friend into the group of its status (a status outside 0 to 4 goes with 0),
     // replacing any friend of the same name wherever it is.
     void Add(const Logic::Friend& value);
+    // Replaces every row with the friends, as adding them in their order would, in
+    // O(n log n); the one fill of the list.
+    void Assign(std::vector<Logic::Friend> friends);
     // False when no friend has that name.
     bool Remove(const std::wstring& name);
     // Copies the friend over the one of the same name, in whatever group it is, and moves it

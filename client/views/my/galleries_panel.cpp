@@ -55,11 +55,17 @@ void MyLumivaleGalleriesPanel::Refresh() {
         galleries->CopyTo(copy);
         for (auto& gallery : copy) {
             list_->AddGallery(std::move(gallery));
-            list_->UpdateScrollBars();
         }
     }
+    list_->UpdateScrollBars();
     Recount();
     Repaint();
+}
+
+void MyLumivaleGalleriesPanel::Release() {
+    list_->ReleaseRows();
+    list_->UpdateScrollBars();
+    selected_ = 0;
 }
 
 void MyLumivaleGalleriesPanel::Recount() {

@@ -30,6 +30,8 @@ public:
 
     // Called by the My Lumivale container each time one of its sections opens.
     void Refresh();
+    // Called when My Lumivale closes: the list lets go of its rows and pictures.
+    void Release();
 
     void Layout() override;
 

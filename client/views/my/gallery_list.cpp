@@ -117,6 +117,12 @@ void MyLumivaleGalleryList::ClearRows() {
     ClearSelection();
 }
 
+void MyLumivaleGalleryList::ReleaseRows() {
+    ClearRows();
+    std::lock_guard<std::mutex> guard(lock_);
+    images_.clear();
+}
+
 int MyLumivaleGalleryList::GetStatus(const std::shared_ptr<Logic::Gallery>& gallery) const {
     const auto context = ContextOf(model_.lock());
     return context && gallery ? context->GetGalleryStatus(gallery) : -1;

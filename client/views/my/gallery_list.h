@@ -54,6 +54,8 @@ public:
     // Neither touches the thumbnails nor the downloads.
     void AddGallery(std::shared_ptr<Logic::Gallery> gallery);
     void ClearRows();
+    // No rows and no kept pictures (My Lumivale closed); the downloads asked for stay asked.
+    void ReleaseRows();
     // The gallery's status as the account holds it (read under its lock); -1 without an account.
     int GetStatus(const std::shared_ptr<Logic::Gallery>& gallery) const;
 

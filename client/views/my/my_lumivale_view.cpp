@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "client/model.h"
@@ -165,10 +166,7 @@ void MyLumivaleView::OnEvent(const Logic::Event::WindowOpened& event) {
     CompositeView::OnEvent(event);
     registrationOffered_ = false;
     left_->Rebuild();
-    share_->OnOpened();
-    photos_->OnOpened();
-    galleries_->Refresh();
-    settings_->LoadSettings();
+    OpenSections(MyLumivaleSectionOf(event.GetWindowId()));
     // The opening id's section shows now: the menu's selection that follows finds it shown and
     // opens nothing again.
     if (const int section = MyLumivaleSectionOf(event.GetWindowId()); section != 0) {
@@ -176,6 +174,50 @@ void MyLumivaleView::OnEvent(const Logic::Event::WindowOpened& event) {
         Layout();
     }
     left_->SelectSection(event.GetWindowId());
+}
+
+}  // namespace Client
+
+namespace Client {
+
+void MyLumivaleView::OpenSections(int shown) {
+    const std::pair<int, std::function<void()>> sections[] = {
+        {MyLumivaleCommand::Friends, [this] { share_->OnOpened(); }},
+        {MyLumivaleCommand::MyPhotos, [this] { photos_->OnOpened(); }},
+        {MyLumivaleCommand::Galleries, [this] { galleries_->Refresh(); }},
+        {MyLumivaleCommand::Settings, [this] { settings_->LoadSettings(); }},
+    };
+    const unsigned opening = ++openings_;
+    for (const auto& [command, open] : sections) {
+        if (command == shown) {
+            open();
+            continue;
+        }
+        // Each other section fills in a turn of the event loop of its own.
+        QMetaObject::invokeMethod(
+            this,
+            [this, opening, open = open] {
+                if (opening == openings_) {
+                    open();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void MyLumivaleView::OnEvent(const Logic::Event::WindowClosed& event) {
+    if (!IsOwnViewId(event.GetWindowId())) {
+        CompositeView::OnEvent(event);
+        return;
+    }
+    if (Repost(event)) {
+        return;
+    }
+    CompositeView::OnEvent(event);
+    ++openings_;  // a section's opening still queued fills nothing now
+    share_->Release();
+    photos_->Release();
+    galleries_->Release();
 }
 
 }  // namespace Client

@@ -1,10 +1,11 @@
 #pragma once
 // The My Lumivale container (view 1018): a full-canvas overlay holding the left panel and the
 // four sections (sharing 1021, my photos 1022, settings 1025, galleries 1026), of which only the
-// current one is shown. Each WindowOpened of one of its ids refreshes every section and selects
-// the section of the id; the menu's selection arrives as a queued command. Owns its five
-// children (as their parent). Interface thread; WindowOpened from other
-// threads re-posts itself; an expired model or controller makes commands do nothing.
+// current one is shown. Each WindowOpened of one of its ids refreshes every section (the one it
+// shows at once, each other one in a turn of the event loop of its own) and selects the section
+// of the id; the menu's selection arrives as a queued command; its WindowClosed lets go of every
+// section's rows. Owns its five children (as their parent). Interface thread; WindowOpened from
+// other threads re-posts itself; an expired model or controller makes commands do nothing.
 #include <memory>
 #include <utility>
 #include <vector>
@@ -60,12 +61,17 @@ public:
 
     using CompositeView::OnEvent;
     void OnEvent(const Logic::Event::WindowOpened& event) override;
+    // Closed, the container keeps no rows and no drawn tiles: each opening lists them again.
+    void OnEvent(const Logic::Event::WindowClosed& event) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void ShowFriendsSection();
+    // Fills the sections for an opening: the one shown at once, each other one in a turn of the
+    // event loop of its own, unless another opening or a closing came first.
+    void OpenSections(int shown);
 
     // Children of the container, owned by it.
     MyLumivaleLeftPanel* left_;
@@ -76,6 +82,8 @@ private:
     // The section panels by command, in layout order.
     std::vector<std::pair<int, ComponentView*>> sections_;
     int current_ = 0;
+    // Counts openings and closings; a section's queued fill belongs to the count it was made at.
+    unsigned openings_ = 0;
     int panelsTop_ = Top;
     // The guest was offered registration during this opening.
     bool registrationOffered_ = false;

@@ -20,9 +20,6 @@ namespace {
 const QColor kFrameFill(244, 244, 244);
 const QColor kFrameLine(154, 154, 154);
 const QColor kHatch(189, 121, 81);
-const QColor kSelectionFrame(255, 194, 14);
-const QColor kSelectionTop(255, 226, 140);
-const QColor kSelectionBottom(234, 175, 0);
 
 // Wide up-going diagonal stripes over the rectangle.
 void FillHatched(QPainter& painter, const QRectF& rect) {
@@ -187,8 +184,8 @@ QString RefusedPhotosText(const RefusedPhotos& refused) {
     return parts.join(QStringLiteral("\n\n"));
 }
 
-QPixmap RenderTile(const QImage& picture, int rotation, bool pending) {
-    QPixmap tile(TileSize, TileSize);
+QImage RenderTile(const QImage& picture, int rotation, bool pending) {
+    QImage tile(TileSize, TileSize, QImage::Format_ARGB32_Premultiplied);
     tile.fill(Qt::transparent);
     QPainter painter(&tile);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -236,89 +233,6 @@ const QImage& PlaceholderPicture() {
         return image;
     }();
     return picture;
-}
-
-int TileModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(tiles_.size());
-}
-
-QVariant TileModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) {
-        return {};
-    }
-    const Tile& tile = At(index.row());
-    if (role == Qt::DecorationRole) {
-        return tile.pixmap;
-    }
-    if (role == IdRole) {
-        return tile.id;
-    }
-    return {};
-}
-
-void TileModel::Reset(std::vector<Tile> tiles) {
-    beginResetModel();
-    tiles_ = std::move(tiles);
-    endResetModel();
-}
-
-void TileModel::Append(Tile tile) {
-    const int row = rowCount();
-    beginInsertRows({}, row, row);
-    tiles_.push_back(std::move(tile));
-    endInsertRows();
-}
-
-void TileModel::Remove(int row) {
-    if (row < 0 || row >= rowCount()) {
-        return;
-    }
-    beginRemoveRows({}, row, row);
-    tiles_.erase(tiles_.begin() + row);
-    endRemoveRows();
-}
-
-void TileModel::SetPixmap(int row, const QPixmap& pixmap) {
-    if (row < 0 || row >= rowCount()) {
-        return;
-    }
-    tiles_[static_cast<std::size_t>(row)].pixmap = pixmap;
-    const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed, {Qt::DecorationRole});
-}
-
-int TileModel::RowOf(int id) const {
-    for (std::size_t row = 0; row < tiles_.size(); ++row) {
-        if (tiles_[row].id == id) {
-            return static_cast<int>(row);
-        }
-    }
-    return -1;
-}
-
-void TileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                         const QModelIndex& index) const {
-    const QRect bounds = option.rect;
-    painter->save();
-    if ((option.state & QStyle::State_Selected) != 0) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(kSelectionFrame, 3.0));
-        painter->setBrush(Qt::white);
-        painter->drawRoundedRect(QRectF(bounds.adjusted(5, 5, -5, -5)), 3, 3);
-        QLinearGradient gradient(0, bounds.top() + 6, 0, bounds.bottom() - 6);
-        gradient.setColorAt(0, kSelectionTop);
-        gradient.setColorAt(1, kSelectionBottom);
-        painter->fillRect(bounds.adjusted(6, 6, -6, -6), gradient);
-    }
-    const QPixmap tile = index.data(Qt::DecorationRole).value<QPixmap>();
-    painter->drawPixmap(bounds.left() + (bounds.width() - TileSize) / 2,
-                        bounds.top() + (bounds.height() - TileSize) / 2, tile);
-    painter->restore();
-}
-
-QSize TileDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
-                             const QModelIndex& /*index*/) const {
-    return {TileSpacing, TileSpacing};
 }
 
 }  // namespace Client::photo_tiles

@@ -9,12 +9,12 @@
 #include "client/views/my/media_limit_view.h"
 #include "client/views/my/photo_folder.h"
 #include "client/views/my/photo_not_shared_view.h"
+#include "client/views/my/photo_tile_model.h"
 #include "client/views/my/photo_tiles.h"
 #include "client/views/my/photo_title_invite_view.h"
 #include "client/views/my/upload_now_view.h"
 #include "core/format.h"
 #include "core/log/logger.h"
-#include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
@@ -22,6 +22,7 @@
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/store/record_cache.h"
 
 namespace Client {
 
@@ -68,6 +69,7 @@ MyLumivaleMyPhotosList::MyLumivaleMyPhotosList(std::weak_ptr<Model> model,
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     view_->setItemDelegate(new photo_tiles::TileDelegate(view_));
     view_->setModel(tiles_);
+    tiles_->SetSourceOf([this](const TileModel::Tile& tile) { return TileSource(tile); });
     setFocusProxy(view_);
 
     selectionTimer_.setSingleShot(true);
@@ -130,18 +132,19 @@ void MyLumivaleMyPhotosList::Refill() {
     if (!model) {
         return;
     }
-    Logic::UserContext::StreamList streams;
-    if (const auto context = Context()) {
-        const Logic::RecordStreamAutoFilter filter(context->GetUid(),
-                                                   Logic::RecordStreamType::Thumb, 0, model);
-        streams = context->GetRecordStreams(filter);
+    // The account's own photos in the order they were added, each by its thumbnail stream:
+    // pointers only, without a set of the streams taken (each photo has its own).
+    Logic::UserContext::RecordList records;
+    if (const auto context = Context(); context && context->GetRecords()) {
+        records = context->GetRecords()->CopyRecordsOf(context->GetUid());
     }
     std::vector<TileModel::Tile> tiles;
-    tiles.reserve(streams.size());
-    for (const auto& stream : streams) {
-        if (stream) {
-            tiles.push_back(
-                {stream, stream->GetId(), RenderThumbnail(stream), stream->GetParent()});
+    tiles.reserve(records.size());
+    for (auto& record : records) {
+        auto stream = record ? record->GetStream(Logic::RecordStreamType::Thumb) : nullptr;
+        if (stream && !stream->IsEmpty()) {
+            const int id = stream->GetId();
+            tiles.push_back({std::move(stream), id, std::move(record)});
         }
     }
     tiles_->Reset(std::move(tiles));
@@ -160,46 +163,42 @@ std::shared_ptr<Logic::RecordStream> MyLumivaleMyPhotosList::StreamAt(int row) c
     return row >= 0 && row < TileCount() ? tiles_->At(row).stream : nullptr;
 }
 
-QPixmap MyLumivaleMyPhotosList::RenderThumbnail(
-    const std::shared_ptr<Logic::RecordStream>& stream) {
-    const auto record = stream->GetParent();
+void MyLumivaleMyPhotosList::Release() {
+    tiles_->Release();
+    requested_.clear();
+}
+
+std::optional<TileModel::Source> MyLumivaleMyPhotosList::TileSource(const TileModel::Tile& tile) {
+    const auto& stream = tile.stream;
+    const auto record = stream ? stream->GetParent() : nullptr;
     if (!record) {
-        return photo_tiles::RenderTile(photo_tiles::PlaceholderPicture(), 0, false);
+        return TileModel::Source{};
     }
-    QImage picture;
-    // Only the local file is read here: a missing or empty one is fetched by a job.
+    TileModel::Source source;
+    source.rotation = photo_tiles::ParseRotation(record->GetAttribute(L"rotation"));
+    source.pending = record->IsUploadPending();
+    // Only the local file is read: a missing or empty one is fetched by a job, asked for once.
     const std::wstring link = stream->GetLocalLink();
     if (stream->IsAvailable() && Logic::IsFetchedFile(link)) {
-        picture = photo_tiles::ReadTilePicture(photo_tiles::ToQtPath(link));
-        if (picture.isNull()) {
-            core::log::write(2, core::format(L"MyLumivaleMyPhotosList: cannot read '%s'.", link));
-            picture = photo_tiles::PlaceholderPicture();
-        }
-    } else {
-        picture = photo_tiles::PlaceholderPicture();
-        const int id = stream->GetId();
-        if (requested_.count(id) == 0) {
-            if (const auto controller = LockController()) {
-                requested_.insert(id);
-                controller->RecordStreamGet(stream);
-            }
+        source.path = photo_tiles::ToQtPath(link);
+    } else if (requested_.count(tile.id) == 0) {
+        if (const auto controller = LockController()) {
+            requested_.insert(tile.id);
+            controller->RecordStreamGet(stream);
         }
     }
-    const int rotation = photo_tiles::ParseRotation(record->GetAttribute(L"rotation"));
-    return photo_tiles::RenderTile(picture, rotation, record->IsUploadPending());
+    return source;
 }
 
 void MyLumivaleMyPhotosList::UpdateThumbnail(int row) {
-    if (const auto stream = StreamAt(row)) {
-        tiles_->SetPixmap(row, RenderThumbnail(stream));
-    }
+    tiles_->Redraw(row);
 }
 
 void MyLumivaleMyPhotosList::AppendThumbnail(const std::shared_ptr<Logic::RecordStream>& stream) {
     if (!stream || tiles_->RowOf(stream->GetId()) >= 0) {
         return;
     }
-    tiles_->Append({stream, stream->GetId(), RenderThumbnail(stream), stream->GetParent()});
+    tiles_->Append({stream, stream->GetId(), stream->GetParent()});
 }
 
 void MyLumivaleMyPhotosList::RedrawStream(const std::shared_ptr<Logic::RecordStream>& stream) {
@@ -539,6 +538,10 @@ bool MyLumivaleMyPhotosList::PreTranslateOverlayKey(const QKeyEvent& event) {
 void MyLumivaleMyPhotosList::resizeEvent(QResizeEvent* event) {
     ComponentView::resizeEvent(event);
     view_->setGeometry(rect());
+    // A few screens of tiles stay drawn, however large the list is shown.
+    const int across = std::max(1, width() / photo_tiles::TileSpacing + 1);
+    const int down = std::max(1, height() / photo_tiles::TileSpacing + 2);
+    tiles_->KeepAtLeast(3 * across * down);
     ArrangeOverlays();
 }
 

@@ -14,11 +14,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "client/component_view.h"
 #include "client/views/my/media_limit_view.h"
 #include "client/views/my/photo_not_shared_view.h"
+#include "client/views/my/photo_tile_model.h"
 #include "client/views/my/photo_title_invite_view.h"
 #include "client/views/my/upload_now_view.h"
 
@@ -34,10 +36,6 @@ class UserContext;
 
 namespace Client {
 
-namespace photo_tiles {
-class TileModel;
-}
-
 class MyLumivaleMyPhotosList : public ComponentView {
     Q_OBJECT
 public:
@@ -49,8 +47,10 @@ public:
     MyLumivaleMyPhotosList(std::weak_ptr<Model> model, std::weak_ptr<Logic::Controller> controller);
     ~MyLumivaleMyPhotosList() override;
 
-    // Lists the account's own photos again.
+    // Lists the account's own photos again; their tiles are drawn as they are shown.
     void Refresh();
+    // Lets go of every row and drawn tile (My Lumivale closed); the next Refresh lists again.
+    void Release();
     // A command from the panel (133 delete, 190 add photos, 32800/32801 rotate, 32806 select all,
     // 32808 delete key) or from an overlay (191 finished, 195 upload every waiting photo, 197
     // cancel adding, 199 upload the selection, 200/201 close).
@@ -71,6 +71,7 @@ public:
     QMenu* MakeContextMenu();
 
     QListView* View() const { return view_; }
+    photo_tiles::TileModel* Tiles() const { return tiles_; }
     int TileCount() const;
     // The stream of a row; null when there is none.
     std::shared_ptr<Logic::RecordStream> StreamAt(int row) const;
@@ -123,7 +124,10 @@ private:
     // Listing and tiles.
     void Refill();
     std::shared_ptr<Logic::UserContext> Context() const;
-    QPixmap RenderThumbnail(const std::shared_ptr<Logic::RecordStream>& stream);
+    // Where the row's tile is drawn from (its local thumbnail, else the placeholder while its
+    // download, asked for once, runs).
+    std::optional<photo_tiles::TileModel::Source> TileSource(
+        const photo_tiles::TileModel::Tile& tile);
     void UpdateThumbnail(int row);
     void AppendThumbnail(const std::shared_ptr<Logic::RecordStream>& stream);
     void RedrawStream(const std::shared_ptr<Logic::RecordStream>& stream);

@@ -98,6 +98,10 @@ void MyLumivaleMyPhotosPanel::OnOpened() {
     quota_->UpdateText();
 }
 
+void MyLumivaleMyPhotosPanel::Release() {
+    list_->Release();
+}
+
 void MyLumivaleMyPhotosPanel::Command(int id) {
     switch (id) {
         case 133:

@@ -49,6 +49,8 @@ public:
 
     // Called by the My Lumivale container each time one of its sections opens.
     void OnOpened();
+    // Called when My Lumivale closes: the list lets go of its rows and tiles.
+    void Release();
 
     void Layout() override;
     bool PreTranslateKey(const QKeyEvent& event) override;

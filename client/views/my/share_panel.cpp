@@ -116,15 +116,16 @@ void MyLumivaleSharePanel::Refresh() {
     if (!model) {
         return;
     }
-    list_->Clear();
+    std::vector<Logic::Friend> copy;
     const auto context = model->IsContextEmpty() ? nullptr : model->GetUserContext();
     if (const auto friends = context ? context->GetFriends() : nullptr) {
-        std::vector<Logic::Friend> copy;
         friends->CopyTo(copy);
-        for (const auto& value : copy) {
-            list_->AddFriend(value);
-        }
     }
+    list_->SetFriends(std::move(copy));
+}
+
+void MyLumivaleSharePanel::Release() {
+    list_->Clear();
 }
 
 bool MyLumivaleSharePanel::CanInvite() const {

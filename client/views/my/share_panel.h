@@ -39,6 +39,8 @@ public:
     void OnOpened();
     // Fills the list with the account's friends as it holds them.
     void Refresh();
+    // Called when My Lumivale closes: the list lets go of its rows.
+    void Release();
 
     void Layout() override;
     // Enter invites while "Add" is enabled; Escape does nothing here.

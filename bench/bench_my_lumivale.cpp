@@ -1,0 +1,392 @@
+// My Lumivale at a heavy user's size: the client's My Lumivale container on its canvas, over an
+// account context of this process holding N photos of the account (10,000, 100,000 and 200,000)
+// and 20,000 invited contacts, as a sign-in leaves them (no thumbnail is on disk yet; the bench
+// has no service, so the downloads the list asks for are noted and not made). Each case is a
+// process of its own (this program again, or the floor `my_lumivale_floor`, Qt Widgets alone:
+// a bare QListView of N rows in the same layout over a model that keeps nothing per row), and
+// prints: the time from the opening (My Photos) until the list's first screen of tiles is drawn
+// (open_ms), the time to drag the list to its end in 20 steps until the last tile is drawn
+// (scroll_ms), the longest gap of a 2 ms timer on the interface thread over two openings, the
+// scrolling and two closings (stall_ms), and resident memory after opening and closing twice
+// beside that before the first opening (grown_mb). Every case runs once per round, the cases of
+// a round in a new random order; the table gives medians and spreads.
+//
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_my_lumivale [--rounds=N]
+//       [--sizes=A,B,...] [--contacts=N]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/process_figures.h"
+#include "client/canvas_view.h"
+#include "client/model.h"
+#include "client/views/my/friend_list.h"
+#include "client/views/my/my_lumivale_view.h"
+#include "client/views/my/photo_tile_model.h"
+#include "client/views/my/photos_list.h"
+#include "client/views/my/photos_panel.h"
+#include "client/views/my/share_panel.h"
+#include "core/text.h"
+#include "logic/account/context/record_stream_auto_filter.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/view_ids.h"
+#include "logic/model/base_record.h"
+#include "logic/model/friend.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_type.h"
+#include "logic/slideshow/slideshow_context.h"
+#include "logic/store/app_registry.h"
+#include "logic/store/config_file.h"
+#include "logic/store/registry_names.h"
+#include "logic/store/user.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The controller of a client without a service: the operations the container starts are noted
+// only, the window operations go through the model as the client's do.
+class NoServiceController : public Logic::Controller {
+public:
+    using Logic::Controller::Controller;
+    void RecordStreamGet(const std::shared_ptr<Logic::RecordStream>&) override { ++downloads; }
+    void RecordRefresh(const std::wstring&) override {}
+    void FriendRefresh() override {}
+    int downloads = 0;
+};
+
+bool PumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 600000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double Ms(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+std::shared_ptr<Logic::UserContext> Account(const std::shared_ptr<Client::Model>& model, int photos,
+                                            int contacts) {
+    const std::wstring uid = L"heavy@example.org";
+    auto settings =
+        std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(uid, L"secret"));
+    const fs::path media = fs::temp_directory_path() / ("lv-bench-my-" + std::to_string(getpid()));
+    settings->MediaFolder = core::from_path(media);
+    auto context = std::make_shared<Logic::UserContext>(model, settings);
+    Logic::UserContext::RecordList records;
+    records.reserve(static_cast<std::size_t>(photos));
+    for (int i = 0; i < photos; ++i) {
+        auto record = std::make_shared<Logic::PhotoRecord>();
+        record->SetGuid(L"/heavy@example.org/2026-01-01/photo/" + std::to_wstring(100000000 + i));
+        record->SetOwner(uid);
+        record->SetFolder(core::from_path(media));
+        record->SetDescription(L"Photo " + std::to_wstring(i));
+        for (const auto& type :
+             {Logic::RecordStreamType::Original, Logic::RecordStreamType::Thumb}) {
+            auto stream = record->CreateStream(type);
+            stream->SetParent(record);
+            record->AddStream(stream);
+        }
+        records.push_back(std::move(record));
+    }
+    // Held as a sign-in leaves them; the store is not written, as the sign-in wrote it.
+    context->AddRecords(records, false);
+    // The sign-in's playlist has read the account's photos once before the user can open My
+    // Lumivale.
+    const Logic::RecordStreamAutoFilter playlist(uid, Logic::RecordStreamType::Original, 0, model);
+    std::fprintf(stderr, "playlist of %zu photos read\n",
+                 context->GetRecordStreams(playlist).size());
+    for (int i = 0; i < contacts; ++i) {
+        context->GetFriends()->Add(
+            Logic::Friend(L"contact" + std::to_wstring(i) + L"@example.org", 3));
+    }
+    model->SetUserContext(context);
+    return context;
+}
+
+// One case of the client, in this process.
+int RunClient(int argc, char** argv, int photos, int contacts) {
+    QApplication app(argc, argv);
+    Logic::AppRegistry::instance()->CreateKey(Logic::Registry::ProgramKey);
+    Logic::InstallSlideshow();
+    auto model = std::make_shared<Client::Model>();
+    auto controller = std::make_shared<NoServiceController>(model);
+    const auto context = Account(model, photos, contacts);
+    auto canvas = std::make_unique<Client::CanvasView>(model, controller);
+    auto* container = new Client::MyLumivaleView(model, controller);
+    canvas->SetOverlay(Client::Overlay::MyLumivale, container);
+    canvas->resize(1280, 760);
+    canvas->show();
+    PumpUntil([&] { return canvas->isVisible(); });
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+    }
+    auto* list = container->PhotosPanel()->List();
+    QListView* view = list->View();
+    const auto* tiles = list->Tiles();
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    int ticked = 0;
+    QTimer ticks;
+    ticks.setInterval(2);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        ++ticked;
+    });
+    const double settled = lumivale::bench::ResidentMegabytes();
+    // The longest gap of the ticks since the phase began.
+    const auto phase = [&] {
+        clock.start();
+        last = 0;
+        longest = 0;
+    };
+    // A tick after the phase's work, so the gap that work made is counted.
+    const auto settle = [&] {
+        const int before = ticked;
+        PumpUntil([&] { return ticked > before; });
+    };
+    double openMs = 0;
+    double scrollMs = 0;
+    qint64 openStall = 0;
+    qint64 scrollStall = 0;
+    qint64 closeStall = 0;
+    ticks.start();
+    for (int round = 0; round < 2; ++round) {
+        phase();
+        QElapsedTimer timer;
+        timer.start();
+        model->OpenWindow(Logic::ViewId::MyPhotos);
+        PumpUntil([&] { return view->isVisible() && tiles->IsDrawn(0); });
+        settle();
+        openStall = std::max(openStall, longest);
+        if (round == 0) {
+            openMs = Ms(timer);
+            phase();
+            timer.restart();
+            QScrollBar* bar = view->verticalScrollBar();
+            for (int step = 1; step <= 20; ++step) {
+                bar->setValue(bar->maximum() * step / 20);
+                const int row = view->indexAt(view->viewport()->rect().center()).row();
+                PumpUntil([&] { return row < 0 || tiles->IsDrawn(row); });
+            }
+            PumpUntil([&] { return tiles->IsDrawn(photos - 1); });
+            scrollMs = Ms(timer);
+            settle();
+            scrollStall = longest;
+        }
+        phase();
+        model->CloseAllWindows();
+        PumpUntil([&] { return !container->isVisible() && list->TileCount() == 0; });
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+        }
+        settle();
+        closeStall = std::max(closeStall, longest);
+    }
+    ticks.stop();
+    std::printf(
+        "open_ms=%.1f scroll_ms=%.1f open_stall_ms=%lld scroll_stall_ms=%lld "
+        "close_stall_ms=%lld settled_mb=%.1f after_mb=%.1f\n",
+        openMs, scrollMs, static_cast<long long>(openStall), static_cast<long long>(scrollStall),
+        static_cast<long long>(closeStall), settled, lumivale::bench::ResidentMegabytes());
+    std::fflush(stdout);
+    canvas.reset();
+    model->ResetUserContext();
+    return 0;
+}
+
+struct Figures {
+    double open = 0, scroll = 0, openStall = 0, scrollStall = 0, closeStall = 0, grown = 0;
+};
+
+// Runs one case as a process of its own and reads its line; nothing when it failed.
+std::optional<Figures> RunCase(const std::vector<std::string>& args) {
+    int pipes[2];
+    if (::pipe(pipes) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipes[0]);
+    std::vector<char*> argv;
+    for (const auto& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipes[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n = 0; !failed && (n = ::read(pipes[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipes[0]);
+    int status = 0;
+    if (failed || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "case failed: %s\n", args[0].c_str());
+        return std::nullopt;
+    }
+    Figures f;
+    double settled = 0;
+    double after = 0;
+    long long stalls[3] = {};
+    const auto line = out.find("open_ms=");
+    if (line == std::string::npos ||
+        std::sscanf(out.c_str() + line,
+                    "open_ms=%lf scroll_ms=%lf open_stall_ms=%lld scroll_stall_ms=%lld "
+                    "close_stall_ms=%lld settled_mb=%lf after_mb=%lf",
+                    &f.open, &f.scroll, &stalls[0], &stalls[1], &stalls[2], &settled,
+                    &after) != 7) {
+        return std::nullopt;
+    }
+    f.openStall = static_cast<double>(stalls[0]);
+    f.scrollStall = static_cast<double>(stalls[1]);
+    f.closeStall = static_cast<double>(stalls[2]);
+    f.grown = after - settled;
+    return f;
+}
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    if (values.empty()) {
+        return {};
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+std::vector<int> ParseSizes(const std::string& text) {
+    std::vector<int> sizes;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        if (const int n = std::atoi(part.c_str()); n > 0) {
+            sizes.push_back(n);
+        }
+    }
+    return sizes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--case") {
+        return RunClient(argc, argv, std::atoi(argv[2]), std::atoi(argv[3]));
+    }
+    int rounds = 5;
+    int contacts = 20000;
+    std::vector<int> sizes = {10000, 100000, 200000};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--rounds=", 0) == 0) {
+            rounds = std::max(1, std::atoi(arg.c_str() + 9));
+        } else if (arg.rfind("--sizes=", 0) == 0) {
+            sizes = ParseSizes(arg.substr(8));
+        } else if (arg.rfind("--contacts=", 0) == 0) {
+            contacts = std::max(0, std::atoi(arg.c_str() + 11));
+        } else {
+            std::fprintf(stderr, "unknown option: %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    // The cases keep their settings and stores in a private home.
+    const fs::path home =
+        fs::temp_directory_path() / ("lv-bench-my-home-" + std::to_string(getpid()));
+    fs::create_directories(home);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+        ::setenv(name, home.c_str(), 1);
+    }
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    const std::string floor = (fs::path(self).parent_path() / "my_lumivale_floor").string();
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+    };
+    std::vector<Case> cases;
+    for (const int size : sizes) {
+        cases.push_back({"client/" + std::to_string(size),
+                         {self, "--case", std::to_string(size), std::to_string(contacts)}});
+        cases.push_back({"floor/" + std::to_string(size), {floor, std::to_string(size)}});
+    }
+    std::map<std::string, std::vector<Figures>> results;
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < rounds; ++round) {
+        std::shuffle(cases.begin(), cases.end(), random);
+        for (const auto& c : cases) {
+            if (const auto figures = RunCase(c.args)) {
+                results[c.name].push_back(*figures);
+                std::fprintf(stderr,
+                             "round %d %s: open %.1f ms, scroll %.1f ms, stalls %.0f/%.0f/%.0f "
+                             "ms, grown %.1f MB\n",
+                             round + 1, c.name.c_str(), figures->open, figures->scroll,
+                             figures->openStall, figures->scrollStall, figures->closeStall,
+                             figures->grown);
+            }
+        }
+    }
+    const auto show = [](const std::vector<double>& values) {
+        const Spread s = SpreadOf(values);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f [%.1f, %.1f]", s.median, s.low, s.high);
+        return std::string(text);
+    };
+    std::printf("%-14s %4s %-22s %-22s %-22s %-22s %-22s %-22s\n", "case", "runs", "open_ms",
+                "scroll_ms", "open_stall_ms", "scroll_stall_ms", "close_stall_ms", "grown_mb");
+    for (const auto& [name, runs] : results) {
+        std::vector<double> columns[6];
+        for (const auto& f : runs) {
+            const double values[6] = {f.open,        f.scroll,     f.openStall,
+                                      f.scrollStall, f.closeStall, f.grown};
+            for (int i = 0; i < 6; ++i) {
+                columns[i].push_back(values[i]);
+            }
+        }
+        std::printf("%-14s %4zu %-22s %-22s %-22s %-22s %-22s %-22s\n", name.c_str(), runs.size(),
+                    show(columns[0]).c_str(), show(columns[1]).c_str(), show(columns[2]).c_str(),
+                    show(columns[3]).c_str(), show(columns[4]).c_str(), show(columns[5]).c_str());
+    }
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+    return 0;
+}

@@ -1,0 +1,249 @@
+#include "client/views/my/photo_tile_model.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <exception>
+
+#include "client/views/my/photo_tiles.h"
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+
+namespace Client::photo_tiles {
+
+namespace {
+
+const QColor kSelectionFrame(255, 194, 14);
+const QColor kSelectionTop(255, 226, 140);
+const QColor kSelectionBottom(234, 175, 0);
+
+// The tile of a source, drawn on a worker: the file's picture, the placeholder when there is
+// none or it cannot be read.
+QImage DrawTile(const TileModel::Source& source) {
+    try {
+        QImage picture;
+        if (!source.path.isEmpty()) {
+            picture = ReadTilePicture(source.path);
+            if (picture.isNull()) {
+                core::log::write(2, core::format(L"MyLumivaleMyPhotosList: cannot read '%s'.",
+                                                 ToWidePath(source.path)));
+            }
+        }
+        if (picture.isNull()) {
+            picture = PlaceholderPicture();
+        }
+        return RenderTile(picture, source.rotation, source.pending);
+    } catch (const std::exception& error) {
+        core::log::write(1, core::format(L"MyLumivaleMyPhotosList: a tile was not drawn: %s",
+                                         core::utf8_to_wide(error.what())));
+    } catch (...) {
+        core::log::write(1, std::wstring(L"MyLumivaleMyPhotosList: a tile was not drawn."));
+    }
+    return {};
+}
+
+}  // namespace
+
+TileModel::TileModel(QObject* parent) : QAbstractListModel(parent) {
+    // The placeholder is made here, on the interface thread, before any worker reads it.
+    PlaceholderPicture();
+    pool_.setMaxThreadCount(2);
+    pool_.setExpiryTimeout(2000);
+    drawn_.setMaxCost(kKeptTiles);
+}
+
+TileModel::~TileModel() {
+    WaitForDrawings();
+}
+
+void TileModel::WaitForDrawings() {
+    pool_.clear();
+    pool_.waitForDone();
+}
+
+int TileModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(tiles_.size());
+}
+
+QVariant TileModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const Tile& tile = At(index.row());
+    if (role == Qt::DecorationRole) {
+        if (const QImage* drawn = drawn_.object(tile.id)) {
+            return *drawn;
+        }
+        Want(tile.id, index.row());
+        return QImage();
+    }
+    if (role == IdRole) {
+        return tile.id;
+    }
+    return {};
+}
+
+void TileModel::Want(int id, int row) const {
+    if (drawing_.count(id) != 0) {
+        return;
+    }
+    const unsigned ticket = ++tickets_;
+    drawing_.emplace(id, ticket);
+    ++asked_;
+    wanted_.push_back({id, row, ticket});
+    if (!serveQueued_) {
+        // Served once the paint that asked has ended: finding a source may queue a download.
+        serveQueued_ = true;
+        QMetaObject::invokeMethod(
+            const_cast<TileModel*>(this), [this] { const_cast<TileModel*>(this)->ServeWanted(); },
+            Qt::QueuedConnection);
+    }
+}
+
+void TileModel::ServeWanted() {
+    serveQueued_ = false;
+    const std::vector<Wanted> wanted = std::exchange(wanted_, {});
+    for (const Wanted& want : wanted) {
+        const auto asked = drawing_.find(want.id);
+        if (asked == drawing_.end() || asked->second != want.ticket) {
+            continue;  // released or redrawn since
+        }
+        const int row = FindRow(want.id, want.row);
+        const auto source = row >= 0 && sourceOf_ ? sourceOf_(At(row)) : std::nullopt;
+        if (!source) {
+            drawing_.erase(asked);
+            continue;
+        }
+        // The row painted last is drawn first: after a fast scroll the tiles on screen come
+        // before those scrolled past.
+        const int priority = static_cast<int>(want.ticket & 0x3fffffffU);
+        pool_.start(
+            [this, ticket = want.ticket, id = want.id, row, source = *source] {
+                const QImage tile = DrawTile(source);
+                QMetaObject::invokeMethod(
+                    this, [this, ticket, id, row, tile] { Drawn(ticket, id, row, tile); },
+                    Qt::QueuedConnection);
+            },
+            priority);
+    }
+}
+
+void TileModel::Drawn(unsigned ticket, int id, int row, const QImage& tile) {
+    const auto asked = drawing_.find(id);
+    if (asked == drawing_.end() || asked->second != ticket) {
+        return;  // released, listed again or redrawn since
+    }
+    drawing_.erase(asked);
+    row = FindRow(id, row);
+    if (row < 0 || tile.isNull()) {
+        return;
+    }
+    drawn_.insert(id, new QImage(tile));
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DecorationRole});
+}
+
+int TileModel::FindRow(int id, int hint) const {
+    if (hint >= 0 && hint < rowCount() && At(hint).id == id) {
+        return hint;
+    }
+    return RowOf(id);
+}
+
+void TileModel::ForgetTiles() {
+    pool_.clear();
+    wanted_.clear();
+    drawing_.clear();
+    drawn_.clear();
+    asked_ = 0;
+}
+
+void TileModel::Reset(std::vector<Tile> tiles) {
+    beginResetModel();
+    ForgetTiles();
+    tiles_ = std::move(tiles);
+    endResetModel();
+}
+
+void TileModel::Release() {
+    beginResetModel();
+    ForgetTiles();
+    tiles_ = {};
+    endResetModel();
+}
+
+void TileModel::Append(Tile tile) {
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    tiles_.push_back(std::move(tile));
+    endInsertRows();
+}
+
+void TileModel::Remove(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    beginRemoveRows({}, row, row);
+    drawn_.remove(tiles_[static_cast<std::size_t>(row)].id);
+    tiles_.erase(tiles_.begin() + row);
+    endRemoveRows();
+}
+
+void TileModel::Redraw(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    const int id = At(row).id;
+    drawn_.remove(id);
+    // A drawing under way may be of the old picture: the next paint asks again.
+    drawing_.erase(id);
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DecorationRole});
+}
+
+void TileModel::KeepAtLeast(int tiles) {
+    drawn_.setMaxCost(std::max({kKeptTiles, tiles, static_cast<int>(drawn_.maxCost())}));
+}
+
+bool TileModel::IsDrawn(int row) const {
+    if (row < 0 || row >= rowCount()) {
+        return false;
+    }
+    const int id = At(row).id;
+    return drawn_.contains(id) && drawing_.count(id) == 0;
+}
+
+int TileModel::RowOf(int id) const {
+    const auto found = std::find_if(tiles_.begin(), tiles_.end(),
+                                    [id](const Tile& tile) { return tile.id == id; });
+    return found == tiles_.end() ? -1 : static_cast<int>(found - tiles_.begin());
+}
+
+void TileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    const QRect bounds = option.rect;
+    painter->save();
+    if ((option.state & QStyle::State_Selected) != 0) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(kSelectionFrame, 3.0));
+        painter->setBrush(Qt::white);
+        painter->drawRoundedRect(QRectF(bounds.adjusted(5, 5, -5, -5)), 3, 3);
+        QLinearGradient gradient(0, bounds.top() + 6, 0, bounds.bottom() - 6);
+        gradient.setColorAt(0, kSelectionTop);
+        gradient.setColorAt(1, kSelectionBottom);
+        painter->fillRect(bounds.adjusted(6, 6, -6, -6), gradient);
+    }
+    const QImage tile = index.data(Qt::DecorationRole).value<QImage>();
+    if (!tile.isNull()) {
+        painter->drawImage(bounds.left() + (bounds.width() - TileSize) / 2,
+                           bounds.top() + (bounds.height() - TileSize) / 2, tile);
+    }
+    painter->restore();
+}
+
+QSize TileDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
+                             const QModelIndex& /*index*/) const {
+    return {TileSpacing, TileSpacing};
+}
+
+}  // namespace Client::photo_tiles

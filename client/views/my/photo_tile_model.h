@@ -1,0 +1,121 @@
+#pragma once
+// The rows of the photo list and the delegate that paints them. The model holds one row per
+// listed "thumb" stream (its stream, id and the photo it was listed with: pointers into the
+// account's records, no copy of a photo) and draws tiles only for the rows the view paints:
+// the first paint of a row asks its owner, once the interface thread is free again, where its
+// picture comes from, and a worker of the model's own pool reads and draws it; the tile comes
+// back to the interface thread and joins a bounded cache of drawn tiles, so scrolled-away tiles
+// go and are drawn again when seen again. Release drops every row and tile. Interface thread,
+// except the drawing, which touches nothing of the model; a result of an older listing, a release
+// or a redraw is dropped. A failure on a worker is logged and gives the placeholder tile.
+#include <QAbstractListModel>
+#include <QCache>
+#include <QImage>
+#include <QStyledItemDelegate>
+#include <QThreadPool>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Logic {
+class Record;
+class RecordStream;
+}  // namespace Logic
+
+namespace Client::photo_tiles {
+
+class TileModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int IdRole = Qt::UserRole + 1;
+    // The fewest drawn tiles kept; the list raises it to a few screens of its tiles.
+    static constexpr int kKeptTiles = 256;
+
+    struct Tile {
+        std::shared_ptr<Logic::RecordStream> stream;
+        int id = 0;
+        // The photo as listed: a deleted photo's streams no longer name it.
+        std::shared_ptr<Logic::Record> record;
+    };
+    // What a tile is drawn from: the local thumbnail file (empty for the placeholder), the
+    // photo's turn in degrees and whether it waits for its upload.
+    struct Source {
+        QString path;
+        int rotation = 0;
+        bool pending = false;
+    };
+    // Answers where a row's picture comes from; nothing leaves the row undrawn until it is
+    // painted again after Redraw. Called on the interface thread, never inside a paint.
+    using SourceOf = std::function<std::optional<Source>(const Tile&)>;
+
+    explicit TileModel(QObject* parent = nullptr);
+    ~TileModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // Qt::DecorationRole gives the drawn tile (a null picture while it is being drawn), IdRole
+    // the id.
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void SetSourceOf(SourceOf sourceOf) { sourceOf_ = std::move(sourceOf); }
+    void Reset(std::vector<Tile> tiles);
+    // No rows and no tiles; drawings under way are dropped when they end.
+    void Release();
+    void Append(Tile tile);
+    void Remove(int row);
+    // Forgets the row's tile: it is drawn again when next painted.
+    void Redraw(int row);
+    void KeepAtLeast(int tiles);
+    // The row of the stream id; -1 when none.
+    int RowOf(int id) const;
+    const Tile& At(int row) const { return tiles_[static_cast<std::size_t>(row)]; }
+    const std::vector<Tile>& Tiles() const { return tiles_; }
+    // How many tiles are drawn and kept, and how many rows were ever asked to be drawn since
+    // the last listing.
+    int DrawnCount() const { return static_cast<int>(drawn_.size()); }
+    // Whether the row's tile is drawn as its photo is now (no drawing of it under way).
+    bool IsDrawn(int row) const;
+    int AskedCount() const { return asked_; }
+    // Waits for the drawings under way (tests and the end of the model).
+    void WaitForDrawings();
+
+private:
+    struct Wanted {
+        int id = 0;
+        int row = 0;
+        unsigned ticket = 0;
+    };
+    void Want(int id, int row) const;
+    void ServeWanted();
+    // A drawing's tile, taken only while its ticket is the row's latest.
+    void Drawn(unsigned ticket, int id, int row, const QImage& tile);
+    int FindRow(int id, int hint) const;
+    void ForgetTiles();
+
+    std::vector<Tile> tiles_;
+    SourceOf sourceOf_;
+    QThreadPool pool_;
+    // The state of the lazy drawing: asked for by a paint, being drawn, drawn.
+    mutable std::vector<Wanted> wanted_;
+    // The ticket of each id asked to be drawn and not drawn yet.
+    mutable std::map<int, unsigned> drawing_;
+    mutable unsigned tickets_ = 0;
+    mutable bool serveQueued_ = false;
+    mutable int asked_ = 0;
+    QCache<int, QImage> drawn_;
+};
+
+// Paints a row of the photo list in its 122 x 122 cell: the rounded selection frame and its
+// gradient when selected, then the row's drawn tile centred. Interface thread; a row whose tile
+// is not drawn yet paints the frame alone.
+class TileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+}  // namespace Client::photo_tiles
