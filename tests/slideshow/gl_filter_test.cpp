@@ -363,4 +363,66 @@ TEST_F(GLSlideTest, APhotoGoneInAnyFormLeavesTheScreen) {
     }
 }
 
+// A listing that no longer names several photos removes them in one batch while the slideshow
+// shows one and holds the next: the scene hears of each of them, so neither the one on screen
+// nor the next stays, and no frame after shows either; the photo left takes their place.
+TEST_F(GLSlideTest, EveryPhotoOfABatchLeavesTheSlideshow) {
+    WriteRedAndBlue();
+    WritePhoto(2, 0xFFFFFFFFu);
+    Open(640, 480);
+    OwnerScene play(provider);
+    const std::vector<std::shared_ptr<Logic::Record>> listed(records.begin(), records.begin() + 3);
+    const auto scene = play.StartHeld(1, listed);
+    ASSERT_NE(scene, nullptr);
+    const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene);
+    ASSERT_NE(fade, nullptr);
+    for (int frame = 0; frame < 200 && !(fade->GetCurrentSlide() && fade->GetNextSlide());
+         ++frame) {
+        Frame();
+        poster.Run();
+        Answer(*scene);
+    }
+    const auto current = fade->GetCurrentSlide();
+    const auto next = fade->GetNextSlide();
+    ASSERT_TRUE(current && next);
+    std::vector<std::shared_ptr<Logic::Record>> held;
+    for (const auto& record : listed) {
+        if (current->Shows(*record) || next->Shows(*record)) {
+            held.push_back(record);
+        }
+    }
+    ASSERT_EQ(held.size(), 2u) << "two photos held: the one on screen and the next";
+    play.Held()->RemoveRecords(held);
+    for (const auto& slide : {fade->GetCurrentSlide(), fade->GetNextSlide()}) {
+        for (const auto& record : held) {
+            EXPECT_FALSE(slide && slide->Shows(*record)) << "a removed photo is still held";
+        }
+    }
+    std::shared_ptr<Logic::Record> kept;
+    for (const auto& record : listed) {
+        if (std::find(held.begin(), held.end(), record) == held.end()) {
+            kept = record;
+        }
+    }
+    const auto removed = [&](int photo) {
+        return std::find(held.begin(), held.end(), records[static_cast<std::size_t>(photo)]) !=
+               held.end();
+    };
+    bool replaced = false;
+    for (int frame = 0; frame < 200 && !replaced; ++frame) {
+        const auto [red, blue] = RedAndBlue(Frame());
+        EXPECT_FALSE(removed(0) && red > 0) << "the removed red photo, frame " << frame;
+        EXPECT_FALSE(removed(1) && blue > 0) << "the removed blue photo, frame " << frame;
+        poster.Run();
+        Answer(*scene);
+        const auto shown = fade->GetCurrentSlide();
+        if (shown && shown->GetPicture()) {
+            shown->GetPicture()->WaitDecoded(lumivale::test::kHangGuardMs);
+        }
+        replaced = shown && shown->Shows(*kept);
+    }
+    EXPECT_TRUE(replaced) << "the photo left takes their place";
+    play.Finish();
+}
+
 }  // namespace
