@@ -256,10 +256,10 @@ std::shared_ptr<TextLabel> OpenGLRenderer::CreateTextLabel(const std::shared_ptr
 }
 
 std::shared_ptr<TextLabel> OpenGLRenderer::CreateTextBox(const std::wstring& text, const Rect& box,
-                                                         int points, bool bold) {
+                                                         int points, bool bold, bool fromTop) {
     return std::make_shared<TextLabel>(device_, text, nullptr, box.left, box.top,
                                        box.right - box.left, box.bottom - box.top, points, bold,
-                                       TextLabel::Fit::Box);
+                                       fromTop ? TextLabel::Fit::Box : TextLabel::Fit::BoxMiddle);
 }
 
 void OpenGLRenderer::LogPresentParameters() {

@@ -47,7 +47,7 @@ public:
                                                const std::wstring& text, int x, int y, int points,
                                                bool bold) override;
     std::shared_ptr<TextLabel> CreateTextBox(const std::wstring& text, const Rect& box, int points,
-                                             bool bold) override;
+                                             bool bold, bool fromTop = true) override;
     void LogPresentParameters() override;
     void SetFailureHandler(FailureHandler handler) override;
 

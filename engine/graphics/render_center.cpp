@@ -58,9 +58,9 @@ std::shared_ptr<TextLabel> RenderCenter::CreateTextLabel(const std::shared_ptr<B
 }
 
 std::shared_ptr<TextLabel> RenderCenter::CreateTextBox(const std::wstring& text, const Rect& box,
-                                                       int points, bool bold) {
+                                                       int points, bool bold, bool fromTop) {
     const auto renderer = GetRenderer();
-    return renderer ? renderer->CreateTextBox(text, box, points, bold) : nullptr;
+    return renderer ? renderer->CreateTextBox(text, box, points, bold, fromTop) : nullptr;
 }
 
 bool RenderCenter::CopyToImage(FrameImage& out) {

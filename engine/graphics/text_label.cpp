@@ -35,9 +35,10 @@ struct TextLabel::State {
         // Over its bar a caption keeps to one line: a second one would cover the caption
         // under it. A text of its own (a message) wraps.
         DrawTextOnImage(canvas, QRect(0, 0, width, height), Name, Points, Bold,
-                        Image                ? TextLines::One
-                        : Layout == Fit::Box ? TextLines::Fitted
-                                             : TextLines::Wrapped);
+                        Image                      ? TextLines::One
+                        : Layout == Fit::Box       ? TextLines::Fitted
+                        : Layout == Fit::BoxMiddle ? TextLines::FittedMiddle
+                                                   : TextLines::Wrapped);
         return canvas.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     }
 };

@@ -20,8 +20,8 @@ class RenderDevice;
 class TextLabel : public IRenderable {
 public:
     // How a text without an image is laid out: centred in the whole rectangle, or fitted into it
-    // from its top (IRenderer::CreateTextBox).
-    enum class Fit { Centre, Box };
+    // from its top or in its middle (IRenderer::CreateTextBox).
+    enum class Fit { Centre, Box, BoxMiddle };
 
     TextLabel(const std::shared_ptr<RenderDevice>& device, std::wstring text,
               const std::shared_ptr<Bitmap>& image, int x, int y, int width, int height, int points,

@@ -101,7 +101,8 @@ void SceneMessage::Render() {
             const PlacedPicture placed = PlacePicture(ImageId, L"JPG");
             const int height = placed.Image ? placed.Image->Height() : 0;
             TextBox = MessageTextBox(renderer->Width(), renderer->Height(), placed.Top, height);
-            TextLabel = center.CreateTextBox(Text, TextBox, MessagePoints, false);
+            // Without a picture the whole view is free: the text stands in its middle.
+            TextLabel = center.CreateTextBox(Text, TextBox, MessagePoints, false, height > 0);
         }
     }
     if (!ImageLabel) {

@@ -58,7 +58,8 @@ protected:
 // program's artwork draws the title in the band from 3/24 to 11/24).
 inline constexpr int MessageTitleBottom = 11;
 // The box of a message's text in a view: under the picture's title (placed at pictureTop, of
-// pictureHeight; 0 for none) down to the view's bottom, across the view, inside a margin.
+// pictureHeight; 0 for none: the whole view, the text in its middle) down to the view's bottom,
+// across the view, inside a margin.
 Engine::Graphics::Render::Rect MessageTextBox(int viewWidth, int viewHeight, int pictureTop,
                                               int pictureHeight);
 

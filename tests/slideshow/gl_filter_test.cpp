@@ -368,10 +368,25 @@ TEST_F(GLSlideTest, APhotoGoneInAnyFormLeavesTheScreen) {
 // nor the next stays, and no frame after shows either; the photo left takes their place.
 TEST_F(GLSlideTest, EveryPhotoOfABatchLeavesTheSlideshow) {
     WriteRedAndBlue();
-    WritePhoto(2, 0xFFFFFFFFu);
+    WritePhoto(2, 0xFF20F040u);
+    // Pixels of photo 0 (red), 1 (blue) or 2 (green) in the middle half of a frame.
+    const auto pixelsOf = [](int photo, const Render::FrameImage& frame) {
+        const auto [red, blue] = RedAndBlue(frame);
+        if (photo < 2) {
+            return photo == 0 ? red : blue;
+        }
+        return CountMiddle(
+                   frame,
+                   [](std::uint32_t pixel) {
+                       return Green(pixel) > 150 && Red(pixel) < 100 && Blue(pixel) < 100;
+                   },
+                   [](std::uint32_t) { return false; })
+            .first;
+    };
     Open(640, 480);
     OwnerScene play(provider);
     const std::vector<std::shared_ptr<Logic::Record>> listed(records.begin(), records.begin() + 3);
+    play.Held()->SetPlaylistOrder(0);  // in order: the next slide is another photo
     const auto scene = play.StartHeld(1, listed);
     ASSERT_NE(scene, nullptr);
     const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene);
@@ -404,15 +419,15 @@ TEST_F(GLSlideTest, EveryPhotoOfABatchLeavesTheSlideshow) {
             kept = record;
         }
     }
-    const auto removed = [&](int photo) {
-        return std::find(held.begin(), held.end(), records[static_cast<std::size_t>(photo)]) !=
-               held.end();
-    };
     bool replaced = false;
     for (int frame = 0; frame < 200 && !replaced; ++frame) {
-        const auto [red, blue] = RedAndBlue(Frame());
-        EXPECT_FALSE(removed(0) && red > 0) << "the removed red photo, frame " << frame;
-        EXPECT_FALSE(removed(1) && blue > 0) << "the removed blue photo, frame " << frame;
+        const auto image = Frame();
+        for (int photo = 0; photo < 3; ++photo) {
+            const bool removed = std::find(held.begin(), held.end(),
+                                           records[static_cast<std::size_t>(photo)]) != held.end();
+            EXPECT_FALSE(removed && pixelsOf(photo, image) > 0)
+                << "removed photo " << photo << " on screen, frame " << frame;
+        }
         poster.Run();
         Answer(*scene);
         const auto shown = fade->GetCurrentSlide();

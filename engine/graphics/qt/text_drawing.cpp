@@ -29,7 +29,7 @@ QStringList WrapLines(const QString& text, const QFont& font, int width) {
 }
 
 // The text fitted into rect from its top: smaller while too long, then cut at the last line.
-void DrawFitted(QImage& image, const QRect& rect, const QString& text, QFont font) {
+void DrawFitted(QImage& image, const QRect& rect, const QString& text, QFont font, bool middle) {
     const int floor = std::max(1, font.pixelSize() * 2 / 3);
     QStringList lines = WrapLines(text, font, rect.width());
     while (lines.size() * QFontMetrics(font).lineSpacing() > rect.height() &&
@@ -51,6 +51,10 @@ void DrawFitted(QImage& image, const QRect& rect, const QString& text, QFont fon
     painter.setPen(Qt::white);
     painter.setClipRect(rect);
     int top = rect.top();
+    if (middle) {
+        top += std::max(
+            0, (rect.height() - static_cast<int>(lines.size()) * metrics.lineSpacing()) / 2);
+    }
     for (const QString& shown : lines) {
         painter.drawText(QRect(rect.left(), top, rect.width(), metrics.lineSpacing()),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
@@ -78,8 +82,8 @@ void DrawTextOnImage(QImage& image, const QRect& rect, const std::wstring& text,
     const QString line = QString::fromStdWString(text);
     const QFontMetrics metrics(font);
 
-    if (lines == TextLines::Fitted) {
-        DrawFitted(image, rect, line, font);
+    if (lines == TextLines::Fitted || lines == TextLines::FittedMiddle) {
+        DrawFitted(image, rect, line, font, lines == TextLines::FittedMiddle);
         return;
     }
     QPainter painter(&image);
