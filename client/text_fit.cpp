@@ -1,6 +1,8 @@
 #include "client/text_fit.h"
 
 #include <QFontMetrics>
+#include <QStringList>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace Client {
@@ -56,6 +58,30 @@ void StackInArea(const std::vector<QLabel*>& labels, const QRect& area, QFont fo
         label->setVisible(height > 0);
         y += height;
     }
+}
+
+QString ElideToLines(const QString& text, const QFont& font, int width, int lines) {
+    lines = std::max(1, lines);
+    width = std::max(1, width);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (shown.size() + 1 == lines) {
+            // The last line that fits takes the rest, cut where the width ends.
+            const QString rest = text.mid(line.textStart());
+            shown.push_back(
+                QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, width));
+            break;
+        }
+        shown.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return shown.join(QLatin1Char('\n'));
 }
 
 }  // namespace Client

@@ -146,6 +146,11 @@ void LumivaleTaskbar::DisableOpen() {
 void LumivaleTaskbar::OnConnectionStateChanged(bool connected) {
     online_ = connected;
     UpdateStatus();
+    // A pop-up that said why the service was not in use is wrong once it is back.
+    if (connected && message_ && connectionMessage_) {
+        message_->Dismiss();
+        connectionMessage_ = false;
+    }
 }
 
 void LumivaleTaskbar::OnAccountLogInSucceeded() {
@@ -340,6 +345,7 @@ void LumivaleTaskbar::ShowMessageWindow(const std::wstring& text) {
         KeepClearOfIcon(*message_);
     }
     message_->SetText(text);
+    connectionMessage_ = Logic::IsNotConnectedText(text);
     if (!message_->IsAnimating() && !message_->isVisible()) {
         message_->SlideIn();
     }

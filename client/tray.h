@@ -114,6 +114,7 @@ private:
     std::wstring failure_;
     bool newNotifications_ = false;
     bool online_ = false;
+    bool connectionMessage_ = false;  // the message pop-up says why the service is not in use
     std::unique_ptr<NotifyUpdateWindow> update_;
     std::unique_ptr<NotifyAboutWindow> about_;
     std::unique_ptr<NotifyEventsWindow> events_;

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 #include <chrono>
 #include <cstdlib>
@@ -280,6 +281,7 @@ void LVSaverWindow::FinishExit() {
     if (destroyed_) {
         return;
     }
+    liveness_.stop();
     controller_->Dispose();
     if (InSaverMode()) {
         SignalSaverShutdown();
@@ -326,7 +328,28 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
     if (InSaverMode() && model_->GetSceneType() != WelcomeScene) {
         model_->ShowAccountScene();
     }
+    if (InSaverMode()) {
+        liveness_.start(livenessMs_, this);
+    }
     controller_->NavigateStart();
+}
+
+void LVSaverWindow::SetLivenessPollMs(int ms) {
+    livenessMs_ = ms;
+    if (liveness_.isActive()) {
+        liveness_.start(livenessMs_, this);
+    }
+}
+
+void LVSaverWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != liveness_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    // While connected only: once not, the account context's own poll asks until it is back.
+    if (!destroyed_ && model_->IsConnected() && !model_->IsContextEmpty()) {
+        controller_->IsAlive();
+    }
 }
 
 void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInFailed& event) {

@@ -6,8 +6,11 @@
 // from where the cursor was at creation, a button, a key, or losing the activation. Closing
 // raises ApplicationExit, after whose dispatch the window disposes the controller, signals the
 // client and ends the game loop. A still scene is drawn until it is shown and then not again
-// until it changes (the loop sleeps meanwhile). Main thread only; events from other threads are
-// re-posted (EventObserverWindow).
+// until it changes (the loop sleeps meanwhile). While it shows a signed-in account's photos it asks
+// every minute whether the service is there and may be used, so that a service gone or whose
+// identity cannot be verified is said on screen (the message scene) as soon as the client would
+// say it. Main thread only; events from other threads are re-posted (EventObserverWindow).
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QWidget>
@@ -46,7 +49,12 @@ public:
     LVSaverWindow(Client::CGameLoop& loop, bool inputRules);
     ~LVSaverWindow() override;
 
+    // How often a signed-in screensaver asks whether the service is there (see above).
+    static constexpr int LivenessPollMs = 60000;
+
     QObject* PostTarget() { return this; }
+    // Another interval for the poll, at once when it runs.
+    void SetLivenessPollMs(int ms);
     std::shared_ptr<Model> GetModel() const { return model_; }
     Client::CanvasSurface* Surface() const { return surface_; }
 
@@ -81,6 +89,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     // The work of ApplicationExit, run after its dispatch: disposes the controller (which joins
@@ -106,6 +115,8 @@ private:
     std::shared_ptr<Engine::Graphics::Render::IRenderTarget> target_;
     std::shared_ptr<Model> model_;
     std::shared_ptr<Logic::Controller> controller_;
+    QBasicTimer liveness_;
+    int livenessMs_ = LivenessPollMs;
 };
 
 }  // namespace Saver

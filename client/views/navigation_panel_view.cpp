@@ -1,11 +1,12 @@
 #include "client/views/navigation_panel_view.h"
 
+#include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimerEvent>
 
 #include "client/controls/button_kinds.h"
 #include "client/controls/drawing.h"
-#include "client/controls/fonts.h"
 #include "client/model.h"
 #include "client/resources_text.h"
 #include "client/text_fit.h"
@@ -29,13 +30,11 @@ namespace {
 constexpr int BusyStrip = 161;
 constexpr int OfflinePicture = 172;
 constexpr int FrameMs = 20;
-// The reason's badge: its gap from the next button and the bar's edges, the text's inset, the
-// text's font and the smallest it may shrink to, and the colours of the offline sign.
+// The reason's badge: its gap from the next button and the bar's edges, the text's inset, its
+// corners and colours. Its text is in the bar's own type (the font of "View My Photos").
 constexpr int BadgeGap = 12;
 constexpr int BadgeEdge = 3;
 constexpr int BadgeInset = 6;
-constexpr int ReasonFont = 7;
-constexpr double ReasonFontFloor = 6.0;
 constexpr int BadgeRadius = 5;
 const QColor BadgeFill(170, 30, 30, 220);
 const QColor BadgeRim(255, 255, 255, 90);
@@ -87,9 +86,10 @@ NavigationPanelView::NavigationPanelView(std::weak_ptr<Model> model,
     busy_->resize(busy_->FrameSize());
     offlineImage_ = LoadImageResource(OfflinePicture);
     reason_ = new QLabel(this);
-    reason_->setWordWrap(true);
     reason_->setAlignment(Qt::AlignCenter);
-    reason_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    reason_->setFont(Button(MyPhotos)->font());
+    reason_->setCursor(Qt::PointingHandCursor);
+    reason_->installEventFilter(this);
     QPalette palette = reason_->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     reason_->setPalette(palette);
@@ -161,20 +161,33 @@ void NavigationPanelView::PlaceReason() {
     if (reason_->isHidden()) {
         return;
     }
-    reason_->setToolTip(reason_->text());
-    StackInArea({reason_}, ReasonBadge().adjusted(BadgeInset, 1, -BadgeInset, -1),
-                client::theme::font_manager::instance()->Font(ReasonFont), ReasonFontFloor);
+    const QRect area = ReasonBadge().adjusted(BadgeInset, 1, -BadgeInset, -1);
+    reason_->setGeometry(area);
+    reason_->setText(ElideToLines(QString::fromStdWString(Logic::ReasonHeadline(reasonText_)),
+                                  reason_->font(), area.width(),
+                                  area.height() / QFontMetrics(reason_->font()).lineSpacing()));
 }
 
 void NavigationPanelView::ShowConnection(bool connected) {
     offline_ = !connected;
     const auto model = LockModel();
-    const std::wstring reason =
-        offline_ && model ? Logic::NotConnectedReason(*model) : std::wstring();
-    reason_->setText(QString::fromStdWString(reason));
-    reason_->setVisible(!reason.empty());
+    reasonText_ = offline_ && model ? Logic::NotConnectedReason(*model) : std::wstring();
+    reason_->setToolTip(QString::fromStdWString(reasonText_));
+    reason_->setVisible(!reasonText_.empty());
     PlaceReason();
     update();
+}
+
+bool NavigationPanelView::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the badge opens the whole reason in the message pop-up.
+    if (watched == reason_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !reasonText_.empty()) {
+        if (const auto controller = LockController()) {
+            controller->OpenMessageNotification(reasonText_);
+        }
+        return true;
+    }
+    return ComponentView::eventFilter(watched, event);
 }
 
 void NavigationPanelView::ShowSlideshowOrPause() {

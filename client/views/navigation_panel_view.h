@@ -2,7 +2,9 @@
 // The bar under the slideshow (view 1005): previous, slideshow or pause, and next in its centre;
 // the busy animation, "View My Photos" and "Wallpaper" on the left; on the right, while not
 // connected, the offline sign, or the reason in a badge of the same colour when the service's
-// identity could not be verified (connection_text.h decides which). Navigation commands disable the
+// identity could not be verified (connection_text.h decides which): the reason's first sentence in
+// the bar's own type, cut with an ellipsis where the badge ends, the whole reason in its tooltip
+// and, on a click, in the message pop-up. Navigation commands disable the
 // buttons until a result event; an operation pending for a full second shows the busy animation
 // until it ends. The animation also runs from the start until the first photo is answered (or there
 // is none to wait for: the sign-in failed, nobody is signed in, or the playlist is empty).
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <array>
 #include <memory>
+#include <string>
 
 #include "client/component_view.h"
 #include "client/controls/small_controls.h"
@@ -57,8 +60,10 @@ public:
     bool IsBusyShown() const { return busyShown_; }
     bool IsPendingTimerRunning() const { return pending_.isActive(); }
     bool IsOffline() const { return offline_; }
-    // The reason shown in the badge instead of the offline sign (hidden when there is none).
+    // The badge's text shown instead of the offline sign (hidden when there is none); its tooltip
+    // is the whole reason.
     const QLabel& Reason() const { return *reason_; }
+    QLabel& Reason() { return *reason_; }
     // The badge behind the reason, in the bar's coordinates.
     QRect ReasonBadge() const;
 
@@ -84,6 +89,7 @@ public:
     void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -107,6 +113,7 @@ private:
     GdiUIAnimateImpl* busy_ = nullptr;
     QImage offlineImage_;
     QLabel* reason_ = nullptr;
+    std::wstring reasonText_;  // the whole reason, empty while there is none
     bool offline_ = false;
     bool animating_ = false;
     bool busyShown_ = false;

@@ -255,6 +255,13 @@ std::shared_ptr<TextLabel> OpenGLRenderer::CreateTextLabel(const std::shared_ptr
                                        bold);
 }
 
+std::shared_ptr<TextLabel> OpenGLRenderer::CreateTextBox(const std::wstring& text, const Rect& box,
+                                                         int points, bool bold, bool fromTop) {
+    return std::make_shared<TextLabel>(device_, text, nullptr, box.left, box.top,
+                                       box.right - box.left, box.bottom - box.top, points, bold,
+                                       fromTop ? TextLabel::Fit::Box : TextLabel::Fit::BoxMiddle);
+}
+
 void OpenGLRenderer::LogPresentParameters() {
     const QOpenGLContext* context = device_->Context();
     const QSurfaceFormat format = context ? context->format() : QSurfaceFormat();

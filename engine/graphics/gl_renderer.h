@@ -46,6 +46,8 @@ public:
     std::shared_ptr<TextLabel> CreateTextLabel(const std::shared_ptr<Bitmap>& image,
                                                const std::wstring& text, int x, int y, int points,
                                                bool bold) override;
+    std::shared_ptr<TextLabel> CreateTextBox(const std::wstring& text, const Rect& box, int points,
+                                             bool bold, bool fromTop = true) override;
     void LogPresentParameters() override;
     void SetFailureHandler(FailureHandler handler) override;
 

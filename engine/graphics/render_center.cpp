@@ -57,6 +57,12 @@ std::shared_ptr<TextLabel> RenderCenter::CreateTextLabel(const std::shared_ptr<B
     return renderer ? renderer->CreateTextLabel(image, text, x, y, points, bold) : nullptr;
 }
 
+std::shared_ptr<TextLabel> RenderCenter::CreateTextBox(const std::wstring& text, const Rect& box,
+                                                       int points, bool bold, bool fromTop) {
+    const auto renderer = GetRenderer();
+    return renderer ? renderer->CreateTextBox(text, box, points, bold, fromTop) : nullptr;
+}
+
 bool RenderCenter::CopyToImage(FrameImage& out) {
     const auto renderer = GetRenderer();
     return renderer && renderer->CopyToImage(out);

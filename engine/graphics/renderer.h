@@ -76,6 +76,13 @@ public:
     virtual std::shared_ptr<TextLabel> CreateTextLabel(const std::shared_ptr<Bitmap>& image,
                                                        const std::wstring& text, int x, int y,
                                                        int points, bool bold) = 0;
+    // A text in a box of the view: wrapped at words, centred across, from the box's top (or
+    // centred in it); a text too long for the box at that size is drawn smaller (down to two
+    // thirds of it), and one still too long is cut at the box's last line with an ellipsis.
+    // Nothing is drawn outside the box.
+    virtual std::shared_ptr<TextLabel> CreateTextBox(const std::wstring& text, const Rect& box,
+                                                     int points, bool bold,
+                                                     bool fromTop = true) = 0;
     virtual void LogPresentParameters() = 0;
     virtual void SetFailureHandler(FailureHandler handler) = 0;
 };

@@ -18,6 +18,7 @@ struct TextLabel::State {
     std::shared_ptr<Bitmap> Image;
     int Points = 0;
     bool Bold = false;
+    Fit Layout = Fit::Centre;
     TextureImage Texture;
 
     // The label's pixels: the text drawn onto the image (or onto a transparent rectangle).
@@ -34,14 +35,17 @@ struct TextLabel::State {
         // Over its bar a caption keeps to one line: a second one would cover the caption
         // under it. A text of its own (a message) wraps.
         DrawTextOnImage(canvas, QRect(0, 0, width, height), Name, Points, Bold,
-                        Image ? TextLines::One : TextLines::Wrapped);
+                        Image                      ? TextLines::One
+                        : Layout == Fit::Box       ? TextLines::Fitted
+                        : Layout == Fit::BoxMiddle ? TextLines::FittedMiddle
+                                                   : TextLines::Wrapped);
         return canvas.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     }
 };
 
 TextLabel::TextLabel(const std::shared_ptr<RenderDevice>& device, std::wstring text,
                      const std::shared_ptr<Bitmap>& image, int x, int y, int width, int height,
-                     int points, bool bold)
+                     int points, bool bold, Fit fit)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.Device = device;
@@ -60,6 +64,7 @@ TextLabel::TextLabel(const std::shared_ptr<RenderDevice>& device, std::wstring t
     s.Image = image;
     s.Points = points;
     s.Bold = bold;
+    s.Layout = fit;
     s.Texture.SetImage(s.Draw());
     s.Empty = false;
     s.Visible = true;

@@ -1,5 +1,7 @@
 #include "logic/slideshow/scene_message.h"
 
+#include <algorithm>
+
 #include "engine/graphics/bitmap.h"
 #include "engine/graphics/layout.h"
 #include "engine/graphics/render_center.h"
@@ -25,19 +27,36 @@ bool Still(const std::shared_ptr<Render::TextLabel>& label) {
     return !label || label->IsStill();
 }
 
-// The program's picture centred in the view, scaled down to fit a smaller view; empty without a
-// renderer or a picture.
-std::shared_ptr<Render::TextLabel> CentredPicture(unsigned id, const wchar_t* type) {
-    auto& center = *Render::RenderCenter::instance();
-    const auto renderer = center.GetRenderer();
-    const auto image = renderer ? Render::Bitmap::FitWithin(LoadBitmapResource(id, type),
-                                                            renderer->Width(), renderer->Height())
-                                : nullptr;
-    if (!image) {
-        return nullptr;
+// The message's type size, and its margin from the view's edges and from the picture's title.
+constexpr int MessagePoints = 16;
+constexpr int MessageMargin = 8;
+
+// The program's picture as it is placed: scaled down to fit a smaller view, centred in the view.
+struct PlacedPicture {
+    std::shared_ptr<Render::Bitmap> Image;
+    int Left = 0;
+    int Top = 0;
+};
+
+// Empty without a renderer or a picture.
+PlacedPicture PlacePicture(unsigned id, const wchar_t* type) {
+    const auto renderer = Render::RenderCenter::instance()->GetRenderer();
+    PlacedPicture placed;
+    placed.Image = renderer ? Render::Bitmap::FitWithin(LoadBitmapResource(id, type),
+                                                        renderer->Width(), renderer->Height())
+                            : nullptr;
+    if (placed.Image) {
+        placed.Left = Render::CenterOffset(renderer->Width(), placed.Image->Width());
+        placed.Top = Render::CenterOffset(renderer->Height(), placed.Image->Height());
     }
-    return center.CreateImageLabel(image, Render::CenterOffset(renderer->Width(), image->Width()),
-                                   Render::CenterOffset(renderer->Height(), image->Height()));
+    return placed;
+}
+
+std::shared_ptr<Render::TextLabel> CentredPicture(unsigned id, const wchar_t* type) {
+    const PlacedPicture placed = PlacePicture(id, type);
+    return placed.Image ? Render::RenderCenter::instance()->CreateImageLabel(
+                              placed.Image, placed.Left, placed.Top)
+                        : nullptr;
 }
 
 }  // namespace
@@ -77,7 +96,14 @@ void SceneMessage::Render() {
     // a new text) shows them whole, also when it is the only frame a host draws.
     auto& center = *Render::RenderCenter::instance();
     if (!TextLabel) {
-        TextLabel = center.CreateTextLabel(nullptr, Text, -1, -1, 16, false);
+        const auto renderer = center.GetRenderer();
+        if (renderer) {
+            const PlacedPicture placed = PlacePicture(ImageId, L"JPG");
+            const int height = placed.Image ? placed.Image->Height() : 0;
+            TextBox = MessageTextBox(renderer->Width(), renderer->Height(), placed.Top, height);
+            // Without a picture the whole view is free: the text stands in its middle.
+            TextLabel = center.CreateTextBox(Text, TextBox, MessagePoints, false, height > 0);
+        }
     }
     if (!ImageLabel) {
         ImageLabel = CentredPicture(ImageId, L"JPG");
@@ -88,6 +114,21 @@ void SceneMessage::Render() {
         }
     }
     Built = TextLabel != nullptr;
+}
+
+Render::Rect MessageTextBox(int viewWidth, int viewHeight, int pictureTop, int pictureHeight) {
+    // Under the picture's title, across the view: the rest of the view is free for the text.
+    const int top = pictureHeight > 0
+                        ? pictureTop + pictureHeight * MessageTitleBottom / 24 + MessageMargin / 2
+                        : MessageMargin;
+    return {MessageMargin, std::min(top, viewHeight),
+            std::max(MessageMargin, viewWidth - MessageMargin),
+            std::max(top, viewHeight - MessageMargin)};
+}
+
+Render::Rect SceneMessage::GetTextBox() const {
+    Guard guard(Mutex);
+    return TextBox;
 }
 
 bool SceneMessage::LabelsStill() const {

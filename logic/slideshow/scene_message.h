@@ -7,6 +7,7 @@
 // rendering thread under the scene's lock; nothing throws.
 #include <string>
 
+#include "engine/graphics/renderer.h"
 #include "logic/slideshow/scene.h"
 
 namespace Engine::Graphics::Render {
@@ -53,8 +54,18 @@ protected:
     unsigned ImageId;
 };
 
-// A message over a picture (type 3), both centred. The text may change while the scene is
-// shown (any thread); the next frame draws the new one.
+// Where the message picture's title ends, in 24ths of the picture's height from its top (the
+// program's artwork draws the title in the band from 3/24 to 11/24).
+inline constexpr int MessageTitleBottom = 11;
+// The box of a message's text in a view: under the picture's title (placed at pictureTop, of
+// pictureHeight; 0 for none: the whole view, the text in its middle) down to the view's bottom,
+// across the view, inside a margin.
+Engine::Graphics::Render::Rect MessageTextBox(int viewWidth, int viewHeight, int pictureTop,
+                                              int pictureHeight);
+
+// A message over a picture (type 3): the picture centred, the text in the free area under its
+// title, whatever its length (smaller or cut to stay there). The text may change while the scene
+// is shown (any thread); the next frame draws the new one.
 class SceneMessage : public StillScene {
 public:
     SceneMessage(std::weak_ptr<IRecordCacheProvider> provider, std::wstring text, unsigned imageId)
@@ -64,11 +75,14 @@ public:
     void OnDeviceReset() override;
     std::wstring GetText() const;
     void SetText(const std::wstring& text);
+    // The box the text was laid out in on the last frame that made it (empty before).
+    Engine::Graphics::Render::Rect GetTextBox() const;
 
 private:
     bool LabelsStill() const override;
 
     std::wstring Text;
+    Engine::Graphics::Render::Rect TextBox;
     bool TextChanged = false;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> TextLabel;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> ImageLabel;

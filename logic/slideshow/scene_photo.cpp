@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/record.h"
@@ -41,7 +42,11 @@ int PhotoScene::GetFailureCount() const {
 }
 
 std::shared_ptr<Slide> PhotoScene::MakeFallbackSlide() const {
-    auto slide = SlideManager::instance()->CreateFallbackSlide(Images.Fallback);
+    const auto provider = Provider.lock();
+    const wchar_t* note = LastUnreadable                         ? PhotoUnreadableNote
+                          : provider && provider->IsUnverified() ? PhotoUnverifiedNote
+                                                                 : PhotoNotFetchedNote;
+    auto slide = SlideManager::instance()->CreateFallbackSlide(Images.Fallback, note);
     slide->SetAlpha(255);
     return slide;
 }
@@ -83,6 +88,7 @@ void PhotoScene::OnRecordStreamGetSucceeded(const std::shared_ptr<RecordStream>&
                 // Unreadable twice: the fallback picture takes the photo's place at once.
                 FailureCount = std::max(FailureCount, kFailuresBeforeFallback - 1);
             }
+            LastUnreadable = undecodable;
             Fail(out);
         } else {
             RetriedStreamId = -1;
@@ -194,6 +200,7 @@ void PhotoScene::OnRecordStreamGetFailed(const std::shared_ptr<RecordStream>& st
         if (!TakePending(stream)) {
             return;
         }
+        LastUnreadable = false;
         Fail(out);
     }
     out.Flush(Provider, false);

@@ -24,6 +24,11 @@ struct SlideImages {
 };
 
 // The photo scenes' common half: slides' pictures, failures, answers.
+// The fallback page's notes: a photo whose file could not be read, or could not be fetched (the
+// service's identity reason has its own, connection_text.h).
+inline constexpr wchar_t PhotoUnreadableNote[] = L"This photo's file could not be read.";
+inline constexpr wchar_t PhotoNotFetchedNote[] = L"This photo could not be fetched from Lumivale.";
+
 class PhotoScene : public Scene {
 public:
     void Inherit(const std::shared_ptr<Engine::Graphics::Render::IRenderable>& old) override;
@@ -58,6 +63,7 @@ protected:
     // Under Mutex, with a slide of its own: the next frames would draw the same picture.
     virtual bool OwnSlidesStill() const = 0;
 
+    // Under Mutex: the fallback page, its note saying why the photo is not shown.
     std::shared_ptr<Slide> MakeFallbackSlide() const;
     void Fail(SceneOutbox& out);
     // Logs the stream's file as undecodable and removes it, so that a new request fetches it.
@@ -76,6 +82,8 @@ protected:
     static constexpr int kFailuresBeforeFallback = 3;
 
     int FailureCount = 0;
+    // The last failed answer was a file that could not be read (not one that was not fetched).
+    bool LastUnreadable = false;
     SlideImages Images;
     std::shared_ptr<Engine::Graphics::Render::IRenderable> Inherited;
     std::shared_ptr<SceneMessage> EmptyNotice;

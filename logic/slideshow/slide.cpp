@@ -1,5 +1,6 @@
 #include "logic/slideshow/slide.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,11 @@ namespace Render = Engine::Graphics::Render;
 namespace {
 
 constexpr int kCaptionMinWidth = 200;
+// The fallback page's note: its gap from the picture and the view's sides, the height of its box
+// (a line, with room for a second in a narrow view) and its type size.
+constexpr int kNoteGap = 8;
+constexpr int kNoteHeight = 44;
+constexpr int kNotePoints = 12;
 // The pan and zoom runs through the display time and both fades of the slide (85 frames each).
 constexpr int kFadeSpanMs = 85 * Render::RenderCenter::FrameInterval;
 
@@ -75,7 +81,8 @@ Slide::Slide(std::shared_ptr<RecordStream> stream, bool photoFit, unsigned owner
     DoLoadRenderable();
 }
 
-Slide::Slide(unsigned resourceId) : ResourceId(resourceId) {
+Slide::Slide(unsigned resourceId, std::wstring note)
+    : Note(std::move(note)), ResourceId(resourceId) {
     DoLoadRenderable();
 }
 
@@ -105,8 +112,10 @@ void Slide::Render() {
     if (Picture) {
         Picture->Render();
     }
-    if (ResourceLabel) {
-        ResourceLabel->Render();
+    for (const auto* label : {&ResourceLabel, &NoteLabel}) {
+        if (*label) {
+            (*label)->Render();
+        }
     }
     if (ShowCaptions) {
         for (const auto* label : {&DescriptionLabel, &OwnerLabel, &LogoLabel}) {
@@ -123,6 +132,7 @@ void Slide::OnDeviceReset() {
     }
     Picture.reset();
     ResourceLabel.reset();
+    NoteLabel.reset();
     OwnerLabel.reset();
     DescriptionLabel.reset();
     LogoLabel.reset();
@@ -144,7 +154,8 @@ void Slide::SetAlpha(int alpha) {
     if (Picture) {
         Picture->SetAlpha(alpha);
     }
-    for (const auto* label : {&ResourceLabel, &OwnerLabel, &DescriptionLabel, &LogoLabel}) {
+    for (const auto* label :
+         {&ResourceLabel, &NoteLabel, &OwnerLabel, &DescriptionLabel, &LogoLabel}) {
         if (*label) {
             (*label)->SetAlpha(alpha);
         }
@@ -168,7 +179,7 @@ bool Slide::IsStill() const {
     const auto still = [](const std::shared_ptr<Render::TextLabel>& label) {
         return !label || label->IsStill();
     };
-    return still(ResourceLabel) &&
+    return still(ResourceLabel) && still(NoteLabel) &&
            (!ShowCaptions || (still(OwnerLabel) && still(DescriptionLabel) && still(LogoLabel)));
 }
 
@@ -320,9 +331,18 @@ void Slide::DoLoadLogo() {
             return;
         }
         const ViewSize view = GetViewSize();
+        const int top = Render::CenterOffset(view.Height, picture->Height());
         ResourceLabel = Render::RenderCenter::instance()->CreateImageLabel(
-            picture, Render::CenterOffset(view.Width, picture->Width()),
-            Render::CenterOffset(view.Height, picture->Height()));
+            picture, Render::CenterOffset(view.Width, picture->Width()), top);
+        if (!Note.empty()) {
+            // One line under the picture, across the view.
+            const int below = top + picture->Height() + kNoteGap;
+            NoteLabel = Render::RenderCenter::instance()->CreateTextBox(
+                Note,
+                {kNoteGap, below, std::max(kNoteGap, view.Width - kNoteGap),
+                 std::min(view.Height, below + kNoteHeight)},
+                kNotePoints, false);
+        }
     });
 }
 

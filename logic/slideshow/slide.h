@@ -1,7 +1,8 @@
 #pragma once
 // One page of the slideshow: the photo of a record stream (fitted or filling the view, possibly
 // panning and zooming) with the owner's id on a strip, the description on a bar and an optional
-// logo; or, for the fallback page, one centred picture of the program. Its pictures and labels are
+// logo; or, for the fallback page, one centred picture of the program with a line under it saying
+// why no photo shows. Its pictures and labels are
 // made through the render centre at construction and again on the first frame after a device
 // reset. The photo comes only from the stream's local file (nothing is downloaded here); a file
 // that is not there leaves the slide without picture (IsMissing) until the scene asks again.
@@ -27,7 +28,8 @@ class Slide : public Engine::Graphics::Render::IRenderable {
 public:
     Slide(std::shared_ptr<RecordStream> stream, bool photoFit, unsigned ownerBackgroundId,
           unsigned descriptionBackgroundId, unsigned logoId, unsigned resourceId);
-    explicit Slide(unsigned resourceId);
+    // The fallback page: the picture, and the note under it (none when empty).
+    explicit Slide(unsigned resourceId, std::wstring note = {});
     ~Slide() override;
     Slide(const Slide&) = delete;
     Slide& operator=(const Slide&) = delete;
@@ -69,6 +71,11 @@ public:
         return ResourceLabel;
     }
     bool HasCaptions() const { return OwnerLabel || DescriptionLabel; }
+    // The fallback page's note and its label (empty on a photo's slide).
+    const std::wstring& GetNote() const { return Note; }
+    const std::shared_ptr<Engine::Graphics::Render::TextLabel>& GetNoteLabel() const {
+        return NoteLabel;
+    }
 
 private:
     void DoLoadRenderable();
@@ -79,6 +86,8 @@ private:
 
     std::shared_ptr<RecordStream> Stream;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> ResourceLabel;
+    std::wstring Note;
+    std::shared_ptr<Engine::Graphics::Render::TextLabel> NoteLabel;
     std::shared_ptr<Engine::Graphics::Render::Picture> Picture;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> OwnerLabel;
     std::shared_ptr<Engine::Graphics::Render::TextLabel> DescriptionLabel;

@@ -18,8 +18,8 @@ std::shared_ptr<Slide> SlideManager::GetSlide(const std::shared_ptr<RecordStream
                                    logoId, resourceId);
 }
 
-std::shared_ptr<Slide> SlideManager::CreateFallbackSlide(unsigned resourceId) {
-    return std::make_shared<Slide>(resourceId);
+std::shared_ptr<Slide> SlideManager::CreateFallbackSlide(unsigned resourceId, std::wstring note) {
+    return std::make_shared<Slide>(resourceId, std::move(note));
 }
 
 void SlideManager::Clear() {

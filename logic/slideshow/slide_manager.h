@@ -15,7 +15,8 @@ public:
     std::shared_ptr<Slide> GetSlide(const std::shared_ptr<RecordStream>& stream, bool photoFit,
                                     unsigned ownerBackgroundId, unsigned descriptionBackgroundId,
                                     unsigned logoId, unsigned resourceId);
-    std::shared_ptr<Slide> CreateFallbackSlide(unsigned resourceId);
+    // The fallback page, with the note under its picture.
+    std::shared_ptr<Slide> CreateFallbackSlide(unsigned resourceId, std::wstring note = {});
     void Clear();
 
 private:

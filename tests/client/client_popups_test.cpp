@@ -565,6 +565,43 @@ TEST_F(PopupTest, TheTrayTipSaysWhenTheServiceCouldNotBeVerified) {
     }
 }
 
+// The message pop-up that says why the service is not in use (its identity, or trouble) closes
+// when the connection returns, whether it is still sliding in or already shown; any other message
+// stays, and so does one shown while the connection stays down.
+TEST_F(PopupTest, TheNotConnectedPopupClosesWhenTheConnectionReturns) {
+    QWidget owner;
+    Client::LumivaleTaskbar tray(controller_, model_);
+    tray.Create(&owner);
+    tray.OnAccountLogInSucceeded();
+    const struct {
+        const wchar_t* text;
+        bool closes;
+    } cases[] = {
+        {Logic::SessionUnverifiedText, true},
+        {Logic::ServiceTroubleText, true},
+        {L"The wallpaper could not be made: the photo could not be fetched.", false},
+    };
+    for (const auto& row : cases) {
+        for (const bool settled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << core::wide_to_utf8(row.text) << " " << settled);
+            model_->SetUnverified();
+            tray.OnConnectionStateChanged(false);
+            tray.ShowMessageWindow(row.text);
+            auto* popup = tray.MessageWindow();
+            ASSERT_NE(popup, nullptr);
+            while (settled && popup->IsAnimating()) {
+                popup->AnimationTick();
+            }
+            tray.OnConnectionStateChanged(false);
+            EXPECT_TRUE(popup->isVisible()) << "still down: it stays";
+            model_->SetOnline();
+            tray.OnConnectionStateChanged(true);
+            EXPECT_EQ(popup->isVisible(), !row.closes);
+            popup->Dismiss();
+        }
+    }
+}
+
 TEST_F(PopupTest, TrayMenuStates) {
     QWidget owner;
     Client::LumivaleTaskbar tray(controller_, model_);

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QTest>
+#include <QToolTip>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +159,9 @@ public:
     void SpaceAfterNext();
     void OpeningViews();
     void CertificateStopsVerifying();
+    // The bar's badge at the window's widths (the smallest it allows, 800 and the screen's): in
+    // the bar's own type, its tooltip the whole reason when the pointer rests on it.
+    void BadgeAtEachWidth(const QString& reason);
 
 protected:
     lumivale::test::Service service;
@@ -265,8 +271,9 @@ void SignedInClient::OpeningViews() {
 
 // The service starts presenting a certificate that does not verify: the notifications asked for
 // in the tray menu end in the message pop-up giving the identity reason, and the bar under the
-// slideshow and the tray tip give the same one; nothing reaches that service. Once the real one
-// answers again every sign clears.
+// slideshow and the tray tip give the same one; nothing reaches that service. At the window's
+// widths the bar's badge keeps the bar's type and the pointer resting on it shows the whole reason.
+// Once the real one answers again every sign clears, the pop-up that said why among them.
 void SignedInClient::CertificateStopsVerifying() {
     const QString reason = QString::fromWCharArray(Logic::SessionUnverifiedText);
     Client::LumivaleTaskbar* tray = frame->GetTray();
@@ -281,18 +288,47 @@ void SignedInClient::CertificateStopsVerifying() {
         EXPECT_TRUE(tray->MessageWindow()->isVisible());
         ASSERT_TRUE(RunUntil([this] { return !navigation->Reason().isHidden(); }));
         EXPECT_TRUE(navigation->Reason().isVisible());
-        EXPECT_EQ(navigation->Reason().text(), reason);
+        EXPECT_EQ(navigation->Reason().toolTip(), reason);
         EXPECT_EQ(tray->Tip(), reason);
+        BadgeAtEachWidth(reason);
         EXPECT_TRUE(wrong.requests().empty());
+        // The pop-up says why again; the service comes back while it is up.
+        tray->MessageWindow()->Dismiss();
+        tray->Command(Client::Resources::ViewNotifications);
+        ASSERT_TRUE(
+            RunUntil([&] { return tray->MessageWindow()->isVisible() && Message() == reason; }));
         service.export_environment();
         Interop::ResetEndpoints();
     }
+    // The liveness poll finds it: the pop-up that said why closes with the other signs.
+    ASSERT_TRUE(RunUntil([&] { return tray->Tip() != reason; }));
+    EXPECT_FALSE(tray->MessageWindow()->isVisible() && Message() == reason);
     tray->Command(Client::Resources::ViewNotifications);
     // (Without a tray host the menu never learns of the sign-in, so its tip stays the signed-out
     // one; the signed-in tip is the tray's own test.)
     EXPECT_TRUE(RunUntil([&] { return !navigation->IsOffline() && tray->Tip() != reason; }))
         << tray->Tip().toStdString();
     EXPECT_TRUE(navigation->Reason().isHidden());
+}
+
+void SignedInClient::BadgeAtEachWidth(const QString& reason) {
+    const QFont barType = navigation->Button(NavigationPanelView::MyPhotos)->font();
+    for (const int width : {750, 800, 1280}) {
+        SCOPED_TRACE(width);
+        frame->resize(width, 700);
+        ASSERT_TRUE(RunUntil([&] { return navigation->width() == width; })) << navigation->width();
+        QLabel& badge = navigation->Reason();
+        ASSERT_TRUE(badge.isVisible());
+        EXPECT_EQ(QFontInfo(badge.font()).pixelSize(), QFontInfo(barType).pixelSize());
+        EXPECT_TRUE(navigation->ReasonBadge().contains(badge.geometry()));
+        QToolTip::hideText();
+        QTest::mouseMove(frame.get(), QPoint(width / 2, 200));
+        QTest::mouseMove(&badge, badge.rect().center());
+        EXPECT_TRUE(RunUntil([&] { return QToolTip::isVisible() && QToolTip::text() == reason; }))
+            << QToolTip::text().toStdString();
+    }
+    QToolTip::hideText();
+    QTest::mouseMove(frame.get(), QPoint(100, 200));
 }
 
 }  // namespace

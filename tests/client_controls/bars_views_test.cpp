@@ -7,8 +7,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
+#include <QStringList>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -347,29 +349,43 @@ TEST_F(BarsTest, OfflineSignShowsAtTheRightEnd) {
     EXPECT_EQ(navigation->grab().toImage().pixelColor(sign), online);
 }
 
-// A service whose certificate stopped verifying: the bar says why in place of the offline sign,
-// the whole sentence readable in the badge between the next button and the right end at every
-// window width; a service that cannot be reached shows the offline sign again.
+// A service whose certificate stopped verifying: the bar says why in place of the offline sign, in
+// the badge between the next button and the right end at every window width: the reason's first
+// sentence in the bar's own type (that of "View My Photos", never shrunk), cut with an ellipsis
+// where the badge ends, the whole reason in its tooltip and, on a click, in the message pop-up; a
+// service that cannot be reached shows the offline sign again.
 TEST_F(BarsTest, TheIdentityReasonTakesThePlaceOfTheOfflineSign) {
     SignIn(L"alice@example.org", L"free");
     const QColor online = navigation->grab().toImage().pixelColor(800 - 2 - 58 / 2, 24);
-    for (const int width : {640, 800, 1280}) {
+    const QFont barType = navigation->Button(NavigationPanelView::MyPhotos)->font();
+    const QString whole = QString::fromWCharArray(Logic::SessionUnverifiedText);
+    const QString first = whole.left(whole.indexOf(QStringLiteral(". ")));
+    for (const int width : {640, 750, 800, 1280}) {
         SCOPED_TRACE(width);
         navigation->setGeometry(0, 552, width, 48);
         const QPoint sign(width - 2 - 58 / 2, 24);
         model->SetUnverified();
-        const QLabel& reason = navigation->Reason();
+        QLabel& reason = navigation->Reason();
         ASSERT_FALSE(reason.isHidden());
-        EXPECT_EQ(reason.text().toStdWString(), Logic::SessionUnverifiedText);
+        EXPECT_EQ(reason.toolTip(), whole);
+        EXPECT_EQ(reason.font(), barType);
         const QRect badge = navigation->ReasonBadge();
         EXPECT_TRUE(navigation->rect().contains(badge));
         EXPECT_GT(badge.left(), navigation->Button(NavigationPanelView::Next)->geometry().right());
         EXPECT_TRUE(badge.contains(reason.geometry()));
-        const int needed = QFontMetrics(reason.font())
-                               .boundingRect(QRect(0, 0, reason.width(), 10000),
-                                             Qt::TextWordWrap | Qt::AlignCenter, reason.text())
-                               .height();
-        EXPECT_GE(reason.height(), needed) << "the whole sentence shows";
+        // The lines shown fit the badge: the first sentence's words in order, cut with an ellipsis.
+        const QFontMetrics metrics(reason.font());
+        const QStringList lines = reason.text().split(QLatin1Char('\n'));
+        EXPECT_LE(lines.size() * metrics.lineSpacing(), reason.height())
+            << reason.text().toStdString();
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), reason.width()) << line.toStdString();
+        }
+        QString shownText = lines.join(QLatin1Char(' '));
+        ASSERT_TRUE(shownText.endsWith(QChar(0x2026))) << shownText.toStdString();
+        shownText.chop(1);
+        EXPECT_TRUE(first.startsWith(shownText.trimmed())) << shownText.toStdString();
+        EXPECT_GT(shownText.size(), 20);
         const QImage shown = navigation->grab().toImage();
         EXPECT_GT(shown.pixelColor(badge.left() + 2, 24).red(), online.red() + 60);
         int light = 0;
@@ -379,6 +395,22 @@ TEST_F(BarsTest, TheIdentityReasonTakesThePlaceOfTheOfflineSign) {
             }
         }
         EXPECT_GT(light, 150) << "the text is drawn over the badge";
+        // The text's rows are as tall as the bar's type: capitals of "View My Photos"'s size.
+        int tallest = 0;
+        for (int x = reason.geometry().left(); x <= reason.geometry().right(); ++x) {
+            int run = 0;
+            for (int y = reason.geometry().top(); y <= reason.geometry().bottom(); ++y) {
+                run = shown.pixelColor(x, y).green() > 120 ? run + 1 : 0;
+                tallest = std::max(tallest, run);
+            }
+        }
+        EXPECT_GE(tallest, QFontMetrics(barType).capHeight() - 1);
+        // A click opens the whole reason in the message pop-up.
+        controller->Clear();
+        QTest::mouseClick(&reason, Qt::LeftButton, {}, reason.rect().center());
+        EXPECT_EQ(controller->Calls(),
+                  std::vector<std::wstring>{L"OpenMessageNotification(" +
+                                            std::wstring(Logic::SessionUnverifiedText) + L")"});
 
         model->SetOffline();
         EXPECT_TRUE(navigation->Reason().isHidden());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/event_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
 #include "tests/context/context_world.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/own_calls.h"
@@ -115,6 +118,30 @@ TEST_F(SessionIdentityTest, TheMessagePopUpGivesTheReasonTheFailureLeaves) {
     EXPECT_FALSE(provider->IsUnverified());
     EXPECT_EQ(own.Count(L"SetOffline"), 1u) << "reported once, before the failure";
     EXPECT_LT(FirstOf(L"ConnectionStateChangedEvent"), FirstOf(L"EventGetAllFailed"));
+}
+
+// A photo file fetched while the certificate does not verify: the service is reported as not
+// verified before the failure is told, so the sign standing for the photo and the screensaver's
+// message read that reason (a screensaver runs no other job that would say it).
+TEST_F(SessionIdentityTest, APhotoFetchThatMeetsTheCertificateSaysWhyFirst) {
+    ASSERT_TRUE(SignIn());
+    std::shared_ptr<Logic::RecordStream> stream;
+    for (const auto& [owner, records] : provider->GetUserContext()->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            stream = record->GetStream(Logic::RecordStreamType::Original);
+        }
+    }
+    ASSERT_NE(stream, nullptr);
+    std::filesystem::remove(core::to_path(stream->GetLocalLink()));
+    lumivale::test::Service wrong(WrongCa());
+    wrong.export_environment();
+    Interop::ResetEndpoints();
+    provider->ClearRecords();
+    EXPECT_FALSE(Logic::RecordStreamGetIOReq(provider, stream).Execute());
+    EXPECT_TRUE(provider->IsUnverified());
+    EXPECT_GE(FirstOf(L"ConnectionStateChangedEvent"), 0);
+    EXPECT_LT(FirstOf(L"ConnectionStateChangedEvent"), FirstOf(L"RecordStreamGetFailed"));
+    EXPECT_TRUE(wrong.requests().empty());
 }
 
 }  // namespace

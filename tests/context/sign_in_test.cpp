@@ -692,7 +692,8 @@ TEST_F(SignInTest, TheAccountsStoreIsClosedToOtherUsers) {
 
 // A service whose certificate does not verify (another host's, or one not valid yet after a
 // clock change) is refused at once with a text that says so: a returning account with photos is
-// not kept offline with them, and the connection is not reported as merely down.
+// not kept offline with them, and the connection is reported as not verified, never as merely
+// down, before the failure is told (the screensaver shows that reason).
 TEST_F(SignInTest, AServiceThatCannotBeVerifiedIsRefusedNotTakenForOffline) {
     const auto world = Seed(service, 1, 1, 0);
     const std::wstring media = FreshMediaFolder();
@@ -720,6 +721,10 @@ TEST_F(SignInTest, AServiceThatCannotBeVerifiedIsRefusedNotTakenForOffline) {
                   Logic::LogInUnverifiedText);
         EXPECT_FALSE(provider->GetUserContext());
         EXPECT_EQ(provider->CallCount(L"SetOffline"), 0u);
+        EXPECT_TRUE(provider->IsUnverified());
+        const auto names = provider->EventNames();
+        const auto state = std::find(names.begin(), names.end(), L"ConnectionStateChangedEvent");
+        EXPECT_LT(state, std::find(names.begin(), names.end(), L"AccountLogInFailed"));
         EXPECT_TRUE(unverified.requests().empty());
     }
     service.export_environment();

@@ -1,18 +1,22 @@
 // The screensaver against the local service, full screen: the deferred start binds the renderer,
 // signs in the recent account (the demo account), starts its slideshow, and within a few seconds
 // the centre of the frame is not black; a lost connection shows the "connect" message, a service
-// whose certificate stopped verifying the reason, and a restored one the slideshow again; closing
-// then ends the loop with 0.
+// whose certificate stopped verifying the reason, and a restored one the slideshow again; the
+// running screensaver finds out by itself that the service began presenting a certificate that
+// does not verify (its own poll) and says so, and shows the slideshow once the real service is
+// back; closing then ends the loop with 0.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 
 #include "engine/graphics/render_center.h"
 #include "engine/graphics/scene_manager.h"
 #include "host/canvas_surface.h"
 #include "host/game_loop.h"
+#include "interop/endpoints.h"
 #include "logic/account/context/connection_text.h"
 #include "logic/account/context/slideshow_state.h"
 #include "logic/account/context/user_context.h"
@@ -101,6 +105,35 @@ TEST(SaverEndToEnd, SignsInTheRecentAccountAndPlaysItsSlideshow) {
             EXPECT_EQ(onScreen(), scene);
         }
 
+        // The service's certificate stops verifying while the screensaver runs: nothing but its
+        // own poll can tell it (the photos it shows are kept here).
+        const auto runUntil = [&](const std::function<bool()>& done) {
+            while (!done() && timer.elapsed() < 4 * lumivale::test::kHangGuardMs) {
+                if (!loop.RunOnce()) {
+                    break;
+                }
+            }
+            return done();
+        };
+        {
+            lumivale::test::Service::Config config;
+            config.cert = lumivale::service::CertChoice::wrong_ca;
+            lumivale::test::Service wrong(config);
+            wrong.export_environment();
+            Interop::ResetEndpoints();
+            window.SetLivenessPollMs(200);
+            EXPECT_TRUE(runUntil([&] { return message() == Logic::SessionUnverifiedText; }))
+                << window.GetModel()->GetSceneType();
+            EXPECT_EQ(window.GetModel()->GetSceneType(), 6);
+            EXPECT_TRUE(wrong.requests().empty());
+            service.export_environment();
+            Interop::ResetEndpoints();
+        }
+        // The real service answers again: the slideshow comes back.
+        EXPECT_TRUE(runUntil([&] { return onScreen() == scene; }));
+        window.SetLivenessPollMs(Saver::LVSaverWindow::LivenessPollMs);
+
+        timer.restart();
         window.OnClose();
         while (loop.RunOnce() && timer.elapsed() < 90000) {
         }

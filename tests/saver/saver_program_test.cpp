@@ -2,8 +2,9 @@
 // and mode line of each, a stop signal closing the full-screen screensaver through the normal
 // path with "stopped" to the client's socket, a killed screensaver whose closed socket resumes
 // the client, the daemon's -window-id drawing into a window this test made, ignoring input and
-// keeping the welcome picture after a failed sign-in, the single-instance lock handed from an
-// ending screensaver to the next on the daemon's cycle, a destroyed host window, which showed
+// keeping the welcome picture after a failed sign-in, the reason's message (not the welcome
+// picture) when started while the service's certificate fails, the single-instance lock handed from
+// an ending screensaver to the next on the daemon's cycle, a destroyed host window, which showed
 // the screensaver's frames, ending the screensaver, the root window's own background back after
 // "-root", and the usage for help and for a command line that chooses no mode.
 #include <gtest/gtest.h>
@@ -287,6 +288,38 @@ TEST(SaverProgramTest, DaemonWindowIdDrawsThereAndIgnoresInput) {
     EXPECT_TRUE(lumivale::test::PumpUntil([&] { return client.Received.size() >= 2; }));
     EXPECT_EQ(client.Received, (QStringList{QStringLiteral("MSG_Lumivale_Run_ScreenSaver"),
                                             QStringLiteral("MSG_Lumivale_Term_ScreenSaver")}));
+}
+
+// Started while the service presents a certificate that does not verify, the screensaver says so on
+// screen: the message picture (smaller than the window, so black around it) under the identity
+// reason, never the welcome picture (which fills the window); nothing reaches that service.
+TEST(SaverProgramTest, StartedWhileTheCertificateFailsItShowsTheReason) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service::Config config;
+    config.cert = lumivale::service::CertChoice::wrong_ca;
+    lumivale::test::Service service(config);
+    service.export_environment();
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("background: black;"));
+    host.setGeometry(200, 150, 480, 360);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, lumivale::test::kHangGuardMs));
+
+    SaverRun run({QStringLiteral("-window-id"), QString::number(host.winId())});
+    ASSERT_TRUE(run.WaitUntilSettled()) << run.Log().toStdString();
+    ASSERT_TRUE(run.WaitForLine(QStringLiteral("SAVER: SceneType: 6."))) << run.Log().toStdString();
+    const auto black = [&] {
+        return ShareOfPixels(host.winId(), [](QRgb pixel) { return qGray(pixel) < 8; });
+    };
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return black() > 0.3 && black() < 0.7; }))
+        << black() << run.Log().toStdString();
+    const QString log = run.Log();
+    EXPECT_GT(log.lastIndexOf(QStringLiteral("SAVER: SceneType: 6.")),
+              log.lastIndexOf(QStringLiteral("SAVER: SceneType: 5.")))
+        << "the welcome picture does not come back";
+    EXPECT_TRUE(service.requests().empty());
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0) << run.Log().toStdString();
 }
 
 TEST(SaverProgramTest, PreviewDrawsInItsParentAndSignalsNothing) {

@@ -363,4 +363,81 @@ TEST_F(GLSlideTest, APhotoGoneInAnyFormLeavesTheScreen) {
     }
 }
 
+// A listing that no longer names several photos removes them in one batch while the slideshow
+// shows one and holds the next: the scene hears of each of them, so neither the one on screen
+// nor the next stays, and no frame after shows either; the photo left takes their place.
+TEST_F(GLSlideTest, EveryPhotoOfABatchLeavesTheSlideshow) {
+    WriteRedAndBlue();
+    WritePhoto(2, 0xFF20F040u);
+    // Pixels of photo 0 (red), 1 (blue) or 2 (green) in the middle half of a frame.
+    const auto pixelsOf = [](int photo, const Render::FrameImage& frame) {
+        const auto [red, blue] = RedAndBlue(frame);
+        if (photo < 2) {
+            return photo == 0 ? red : blue;
+        }
+        return CountMiddle(
+                   frame,
+                   [](std::uint32_t pixel) {
+                       return Green(pixel) > 150 && Red(pixel) < 100 && Blue(pixel) < 100;
+                   },
+                   [](std::uint32_t) { return false; })
+            .first;
+    };
+    Open(640, 480);
+    OwnerScene play(provider);
+    const std::vector<std::shared_ptr<Logic::Record>> listed(records.begin(), records.begin() + 3);
+    play.Held()->SetPlaylistOrder(0);  // in order: the next slide is another photo
+    const auto scene = play.StartHeld(1, listed);
+    ASSERT_NE(scene, nullptr);
+    const auto fade = std::dynamic_pointer_cast<Logic::SceneFadeInOut>(scene);
+    ASSERT_NE(fade, nullptr);
+    for (int frame = 0; frame < 200 && !(fade->GetCurrentSlide() && fade->GetNextSlide());
+         ++frame) {
+        Frame();
+        poster.Run();
+        Answer(*scene);
+    }
+    const auto current = fade->GetCurrentSlide();
+    const auto next = fade->GetNextSlide();
+    ASSERT_TRUE(current && next);
+    std::vector<std::shared_ptr<Logic::Record>> held;
+    for (const auto& record : listed) {
+        if (current->Shows(*record) || next->Shows(*record)) {
+            held.push_back(record);
+        }
+    }
+    ASSERT_EQ(held.size(), 2u) << "two photos held: the one on screen and the next";
+    play.Held()->RemoveRecords(held);
+    for (const auto& slide : {fade->GetCurrentSlide(), fade->GetNextSlide()}) {
+        for (const auto& record : held) {
+            EXPECT_FALSE(slide && slide->Shows(*record)) << "a removed photo is still held";
+        }
+    }
+    std::shared_ptr<Logic::Record> kept;
+    for (const auto& record : listed) {
+        if (std::find(held.begin(), held.end(), record) == held.end()) {
+            kept = record;
+        }
+    }
+    bool replaced = false;
+    for (int frame = 0; frame < 200 && !replaced; ++frame) {
+        const auto image = Frame();
+        for (int photo = 0; photo < 3; ++photo) {
+            const bool removed = std::find(held.begin(), held.end(),
+                                           records[static_cast<std::size_t>(photo)]) != held.end();
+            EXPECT_FALSE(removed && pixelsOf(photo, image) > 0)
+                << "removed photo " << photo << " on screen, frame " << frame;
+        }
+        poster.Run();
+        Answer(*scene);
+        const auto shown = fade->GetCurrentSlide();
+        if (shown && shown->GetPicture()) {
+            shown->GetPicture()->WaitDecoded(lumivale::test::kHangGuardMs);
+        }
+        replaced = shown && shown->Shows(*kept);
+    }
+    EXPECT_TRUE(replaced) << "the photo left takes their place";
+    play.Finish();
+}
+
 }  // namespace

@@ -2,12 +2,15 @@
 // that is resized, put full screen and back, or given a new render target: each is on screen
 // again at the new size; a still scene is whole already on the first frame after the change (the
 // one frame a paused window draws), and once the renderer says it is still, frames stop without
-// leaving the view black. A message whose text changes while it is still shows the new text. The
-// welcome picture fits a view smaller than itself.
+// leaving the view black. A message whose text changes while it is still shows the new text; a
+// message of any length keeps clear of its picture's title. The welcome picture fits a view
+// smaller than itself.
 #include <atomic>
 #include <functional>
 
+#include "engine/graphics/bitmap.h"
 #include "engine/graphics/qt/bitmap_data.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/slideshow/resources.h"
 #include "logic/slideshow/scene_message.h"
 #include "tests/slideshow/gl_fixture.h"
@@ -204,6 +207,56 @@ TEST_F(GLRedrawTest, TheWelcomePictureFitsASmallView) {
     difference /= 3.0 * whole.width() * whole.height();
     EXPECT_LT(difference, 6.0) << "the whole picture, scaled down";
     Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+}
+
+// A message of any length is laid out in the free area under its picture's title, at the
+// screensaver's sizes (the preview's 320 x 240 too): the title's band shows exactly what the
+// picture alone shows there, the text is drawn elsewhere, and its box lies inside the view.
+TEST_F(GLRedrawTest, TheMessageKeepsClearOfThePicturesTitle) {
+    const std::wstring reason = Logic::SessionUnverifiedText;
+    std::wstring longest;
+    for (int i = 0; i < 8; ++i) {
+        longest += reason + L" ";
+    }
+    auto& scenes = *Render::SceneManager::instance();
+    const auto drawn = [&](const std::wstring& text) {
+        const auto message = std::make_shared<Logic::SceneMessage>(
+            std::weak_ptr<Logic::IRecordCacheProvider>(), text, 135);
+        scenes.ReplaceRenderable(L"Scene", message);
+        return std::pair{message, Settle(*message, true)};
+    };
+    for (const auto& [width, height] : {std::pair{320, 240}, {640, 480}, {1280, 800}}) {
+        Open(width, height);
+        const auto picture =
+            Render::Bitmap::FitWithin(Logic::LoadBitmapResource(135, L"JPG"), width, height);
+        ASSERT_NE(picture, nullptr);
+        const int top = (height - picture->Height()) / 2;
+        const int titleTop = top + picture->Height() * 3 / 24;
+        const int titleBottom = top + picture->Height() * Logic::MessageTitleBottom / 24;
+        const auto bare = drawn(L"").second;
+        for (const std::wstring& text :
+             {std::wstring(L"Signing in to Lumivale..."), reason, longest}) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height << ", " << text.size());
+            const auto [message, frame] = drawn(text);
+            ASSERT_EQ(frame.Width, width);
+            int inTitle = 0;
+            int elsewhere = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const bool differs = frame.At(x, y) != bare.At(x, y);
+                    (y >= titleTop && y < titleBottom ? inTitle : elsewhere) += differs ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(inTitle, 0) << "the title is left as the picture shows it";
+            EXPECT_GT(elsewhere, 100) << "the text is drawn";
+            const auto box = message->GetTextBox();
+            EXPECT_GE(box.top, titleBottom);
+            EXPECT_GE(box.left, 0);
+            EXPECT_LE(box.right, width);
+            EXPECT_LE(box.bottom, height);
+        }
+    }
+    scenes.RemoveRenderable(L"Scene");
 }
 
 }  // namespace

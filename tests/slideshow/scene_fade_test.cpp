@@ -2,6 +2,7 @@
 // fallback, stale answers, navigation and stop during a fade.
 #include <gtest/gtest.h>
 
+#include "logic/account/context/connection_text.h"
 #include "logic/slideshow/scene_fade.h"
 #include "logic/slideshow/slide.h"
 #include "tests/slideshow/scene_fixture.h"
@@ -91,6 +92,31 @@ TEST_F(FadeTest, ThirdFailureInARowShowsTheFallbackAndASuccessResetsTheCount) {
     ASSERT_NE(scene->GetNextSlide(), nullptr);
     EXPECT_EQ(scene->GetNextSlide()->GetStreamId(), -1) << "the fallback page";
     EXPECT_EQ(provider->Count<Event::NavigatePauseFailed>(), 5U);
+}
+
+// The fallback page says why under its sign: the service's identity when that is why the photos
+// are not fetched, else that the photo could not be fetched.
+TEST_F(FadeTest, TheFallbackPageSaysWhyUnderItsSign) {
+    for (const bool unverified : {false, true}) {
+        SCOPED_TRACE(unverified);
+        scene = std::make_shared<SceneFadeInOut>(provider, Logic::SlideImages{});
+        while (provider->TakeRequest()) {
+        }
+        if (unverified) {
+            provider->SetUnverified();
+        } else {
+            provider->SetOnline();
+        }
+        for (int i = 0; i < 3; ++i) {
+            Frame(*scene);
+            ASSERT_TRUE(Answer(*scene, false));
+        }
+        const auto fallback = scene->GetCurrentSlide();  // nothing was shown before it
+        ASSERT_NE(fallback, nullptr);
+        EXPECT_EQ(fallback->GetStreamId(), -1) << "the fallback page";
+        EXPECT_EQ(fallback->GetNote(),
+                  unverified ? Logic::PhotoUnverifiedNote : Logic::PhotoNotFetchedNote);
+    }
 }
 
 TEST_F(FadeTest, AnAnswerAfterNextIsStaleAndTheNewItemIsAskedFor) {

@@ -17,11 +17,24 @@ inline constexpr wchar_t SessionUnverifiedText[] =
     L"Lumivale is not connected: the identity of the Lumivale service could not be verified, so "
     L"nothing was sent to it. Check your computer's date and time, or try another network.";
 
+// The line under the sign that stands for a photo not fetched for that reason.
+inline constexpr wchar_t PhotoUnverifiedNote[] =
+    L"This photo could not be fetched: the identity of the Lumivale service could not be verified.";
+
 // SessionUnverifiedText while the provider's service could not be verified, else why the last
 // sign-in stopped (IRecordCacheProvider::GetSignInRefusal), else empty.
 std::wstring NotConnectedReason(const IRecordCacheProvider& provider);
 // What a place says while not connected: the reason above when there is one, else its own
 // text for a service that cannot be reached.
 std::wstring NotConnectedText(const IRecordCacheProvider& provider, const wchar_t* offline);
+
+// True for the texts that say the service is not in use (the identity reason, or the service
+// in trouble or out of reach), which are no longer true once the connection returns.
+bool IsNotConnectedText(const std::wstring& text);
+
+// The first sentence of a reason, for a place too small for the whole: up to the first full stop
+// followed by a space; when more follows, an ellipsis takes that full stop's place. A reason of
+// one sentence is returned whole.
+std::wstring ReasonHeadline(const std::wstring& reason);
 
 }  // namespace Logic

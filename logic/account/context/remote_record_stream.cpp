@@ -123,6 +123,7 @@ std::wstring RecordStreamAmazonS3Proxy::GetLink() {
         return Inner->GetLink();
     }
     PathLocks::Guard guard(FetchLocks(), local);
+    Unverified = false;
     // Another thread may have fetched it while this one waited.
     if (!IsFetchedFile(local)) {
         std::shared_ptr<Interop::Ticket> ticket;
@@ -191,6 +192,11 @@ bool RecordStreamAmazonS3Proxy::GetUrl(std::shared_ptr<Interop::Ticket>& ticket)
         ticket->SetLocalURL(local);
         ticket->SetRemoteURL(remote);
         return true;
+    } catch (const core::identity_exception& e) {
+        Unverified = true;
+        core::log::write(2, core::format(L"RecordStreamAmazonS3Proxy, GetUrl: '%s'",
+                                         core::utf8_to_wide(e.what())));
+        return false;
     } catch (const core::core_exception& e) {
         core::log::write(2, core::format(L"RecordStreamAmazonS3Proxy, GetUrl: '%s'",
                                          core::utf8_to_wide(e.what())));
@@ -240,6 +246,7 @@ bool RecordStreamAmazonS3Proxy::GetFile(const std::shared_ptr<Interop::Ticket>& 
         }
         return true;
     } catch (const core::core_exception& e) {
+        Unverified = dynamic_cast<const core::identity_exception*>(&e) != nullptr;
         fs::remove(core::to_path(partial), ignored);
         core::log::write(2, core::format(L"RecordStreamAmazonS3Proxy, GetFile: '%s'",
                                          core::utf8_to_wide(e.what())));

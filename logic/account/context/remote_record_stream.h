@@ -36,6 +36,8 @@ public:
     // The service said that it has no such photo (deleted, or no longer shared) when the link
     // was asked for: fetching it again is pointless.
     bool IsGone() const { return Gone.load(); }
+    // The last fetch met a service whose identity could not be verified (its certificate).
+    bool MetUnverified() const { return Unverified.load(); }
 
 private:
     bool GetUrl(std::shared_ptr<Interop::Ticket>& ticket);
@@ -43,6 +45,7 @@ private:
 
     std::weak_ptr<IRecordCacheProvider> Provider;
     std::atomic<bool> Gone{false};
+    std::atomic<bool> Unverified{false};
 };
 
 // The record factory: a photo record of the media with remote streams (bit 0 of the flags:

@@ -347,6 +347,8 @@ bool AccountLoginIOReq::OnNetworkFailure(IRecordCacheProvider& provider, const s
         GiveUp = true;
         Failure = FailureKind::Unverified;
         DropContext(provider);
+        // Every sign of the connection (the screensaver's message among them) gives the reason.
+        ReportReasonFirst(provider);
         RaiseFailed(provider, text);
         return false;
     }

@@ -86,6 +86,14 @@ bool RecordStreamGetIOReq::ForgetGone() {
 }
 
 void RecordStreamGetIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {
+    // A certificate that did not verify is said at once, before the failure is told (a
+    // screensaver runs no other job that would say it); a photo that merely could not be fetched
+    // leaves the connection state to the jobs that report it.
+    const auto* remote = dynamic_cast<const RecordStreamAmazonS3Proxy*>(Stream.get());
+    if ((FailedUnverified() || (remote != nullptr && remote->MetUnverified())) &&
+        !provider.IsUnverified()) {
+        provider.SetUnverified();
+    }
     if (Stream) {
         provider.Fire(Event::RecordStreamGetFailed(Stream));
     }
