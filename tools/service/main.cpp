@@ -2,7 +2,9 @@
 //   lumivale-service --make-certs DIR
 //   lumivale-service --data DIR [--port N] [--http-port N|-1] [--seed-demo]
 //                    [--cert trusted|wrong-ca|wrong-host|not-yet-valid] [--latency-ms N]
-//                    [--plain-ids] [--seed-load photos=N,id=L,text=B,friends=F,friend-photos=P]
+//                    [--plain-ids]
+//                    [--seed-load photos=N,id=L,text=B,friends=F,friend-photos=P,
+//                                 guids=colliding|scattered]
 // Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
@@ -24,7 +26,7 @@ int usage() {
                  "       lumivale-service --data DIR [--port N] [--http-port N|-1] "
                  "[--seed-demo] [--cert trusted|wrong-ca|wrong-host|not-yet-valid] "
                  "[--latency-ms N] [--plain-ids] [--seed-load "
-                 "photos=N,id=L,text=B,friends=F,friend-photos=P]\n";
+                 "photos=N,id=L,text=B,friends=F,friend-photos=P,guids=colliding|scattered]\n";
     return 2;
 }
 

@@ -15,9 +15,9 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "core/keyed_hash.h"
 #include "interop/media_request.h"
 #include "logic/account/context/helper_crew.h"
 
@@ -68,7 +68,7 @@ private:
     Fetch Read;
     std::vector<std::promise<MediaList>> Promises;
     std::vector<ListingFuture> Futures;
-    std::unordered_map<std::wstring, std::size_t> FirstOf;  // key -> its first place in Keys
+    core::TextMap<std::size_t> FirstOf;  // key -> its first place in Keys
     std::atomic<std::size_t> Next{0};
     std::atomic<bool> Stopping{false};
     TaskGroup Readers;
