@@ -54,6 +54,12 @@ public:
     bool SaveUser(const Friend& value);
     bool LoadUsers(std::vector<Friend>& out);
     std::vector<Friend> LoadUsers();
+    // The guids of the user's stored photo records that do not wait for upload (empty when the
+    // operation failed, logged).
+    std::vector<std::wstring> LoadRecordGuidsOf(const std::wstring& uid);
+    // Removes the user's row unless a record row names it: true when no row of the user is left,
+    // false when one is or the operation failed.
+    bool RemoveUserWithoutRecords(const std::wstring& uid);
 
     bool SaveGalleries(const std::vector<std::shared_ptr<Gallery>>& galleries);
     bool SaveGallery(const std::shared_ptr<Gallery>& gallery);
