@@ -56,7 +56,9 @@ with_service() {
   home=$(mktemp -d "$work/home.XXXXXX")
   mkdir -p "$home/run"
   chmod 700 "$home/run"
-  env $(cat "$work/$name.env") HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  # The test service makes a list of 100,000 photos before its first byte, which on a loaded
+  # machine takes longer than a call's 3 s of silence.
+  env $(cat "$work/$name.env") LUMIVALE_CALL_TIMEOUT_MS=60000 HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
     "$@"
   rm -rf "$home"
@@ -67,18 +69,29 @@ cli_run() {
   with_service "$name" bash -c '
     LUMIVALE_PASSWORD=load /usr/bin/time -f "%e %U %S %M" -o "$2" "$1" \
       --user load@lumivale.test photos >"$2.out" 2>"$2.err" || echo "failed: $(tail -1 "$2.err")" >&2
-    read -r wall user sys peak <"$2"
-    echo "$(grep -c "^" "$2.out") $wall $(echo "$user + $sys" | bc) $((peak / 1024))"
+    read -r wall user sys peak < <(tail -1 "$2")
+    echo "result $(grep -c "^" "$2.out") $wall $(echo "$user + $sys" | bc) $((peak / 1024))"
   ' _ "$cli_bin" "$work/cli-time"
 }
 
 client_run() {
   local name=$1
   with_service "$name" xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    exec 3>&1 1>&2  # only the result line goes to the caller
     QT_QPA_PLATFORM=xcb "$1" 2>"$2" & pid=$!
-    wid=$(xdotool search --sync --onlyvisible --name "^Lumivale$" | head -n1)
+    trap "kill $pid 2>/dev/null" EXIT
     sleep 4
-    read -r width _ < <(xdotool getwindowgeometry --shell "$wid" | sed -n "s/^WIDTH=//p")
+    # The main window (looked up again should the first one found have gone), its toolbar
+    # Sign-In button near its top right corner.
+    width=
+    for _ in $(seq 50); do
+      wid=$(xdotool search --onlyvisible --name "^Lumivale$" | head -n1)
+      width=$([[ -n $wid ]] && xdotool getwindowgeometry --shell "$wid" 2>/dev/null |
+        sed -n "s/^WIDTH=//p")
+      [[ -n $width ]] && break
+      sleep 0.2
+    done
+    if [[ -z $width ]]; then echo "result 0 failed 0 0" >&3; exit 0; fi
     xdotool mousemove --window "$wid" $((width - 30)) 24
     sleep 1
     xdotool click 1
@@ -102,7 +115,7 @@ client_run() {
       sleep 0.05
     done
     used=$(echo "scale=2; ($(cpu) - $before) / $ticks" | bc)
-    echo "0 $wall $used $(( $(awk "/^VmHWM/ {print \$2}" /proc/$pid/status) / 1024 ))"
+    echo "result 0 $wall $used $(( $(awk "/^VmHWM/ {print \$2}" /proc/$pid/status) / 1024 ))" >&3
     kill "$pid"; wait "$pid" || true
   ' _ "$client_bin" "$work/client.err"
 }
@@ -129,7 +142,12 @@ for round in $(seq "$rounds"); do
       order=(colliding scattered)
       ((round % 2 == 0)) && order=(scattered colliding)
       for shape in "${order[@]}"; do
-        read -r lines wall cpu peak < <("${kind}_run" "$shape-$size")
+        "${kind}_run" "$shape-$size" >"$work/run.out" || true
+        read -r lines wall cpu peak < <(sed -n 's/^result //p' "$work/run.out" | tail -1)
+        if ! [[ ${wall:-} =~ ^[0-9.]+$ ]]; then
+          echo "round $round $kind $size $shape: failed, left out" >&2
+          continue
+        fi
         echo "round $round $kind $size $shape: $wall s wall, $cpu s cpu, peak $peak MiB, $lines lines"
         echo "$round $kind $size $shape $wall $cpu $peak" >>"$work/runs"
       done
@@ -149,7 +167,8 @@ for size in "${sizes[@]}"; do
     for column in 5 6; do
       ratio=$(awk -v k="$kind" -v n="$size" -v c="$column" '
         $2 == k && $3 == n {v[$1 " " $4] = $c; r[$1] = 1}
-        END {for (i in r) if (v[i " scattered"] > 0) print v[i " colliding"] / v[i " scattered"]}' \
+        END {for (i in r) if (v[i " scattered"] > 0 && v[i " colliding"] > 0)
+               print v[i " colliding"] / v[i " scattered"]}' \
         "$work/runs" | median_range)
       echo "$kind $size colliding / scattered ($([[ $column == 5 ]] && echo wall || echo cpu)): $ratio"
     done
