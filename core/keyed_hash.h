@@ -7,7 +7,6 @@
 // thread-safely on first use; nothing here throws.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
