@@ -82,7 +82,9 @@ public:
     void OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) override;
     void OnEvent(const Logic::Event::ScreenSaverStarted& event) override;
     void OnEvent(const Logic::Event::ScreenSaverStopped& event) override;
+    void OnEvent(const Logic::Event::AccountLogInStarted& event) override;
     void OnEvent(const Logic::Event::AccountLogInSucceeded& event) override;
+    void OnEvent(const Logic::Event::AccountLogInFailed& event) override;
     void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
     void OnEvent(const Logic::Event::PlaylistFilterSet& event) override;
     void OnEvent(const Logic::Event::PlaylistFilterReset& event) override;

@@ -102,6 +102,17 @@ void MainFrame::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
     LayoutPanels();
 }
 
+void MainFrame::OnEvent(const Logic::Event::AccountLogInStarted& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->OnAccountLogInStarted();
+}
+
+void MainFrame::OnEvent(const Logic::Event::AccountLogInFailed& event) {
+    CLIENT_ON_UI_THREAD(event)
+    tray_->OnAccountLogInFailed(event.GetMessage());
+    LayoutPanels();
+}
+
 void MainFrame::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
     CLIENT_ON_UI_THREAD(event)
     tray_->OnAccountLogOutSucceeded();

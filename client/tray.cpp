@@ -149,7 +149,9 @@ void LumivaleTaskbar::OnConnectionStateChanged(bool connected) {
 }
 
 void LumivaleTaskbar::OnAccountLogInSucceeded() {
+    failure_.clear();
     if (owner_ == nullptr) {
+        UpdateStatus();
         return;
     }
     if (!IsMenuItem(SignOut)) {
@@ -161,6 +163,28 @@ void LumivaleTaskbar::OnAccountLogInSucceeded() {
         Enable(item, true);
     }
     signedIn_ = true;
+    UpdateStatus();
+}
+
+void LumivaleTaskbar::OnAccountLogInStarted() {
+    failure_.clear();
+    UpdateStatus();
+}
+
+void LumivaleTaskbar::OnAccountLogInFailed(const std::wstring& message) {
+    failure_ = message;
+    const auto model = model_.lock();
+    if (model && model->IsContextEmpty() && owner_ != nullptr) {
+        if (!IsMenuItem(SignIn)) {
+            InsertMenuItem(SignOut, SignIn, std::wstring(CommandText(SignIn)));
+        }
+        Enable(SignIn, true);
+        RemoveMenuItem(SignOut);
+        for (int item : AccountItems) {
+            Enable(item, false);
+        }
+        signedIn_ = false;
+    }
     UpdateStatus();
 }
 
@@ -209,6 +233,10 @@ void LumivaleTaskbar::SetIcon(int id, const QString& tip) {
 }
 
 void LumivaleTaskbar::UpdateStatus() {
+    if (!failure_.empty()) {
+        SetIcon(online_ && signedIn_ ? OnlineIcon : OfflineIcon, QString::fromStdWString(failure_));
+        return;
+    }
     if (online_) {
         if (!model_.lock()) {
             return;

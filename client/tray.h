@@ -2,7 +2,8 @@
 // The icon in the desktop's notification area with its menu (menu 156) and the four pop-ups.
 // The icon and tip tell online/offline, signed in and new notifications (icons 163, 108, 173),
 // and, offline or signed out, why when the service's identity could not be verified or the last
-// sign-in stopped on a photo list refused for its size (connection_text.h);
+// sign-in stopped on a photo list refused for its size (connection_text.h); after a failed
+// sign-in, until the next one starts, the tip is why it failed;
 // the menu swaps "Sign In" and "Sign Out" in place, grays what needs an account while signed out
 // and what needs start-up until it has run. A double click (or "Open Lumivale") restores the main
 // window. Without a tray host the menu still exists (its state is kept) but no icon is shown.
@@ -52,6 +53,11 @@ public:
     void OnConnectionStateChanged(bool connected);
     void OnAccountLogInSucceeded();
     void OnAccountLogOutSucceeded();
+    // A sign-in started: what the last one's failure said goes from the tip.
+    void OnAccountLogInStarted();
+    // A sign-in failed: the tip says why until the next sign-in starts; with no account left
+    // current the menu offers "Sign In" and grays what needs an account.
+    void OnAccountLogInFailed(const std::wstring& message);
     void OnEventGetNewSucceeded(bool any);
     void ClearNewNotifications();
     void UpdateStatus();
@@ -104,6 +110,8 @@ private:
     int iconId_ = 163;
     QString tip_ = QStringLiteral("Lumivale");
     bool signedIn_ = false;
+    // Why the last sign-in failed, until the next one starts; empty when it did not.
+    std::wstring failure_;
     bool newNotifications_ = false;
     bool online_ = false;
     std::unique_ptr<NotifyUpdateWindow> update_;

@@ -123,6 +123,13 @@ int Run(int argc, char** argv) {
         std::fflush(stdout);
         return 0;
     }
+    // An option it does not know is refused with the usage, before any lock is taken or anything
+    // runs: a mistyped mode must not look like a screensaver that ran.
+    if (const std::string complaint = UnknownOptionsComplaint(argc, argv); !complaint.empty()) {
+        core::log::write(1, L"Run: The command line names an option the program does not know.");
+        std::fputs(complaint.c_str(), stderr);
+        return UsageExitCode;
+    }
     Client::InstanceGuard guard = Client::InstanceGuard::Acquire(InstanceName);
     if (!guard.IsHeld() && IsDaemonCommandLine(argc, argv)) {
         core::log::write(4, L"Run: Waiting for the screensaver that is ending.");
@@ -140,7 +147,7 @@ int Run(int argc, char** argv) {
         return -1;
     }
     const Selection selection = SelectMode(argc, argv);
-    if (const std::string complaint = Complaint(argc, argv, selection); !complaint.empty()) {
+    if (const std::string complaint = NoModeComplaint(argc, argv, selection); !complaint.empty()) {
         std::fputs(complaint.c_str(), stderr);
     }
     // Under the daemon the lock goes back on the stop signal itself.

@@ -76,19 +76,23 @@ std::vector<std::string> UnknownOptions(int argc, const char* const* argv) {
     return unknown;
 }
 
-std::string Complaint(int argc, const char* const* argv, const Selection& selection) {
+std::string UnknownOptionsComplaint(int argc, const char* const* argv) {
     std::string text;
     for (const std::string& option : UnknownOptions(argc, argv)) {
         text += "saver: unknown option: " + option + "\n";
     }
-    if (selection.SelectedMode == Mode::None) {
-        std::string line;
-        for (int i = 1; i < argc; ++i) {
-            line += (i > 1 ? " " : "") + std::string(argv[i]);
-        }
-        text += "saver: \"" + line + "\" chooses no mode; nothing to do.\n" + Usage();
+    return text.empty() ? text : text + Usage();
+}
+
+std::string NoModeComplaint(int argc, const char* const* argv, const Selection& selection) {
+    if (selection.SelectedMode != Mode::None) {
+        return {};
     }
-    return text;
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        line += (i > 1 ? " " : "") + std::string(argv[i]);
+    }
+    return "saver: \"" + line + "\" chooses no mode; nothing to do.\n" + Usage();
 }
 
 }  // namespace Saver

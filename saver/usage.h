@@ -1,7 +1,8 @@
 #pragma once
 // What the screensaver program says about its own command line: the usage (modes and options)
-// for "-h", "-help" or "-?", and the complaint about options it does not know or a command line
-// that chooses no mode. Pure functions over the arguments; they never throw for any argument.
+// for "-h", "-help" or "-?", and the complaints about options it does not know (the program then
+// ends with UsageExitCode before anything runs) or a command line that chooses no mode. Pure
+// functions over the arguments; they never throw for any argument.
 #include <string>
 #include <vector>
 
@@ -19,8 +20,15 @@ bool AsksForHelp(int argc, const char* const* argv);
 // know, as written.
 std::vector<std::string> UnknownOptions(int argc, const char* const* argv);
 
-// For standard error: a line naming each unknown option, and for a command line that chooses no
-// mode a line saying so followed by the usage. Empty when there is nothing to say.
-std::string Complaint(int argc, const char* const* argv, const Selection& selection);
+// The exit code of a command line with an option the program does not know.
+inline constexpr int UsageExitCode = 2;
+
+// For standard error: a line naming each unknown option, then the usage. Empty when every option
+// is known.
+std::string UnknownOptionsComplaint(int argc, const char* const* argv);
+
+// For standard error: for a command line that chooses no mode a line saying so followed by the
+// usage. Empty when it chooses one.
+std::string NoModeComplaint(int argc, const char* const* argv, const Selection& selection);
 
 }  // namespace Saver

@@ -102,7 +102,7 @@ void LoginView::Layout() {
     Place(reset_, 130, below(guest ? 177 : 232));
     Place(newAccount_, 260, below(guest ? 177 : 232));
     // Close has the buttons' row to itself with the guest; beside them, at the left, otherwise.
-    PlaceChild(close_, 0, 0, signedIn_, guest ? -1 : 20, below(232));
+    PlaceChild(close_, 0, 0, signedIn_ || refused_, guest ? -1 : 20, below(232));
     Place(MessageLabel(), 20, messageY, MessageWidth, room + extra);
 }
 
@@ -111,7 +111,8 @@ void LoginView::OnMessageChanged() {
 }
 
 void LoginView::OnDialogCommand(int id) {
-    // Without its Close button (nobody signed in) the view is the only way on: Escape keeps it.
+    // Without its Close button (nobody signed in, no sign-in refused) the view is the only way
+    // on: Escape keeps it.
     if (id == kCommandCancel && !close_->isVisibleTo(this)) {
         return;
     }
@@ -228,6 +229,9 @@ void LoginView::Prefill() {
     if (!notice.login.empty()) {
         recent = notice.login;
     }
+    if (!notice.message.empty()) {
+        refused_ = true;
+    }
     SetMessage(notice.message);
     email_->setText(QString::fromStdWString(recent));
     QLineEdit* focus = recent.empty() ? email_ : password_;
@@ -253,10 +257,12 @@ void LoginView::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
         return;
     }
     signedIn_ = true;
+    refused_ = false;
     password_->clear();
     if (!pending_.empty() && pending_ == event.GetLogin()) {
         OwnSignInEnded();
     }
+    Layout();
 }
 
 void LoginView::OwnSignInEnded() {
@@ -300,12 +306,22 @@ void LoginView::OnEvent(const Logic::Event::AccountLogInFailed& event) {
         return;
     }
     EnableInputs(true);
-    password_->clear();
-    if (!pending_.empty() && pending_ == event.GetLogin()) {
+    refused_ = true;
+    // The service accepted the password when it was the account's photo list that the sign-in
+    // refused: the password stays for the next try.
+    const auto model = LockModel();
+    const bool passwordRight =
+        model && !event.GetMessage().empty() && model->GetSignInRefusal() == event.GetMessage();
+    const bool own = !pending_.empty() && pending_ == event.GetLogin();
+    if (!(own && passwordRight)) {
+        password_->clear();
+    }
+    Layout();
+    if (own) {
         pending_.clear();
         SetMessage(event.GetMessage());
-        // The password is what to type again: its box takes the keys, emptied, wherever the
-        // focus went while the sign-in ran.
+        // The password is what to type again: its box takes the keys (emptied when it was
+        // wrong), wherever the focus went while the sign-in ran.
         SetFocusWindow(password_);
         if (password_->isVisible()) {
             password_->setFocus(Qt::OtherFocusReason);
@@ -320,7 +336,9 @@ void LoginView::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
     EnableInputs(true);
     password_->clear();
     signedIn_ = false;
+    refused_ = false;
     pending_.clear();
+    Layout();
 }
 
 void LoginView::OnEvent(const Logic::Event::WindowOpened& event) {

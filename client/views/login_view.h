@@ -1,8 +1,10 @@
 #pragma once
 // The sign-in overlay (view 1001): e-mail and password boxes, "Remember Me", "Sign In", "New
-// Account", "Password Reset" and, while somebody is signed in, "Close" (Escape closes only
-// then). Its message shows whole: the panel grows for a long one.
-// A failure of its own sign-in gives the keys to the emptied password box.
+// Account", "Password Reset" and, while somebody is signed in or once a sign-in failed, "Close"
+// (Escape closes only then): a refused sign-in never leaves the view as the only way on. Its
+// message shows whole: the panel grows for a long one.
+// A failure of its own sign-in gives the keys to the password box, emptied unless the password
+// was right (the account's photo list was what the sign-in refused).
 // Sign In refuses an address or password longer than the limit with a message, which goes when
 // that box changes or a sign-in starts; it builds the
 // account's context on the job worker thread and asks the controller to sign in; the result
@@ -75,6 +77,8 @@ private:
     GdiUIEmphasizedButton* close_;
     bool inputsEnabled_ = true;
     bool signedIn_ = false;
+    // A sign-in failed since the last one that succeeded or the last sign-out.
+    bool refused_ = false;
     // The height added to the panel for a message longer than its room, and the row of the
     // picture repeated for it.
     int messageExtra_ = 0;

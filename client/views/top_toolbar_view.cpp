@@ -155,6 +155,14 @@ void TopToolbarView::RebuildAccountLinks() {
             AddButton(new GdiUITextButtonImpl(this, SignOut, context->GetUid() + L" - Sign Out"),
                       SignOut);
         }
+    } else if (offerSignIn_) {
+        // A sign-in failed with no account left current: the way on is to sign in or join.
+        if (!container_->Find(JoinNow)) {
+            AddButton(new GdiUITextButtonImpl(this, JoinNow, L"Join Now"), JoinNow);
+        }
+        if (!container_->Find(SignIn)) {
+            AddButton(new GdiUITextButtonImpl(this, SignIn, L"Sign-In"), SignIn);
+        }
     }
     if (parentWidget() && IsWindowFullscreenSize(*parentWidget()->window())) {
         AddButton(new GdiUIButtonBaseImpl(this, Close, 7, ClosePicture, Text(CloseTooltip)), Close);
@@ -185,6 +193,7 @@ void TopToolbarView::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
     if (Repost(event)) {
         return;
     }
+    offerSignIn_ = false;
     RemoveButton(SignIn);
     RemoveButton(JoinNow);
     RefreshAccountLabel();
@@ -196,13 +205,19 @@ void TopToolbarView::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     if (Repost(event)) {
         return;
     }
-    EnableMain(false);
+    // The account current before the sign-in (the guest's, or another) is current again and
+    // keeps its links; with none, Sign In and Join Now are offered.
+    offerSignIn_ = true;
+    RefreshAccountLabel();
+    const auto model = LockModel();
+    EnableMain(model && !model->IsContextEmpty());
 }
 
 void TopToolbarView::OnEvent(const Logic::Event::AccountLogOutSucceeded& event) {
     if (Repost(event)) {
         return;
     }
+    offerSignIn_ = false;
     RefreshAccountLabel();
     EnableMain(false);
     for (int id : {SignOut, SignIn, JoinNow}) {

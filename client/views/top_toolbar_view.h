@@ -2,7 +2,8 @@
 // The bar across the top of the main window (view 1016): the logo (a click opens the service's
 // web site), "Screensaver", the account-type label and, at the right, a row of text buttons in
 // a control container: "My Lumivale", "Settings" and the account links of who is signed in (the
-// guest's "Join Now" and "Sign-In", an account's "<uid> - Sign Out"), plus "Close" while the
+// guest's "Join Now" and "Sign-In", an account's "<uid> - Sign Out", and "Join Now" and "Sign-In"
+// again when a sign-in failed leaving nobody signed in), plus "Close" while the
 // main window fills its screen. Commands go to the controller; the row follows the sign-in
 // events. Interface thread; handlers called elsewhere re-post themselves; an expired model or
 // controller makes commands and layout do nothing.
@@ -71,6 +72,9 @@ private:
     std::shared_ptr<UIContainer> container_;
     QImage logo_;
     QLabel* label_ = nullptr;
+    // A sign-in failed since the last one that succeeded or the last sign-out: with no account
+    // current, Sign In and Join Now are offered.
+    bool offerSignIn_ = false;
 };
 
 }  // namespace Client

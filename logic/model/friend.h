@@ -1,8 +1,9 @@
 #pragma once
 // A friend of the signed-in account: its login, sharing status (0 undefined, 1 authorized,
-// 2 non-authorized, 3 invited, 4 not in list), the number of its photos in the record cache and
-// whether its photos take part in the slideshow. A copyable value without a lock; two friends are
-// equal when their names are. Nothing here fails except for memory exhaustion.
+// 2 non-authorized, 3 invited, 4 not in list), the number of its photos in the record cache,
+// whether its photos take part in the slideshow, and why its photo list could not be read (the
+// sentence its user is told; empty while it reads). A copyable value without a lock; two friends
+// are equal when their names are. Nothing here fails except for memory exhaustion.
 #include <string>
 
 namespace Logic {
@@ -27,6 +28,7 @@ public:
     int Status = 0;
     int PhotoCount = 0;
     bool IsShown = true;
+    std::wstring Unreadable;
 };
 
 }  // namespace Logic

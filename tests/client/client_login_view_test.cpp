@@ -1,7 +1,8 @@
 // The sign-in overlay over a recording controller: which account context a sign-in builds (on
 // the job thread) and what it remembers, the words it shows while its sign-in runs, the whole
 // text of both boxes, the password box never keeping a password, sign-ins started elsewhere, the
-// dialog keys and where they go after a sign-in, Close while somebody is signed in, the road on
+// dialog keys and where they go after a sign-in, Close while somebody is signed in or once a
+// sign-in failed, the password kept when only the account's photo list was refused, the road on
 // from a credential the service refused, and the whole reason of a failure.
 #include <gtest/gtest.h>
 
@@ -241,7 +242,7 @@ TEST_F(LoginTest, EnterSignsInFromEveryControlAndSpaceFlipsRememberMe) {
 // Close is shown only while somebody is signed in, and Escape closes the view only then: with
 // nobody signed in (at a start without a remembered account, after Sign Out) the view is the way
 // on and stays.
-TEST_F(LoginTest, CloseAndEscapeOnlyWhileSignedIn) {
+TEST_F(LoginTest, CloseAndEscapeWhileSignedInOrOnceASignInFailed) {
     auto* close = login_->ButtonById(Client::LoginView::CloseButton);
     const auto expectClosable = [&](bool closable) {
         Open();
@@ -270,6 +271,51 @@ TEST_F(LoginTest, CloseAndEscapeOnlyWhileSignedIn) {
     {
         SCOPED_TRACE("signed out");
         expectClosable(false);
+    }
+    // A refused sign-in never leaves the box as the only way on, until a sign-in succeeds.
+    model_->Fire(Logic::Event::AccountLogInFailed(L"me@example.org", Logic::LogInFailedText));
+    {
+        SCOPED_TRACE("a sign-in refused");
+        expectClosable(true);
+    }
+    model_->Fire(Logic::Event::AccountLogInSucceeded(L"me@example.org"));
+    model_->Fire(Logic::Event::AccountLogOutSucceeded());
+    {
+        SCOPED_TRACE("signed in and out since");
+        expectClosable(false);
+    }
+}
+
+// The password stays in its box only when the service accepted it and the sign-in then refused
+// the account's photo list (the failure is the sign-in's refusal); any other failure empties it.
+TEST_F(LoginTest, OnlyARefusedPhotoListKeepsTheTypedPassword) {
+    Remember(L"");
+    const std::wstring me = L"me@example.org";
+    const std::wstring listRefused =
+        L"Unable to sign in: the photos of me@example.org could not "
+        L"be read: one of their details is longer than Lumivale "
+        L"accepts.";
+    struct Case {
+        const char* name;
+        std::wstring refusal;  // what the provider keeps as the sign-in's refusal
+        std::wstring message;
+        bool kept;
+    } cases[] = {
+        {"its photo list refused", listRefused, listRefused, true},
+        {"a wrong password", L"", Logic::LogInFailedText, false},
+        {"another refusal left over", listRefused, Logic::LogInFailedText, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        SignIn(QString::fromStdWString(me), QStringLiteral("typed"));
+        model_->SetSignInRefusal(c.refusal);
+        model_->Fire(Logic::Event::AccountLogInFailed(me, c.message));
+        EXPECT_EQ(login_->MessageLabel()->text(), QString::fromStdWString(c.message));
+        EXPECT_EQ(login_->Password()->text(), c.kept ? QStringLiteral("typed") : QString());
+        EXPECT_TRUE(login_->ButtonById(Client::LoginView::CloseButton)->isVisible());
+        model_->SetSignInRefusal(L"");
+        model_->CloseAllWindows();
     }
 }
 

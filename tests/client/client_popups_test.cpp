@@ -31,6 +31,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/friend_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/events/events.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
@@ -508,7 +509,8 @@ TEST_F(PopupTest, TheUnreadMarkGoesWithTheAccountThatSignsOut) {
 
 // The tip says why the service is not in use when its certificate did not verify, signed in or
 // not, and keeps its own words for a service that cannot be reached; signed out after a sign-in
-// stopped for a photo list's size, it says that, online or not, until the next sign-in.
+// stopped for a photo list's size, it says that, online or not, until the next sign-in; after any
+// failed sign-in it says why until the next sign-in starts or succeeds.
 TEST_F(PopupTest, TheTrayTipSaysWhenTheServiceCouldNotBeVerified) {
     QWidget owner;
     Client::LumivaleTaskbar tray(controller_, model_);
@@ -536,8 +538,8 @@ TEST_F(PopupTest, TheTrayTipSaysWhenTheServiceCouldNotBeVerified) {
                                        : QStringLiteral("Lumivale (Offline)"));
     }
     tray.OnAccountLogOutSucceeded();
-    const std::wstring refusal = core::format(Logic::LogInListTooLargeText, L"a@lumivale.com",
-                                              L"The reply is larger than 64 MiB.");
+    const std::wstring refusal =
+        core::format(Logic::LogInListTooLargeText, L"a@lumivale.com", Logic::ListTooLargeText);
     model_->SetSignInRefusal(refusal);
     for (const bool online : {true, false}) {
         SCOPED_TRACE(online);
@@ -547,6 +549,20 @@ TEST_F(PopupTest, TheTrayTipSaysWhenTheServiceCouldNotBeVerified) {
     model_->SetSignInRefusal(L"");
     tray.OnConnectionStateChanged(true);
     EXPECT_EQ(tray.Tip(), QStringLiteral("Lumivale (Offline)"));
+
+    // Any failed sign-in's reason is the tip, signed in (the account current before it is again)
+    // or not, until the next sign-in starts or one succeeds.
+    for (const bool succeeds : {false, true}) {
+        SCOPED_TRACE(succeeds ? "the next sign-in succeeds" : "the next sign-in starts");
+        tray.OnAccountLogInFailed(Logic::LogInFailedText);
+        EXPECT_EQ(tray.Tip().toStdWString(), Logic::LogInFailedText);
+        if (succeeds) {
+            tray.OnAccountLogInSucceeded();
+        } else {
+            tray.OnAccountLogInStarted();
+        }
+        EXPECT_NE(tray.Tip().toStdWString(), Logic::LogInFailedText);
+    }
 }
 
 TEST_F(PopupTest, TrayMenuStates) {

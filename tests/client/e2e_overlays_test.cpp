@@ -1,8 +1,10 @@
 // A first-time user's road through the whole client against the local service, driven through
 // the overlays' own controls: the guest's slideshow, "Join Now", registration and its automatic
 // sign-in, an invitation, "Sign Out", signing in again with the new password and a password
-// reset; a guest sign-in that fails until the service is back and "Retry" is pressed; and the
-// tray's "Sign In" chosen while the sign-in box's sign-in waits for the job worker.
+// reset; a guest sign-in that fails until the service is back and "Retry" is pressed; the
+// tray's "Sign In" chosen while the sign-in box's sign-in waits for the job worker; and sign-ins
+// that meet a photo list the client refuses (one photo with a 5,000-character path): a friend's
+// is left out and named, the account's own ends the sign-in with a way back to what was shown.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -12,34 +14,42 @@
 #include <cstdlib>
 #include <filesystem>
 #include <latch>
+#include <map>
 #include <utility>
 
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
 #include "client/model.h"
+#include "client/notify_popups.h"
 #include "client/resources_text.h"
 #include "client/tray.h"
 #include "client/user_idle.h"
 #include "client/views/guest_login_fail_view.h"
 #include "client/views/invite_view.h"
 #include "client/views/login_view.h"
+#include "client/views/my/friend_list.h"
+#include "client/views/my/share_panel.h"
 #include "client/views/register_view.h"
 #include "client/views/reset_password_view.h"
 #include "client/views/top_toolbar_view.h"
 #include "client/window_state.h"
 #include "client_fixture.h"
+#include "core/format.h"
 #include "core/text.h"
 #include "host/game_loop.h"
 #include "host/startup.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/io_req_scheduler.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/app_folders.h"
 #include "logic/store/app_registry.h"
 #include "logic/store/config_file.h"
 #include "logic/store/guest_account.h"
+#include "logic/store/user.h"
 #include "tests/support/demo_account.h"
 #include "tests/support/function_job.h"
 #include "tests/support/service_fixture.h"
@@ -108,6 +118,21 @@ void Click(QWidget* button) {
 
 QString Message(Client::OverlayView* view) {
     return view->MessageLabel()->text();
+}
+
+// A photo of the owner whose file name is 5,000 characters long, past what the client reads.
+std::string AddOverlongPhoto(lumivale::test::Service& service, const std::string& owner) {
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    return service.store().add_media(owner, jpeg, jpeg, "",
+                                     {{"original.name", std::string(5000, 'p')}});
+}
+
+// Saves the main window into the folder LUMIVALE_TEST_SHOTS names, when it names one.
+void Shot(Road& road, const char* name) {
+    if (const char* shots = std::getenv("LUMIVALE_TEST_SHOTS")) {
+        road.Frame().grab().save(QString::fromUtf8(shots) + QLatin1Char('/') +
+                                 QString::fromUtf8(name));
+    }
 }
 
 TEST(OverlaysEndToEnd, FirstTimeUserRegistersInvitesSignsOutAndBackIn) {
@@ -295,6 +320,165 @@ TEST(OverlaysEndToEnd, TheTraysSignInLeavesTheBoxsWaitingSignInAlone) {
                      [&behind] { Client::QueueJob(L"Second", [&behind] { behind = true; }); });
     ASSERT_TRUE(road.RunUntil([&] { return behind.load(); }));
     EXPECT_EQ(road.SignedIn(), demo.toStdWString());
+}
+
+// A friend's photo list that the client refuses is left out: the account signs in with its own
+// photos and the other friend's, the refused friend is named once in the message pop-up and in
+// My Lumivale's friend list.
+TEST(OverlaysEndToEnd, AFriendsRefusedListIsLeftOutAndNamed) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    const std::wstring demo = lumivale::test::ServeDemoAsRecent(service);
+    ASSERT_FALSE(demo.empty());
+    const std::string refused = lumivale::service::kDemoFriend;
+    AddOverlongPhoto(service, refused);
+    const std::string other = "other@lumivale.test";
+    service.store().add_account(other, "other");
+    service.store().connect(lumivale::service::kDemoUser, other);
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    service.store().add_media(other, jpeg, jpeg, "the other friend's");
+    Road road;
+    ASSERT_TRUE(road.RunUntil([&] {
+        return road.SignedIn() == demo &&
+               road.ToolbarButton(Client::TopToolbarView::SignOut) != nullptr;
+    }));
+    const std::wstring sentence =
+        core::format(Logic::ListUnreadableText, core::utf8_to_wide(refused),
+                     std::wstring(Logic::DetailTooLongText));
+    auto* tray = road.Frame().GetTray();
+    ASSERT_TRUE(road.RunUntil([&] {
+        return tray->MessageWindow() != nullptr &&
+               tray->MessageWindow()->Text() == QString::fromStdWString(sentence);
+    })) << "the friend named in the message pop-up";
+    std::map<std::wstring, std::size_t> held;
+    for (const auto& [owner, records] :
+         road.Frame().GetModel()->GetUserContext()->GetRecords()->CopyRecords()) {
+        held[owner] = records.size();
+    }
+    EXPECT_GT(held[demo], 0u);
+    EXPECT_EQ(held[core::utf8_to_wide(other)], 1u);
+    EXPECT_EQ(held[core::utf8_to_wide(refused)], 0u);
+
+    road.Frame().GetController()->OpenShareWindow();
+    Client::MyLumivaleFriendList* list = nullptr;
+    ASSERT_TRUE(road.RunUntil([&] {
+        const auto* share = road.Find<Client::MyLumivaleSharePanel>();
+        list = share != nullptr ? share->List() : nullptr;
+        return list != nullptr && list->isVisible() &&
+               list->Model().RowOf(core::utf8_to_wide(refused)) >= 0;
+    })) << (list != nullptr) << " " << (list != nullptr && list->isVisible()) << " "
+        << (list != nullptr ? list->GetItemCount() : -1) << " " << road.Top();
+    const int row = list->Model().RowOf(core::utf8_to_wide(refused));
+    EXPECT_EQ(list->GetItemText(row, Client::MyLumivaleFriendList::Friends),
+              QString::fromStdString(refused) + QStringLiteral(" (photos could not be read)"));
+    const int fine = list->Model().RowOf(core::utf8_to_wide(other));
+    EXPECT_EQ(list->GetItemText(fine, Client::MyLumivaleFriendList::Friends),
+              QString::fromStdString(other));
+    Shot(road, "refusal-friend-list.png");
+}
+
+// The account's own list refused, on a first sign-in over the guest's slideshow: the reason in
+// plain words, the typed password kept, Close and Escape offered; Escape goes back to the guest's
+// slideshow with Sign In offered, and the tray tip says what happened. Once the photo is gone
+// from the service the same password signs in, and nothing shows the refusal any more.
+TEST(OverlaysEndToEnd, TheAccountsOwnRefusedListLeavesAWayBack) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    lumivale::test::ServeDemo(service);
+    const std::string wide = "wide@example.org";
+    service.store().add_account(wide, "widepass");
+    const std::string bad = AddOverlongPhoto(service, wide);
+    Road road;
+    const std::wstring guest = Logic::GetGuestLogin();
+    ASSERT_TRUE(road.RunUntil([&] {
+        return road.SignedIn() == guest &&
+               road.ToolbarButton(Client::TopToolbarView::SignIn) != nullptr;
+    })) << "the guest's start";
+    // The tip while the guest is signed in (without a tray host it never says "Online").
+    auto* tray = road.Frame().GetTray();
+    ASSERT_TRUE(road.RunUntil([&] { return tray->Tip() != QStringLiteral("Lumivale"); }));
+    const QString before = tray->Tip();
+
+    Click(road.ToolbarButton(Client::TopToolbarView::SignIn));
+    ASSERT_EQ(road.Top(), Client::LoginView::ViewId);
+    auto* login = road.Find<Client::LoginView>();
+    TypeInto(login->Email(), QString::fromStdString(wide));
+    TypeInto(login->Password(), QStringLiteral("widepass"));
+    QTest::keyClick(login->Password(), Qt::Key_Return);
+    const QString signingIn = QString::fromWCharArray(Client::Model::SigningInText);
+    ASSERT_TRUE(
+        road.RunUntil([&] { return !Message(login).isEmpty() && Message(login) != signingIn; }));
+    const std::wstring reason = core::format(Logic::LogInListTooLargeText, core::utf8_to_wide(wide),
+                                             std::wstring(Logic::DetailTooLongText));
+    EXPECT_EQ(Message(login), QString::fromStdWString(reason));
+    EXPECT_EQ(login->Password()->text(), QStringLiteral("widepass")) << "the password was right";
+    auto* close = login->ButtonById(Client::LoginView::CloseButton);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(login->childAt(close->geometry().center()), close) << "nothing covers Close";
+    ASSERT_TRUE(road.RunUntil([&] { return road.SignedIn() == guest; }))
+        << "the guest's slideshow behind the box";
+    EXPECT_TRUE(road.RunUntil([&] { return tray->Tip() == QString::fromStdWString(reason); }))
+        << tray->Tip().toStdString();
+    Shot(road, "refusal-signin.png");
+
+    QTest::keyClick(login->Password(), Qt::Key_Escape);
+    EXPECT_EQ(road.Top(), 0);
+    EXPECT_EQ(road.SignedIn(), guest);
+    EXPECT_NE(road.ToolbarButton(Client::TopToolbarView::SignIn), nullptr);
+    EXPECT_NE(road.ToolbarButton(Client::TopToolbarView::JoinNow), nullptr);
+    EXPECT_TRUE(road.ToolbarButton(Client::TopToolbarView::MyLumivale)->isEnabled());
+    ASSERT_TRUE(road.RunUntil([&] { return !road.Frame().IsPaused(); })) << "the slideshow plays";
+    EXPECT_EQ(tray->Tip(), QString::fromStdWString(reason));
+    Shot(road, "refusal-after-close.png");
+
+    // Mended on the service: the next sign-in goes through and says nothing of the refusal.
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(bad); });
+    Click(road.ToolbarButton(Client::TopToolbarView::SignIn));
+    ASSERT_EQ(road.Top(), Client::LoginView::ViewId);
+    TypeInto(login->Email(), QString::fromStdString(wide));
+    TypeInto(login->Password(), QStringLiteral("widepass"));
+    QTest::keyClick(login->Password(), Qt::Key_Return);
+    ASSERT_TRUE(road.RunUntil([&] {
+        return road.SignedIn() == core::utf8_to_wide(wide) && road.Top() == 0 &&
+               road.ToolbarButton(Client::TopToolbarView::SignOut) != nullptr;
+    }));
+    EXPECT_TRUE(road.RunUntil([&] { return tray->Tip() == before; })) << tray->Tip().toStdString();
+    EXPECT_EQ(road.Frame().GetModel()->GetSignInRefusal(), L"");
+}
+
+// At start, the remembered account's own list refused: the sign-in box opens with the reason and
+// a Close; Close leaves the window with Sign In and Join Now offered, and the tray tip says why.
+TEST(OverlaysEndToEnd, AtStartARefusedListStillOffersCloseAndSignIn) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service service;
+    const std::wstring demo = lumivale::test::ServeDemoAsRecent(service);
+    ASSERT_FALSE(demo.empty());
+    AddOverlongPhoto(service, lumivale::service::kDemoUser);
+    Road road;
+    ASSERT_TRUE(road.RunUntil([&] { return road.Top() == Client::LoginView::ViewId; }));
+    auto* login = road.Find<Client::LoginView>();
+    const std::wstring reason =
+        core::format(Logic::LogInListTooLargeText, demo, std::wstring(Logic::DetailTooLongText));
+    ASSERT_TRUE(road.RunUntil([&] { return Message(login) == QString::fromStdWString(reason); }));
+    auto* close = login->ButtonById(Client::LoginView::CloseButton);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(login->childAt(close->geometry().center()), close) << "nothing covers Close";
+    Click(close);
+    EXPECT_TRUE(road.RunUntil([&] { return road.Top() == 0; }));
+    ASSERT_TRUE(road.RunUntil([&] {
+        return road.ToolbarButton(Client::TopToolbarView::SignIn) != nullptr &&
+               road.ToolbarButton(Client::TopToolbarView::JoinNow) != nullptr;
+    }));
+    EXPECT_TRUE(road.RunUntil(
+        [&] { return road.Frame().GetTray()->Tip() == QString::fromStdWString(reason); }));
+    // Sign In opens the box again, which Escape closes.
+    Click(road.ToolbarButton(Client::TopToolbarView::SignIn));
+    ASSERT_EQ(road.Top(), Client::LoginView::ViewId);
+    EXPECT_TRUE(close->isVisible());
+    // The key goes where the keyboard's focus is, as a user's does.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : login, Qt::Key_Escape);
+    EXPECT_EQ(road.Top(), 0);
 }
 
 }  // namespace

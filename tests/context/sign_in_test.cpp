@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "core/format.h"
 #include "logic/account/context/record_stream_auto_filter.h"
@@ -251,29 +252,120 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Steps, SignInFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// A friend's photo list refused for its size (a description past its bound) ends the sign-in at
-// once, telling whose list and why, never as a service in trouble or offline; one attempt only.
-TEST_F(SignInTest, APhotoListRefusedForItsSizeIsToldWithItsCause) {
-    const auto world = Seed(service, 1, 1, 0);
-    auto& store = service.store();
+// A friend's photo list refused for a bound (one photo with a 5,000-character path, a
+// description past 4,096, more parts than an item may hold) is left out: the account signs in
+// with its own photos and the other friend's, the friend's entry says why in plain words, and one
+// message names it. Once the list reads again, the entry says nothing more and no message comes.
+struct LeftOutCase {
+    const char* name;
+    std::string description;
+    lumivale::service::Attributes attributes;
+    const wchar_t* reason;
+};
+
+lumivale::service::Attributes ManyAttributes(int count) {
+    lumivale::service::Attributes attributes;
+    for (int index = 0; index < count; ++index) {
+        attributes.emplace("a" + std::to_string(index), "x");
+    }
+    return attributes;
+}
+
+class LeftOutTest : public SignInTest, public ::testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(LeftOutTest, AFriendsRefusedListIsLeftOutAndNamed) {
+    const LeftOutCase& c = GetParam();
+    const auto world = Seed(service, 2, 2, 0);
     const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
-    store.add_media(world.friends[0], jpeg, jpeg, std::string(4097, 'd'));
+    const std::string bad =
+        service.store().add_media(world.friends[0], jpeg, jpeg, c.description, c.attributes);
+    const std::wstring refused = W(world.friends[0]);
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    ASSERT_TRUE(SignIn(context));
+
+    EXPECT_EQ(provider->GetUserContext(), context);
+    EXPECT_EQ(provider->GetSignInRefusal(), L"");
+    std::map<std::wstring, std::size_t> held;
+    for (const auto& [owner, records] : context->GetRecords()->CopyRecords()) {
+        held[owner] = records.size();
+    }
+    EXPECT_EQ(held[W(world.uid)], 2u);
+    EXPECT_EQ(held[W(world.friends[1])], 2u);
+    EXPECT_EQ(held[refused], 0u);
+    const std::wstring sentence = core::format(Logic::ListUnreadableText, refused, c.reason);
+    EXPECT_EQ(context->GetFriends()->Find(refused).Unreadable, sentence);
+    EXPECT_EQ(context->GetFriends()->Find(W(world.friends[1])).Unreadable, L"");
+    const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].GetMessage(), sentence);
+
+    // The photo is gone from the service: the list reads, and its entry says nothing more.
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(bad); });
+    provider->ClearRecords();
+    const auto again = MakeAccountContext(provider, world.uid, world.password);
+    provider->ResetUserContext();
+    ASSERT_TRUE(SignIn(again));
+    EXPECT_EQ(again->GetFriends()->Find(refused).Unreadable, L"");
+    EXPECT_EQ(again->GetFriends()->Find(refused).PhotoCount, 2);
+    EXPECT_EQ(provider->Count<Logic::Event::WindowNotifyMessageOpen>(), 0u);
+}
+
+const LeftOutCase kLeftOut[] = {
+    {"path_5000", "", {{"original.name", std::string(5000, 'p')}}, Logic::DetailTooLongText},
+    {"description_4097", std::string(4097, 'd'), {}, Logic::DetailTooLongText},
+    {"parts_past_the_item", "", ManyAttributes(70), Logic::TooManyDetailsText},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bounds, LeftOutTest, ::testing::ValuesIn(kLeftOut),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A subscribed gallery's photo list refused is left out the same way: the account signs in and one
+// message names the gallery by its title.
+TEST_F(SignInTest, AGallerysRefusedListIsLeftOutAndNamed) {
+    const auto world = Seed(service, 1, 1, 3);  // the first two subscribed
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    service.store().add_gallery_media(world.galleries[0], jpeg, jpeg, std::string(4097, 'd'));
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    ASSERT_TRUE(SignIn(context));
+    const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].GetMessage(),
+              core::format(Logic::ListUnreadableText, std::wstring(L"the gallery \"Gallery 0\""),
+                           Logic::DetailTooLongText));
+    EXPECT_EQ(provider->Count<Logic::Event::GalleryRecordRefreshSucceeded>(), 1u)
+        << "the other gallery is read";
+}
+
+// The account's own photo list refused ends the sign-in: the reason in plain words (the reply's
+// detail goes to the log), left for every place that shows the sign-in's state, and the account
+// current before is current again. The next sign-in that succeeds says nothing of it.
+TEST_F(SignInTest, TheAccountsOwnRefusedListEndsTheSignInInPlainWords) {
+    const auto world = Seed(service, 1, 1, 0);
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    const std::string bad = service.store().add_media(world.uid, jpeg, jpeg, "",
+                                                      {{"original.name", std::string(5000, 'p')}});
+    const auto before = MakeAccountContext(provider, world.friends[0], "pw");
+    ASSERT_TRUE(SignIn(before));
+    provider->ClearRecords();
     service.clear_requests();
+
     EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
     const auto failed = provider->Events<Logic::Event::AccountLogInFailed>();
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0].GetMessage(),
-              core::format(Logic::LogInListTooLargeText, W(world.friends[0]),
-                           std::wstring(L"The reply is refused: the text of its element "
-                                        L"'description' is longer than 4096 characters.")));
+    const std::wstring message = failed[0].GetMessage();
+    EXPECT_EQ(message,
+              core::format(Logic::LogInListTooLargeText, W(world.uid), Logic::DetailTooLongText));
+    for (const wchar_t* technical : {L"element", L"attribute", L"4096", L"reply"}) {
+        EXPECT_EQ(message.find(technical), std::wstring::npos) << core::wide_to_utf8(technical);
+    }
+    EXPECT_EQ(service.requests_to("/getusermedia").size(), 2u) << "each list read once";
     EXPECT_EQ(provider->CallCount(L"SetOffline"), 0u);
-    EXPECT_FALSE(provider->GetUserContext());
-    EXPECT_EQ(service.requests_to("/xml/1.0/getdescription").size(), 2u)
-        << "the account's list and the friend's, read once each";
-    // The same sentence is left for every place that shows the sign-in's state; the next
-    // sign-in, failing for another reason, takes it away.
-    EXPECT_EQ(provider->GetSignInRefusal(), failed[0].GetMessage());
-    EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, "not the password")));
+    EXPECT_EQ(provider->GetSignInRefusal(), message);
+    EXPECT_EQ(provider->GetUserContext(), before);
+
+    // Mended on the service: the next sign-in succeeds and no longer shows the refusal.
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(bad); });
+    ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
     EXPECT_EQ(provider->GetSignInRefusal(), L"");
 }
 

@@ -91,6 +91,27 @@ TEST_F(UpdatePackageTest, NoKeyNoPlainHttpNoForeignName) {
     }
 }
 
+// The scheme of the download address is read in any case: "HTTPS://" is HTTPS, and the package
+// is fetched and checked as from "https://".
+TEST_F(UpdatePackageTest, AnHttpsAddressInCapitalsIsHttps) {
+    const std::string address = service.download_url();
+    ASSERT_EQ(address.rfind("https://", 0), 0U) << address;
+    for (const char* scheme : {"HTTPS", "Https"}) {
+        SCOPED_TRACE(scheme);
+        ::setenv("LUMIVALE_DOWNLOAD_URL", (scheme + address.substr(5)).c_str(), 1);
+        Interop::ResetEndpoints();
+        try {
+            const fs::path package = core::to_path(Logic::DownloadUpdatePackage(L"Lumivale.exe"));
+            EXPECT_TRUE(fs::exists(package.string() + ".sig"));
+            fs::remove_all(package.parent_path());
+        } catch (const core::core_exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    EXPECT_EQ(service.requests_to("/Download/Lumivale.exe.sig").size(), 2U);
+    EXPECT_TRUE(TempIsEmpty());
+}
+
 TEST_F(UpdatePackageTest, PackageChangedOnDiskAfterTheCheckNeverStarts) {
     const std::wstring package = Logic::DownloadUpdatePackage(L"Lumivale.exe");
     const fs::path file = core::to_path(package);

@@ -109,7 +109,7 @@ TEST(SaverProgramTest, ArgumentTable) {
          false},
         {"-S", "Run: Selected Mode: [Saver].", 0, true},
         {"-a x", "Run: Selected Mode: [Password].", 0, false},
-        {"-x", "Run: Selected Mode: [None].", 0, false},
+        {"-x", "Run: The command line names an option the program does not know.", 2, false},
         {"-install -timeout:abc",
          "Run: The install time-out is not a whole number of minutes: 'abc'.", -1, false},
         {"-s", "Run: Selected Mode: [Saver].", 0, true},
@@ -468,22 +468,27 @@ TEST(SaverProgramTest, RootWithoutTheDaemonsWindowDrawsOnTheRootWindow) {
         << backgroundShare();
 }
 
-// Help prints the usage and ends well; a command line that chooses no mode, or names an option the
-// program does not know, says so on standard error (and the program still ends with 0: nothing
-// was asked of it that could fail).
+// Help prints the usage and ends well; a command line that chooses no mode says so on standard
+// error and ends with 0 (nothing was asked of it that could fail); an option the program does not
+// know is named, followed by the usage, and ends with 2 before anything runs.
 TEST(SaverProgramTest, HelpAndCommandLinesWithoutAMode) {
     struct Case {
         const char* args;
         const char* out;  // in standard output, or null: standard output stays empty
         const char* err;  // in standard error, or null: it stays empty
+        int exit_code;
     };
     const Case cases[] = {
-        {"--help", "Usage: saver", nullptr},
-        {"-h", "-install [-timeout:MINUTES]", nullptr},
-        {"-s -h", "Usage: saver", nullptr},
-        {"-config", nullptr, "saver: unknown option: -config"},
-        {"-debug", nullptr, "saver: \"-debug\" chooses no mode"},
-        {"-x", nullptr, "Usage: saver"},
+        {"--help", "Usage: saver", nullptr, 0},
+        {"-h", "-install [-timeout:MINUTES]", nullptr, 0},
+        {"-s -h", "Usage: saver", nullptr, 0},
+        {"-x -help", "Usage: saver", nullptr, 0},
+        {"-debug", nullptr, "saver: \"-debug\" chooses no mode", 0},
+        {"-config", nullptr, "saver: unknown option: -config\nUsage: saver", 2},
+        {"-x", nullptr, "saver: unknown option: -x\nUsage: saver", 2},
+        // With a mode chosen, an unknown option still stops it before it starts.
+        {"-uninstall --force", nullptr, "saver: unknown option: --force\nUsage: saver", 2},
+        {"-install -timout:5", nullptr, "saver: unknown option: -timout:5\nUsage: saver", 2},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args;
@@ -505,7 +510,7 @@ TEST(SaverProgramTest, HelpAndCommandLinesWithoutAMode) {
         EXPECT_EQ(out.contains(QString::fromUtf8(c.out == nullptr ? "-" : c.out)), c.out != nullptr)
             << c.args << ": " << out.toStdString();
         EXPECT_FALSE(run.signalled) << c.args;
-        EXPECT_EQ(run.exit_code, 0) << c.args;
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.args;
     }
 }
 

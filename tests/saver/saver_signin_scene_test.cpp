@@ -9,6 +9,7 @@
 #include "engine/graphics/scene_manager.h"
 #include "host/game_loop.h"
 #include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/events/events.h"
 #include "logic/slideshow/scene.h"
 #include "logic/slideshow/scene_message.h"
@@ -53,7 +54,7 @@ TEST(SaverSignInSceneTest, FailedSignInLeavesTheWelcomePictureUnlessTheContextSt
         {"welcome, context, dropped, list refused", false, true, MessageScene, true},
     };
     const std::wstring refusal =
-        core::format(Logic::LogInListTooLargeText, Guest, L"The reply is larger than 64 MiB.");
+        core::format(Logic::LogInListTooLargeText, Guest, Logic::ListTooLargeText);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Client::CGameLoop loop;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
+#include "logic/store/cache_database.h"
 #include "tests/support/service_fixture.h"
 #include "tests/tools/cli_runner.h"
 
@@ -15,9 +17,26 @@ namespace {
 
 class CliProgram : public ServiceTest {
 protected:
-    // Runs lumivale-cli with the arguments; LUMIVALE_PASSWORD is the given text.
+    // Runs lumivale-cli with the arguments; LUMIVALE_PASSWORD is the given text. Its home (the
+    // account's store) and temporary folder are the test's own.
     CliRun cli(const std::vector<std::string>& args, const std::string& password) {
-        return CliChild(args, password, service.temp_dir()).Wait();
+        return CliChild(args, password, service.temp_dir(), home()).Wait();
+    }
+
+    CliChild::Environment home() {
+        const auto folder = service.temp_dir() / "home";
+        std::filesystem::create_directories(folder / "tmp");
+        return {{"HOME", folder.string()},
+                {"XDG_DATA_HOME", (folder / "data").string()},
+                {"XDG_CONFIG_HOME", (folder / "config").string()},
+                {"TMPDIR", (folder / "tmp").string()}};
+    }
+
+    // The uploads waiting in the account's store, which the client would offer.
+    std::size_t waiting_uploads(const std::string& uid) {
+        Logic::CacheDB store(core::utf8_to_wide(uid), core::from_path(service.temp_dir() / "home" /
+                                                                      "Pictures" / "Lumivale"));
+        return store.LoadUploadJobs().size();
     }
 
     std::filesystem::path write_jpeg(const std::string& name, const std::string& bytes) {
@@ -101,6 +120,128 @@ TEST_F(CliProgram, UploadTitlesAreCleanedAndARefusedTitleLeavesNoPhoto) {
     stored = service.store().media_of("ann@example.org");
     ASSERT_EQ(stored.size(), 1u) << "only the first photo is left";
     EXPECT_EQ(stored[0].description, "Sea side at " + std::string(58, 'x'));
+}
+
+// What the user reads and the exit code, for each way a command line or a command goes wrong: a
+// wrong command line ends with 2 and the usage of that command once, before anything is sent; a
+// failure ends with 1 and says what was wrong in the user's terms (the password refused, a file
+// that is not a JPEG photo, a photo id the service does not know).
+TEST_F(CliProgram, TextsAndExitCodesOfWhatGoesWrong) {
+    service.add_account("ann@example.org", "pa55");
+    const std::string jpeg = write_jpeg("sea.jpg", Service::jpeg(400, 300, 3)).string();
+    const std::string png = write_jpeg("shot.png", "\x89PNG\r\n\x1a\n").string();
+    const std::string saved = (service.temp_dir() / "saved.jpg").string();
+    const std::string ann = "ann@example.org";
+    const std::string refused =
+        "The service did not accept the address or password of ann@example.org (HTTP 403).\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string password;
+        int exit_code;
+        std::string err;       // all of standard error
+        bool sends = false;    // whether any request reaches the service
+        bool imaging = false;  // needs the image processor (upload's copies)
+    };
+    const Case cases[] = {
+        {{"--user", ann, "upload"},
+         "pa55",
+         2,
+         "The command 'upload' needs JPEG.\n"
+         "usage: lumivale-cli [-debug] --user EMAIL upload JPEG [TITLE]\n"},
+        {{"--user", ann, "download", "m-1"},
+         "pa55",
+         2,
+         "The command 'download' needs FILE.\n"
+         "usage: lumivale-cli [-debug] --user EMAIL download GUID FILE\n"},
+        {{"--user", ann, "title", "m-1", "Sea", "more"},
+         "pa55",
+         2,
+         "The command 'title' takes at most 2 arguments.\n"
+         "usage: lumivale-cli [-debug] --user EMAIL title GUID TEXT\n"},
+        {{"alive", "now"},
+         "",
+         2,
+         "The command 'alive' takes no arguments.\nusage: lumivale-cli [-debug] alive\n"},
+        {{"photos"},
+         "pa55",
+         2,
+         "The command 'photos' needs --user EMAIL, the account it acts as.\n"
+         "usage: lumivale-cli [-debug] --user EMAIL photos [OWNER]\n"},
+        {{"upload", jpeg},
+         "pa55",
+         2,
+         "The command 'upload' needs --user EMAIL, the account it acts as.\n"
+         "usage: lumivale-cli [-debug] --user EMAIL upload JPEG [TITLE]\n"},
+        {{"--user", ann, "photos"}, "wrong", 1, refused, true},
+        {{"--user", ann, "upload", jpeg, "Sea"}, "wrong", 1, refused, true, true},
+        {{"--user", ann, "upload", png},
+         "pa55",
+         1,
+         "'" + png + "' is not a JPEG photo (.jpg or .jpeg); only JPEG photos are uploaded.\n"},
+        {{"--user", ann, "download", "m-none", saved},
+         "pa55",
+         1,
+         "There is no photo 'm-none' that ann@example.org can see; the command 'photos [OWNER]' "
+         "lists the photos with their ids.\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args) {
+            line += arg + " ";
+        }
+#ifndef LUMIVALE_CLI_IMAGING
+        if (c.imaging) {
+            continue;
+        }
+#endif
+        service.clear_requests();
+        const CliRun run = cli(c.args, c.password);
+        EXPECT_EQ(run.exit_code, c.exit_code) << line;
+        EXPECT_EQ(run.out, "") << line;
+        EXPECT_EQ(run.err, c.err) << line;
+        EXPECT_EQ(!service.requests().empty(), c.sends) << line;
+    }
+    // Nothing was uploaded or saved, and the refused upload left no upload waiting in the store.
+    EXPECT_TRUE(service.store().media_of(ann).empty());
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    EXPECT_EQ(waiting_uploads(ann), 0U);
+}
+
+// An upload cut off after the service committed the photo, run again with a password the service
+// refuses: it says so, as a new upload does, and keeps the upload waiting, so the same command
+// with the right password finishes that one photo.
+TEST_F(CliProgram, ARefusedPasswordIsSaidSoWhenAnEarlierUploadIsTakenUp) {
+#ifndef LUMIVALE_CLI_IMAGING
+    GTEST_SKIP() << "built without the image processor: nothing is uploaded";
+#endif
+    const std::string ann = "ann@example.org";
+    service.add_account(ann, "pa55");
+    const std::vector<std::string> upload{
+        "--user", ann, "upload", write_jpeg("sea.jpg", Service::jpeg(400, 300, 5)).string(), "Sea"};
+    service.fail(FaultKind::stall, "/xml/1.0/updatedescription", 1);
+    {
+        CliChild child(upload, "pa55", service.temp_dir(), home());
+        ASSERT_TRUE(service.wait_for_stalls(1));
+        child.Kill();
+    }
+    service.clear_faults();
+    service.release_stalls();
+    ASSERT_EQ(waiting_uploads(ann), 1U);
+
+    const CliRun refused = cli(upload, "wrong");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              "The service did not accept the address or password of ann@example.org (HTTP "
+              "403).\n");
+    EXPECT_EQ(waiting_uploads(ann), 1U);
+
+    const CliRun finished = cli(upload, "pa55");
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    const auto stored = service.store().media_of(ann);
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].description, "Sea");
+    EXPECT_EQ(waiting_uploads(ann), 0U);
 }
 
 // A refused password ends with 1 and says that the address or password was not accepted; the

@@ -1,8 +1,9 @@
 #pragma once
 // The commands of lumivale-cli, one table row each: name, argument synopsis, how many arguments
-// it takes and the function that runs it. A command prints plain lines to the session's output
-// and reports every failure by throwing a core exception (the program prints its text and ends
-// with 1). The table is built once and only read; commands run on the main thread.
+// it takes, whether it acts as an account (--user) and the function that runs it. A command prints
+// plain lines to the session's output and reports every failure by throwing a core exception (the
+// program prints its text and ends with 1). The table is built once and only read; commands run on
+// the main thread.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ struct Command {
     const char* synopsis;  // the arguments as the usage text shows them
     std::size_t min_args;
     std::size_t max_args;
+    bool needs_user;  // acts as the account named by --user
     CommandFn run;
 };
 

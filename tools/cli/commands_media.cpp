@@ -64,8 +64,11 @@ void RunDownload(Session& session, const Arguments& args) {
         throw core::core_exception(ErrorText(media->GetError(), "The photo cannot be viewed."));
     }
     if (ticket->GetRemoteURL().empty()) {
-        throw core::core_exception("The service granted no ticket for the photo '" +
-                                   Printable(args.at(0)) + "'.");
+        // The service grants no ticket for a photo it does not know or does not show this account.
+        throw core::core_exception("There is no photo '" + Printable(args.at(0)) + "' that " +
+                                   Printable(session.uid()) +
+                                   " can see; the command 'photos [OWNER]' lists the photos with "
+                                   "their ids.");
     }
     Interop::DownloadMediaRequest({media}).Invoke();
     session.out() << "Saved " << Printable(args.at(0)) << " as " << Printable(args.at(1)) << "\n";

@@ -76,6 +76,9 @@ std::optional<bool> IsListed(Session& session, const std::wstring& guid, std::st
         }
         return false;
     } catch (const core::core_exception& e) {
+        if (IsRefusedCredential(e)) {
+            throw;  // told as the password refused, as every command tells it
+        }
         failure = e.what();
         return std::nullopt;
     }
@@ -140,6 +143,9 @@ std::wstring Listed(Session& session, const Logic::ListedKey& key) {
             Logic::FindListed(session.token(), session.uid(), session.cache_folder(), key);
         return listed ? listed->GetGuid() : std::wstring();
     } catch (const core::core_exception& e) {
+        if (IsRefusedCredential(e)) {
+            throw;
+        }
         throw core::core_exception(
             "The trace of an earlier run of this upload may be incomplete, and the service's "
             "listing could not be read (" +
@@ -244,6 +250,10 @@ public:
                               "The service reserved no photo."));
             }
         } catch (const core::core_exception& e) {
+            if (IsRefusedCredential(e)) {
+                trace_.Drop(pending_);  // nothing was reserved
+                throw;
+            }
             Abandon("Reserving the upload failed: ", e);
         }
         Logic::NoteReserved(trace_.context(), pending_, media_->GetGuid());
@@ -379,8 +389,12 @@ void RunUpload(Session& session, const Arguments& args) {
     // Copy folders that crashed or killed runs of any of the programs left behind.
     Logic::RemoveLeftoverUploadCopies();
     const std::wstring& file = args.at(0);
-    // The extension decides the media type; an unknown one fails here.
-    Interop::MediaManager::instance()->GetMediaMimeType(file);
+    // The extension decides the media type: only JPEG photos are sent, as the client sends them.
+    if (!Interop::MediaManager::instance()->IsSupported(file)) {
+        throw core::argument_exception("'" + Printable(file) +
+                                       "' is not a JPEG photo (.jpg or .jpeg); only JPEG photos "
+                                       "are uploaded.");
+    }
     std::error_code error;
     const std::filesystem::path path = core::to_path(file);
     if (!std::filesystem::is_regular_file(path, error)) {

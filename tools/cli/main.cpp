@@ -3,8 +3,9 @@
 //   lumivale-cli [-debug] [--user EMAIL] COMMAND [ARGUMENTS]
 // The password comes from LUMIVALE_PASSWORD or is asked for on the terminal. A failure prints
 // its text on standard error and ends with 1 (a refused address or password is said to be one); a
-// wrong command line, or an argument or a LUMIVALE_PASSWORD that is not valid text (UTF-8), ends
-// with 2 before anything is sent.
+// wrong command line (an unknown option or command, a missing or extra argument, an account
+// command without --user), or an argument or a LUMIVALE_PASSWORD that is not valid text (UTF-8),
+// ends with 2 before anything is sent.
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -49,6 +50,49 @@ int Usage(std::ostream& out, int code) {
     return code;
 }
 
+// The words of a synopsis ("JPEG", "[TITLE]").
+std::vector<std::string> SynopsisWords(const Command& command) {
+    std::istringstream synopsis(command.synopsis);
+    std::vector<std::string> words;
+    for (std::string word; synopsis >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// What is wrong with the command's line (its arguments, --user), followed by the usage of that
+// command alone; ends with 2.
+int CommandMisused(const std::string& problem, const Command& command) {
+    std::cerr << problem << "\n"
+              << "usage: lumivale-cli [-debug] " << (command.needs_user ? "--user EMAIL " : "")
+              << command.name << (*command.synopsis != '\0' ? " " : "") << command.synopsis << "\n";
+    return 2;
+}
+
+// Why the command cannot run as written, or an empty text: a missing argument is named by its
+// synopsis, an account command needs --user.
+std::string CommandProblem(const Command& command, std::size_t count, bool has_user) {
+    const std::string name = std::string("The command '") + command.name + "'";
+    if (count < command.min_args) {
+        const std::vector<std::string> words = SynopsisWords(command);
+        std::string missing;
+        for (std::size_t i = count; i < command.min_args && i < words.size(); ++i) {
+            missing += (missing.empty() ? "" : " ") + words[i];
+        }
+        return name + " needs " + missing + ".";
+    }
+    if (count > command.max_args) {
+        return name + (command.max_args == 0
+                           ? std::string(" takes no arguments.")
+                           : " takes at most " + std::to_string(command.max_args) +
+                                 (command.max_args == 1 ? " argument." : " arguments."));
+    }
+    if (command.needs_user && !has_user) {
+        return name + " needs --user EMAIL, the account it acts as.";
+    }
+    return {};
+}
+
 // Options may stand anywhere before "--"; a lone word or anything after "--" is positional.
 // Returns an error text, empty when the line is well-formed.
 std::string Parse(int argc, char** argv, CommandLine& line) {
@@ -90,16 +134,13 @@ std::string InvalidArgument(const CommandLine& line, int argc, char** argv, int 
             return core::invalid_argument_text("the command");
         }
         const Command* command = lumivale::cli::FindCommand(line.words.front());
-        std::istringstream synopsis(command != nullptr ? command->synopsis : "");
-        std::string name;
-        std::size_t read = 0;
-        while (read < word && synopsis >> name) {
-            ++read;
-        }
+        const std::vector<std::string> words =
+            command != nullptr ? SynopsisWords(*command) : std::vector<std::string>();
+        std::string name = word <= words.size() ? words[word - 1] : std::string();
         name.erase(
             std::remove_if(name.begin(), name.end(), [](char c) { return c == '[' || c == ']'; }),
             name.end());
-        if (read == word && !name.empty()) {
+        if (!name.empty()) {
             return core::invalid_argument_text("the argument " + name);
         }
         break;
@@ -135,15 +176,14 @@ int main(int argc, char** argv) {
         return Usage(std::cerr, 2);
     }
     const Command* command = lumivale::cli::FindCommand(line.words.front());
-    const std::size_t count = line.words.size() - 1;
-    if (command == nullptr || count < command->min_args || count > command->max_args) {
-        if (command == nullptr) {
-            std::cerr << "Unknown command '" << line.words.front() << "'.\n";
-        } else {
-            std::cerr << "usage: lumivale-cli " << command->name << " " << command->synopsis
-                      << "\n";
-        }
+    if (command == nullptr) {
+        std::cerr << "Unknown command '" << line.words.front() << "'.\n";
         return Usage(std::cerr, 2);
+    }
+    if (const std::string misused =
+            CommandProblem(*command, line.words.size() - 1, !line.user.empty());
+        !misused.empty()) {
+        return CommandMisused(misused, *command);
     }
 
     auto& logger = *core::log::logger::instance();
@@ -162,12 +202,8 @@ int main(int argc, char** argv) {
         std::cout.flush();
     } catch (const core::http_exception& error) {
         std::cout.flush();
-        // The service answers a request of an account whose credential it does not take with
-        // 403 (401 from a proxy in front of it).
-        if (error.status() == 403 || error.status() == 401) {
-            std::cerr << "The service did not accept the address or password of "
-                      << lumivale::cli::Printable(line.user) << " (HTTP " << error.status()
-                      << ").\n";
+        if (lumivale::cli::IsRefusedCredential(error)) {
+            std::cerr << lumivale::cli::RefusedCredentialText(line.user, error) << "\n";
         } else {
             std::cerr << error.what() << "\n";
         }

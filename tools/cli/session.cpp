@@ -1,5 +1,6 @@
 #include "tools/cli/session.h"
 
+#include <string>
 #include <utility>
 
 #include "core/exceptions.h"
@@ -35,6 +36,16 @@ std::wstring Session::cache_folder() {
         scratch_.emplace(ScratchPrefix);
     }
     return core::from_path(scratch_->Path() / "metadata");
+}
+
+bool IsRefusedCredential(const std::exception& failure) {
+    const auto* http = dynamic_cast<const core::http_exception*>(&failure);
+    return http != nullptr && (http->status() == 403 || http->status() == 401);
+}
+
+std::string RefusedCredentialText(const std::wstring& user, const core::http_exception& failure) {
+    return "The service did not accept the address or password of " + Printable(user) + " (HTTP " +
+           std::to_string(failure.status()) + ").";
 }
 
 std::string Printable(const std::wstring& text) {

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/exceptions.h"
 #include "interop/account.h"
 #include "interop/values/message_error.h"
 #include "logic/store/held_temp_folder.h"
@@ -34,6 +35,13 @@ private:
     std::unique_ptr<Interop::Account> account_;
     std::optional<Logic::HeldTempFolder> scratch_;
 };
+
+// True when the service refused the account's credential: it answers a request of an account whose
+// address or password it does not take with 403 (401 from a proxy in front of it).
+bool IsRefusedCredential(const std::exception& failure);
+// What the user is told then: "The service did not accept the address or password of USER
+// (HTTP 403)."
+std::string RefusedCredentialText(const std::wstring& user, const core::http_exception& failure);
 
 // Text from the service or the user made safe for a terminal: control characters become "?".
 std::string Printable(const std::wstring& text);

@@ -46,7 +46,7 @@ std::vector<std::string> shaped_guids(const std::string& owner, std::size_t coun
 }
 
 void add_photos(State& state, const std::string& owner, std::size_t count, const LoadShape& shape,
-                const std::string& jpeg) {
+                const std::string& jpeg, std::size_t path) {
     const std::vector<std::string> guids =
         shape.shaped ? shaped_guids(owner, count, shape.ids) : std::vector<std::string>();
     for (std::size_t photo = 1; photo <= count; ++photo) {
@@ -73,6 +73,9 @@ void add_photos(State& state, const std::string& owner, std::size_t count, const
             {"hash.code", "9999999"},
             {"hash.type", "MD5"},
         };
+        if (photo == 1 && path != 0) {
+            item->attributes["original.name"] = text_of({}, path, photo);
+        }
         item->description = text_of("Summer holiday " + number, shape.text, photo);
         if (photo <= kPictured) {
             item->files = {{"original", jpeg}, {"thumb", jpeg}};
@@ -106,6 +109,8 @@ LoadShape parse_load(const std::string& spec) {
                              : key == "text"          ? &shape.text
                              : key == "friends"       ? &shape.friends
                              : key == "friend-photos" ? &shape.friend_photos
+                             : key == "path"          ? &shape.path
+                             : key == "friend-path"   ? &shape.friend_path
                                                       : nullptr;
         if (field == nullptr) {
             throw std::invalid_argument("load: unknown key '" + key + "'");
@@ -126,10 +131,10 @@ void seed_load(Store& store, const LoadShape& shape) {
         store.connect(kLoadUser, uid);
     }
     store.with([&](State& state) {
-        add_photos(state, kLoadUser, shape.photos, shape, jpeg);
+        add_photos(state, kLoadUser, shape.photos, shape, jpeg, shape.path);
         for (std::size_t i = 1; i <= shape.friends; ++i) {
             add_photos(state, "friend-" + std::to_string(i) + "@lumivale.test", shape.friend_photos,
-                       shape, jpeg);
+                       shape, jpeg, i == 1 ? shape.friend_path : 0);
         }
     });
 }

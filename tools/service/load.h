@@ -2,11 +2,11 @@
 // Load accounts for measuring the programs against large and hostile services by hand: one
 // account (kLoadUser) with photos of the real format or of oversized texts and ids, and
 // authorised friends with photos of their own. The shape is read from "key=value" pairs joined by
-// "," (photos, id, text, friends, friend-photos, and guids=colliding or guids=scattered: every
-// photo id one of a multicollision of the fixed-seed text hash, or of the same shape without one,
-// tools/service/colliding_ids.h); an unknown key or a value that is not a count (or not one of
-// the two words) throws std::invalid_argument naming it. Not thread-safe against concurrent
-// seeding.
+// "," (photos, id, text, friends, friend-photos, path, friend-path, and guids=colliding or
+// guids=scattered: every photo id one of a multicollision of the fixed-seed text hash, or of the
+// same shape without one, tools/service/colliding_ids.h); an unknown key or a value that is not a
+// count (or not one of the two words) throws std::invalid_argument naming it. Not thread-safe
+// against concurrent seeding.
 #include <cstddef>
 #include <string>
 
@@ -25,7 +25,11 @@ struct LoadShape {
     std::size_t text = 0;           // bytes of each photo's attribute text and description
     std::size_t friends = 0;        // authorised friends (friend-N@lumivale.test, password "load")
     std::size_t friend_photos = 0;  // photos of each friend, with texts of `text` bytes
-    bool shaped = false;            // every photo id of the shape below (id_length not used)
+    // When not 0, the file name of the account's first photo (path) or of the first friend's
+    // first photo (friend-path) takes this many characters: one photo past a bound of the reader.
+    std::size_t path = 0;
+    std::size_t friend_path = 0;
+    bool shaped = false;  // every photo id of the shape below (id_length not used)
     IdShape ids = IdShape::scattered;
 };
 

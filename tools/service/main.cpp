@@ -4,7 +4,7 @@
 //                    [--cert trusted|wrong-ca|wrong-host|not-yet-valid] [--latency-ms N]
 //                    [--plain-ids]
 //                    [--seed-load photos=N,id=L,text=B,friends=F,friend-photos=P,
-//                                 guids=colliding|scattered]
+//                                 path=C,friend-path=C,guids=colliding|scattered]
 // Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
@@ -26,7 +26,8 @@ int usage() {
                  "       lumivale-service --data DIR [--port N] [--http-port N|-1] "
                  "[--seed-demo] [--cert trusted|wrong-ca|wrong-host|not-yet-valid] "
                  "[--latency-ms N] [--plain-ids] [--seed-load "
-                 "photos=N,id=L,text=B,friends=F,friend-photos=P,guids=colliding|scattered]\n";
+                 "photos=N,id=L,text=B,friends=F,friend-photos=P,path=C,friend-path=C,"
+                 "guids=colliding|scattered]\n";
     return 2;
 }
 

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kImageStrip = 184;
 const QString kPending = QStringLiteral(" (pending approval)");
+// A friend whose photo list could not be read (the message said why when it was left out).
+const QString kUnreadable = QStringLiteral(" (photos could not be read)");
 
 enum Status : int { Undefined = 0, Authorized = 1, NonAuthorized = 2, Invited = 3, NotInList = 4 };
 
@@ -53,6 +55,9 @@ QString MyLumivaleFriendList::GetItemText(int row, int column) const {
     switch (column) {
         case Friends: {
             const QString name = QString::fromStdWString(f->Name);
+            if (!f->Unreadable.empty()) {
+                return name + kUnreadable;
+            }
             return IsPending(f->Status) ? name + kPending : name;
         }
         case Sharing:

@@ -122,6 +122,8 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
 bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
     CredentialRefused = false;
     ListRefusal.clear();
+    Unreadable.clear();
+    // What the last sign-in's refusal said is not about this one.
     provider.SetSignInRefusal(ListRefusal);
     // All the photo lists of the sign-in, with their descriptions, count against one budget.
     const Interop::ValuesBudgetScope values(
@@ -132,6 +134,13 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
         AddressRefusal = Interop::ServiceEndpoint()->RefusedBaseAddress();
         if (!AddressRefusal.empty()) {
             throw core::not_supported_exception(core::wide_to_utf8(AddressRefusal));
+        }
+        if (!PreviousNoted) {
+            PreviousNoted = true;
+            const auto current = provider.IsContextEmpty() ? nullptr : provider.GetUserContext();
+            if (current && current->GetUid() != Uid) {
+                Previous = current;
+            }
         }
         provider.SetUserContext(LoginContext);
         // The provider may keep an equal context it already had: go on with the current one.
@@ -177,9 +186,12 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
                 NetworkStepFailed("Cannot to refresh the gallery list.");
             }
             RefreshPhotoLists(provider, *context);
-            if (!GalleryRefreshMyIOReq(self).Execute()) {
+            GalleryRefreshMyIOReq galleries(self);
+            if (!galleries.Execute()) {
                 NetworkStepFailed("Cannot to refresh the subscribed gallery collection.");
             }
+            Unreadable.insert(Unreadable.end(), galleries.Unreadable.begin(),
+                              galleries.Unreadable.end());
         }
         if (!RecordRemoveExpiredIOReq(self).Execute()) {
             throw core::invalid_operation_exception("Cannot to remove the expired records.");
@@ -193,7 +205,16 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
         } catch (const core::core_exception& e) {
             core::log::write(1, L"Cannot save the config file: " + core::utf8_to_wide(e.what()));
         }
+        Previous.reset();
         provider.Fire(Event::AccountLogInSucceeded(Uid));
+        if (!Unreadable.empty()) {
+            // The lists left out are told once, together, after the sign-in.
+            std::wstring message;
+            for (const std::wstring& sentence : Unreadable) {
+                message += (message.empty() ? L"" : L"\n") + sentence;
+            }
+            provider.OpenNotifyMessageWindow(message);
+        }
         return true;
     } catch (const Closed&) {
         return false;
@@ -231,12 +252,21 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
             refresh.SetPrefetched(prefetch->Get(uid));
         }
         if (!refresh.Execute()) {
-            if (!refresh.ReplyRefusal().empty()) {
-                // The same list would be refused again: the sign-in ends here, saying why.
-                ListRefusal = core::format(LogInListTooLargeText, uid, refresh.ReplyRefusal());
-                throw core::invalid_operation_exception("A photo list was refused for its size.");
+            const std::wstring& refusal = refresh.ReplyRefusal();
+            if (refusal.empty()) {
+                NetworkStepFailed("Cannot to refresh the record list.");
             }
-            NetworkStepFailed("Cannot to refresh the record list.");
+            core::log::write(2, core::format(L"AccountLoginIOReq: the photo list of '%s' was "
+                                             L"refused: %s",
+                                             uid, refusal));
+            if (uid != Uid) {
+                // A friend's list is left out (its entry says why); the others are read.
+                Unreadable.push_back(ListUnreadableSentence(uid, refusal));
+                continue;
+            }
+            // The account's own list would be refused again: the sign-in ends here, saying why.
+            ListRefusal = core::format(LogInListTooLargeText, uid, ListRefusalReason(refusal));
+            throw core::invalid_operation_exception("The account's photo list was refused.");
         }
     }
 }
@@ -269,7 +299,24 @@ void AccountLoginIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::w
     ForgetFirstSignIn();
     // Read by every place that shows the sign-in's state (connection_text.h).
     provider.SetSignInRefusal(ListRefusal);
+    ShowWhatWasShown(provider);
     provider.Fire(Event::AccountLogInFailed(Uid, message));
+}
+
+void AccountLoginIOReq::ShowWhatWasShown(IRecordCacheProvider& provider) {
+    const auto previous = std::move(Previous);
+    Previous.reset();
+    if (!previous || !provider.IsContextEmpty() || provider.IsClosed()) {
+        return;
+    }
+    provider.SetUserContext(previous);
+    if (provider.GetUserContext() != previous) {
+        return;
+    }
+    provider.SetPlaylistFilter(std::make_shared<RecordStreamAutoFilter>(std::wstring(), Provider));
+    if (const auto self = Provider.lock()) {
+        IOReqManager::instance()->Add(std::make_shared<NavigateStartIOReq>(self));
+    }
 }
 
 bool AccountLoginIOReq::RefusedStoredCredential() const {

@@ -7,7 +7,9 @@
 // after another in that order. Reports AccountLogInStarted, then AccountLogInSucceeded or, after
 // the last attempt only, one AccountLogInFailed whose text tells a refused account from a failing,
 // unreachable or unverified service, and a kept credential that no longer works from a wrong
-// password; a failure drops the context it adopted, except that an account with photos kept from
+// password; a failure drops the context it adopted and makes current again the one that was
+// current before (the guest's, or another account's, with its slideshow), except that an
+// account with photos kept from
 // an earlier session stays current, offline, with them while the service cannot be reached, and
 // signs in again when the liveness poll finds it; that only when the sign-in's password is the
 // credential kept here: for any other password, which only the service can accept, the stored
@@ -15,6 +17,7 @@
 // be verified is refused at once, never taken for one that is offline.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "logic/account/jobs/io_net_req.h"
 
@@ -33,11 +36,12 @@ inline constexpr wchar_t LogInUnverifiedText[] =
     L"Unable to sign in: the identity of the Lumivale service could not be verified, so nothing "
     L"was sent to it. Check your computer's date and time, or try another network.";
 
-// The failure text when a photo list the service sent was refused for its size; the list's
-// owner and the refusal (which bound it passed) follow.
+// The failure text when the account's own photo list was refused for its size or a bound: the
+// account, then the plain reason (ListRefusalReason, refusal_text.h); the reply's own text goes
+// to the log. A friend's or a gallery's list refused so is left out of the sign-in, which goes
+// on; its owner is told once, in a message (ListUnreadableText).
 inline constexpr wchar_t LogInListTooLargeText[] =
-    L"Unable to sign in: the list of photos of %s is larger than Lumivale reads, so the sign-in "
-    L"stopped. %s";
+    L"Unable to sign in: the photos of %s could not be read: %s";
 
 // The failure texts when the service cannot be reached and nothing kept here can confirm the
 // typed password: it differs from the credential kept from the last sign-in here, or none is
@@ -79,6 +83,9 @@ private:
     // connection is reported down).
     void GoOffline(IRecordCacheProvider& provider);
     void RefreshPhotoLists(IRecordCacheProvider& provider, const UserContext& context);
+    // A failed sign-in that left no context current: the one current before it comes back,
+    // playing.
+    void ShowWhatWasShown(IRecordCacheProvider& provider);
 
     // The service refused (403) the credential kept from an earlier sign-in of an account other
     // than the guest, signing in without a typed password: its password changed meanwhile.
@@ -95,6 +102,7 @@ private:
     bool Noted = false;
     bool FirstSignIn = false;
     bool FolderIsNew = false;
+    bool PreviousNoted = false;
     bool CredentialRefused = false;
     // The credential kept in the account's settings file (empty when none), and whether the
     // sign-in's own credential is that one (or the sign-in uses it, typing no password).
@@ -104,8 +112,15 @@ private:
     // Why the service's address is refused before anything is sent (not https, unreadable),
     // naming it; empty when it is taken.
     std::wstring AddressRefusal;
-    // The photo list refused for its size, told with its owner; empty when none was.
+    // The account's own photo list refused for its size, told with its owner; empty when none
+    // was.
     std::wstring ListRefusal;
+    // What the user is told of each friend's or gallery's photo list left out, refused for its
+    // size or a bound.
+    std::vector<std::wstring> Unreadable;
+    // The context current when the sign-in began, when it is another account's (noted at the
+    // first attempt); shown again when the sign-in fails.
+    std::shared_ptr<UserContext> Previous;
 };
 
 }  // namespace Logic

@@ -76,7 +76,6 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         throw core::invalid_operation_exception("The service sent no contact list.");
     }
     const auto contacts = reply->GetContacts();
-    context->GetFriends()->Clear();
     core::TextMap<bool> shown;  // the stored friends' choice, by name
     for (const Friend& old : context->LoadFriends()) {
         shown.emplace(old.Name, old.IsShown);
@@ -87,8 +86,11 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         Friend value = FriendFromContact(*contact);
         const auto known = shown.find(value.Name);
         value.IsShown = known == shown.end() || known->second;
+        // Why a friend's photo list could not be read stays said until the list reads again.
+        value.Unreadable = context->GetFriends()->Find(value.Name).Unreadable;
         friends.push_back(std::move(value));
     }
+    context->GetFriends()->Clear();
     context->SaveFriends(friends);
     // The whole list was read: a kept photo list, and the photo records, of anyone no longer on
     // it are nobody's now.

@@ -11,6 +11,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/friend_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
 
 namespace Logic {
 
@@ -85,6 +86,7 @@ GalleryRefreshMyIOReq::GalleryRefreshMyIOReq(const std::shared_ptr<IRecordCacheP
     : IONetCmdReq(provider, JobKind::GalleryRefreshMy) {}
 
 bool GalleryRefreshMyIOReq::DoWork(IRecordCacheProvider& provider) {
+    Unreadable.clear();
     const auto& context = Context();
     const auto listed = Interop::GetSubscribedGalleriesRequest(Token).Invoke();
     const bool guest = context->IsGuest();
@@ -135,6 +137,10 @@ bool GalleryRefreshMyIOReq::DoWork(IRecordCacheProvider& provider) {
                 2,
                 core::format(L"GalleryRecordRefreshIOReq, Cannot refresh the record list for: '%s'",
                              gallery->Id));
+            if (!refresh.ReplyRefusal().empty()) {
+                Unreadable.push_back(ListUnreadableSentence(
+                    L"the gallery \"" + gallery->Title + L"\"", refresh.ReplyRefusal()));
+            }
         }
     }
     context->SaveGalleries(subscribed);

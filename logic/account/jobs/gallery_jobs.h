@@ -8,6 +8,7 @@
 // the bound account context and report every outcome as an application event.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "logic/account/jobs/io_net_req.h"
 #include "logic/account/jobs/record_jobs.h"
@@ -33,6 +34,9 @@ public:
 
     // How many photo lists are read at once ahead of their refreshes (1: none ahead).
     std::size_t ReadAhead = 4;
+    // For each gallery whose photo list was refused for its size or a bound, what the user is
+    // told (ListUnreadableText); the other galleries are read all the same.
+    std::vector<std::wstring> Unreadable;
 
 protected:
     bool DoWork(IRecordCacheProvider& provider) override;

@@ -10,9 +10,32 @@
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/model/path_rules.h"
 
 namespace Logic {
+
+namespace {
+
+// The friend's entry says why its photo list could not be read (empty: it reads again); the
+// views showing friends are told when that changes.
+void NoteUnreadable(const UserContext& context, IRecordCacheProvider& provider,
+                    const std::wstring& uid, const std::wstring& why) {
+    const auto friends = context.GetFriends();
+    if (!friends) {
+        return;
+    }
+    Friend value = friends->Find(uid);
+    if (value.Name != uid || value.Unreadable == why) {
+        return;
+    }
+    value.Unreadable = why;
+    if (friends->Update(value)) {
+        provider.NotifyFriendUpdated(value);
+    }
+}
+
+}  // namespace
 
 std::wstring MetadataFolder(const std::wstring& storageFolder) {
     return storageFolder.empty() ? std::wstring() : JoinGenericPath(storageFolder, L"metadata");
@@ -86,7 +109,15 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     if (folder.empty()) {
         return false;
     }
-    const MediaList items = TakeListing([&] { return FetchUserListing(Account, Token, folder); });
+    MediaList items;
+    try {
+        items = TakeListing([&] { return FetchUserListing(Account, Token, folder); });
+    } catch (const Interop::ReplyRefusedException&) {
+        NoteUnreadable(*context, provider, Account,
+                       ListUnreadableSentence(Account, ReplyRefusal()));
+        throw;
+    }
+    NoteUnreadable(*context, provider, Account, std::wstring());
     UserContext::RecordList records;
     records.reserve(items.size());
     for (const auto& item : items) {

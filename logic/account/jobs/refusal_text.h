@@ -2,8 +2,10 @@
 // The words a job gives when the service refuses a change with HTTP status 403. The service
 // refuses the shared guest account such changes by design, so the guest is invited to join; any
 // other account was refused its credential (its password was changed from another computer, or
-// the service no longer knows it), so it is asked to sign in again. Plain functions, any thread;
-// nothing throws.
+// the service no longer knows it), so it is asked to sign in again. Also the words for a photo
+// list that could not be read because the reply passed one of its bounds: the user is told whose
+// photos and, in plain words, why; the reply's own text (which element, which bound) is only
+// for the log. Plain functions, any thread; nothing throws but for memory exhaustion.
 #include <string>
 
 namespace Logic {
@@ -17,5 +19,20 @@ inline constexpr wchar_t CredentialRefusedText[] =
 
 // JoinServiceText for the guest account (or no account), CredentialRefusedText for any other.
 std::wstring RefusalText(const UserContext* context);
+
+// A photo list that could not be read: whose photos (a friend's address, or a gallery), then why.
+inline constexpr wchar_t ListUnreadableText[] = L"The photos of %s could not be read: %s";
+// Why, for a value past its length bound, an element with more parts than read, or a list past
+// what is read in all.
+inline constexpr wchar_t DetailTooLongText[] =
+    L"one of their details is longer than Lumivale accepts.";
+inline constexpr wchar_t TooManyDetailsText[] =
+    L"one of their photos has more details than Lumivale accepts.";
+inline constexpr wchar_t ListTooLargeText[] = L"their list is larger than Lumivale reads.";
+
+// The plain reason for a reply's refusal (its text as the reply reader refused it).
+std::wstring ListRefusalReason(const std::wstring& refusal);
+// ListUnreadableText for the owner and the refusal.
+std::wstring ListUnreadableSentence(const std::wstring& owner, const std::wstring& refusal);
 
 }  // namespace Logic
