@@ -4,14 +4,16 @@
 // exactly equal), at the cost of one hash of the key. It holds positions only (two 32-bit numbers
 // a slot, half the slots free) and reads the keys from the items, so every answer is an item whose
 // key equals the value now; a key is taken in when its item is added, so a reader sets an item's
-// key before it adds it. One thread at a time; nothing throws except on allocation failure.
+// key before it adds it. Keys come from the service: they are placed by the process's keyed hash.
+// One thread at a time; nothing throws except on allocation failure.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/keyed_hash.h"
 
 namespace Interop {
 
@@ -64,7 +66,7 @@ private:
     };
 
     static std::uint64_t HashOf(const std::wstring& value) {
-        return static_cast<std::uint64_t>(std::hash<std::wstring_view>{}(value));
+        return static_cast<std::uint64_t>(core::TextHash{}(value));
     }
 
     const std::wstring& KeyAt(const std::vector<std::shared_ptr<Item>>& items,

@@ -21,10 +21,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/db/database.h"
+#include "core/keyed_hash.h"
 #include "logic/model/friend.h"
 #include "logic/model/gallery.h"
 #include "logic/model/record.h"
@@ -54,6 +54,12 @@ public:
     bool SaveUser(const Friend& value);
     bool LoadUsers(std::vector<Friend>& out);
     std::vector<Friend> LoadUsers();
+    // The guids of the user's stored photo records that do not wait for upload (empty when the
+    // operation failed, logged).
+    std::vector<std::wstring> LoadRecordGuidsOf(const std::wstring& uid);
+    // Removes the user's row unless a record row names it: true when no row of the user is left,
+    // false when one is or the operation failed.
+    bool RemoveUserWithoutRecords(const std::wstring& uid);
 
     bool SaveGalleries(const std::vector<std::shared_ptr<Gallery>>& galleries);
     bool SaveGallery(const std::shared_ptr<Gallery>& gallery);
@@ -101,7 +107,7 @@ public:
     // the file, all owners together, inside one write transaction: no program adds or drops a
     // record until it returns. False, and `work` not run, when the names could not be read (the
     // failure is logged); false also when `work` threw.
-    using StoredNamesWork = std::function<void(const std::unordered_set<std::wstring>&)>;
+    using StoredNamesWork = std::function<void(const core::TextSet<>&)>;
     bool WithStoredFileNames(const StoredNamesWork& work);
 
     // Returns the pages held in the connection's cache to the heap (after a sign-in, which fills

@@ -10,7 +10,7 @@ bool CacheDB::WithStoredFileNames(const StoredNamesWork& work) {
     // A write transaction: another program's new record waits until the work is done, so what
     // the work deletes cannot be named by a record written meanwhile.
     return Run(Access::Write, [&] {
-        std::unordered_set<std::wstring> names;
+        core::TextSet<> names;
         {
             Use use(Statement(CacheSql::SelectRecordFileNames));
             for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {

@@ -74,6 +74,10 @@ inline constexpr const char* DeleteRecordStreams =
     "DELETE FROM user_record_streams WHERE record_id=(?);";
 inline constexpr const char* DeleteUploadJob = "DELETE FROM upload_jobs WHERE record_id=(?);";
 inline constexpr const char* DeleteRecord = "DELETE FROM user_records WHERE record_id=(?);";
+// The user's row, only while no record row names it.
+inline constexpr const char* DeleteUnusedUser =
+    "DELETE FROM users WHERE user_uid=(?) AND NOT EXISTS (SELECT 1 FROM user_records ur WHERE "
+    "ur.record_user_id = users.user_id);";
 
 // Loads.
 inline constexpr const char* SelectUsers =
@@ -89,6 +93,9 @@ inline constexpr const char* SelectStoredRecords =
     "SELECT ur.record_id, u.user_uid, ur.record_guid, ur.record_description FROM users u, "
     "user_records ur WHERE ur.record_user_id = u.user_id AND ur.record_id NOT IN (SELECT "
     "record_id FROM upload_jobs);";
+inline constexpr const char* SelectRecordGuidsOfUser =
+    "SELECT ur.record_guid FROM users u, user_records ur WHERE ur.record_user_id = u.user_id AND "
+    "u.user_uid=(?) AND ur.record_id NOT IN (SELECT record_id FROM upload_jobs);";
 inline constexpr const char* SelectRecordAttributes =
     "SELECT ran.record_attribute_name, ura.record_attribute_value FROM user_record_attributes "
     "ura, record_attribute_names ran WHERE "

@@ -50,6 +50,28 @@ std::vector<Friend> CacheDB::LoadUsers() {
     return out;
 }
 
+std::vector<std::wstring> CacheDB::LoadRecordGuidsOf(const std::wstring& uid) {
+    std::vector<std::wstring> guids;
+    const bool read = Run(Access::Read, [&] {
+        Use use(Statement(CacheSql::SelectRecordGuidsOfUser));
+        use.Stmt.bind_text(1, core::wide_to_utf8(uid));
+        for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
+            guids.push_back(core::utf8_to_wide(use.Stmt.column_text(0)));
+        }
+    });
+    return read ? guids : std::vector<std::wstring>();
+}
+
+bool CacheDB::RemoveUserWithoutRecords(const std::wstring& uid) {
+    bool removed = false;
+    const bool done = Run(Access::Write, [&] {
+        const std::string name = core::wide_to_utf8(uid);
+        Execute(CacheSql::DeleteUnusedUser, name);
+        removed = QueryId(CacheSql::GetUserId, name) == -1;
+    });
+    return done && removed;
+}
+
 bool CacheDB::SaveGalleries(const std::vector<std::shared_ptr<Gallery>>& galleries) {
     return Run(Access::Write, [&] {
         for (const auto& gallery : galleries) {

@@ -8,9 +8,9 @@
 #include <list>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "core/keyed_hash.h"
 #include "logic/model/friend.h"
 
 namespace Logic {
@@ -44,7 +44,7 @@ private:
 
     mutable std::recursive_mutex Lock;
     std::list<Friend> Entries;
-    std::unordered_map<std::wstring, std::list<Friend>::iterator> Index;
+    core::TextMap<std::list<Friend>::iterator> Index;
     Friend DefaultEntry{std::wstring(), 0};
 };
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/keyed_hash.h"
 #include "logic/model/base_record.h"
 #include "logic/model/path_rules.h"
 #include "logic/store/friend_cache.h"
@@ -28,7 +29,7 @@ RecordCache::RecordCache(std::wstring name, std::wstring root)
 RecordCache::~RecordCache() = default;
 
 std::size_t RecordCache::KeyOf(const Record& record) {
-    const std::hash<std::wstring_view> hash;
+    const core::TextHash hash;
     return hash(record.GetGuid()) ^ (hash(record.GetOwner()) * 0x9e3779b97f4a7c15ULL);
 }
 

@@ -2,9 +2,9 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
-#include <unordered_set>
 
 #include "core/format.h"
+#include "core/keyed_hash.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/values/media_manager.h"
@@ -124,7 +124,7 @@ void RecordLocalCache::RemoveOrphaned(CacheDB* store, fs::file_time_type now) {
             return;
         }
         const std::vector<std::wstring> links = CollectLocalLinks();
-        const std::unordered_set<std::wstring> cached(links.begin(), links.end());
+        const core::TextSet<> cached(links.begin(), links.end());
         const bool read = store->WithStoredFileNames([&](const auto& stored) {
             for (const Entry& file : files) {
                 if (cached.count(file.path) == 0 && stored.count(file.name) == 0 &&

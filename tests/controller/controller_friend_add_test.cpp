@@ -6,12 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/text.h"
 #include "logic/account/jobs/friend_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/store/friend_cache.h"
 #include "logic/store/guest_account.h"
+#include "logic/store/record_cache.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/service_fixture.h"
 
@@ -151,6 +155,71 @@ TEST_F(FriendAddTest, AKeptPhotoListGoesWhenItsOwnerIsNoLongerAContact) {
     EXPECT_TRUE(kept("photos-" + me.uid + ".xml"));
     EXPECT_TRUE(kept("photos-notes.txt"));
     EXPECT_TRUE(kept("contacts.xml"));
+}
+
+}  // namespace
+
+namespace {
+
+// The photo records of someone no longer among the contacts leave the cache and the store with the
+// next whole read of the contacts (their row too), never with a failed one; the account's own and
+// a current friend's stay.
+TEST_F(FriendAddTest, ARecordGoesWhenItsOwnerIsNoLongerAContact) {
+    const auto cal = service.add_account("cal-former@example.org", "secret");
+    service.store().connect(me.uid, bea.uid);
+    service.store().connect(me.uid, cal.uid);
+    const std::vector<std::pair<std::string, std::size_t>> photos = {
+        {me.uid, 2}, {bea.uid, 3}, {cal.uid, 2}};
+    for (const auto& [owner, count] : photos) {
+        for (std::size_t i = 0; i < count; ++i) {
+            service.add_photo(owner, "photo " + std::to_string(i));
+        }
+    }
+    ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
+    for (const auto& [owner, count] : photos) {
+        ASSERT_TRUE(Logic::RecordRefreshIOReq(core::utf8_to_wide(owner), provider).Execute());
+    }
+    // Each owner's records: {held in the cache, kept in the store}, and whether its row is kept.
+    const auto held = [&](const std::string& uid) {
+        const std::wstring owner = core::utf8_to_wide(uid);
+        std::size_t stored = 0;
+        for (const auto& record : context->GetCacheDatabase()->LoadRecords()) {
+            stored += record->GetOwner() == owner ? 1U : 0U;
+        }
+        return std::make_pair(context->GetRecords()->CountRecords(owner, false), stored);
+    };
+    const auto rowKept = [&](const std::string& uid) {
+        const auto users = context->GetCacheDatabase()->LoadUsers();
+        return std::any_of(users.begin(), users.end(), [&](const Logic::Friend& value) {
+            return value.Name == core::utf8_to_wide(uid);
+        });
+    };
+    for (const auto& [owner, count] : photos) {
+        ASSERT_EQ(held(owner), std::make_pair(count, count)) << owner;
+    }
+    service.store().with([&](lumivale::service::State& state) {
+        state.remove_contact(me.uid, bea.uid);
+        state.remove_contact(bea.uid, me.uid);
+    });
+
+    service.fail(lumivale::test::FaultKind::status, "/getcontacts");
+    EXPECT_FALSE(Logic::FriendRefreshIOReq(provider).Execute());
+    service.clear_faults();
+    EXPECT_EQ(held(bea.uid), std::make_pair(std::size_t{3}, std::size_t{3}))
+        << "a failed read removes nothing";
+    EXPECT_TRUE(rowKept(bea.uid));
+
+    // One of them held only by the store, as after a sign-in that did not read it back.
+    context->GetRecords()->RemoveAll(
+        {context->GetRecords()->CopyRecordsOf(core::utf8_to_wide(bea.uid)).front()});
+    ASSERT_EQ(held(bea.uid), std::make_pair(std::size_t{2}, std::size_t{3}));
+
+    ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
+    EXPECT_EQ(held(bea.uid), std::make_pair(std::size_t{0}, std::size_t{0}));
+    EXPECT_FALSE(rowKept(bea.uid));
+    EXPECT_EQ(held(me.uid), std::make_pair(std::size_t{2}, std::size_t{2}));
+    EXPECT_EQ(held(cal.uid), std::make_pair(std::size_t{2}, std::size_t{2}));
+    EXPECT_TRUE(rowKept(cal.uid));
 }
 
 }  // namespace

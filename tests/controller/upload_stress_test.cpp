@@ -16,9 +16,9 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
+#include "core/keyed_hash.h"
 #include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
@@ -182,7 +182,7 @@ protected:
         context->GetRecords()->RemoveOrphaned(
             database.get(), fs::file_time_type::clock::now() +
                                 Logic::RecordLocalCache::OrphanGrace + std::chrono::minutes(1));
-        std::unordered_set<std::wstring> named;
+        core::TextSet<> named;
         ASSERT_TRUE(database->WithStoredFileNames([&](const auto& stored) { named = stored; }));
         for (const char* kind : {"original", "thumb"}) {
             for (const auto& file : Files(owner.store / kind)) {

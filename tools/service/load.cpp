@@ -34,14 +34,32 @@ std::string text_of(const std::string& real, std::size_t bytes, std::size_t phot
     return text;
 }
 
+// The photo ids of the owner in the shape asked for: "/owner/photo/" and the shaped part.
+std::vector<std::string> shaped_guids(const std::string& owner, std::size_t count, IdShape ids) {
+    std::vector<std::string> guids;
+    guids.reserve(count);
+    const std::wstring prefix(owner.begin(), owner.end());  // the owners here are ASCII
+    for (const std::wstring& id : shaped_ids(L"/" + prefix + L"/photo/", count, ids)) {
+        guids.push_back(id_utf8(id));
+    }
+    return guids;
+}
+
 void add_photos(State& state, const std::string& owner, std::size_t count, const LoadShape& shape,
                 const std::string& jpeg, std::size_t path) {
+    const std::vector<std::string> guids =
+        shape.shaped ? shaped_guids(owner, count, shape.ids) : std::vector<std::string>();
     for (std::size_t photo = 1; photo <= count; ++photo) {
         MediaInfo* item = &state.new_media(owner, {}, "photo");
-        if (shape.id_length > item->guid.size()) {
-            // A longer id of the same form: the made one, padded in its last part.
+        if (shape.shaped || shape.id_length > item->guid.size()) {
+            // A longer id of the same form: the made one, padded in its last part; or the
+            // shaped one.
             auto node = state.media.extract(item->guid);
-            node.key().resize(shape.id_length, '0');
+            if (shape.shaped) {
+                node.key() = guids[photo - 1];
+            } else {
+                node.key().resize(shape.id_length, '0');
+            }
             node.mapped().guid = node.key();
             state.media_by_owner[owner].back() = node.key();
             item = &state.media.insert(std::move(node)).position->second;
@@ -81,6 +99,15 @@ LoadShape parse_load(const std::string& spec) {
         const auto equals = pair.find('=');
         const std::string key = pair.substr(0, equals);
         const std::string value = equals == std::string::npos ? "" : pair.substr(equals + 1);
+        if (key == "guids") {
+            if (value != "colliding" && value != "scattered") {
+                throw std::invalid_argument("load: 'guids' takes colliding or scattered, not '" +
+                                            value + "'");
+            }
+            shape.shaped = true;
+            shape.ids = value == "colliding" ? IdShape::colliding : IdShape::scattered;
+            continue;
+        }
         std::size_t* field = key == "photos"          ? &shape.photos
                              : key == "id"            ? &shape.id_length
                              : key == "text"          ? &shape.text

@@ -2,12 +2,15 @@
 // Load accounts for measuring the programs against large and hostile services by hand: one
 // account (kLoadUser) with photos of the real format or of oversized texts and ids, and
 // authorised friends with photos of their own. The shape is read from "key=value" pairs joined by
-// "," (photos, id, text, friends, friend-photos, attributes, path, friend-path); an unknown key or
-// a value that is not a count throws std::invalid_argument naming it. Not thread-safe against
-// concurrent seeding.
+// "," (photos, id, text, friends, friend-photos, attributes, path, friend-path, and
+// guids=colliding or guids=scattered: every photo id one of a multicollision of the fixed-seed text
+// hash, or of the same shape without one, tools/service/colliding_ids.h); an unknown key or a value
+// that is not a count (or not one of the two words) throws std::invalid_argument naming it. Not
+// thread-safe against concurrent seeding.
 #include <cstddef>
 #include <string>
 
+#include "tools/service/colliding_ids.h"
 #include "tools/service/store.h"
 
 namespace lumivale::service {
@@ -27,6 +30,8 @@ struct LoadShape {
     // first photo (friend-path) takes this many characters: one photo past a bound of the reader.
     std::size_t path = 0;
     std::size_t friend_path = 0;
+    bool shaped = false;  // every photo id of the shape below (id_length not used)
+    IdShape ids = IdShape::scattered;
 };
 
 LoadShape parse_load(const std::string& spec);

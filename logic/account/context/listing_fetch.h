@@ -21,9 +21,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "core/keyed_hash.h"
 #include "interop/media_request.h"
 #include "interop/reply_handler.h"
 #include "logic/account/context/helper_crew.h"
@@ -87,7 +87,7 @@ private:
     Fetch Read;
     std::vector<std::promise<MediaList>> Promises;
     std::vector<ListingFuture> Futures;
-    std::unordered_map<std::wstring, std::size_t> FirstOf;  // key -> its first place in Keys
+    core::TextMap<std::size_t> FirstOf;  // key -> its first place in Keys
     std::atomic<std::size_t> Next{0};
     std::atomic<bool> Stopping{false};
     const std::size_t Ahead;

@@ -136,6 +136,11 @@ public:
     // no longer names (deleted, or no longer shared) are removed. Gallery photos and photos
     // waiting for their upload are not on such a list and stay. Answers the records removed.
     RecordList RemoveUnlisted(const std::wstring& owner, const RecordList& listed);
+    // After a whole read of the contacts: the users the store keeps who are neither the account
+    // nor among the contacts leave it, with their photo records, from the cache, the playlist and
+    // the store (in short transactions); their photo files are then nobody's, for the storage
+    // folder's clean-up. Gallery photos stay. Answers how many records went.
+    std::size_t RemoveFormerContacts(const std::vector<std::wstring>& contacts);
     std::shared_ptr<Record> FindRecord(const std::shared_ptr<Record>& record) const;
     StreamList GetRecordStreams(const RecordStreamFilter& filter) const;
     void SetRecordGuid(const std::wstring& guid, const std::shared_ptr<Record>& record);

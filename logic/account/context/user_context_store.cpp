@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
-#include <unordered_set>
 #include <utility>
 
+#include "core/keyed_hash.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/record_writer.h"
@@ -322,7 +322,7 @@ UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
     if (!Records || owner.empty() || Records->CountRecords(owner, false) == 0) {
         return {};  // nothing held of the owner: nothing to compare the list with
     }
-    std::unordered_set<std::wstring> names;
+    core::TextSet<> names;
     names.reserve(listed.size());
     for (const auto& record : listed) {
         if (record) {
@@ -337,6 +337,42 @@ UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
         }
     }
     return RemoveRecords(unlisted);
+}
+
+std::size_t UserContext::RemoveFormerContacts(const std::vector<std::wstring>& contacts) {
+    if (!Records || !CacheDatabase) {
+        return 0;
+    }
+    core::TextSet<> kept(contacts.begin(), contacts.end());
+    kept.insert(GetUid());
+    std::size_t removed = 0;
+    for (const Friend& stored : CacheDatabase->LoadUsers()) {
+        if (kept.count(stored.Name) != 0) {
+            continue;
+        }
+        // Its records held here, and those only the store holds (a sign-in that kept them
+        // offline may not have read them all back).
+        RecordList records;
+        core::TextSet<> guids;
+        for (const auto& record : Records->CopyRecordsOf(stored.Name)) {
+            if (record && record->GetGlid().empty() && !record->IsUploadPending()) {
+                guids.insert(record->GetGuid());
+                records.push_back(record);
+            }
+        }
+        for (auto& guid : CacheDatabase->LoadRecordGuidsOf(stored.Name)) {
+            if (guids.count(guid) == 0) {
+                auto record = std::make_shared<PhotoRecord>();
+                record->SetOwner(stored.Name);
+                record->SetGuid(guid);
+                records.push_back(std::move(record));
+            }
+        }
+        removed += records.size();
+        RemoveRecords(records);
+        CacheDatabase->RemoveUserWithoutRecords(stored.Name);
+    }
+    return removed;
 }
 
 void UserContext::NoteAnnounced(const std::wstring& owner, const std::set<std::wstring>& guids) {

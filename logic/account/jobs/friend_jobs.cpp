@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/keyed_hash.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/ops/contacts.h"
@@ -75,26 +76,30 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         throw core::invalid_operation_exception("The service sent no contact list.");
     }
     const auto contacts = reply->GetContacts();
-    const std::vector<Friend> stored = context->LoadFriends();
+    core::TextMap<bool> shown;  // the stored friends' choice, by name
+    for (const Friend& old : context->LoadFriends()) {
+        shown.emplace(old.Name, old.IsShown);
+    }
     std::vector<Friend> friends;
     friends.reserve(contacts.size());
     for (const auto& contact : contacts) {
         Friend value = FriendFromContact(*contact);
-        const auto known = std::find_if(stored.begin(), stored.end(),
-                                        [&](const Friend& old) { return old.Name == value.Name; });
-        value.IsShown = known == stored.end() || known->IsShown;
+        const auto known = shown.find(value.Name);
+        value.IsShown = known == shown.end() || known->second;
         // Why a friend's photo list could not be read stays said until the list reads again.
         value.Unreadable = context->GetFriends()->Find(value.Name).Unreadable;
         friends.push_back(std::move(value));
     }
     context->GetFriends()->Clear();
     context->SaveFriends(friends);
-    // The whole list was read: a kept photo list of anyone no longer on it is nobody's now.
+    // The whole list was read: a kept photo list, and the photo records, of anyone no longer on
+    // it are nobody's now.
     std::vector<std::wstring> owners{context->GetUid()};
     for (const Friend& value : friends) {
         owners.push_back(value.Name);
     }
     Interop::RemoveUserListingsBut(folder, owners);
+    context->RemoveFormerContacts(owners);
     provider.Fire(Event::FriendRefreshSucceeded(friends));
     return true;
 }

@@ -27,7 +27,9 @@ inline constexpr wchar_t OwnAddressText[] =
 // The two texts name the same address, letter case aside (ASCII letters).
 bool SameAddress(const std::wstring& a, const std::wstring& b);
 
-// Reads the whole contact list into the friend cache and the cache database.
+// Reads the whole contact list into the friend cache and the cache database. Once it is read
+// whole, whoever is no longer on it leaves the store: their kept photo list, their photo records
+// and their row (a failed read removes nothing).
 class FriendRefreshIOReq : public IONetCmdReq {
 public:
     explicit FriendRefreshIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);

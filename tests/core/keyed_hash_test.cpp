@@ -1,0 +1,107 @@
+#include "core/keyed_hash.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tests/support/child_process.h"
+
+namespace {
+
+std::uint64_t LittleEndian(const unsigned char (&bytes)[8]) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+// The authors' reference vectors: key 00 01 .. 0f, message 00 01 .. (length - 1), the result's
+// bytes little-endian. Lengths 0-15 take every tail length with none and one whole word before
+// it; 63 takes seven words.
+TEST(KeyedHash, SipHashGivesTheReferenceVectors) {
+    struct Vector {
+        std::size_t length;
+        unsigned char bytes[8];
+    };
+    const Vector vectors[] = {
+        {0, {0x31, 0x0e, 0x0e, 0xdd, 0x47, 0xdb, 0x6f, 0x72}},
+        {1, {0xfd, 0x67, 0xdc, 0x93, 0xc5, 0x39, 0xf8, 0x74}},
+        {2, {0x5a, 0x4f, 0xa9, 0xd9, 0x09, 0x80, 0x6c, 0x0d}},
+        {3, {0x2d, 0x7e, 0xfb, 0xd7, 0x96, 0x66, 0x67, 0x85}},
+        {4, {0xb7, 0x87, 0x71, 0x27, 0xe0, 0x94, 0x27, 0xcf}},
+        {5, {0x8d, 0xa6, 0x99, 0xcd, 0x64, 0x55, 0x76, 0x18}},
+        {6, {0xce, 0xe3, 0xfe, 0x58, 0x6e, 0x46, 0xc9, 0xcb}},
+        {7, {0x37, 0xd1, 0x01, 0x8b, 0xf5, 0x00, 0x02, 0xab}},
+        {8, {0x62, 0x24, 0x93, 0x9a, 0x79, 0xf5, 0xf5, 0x93}},
+        {9, {0xb0, 0xe4, 0xa9, 0x0b, 0xdf, 0x82, 0x00, 0x9e}},
+        {10, {0xf3, 0xb9, 0xdd, 0x94, 0xc5, 0xbb, 0x5d, 0x7a}},
+        {11, {0xa7, 0xad, 0x6b, 0x22, 0x46, 0x2f, 0xb3, 0xf4}},
+        {12, {0xfb, 0xe5, 0x0e, 0x86, 0xbc, 0x8f, 0x1e, 0x75}},
+        {13, {0x90, 0x3d, 0x84, 0xc0, 0x27, 0x56, 0xea, 0x14}},
+        {14, {0xee, 0xf2, 0x7a, 0x8e, 0x90, 0xca, 0x23, 0xf7}},
+        {15, {0xe5, 0x45, 0xbe, 0x49, 0x61, 0xca, 0x29, 0xa1}},
+        {63, {0x72, 0x45, 0x06, 0xeb, 0x4c, 0x32, 0x8a, 0x95}},
+    };
+    const core::SipKey key{0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL};
+    unsigned char message[64];
+    for (unsigned i = 0; i < sizeof message; ++i) {
+        message[i] = static_cast<unsigned char>(i);
+    }
+    for (const Vector& vector : vectors) {
+        EXPECT_EQ(core::siphash24(key, message, vector.length), LittleEndian(vector.bytes))
+            << "length " << vector.length;
+    }
+}
+
+TEST(KeyedHash, TablesFindByAnyFormOfTheirKeyText) {
+    core::TextMap<int> wide{{L"friend@lumivale.test", 1}, {L"/a/photo/\U0001F4F7", 2}};
+    EXPECT_EQ(wide.find(std::wstring_view(L"friend@lumivale.test"))->second, 1);
+    EXPECT_EQ(wide.find(L"/a/photo/\U0001F4F7")->second, 2);
+    EXPECT_EQ(wide.count(std::wstring_view(L"friend@lumivale.tes")), 0u);
+    core::TextSet<std::string> narrow{"original/a.jpg"};
+    EXPECT_EQ(narrow.count(std::string_view("original/a.jpg")), 1u);
+    EXPECT_EQ(narrow.count(std::string_view("original/a.jp")), 0u);
+}
+
+// Run only as the child of the next test: prints this process's hash of a fixed text.
+TEST(KeyedHash, DISABLED_PrintsTheHashOfAProbe) {
+    std::printf("probe hash: %zx\n", core::TextHash{}(std::wstring_view(L"probe")));
+}
+
+TEST(KeyedHash, EachProcessDrawsItsOwnKey) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("lv-keyed-hash-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto hashOfChild = [&] {
+        lumivale::test::ChildProcess child(
+            std::filesystem::read_symlink("/proc/self/exe").string(),
+            {"--gtest_also_run_disabled_tests",
+             "--gtest_filter=KeyedHash.DISABLED_PrintsTheHashOfAProbe"},
+            folder);
+        const auto run = child.Wait();
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        const std::string marker = "probe hash: ";
+        const auto at = run.out.find(marker);
+        if (at == std::string::npos) {
+            return std::string();
+        }
+        const auto from = at + marker.size();
+        return run.out.substr(from, run.out.find('\n', from) - from);
+    };
+    const std::string first = hashOfChild();
+    const std::string second = hashOfChild();
+    char own[32];
+    std::snprintf(own, sizeof own, "%zx", core::TextHash{}(std::wstring_view(L"probe")));
+    std::filesystem::remove_all(folder);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, own);
+}
+
+}  // namespace
