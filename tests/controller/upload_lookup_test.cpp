@@ -187,9 +187,11 @@ TEST_F(UploadLookupTest, EachCopyIsDownloadedOnceForTheAccount) {
     for (unsigned seed = 1; seed <= 2; ++seed) {
         traces.push_back(Trace(Picture("IMG_0001.jpg", seed), L""));
         Logic::NoteReserved(*context, traces.back(), core::utf8_to_wide(Reservation()));
-        // An older trace keeps no digest: only its copy tells it.
-        traces.back()->SetAttribute(Logic::DigestAttribute, L"");
-        context->GetCacheDatabase()->SaveRecords({traces.back()});
+        if (seed == 1) {
+            // An older trace keeps no digest: only its copy tells it.
+            traces.back()->SetAttribute(Logic::DigestAttribute, L"");
+            context->GetCacheDatabase()->SaveRecords({traces.back()});
+        }
     }
 
     std::size_t downloads = service.copy_downloads();
@@ -229,6 +231,28 @@ TEST_F(UploadLookupTest, EachCopyIsDownloadedOnceForTheAccount) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(service.copy_downloads(), downloads);
     EXPECT_EQ(OnService("IMG_0001.jpg"), 7U);
+}
+
+// The upload of a waiting photo whose commit was never noted: found by its reservation, that
+// photo stays; found by its copy under another id, its unused reservation is withdrawn.
+TEST_F(UploadLookupTest, TheUploadOfAWaitingPhotoKeepsTheReservationItWasFoundBy) {
+    const auto byReservation = Trace(Picture("IMG_0005.jpg", 5), L"Mine");
+    const std::string listed = Listed("IMG_0005.jpg", CopyOf(*byReservation));
+    Logic::NoteReserved(*context, byReservation, core::utf8_to_wide(listed));
+    const auto byCopy = Trace(Picture("IMG_0006.jpg", 6), L"Mine");
+    const std::string unused = Reservation();
+    Logic::NoteReserved(*context, byCopy, core::utf8_to_wide(unused));
+    const std::string sent = Listed("IMG_0006.jpg", CopyOf(*byCopy));
+    for (const auto& trace : {byReservation, byCopy}) {
+        context->AddRecord(trace);
+        EXPECT_TRUE(Logic::RecordPutIOReq(provider, trace).Execute());
+    }
+    EXPECT_TRUE(Known(listed));
+    EXPECT_TRUE(Known(sent));
+    EXPECT_FALSE(Known(unused));
+    EXPECT_EQ(OnService("IMG_0005.jpg"), 1U);
+    EXPECT_EQ(OnService("IMG_0006.jpg"), 1U);
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
 }
 
 // After a repair lost its reservation, the upload of the newest of many photos of one name is
