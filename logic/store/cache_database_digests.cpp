@@ -22,9 +22,8 @@ std::wstring CacheDB::CopyDigest(const std::wstring& guid) {
 
 bool CacheDB::HasCopyDigest(const std::wstring& digest) {
     bool found = false;
-    Run(Access::Read, [&] {
-        found = QueryId(CacheSql::HasCopyDigest, core::wide_to_utf8(digest)) != -1;
-    });
+    Run(Access::Read,
+        [&] { found = QueryId(CacheSql::HasCopyDigest, core::wide_to_utf8(digest)) != -1; });
     return found;
 }
 

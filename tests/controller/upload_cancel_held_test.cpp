@@ -133,7 +133,7 @@ TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAg
             writer.execute("BEGIN IMMEDIATE");
             provider->ResetUserContext();
             const auto held = lumivale::test::SignIn(provider, alice.uid, alice.password);
-            held->RestoreUploadJobs();  // what the start's sign-in offers
+            held->RestoreUploadJobs();            // what the start's sign-in offers
             lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
             EXPECT_EQ(held->GetCacheDatabase()->LoadUploadJobs().size(), 3U);
             EXPECT_TRUE(lumivale::test::OfferedUploads(*held).empty());

@@ -53,7 +53,8 @@ protected:
     fs::path Picture(const std::string& name, unsigned seed) {
         const fs::path file = lumivale::test::PrivateHome() / ("pictures-" + std::to_string(seed));
         fs::create_directories(file);
-        std::ofstream(file / name, std::ios::binary) << lumivale::test::Service::jpeg(320, 240, seed);
+        std::ofstream(file / name, std::ios::binary)
+            << lumivale::test::Service::jpeg(320, 240, seed);
         return file / name;
     }
 
@@ -68,8 +69,8 @@ protected:
 
     // The bytes of the scaled copy the trace sends.
     static std::string CopyOf(const Logic::Record& trace) {
-        return lumivale::test::ReadFile(core::to_path(
-            trace.GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+        return lumivale::test::ReadFile(
+            core::to_path(trace.GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
     }
 
     // A photo of the account listed on the service under the file name, with the copy.
@@ -321,12 +322,13 @@ TEST_F(UploadLookupTest, TheCommandLineClientComparesNewestFirstAndNamesAFailedD
         Listed(name, lumivale::test::Service::jpeg(320, 240, seed));
     }
     const fs::path picture = Picture(name, 311);
-    const auto made = Logic::PrepareUploadMedia(core::from_path(picture),
-                                                core::utf8_to_wide(alice.uid), L"Trip");
-    const std::string own = Listed(name, lumivale::test::ReadFile(core::to_path(
-                                             made.Media->TryFindTicketByType(L"original")
-                                                 ->GetLocalURL())),
-                                   "Trip");
+    const auto made =
+        Logic::PrepareUploadMedia(core::from_path(picture), core::utf8_to_wide(alice.uid), L"Trip");
+    const std::string own =
+        Listed(name,
+               lumivale::test::ReadFile(
+                   core::to_path(made.Media->TryFindTicketByType(L"original")->GetLocalURL())),
+               "Trip");
     // A trace of another picture of the name and title, kept by a repair without its source.
     const auto other = Trace(Picture(name, 312), L"Trip");
     const std::string otherGuid = Listed(name, CopyOf(*other), "Trip");

@@ -11,8 +11,8 @@
 
 #include "core/db/database.h"
 #include "core/text.h"
-#include "logic/store/cache_database.h"
 #include "logic/model/base_record.h"
+#include "logic/store/cache_database.h"
 #include "logic/store/record_cache.h"
 #include "tests/logic/records_database_fixture.h"
 
@@ -125,8 +125,9 @@ TEST_F(CacheDatabase, SoundFileOfTheVersionBeforeIsUpgradedInPlace) {
     Open()->SaveUser(Logic::Friend(L"friend@example.com", 2));
     {
         core::db::database db(File().c_str());
-        db.execute("DROP INDEX copy_digests_idx_1; DROP TABLE copy_digests; "
-                   "PRAGMA user_version=3;");
+        db.execute(
+            "DROP INDEX copy_digests_idx_1; DROP TABLE copy_digests; "
+            "PRAGMA user_version=3;");
     }
     auto db = Open();
     EXPECT_TRUE(db->IsValid());
@@ -415,7 +416,8 @@ TEST_F(CacheDatabase, FailedOperationStoresNothingAndReportsIt) {
     second->SetAttribute(L"fresh", L"2");  // its name id is found inside the failing transaction
     lumivale_test::LogCapture log;
     EXPECT_FALSE(db->SaveRecords({first, second}));
-    EXPECT_TRUE(log.HasLine(2, L"CacheDB '" + core::from_path(File()) + L"': no such table: upload_jobs"))
+    EXPECT_TRUE(
+        log.HasLine(2, L"CacheDB '" + core::from_path(File()) + L"': no such table: upload_jobs"))
         << core::wide_to_utf8(log.Text());
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "0");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM record_attribute_names"), "0");

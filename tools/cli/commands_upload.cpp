@@ -432,9 +432,8 @@ void RunUpload(Session& session, const Arguments& args) {
                 return;
             }
             trace.ForgetSource(finished);  // deleted from the service since: sent anew
-        } else if (const std::wstring listed =
-                       ListedAfterRepair(session, pass, trace, media->GetLid(), title,
-                                         SentCopy(*media));
+        } else if (const std::wstring listed = ListedAfterRepair(
+                       session, pass, trace, media->GetLid(), title, SentCopy(*media));
                    !listed.empty()) {
             session.out() << "Uploaded " << Printable(media->GetLid()) << " as "
                           << Printable(listed) << std::endl;

@@ -117,8 +117,8 @@ void UserContext::RestoreUploadJobs() {
                 waiting.push_back(record);  // it never reserved an id: not on the service
             } else if (tells) {
                 // Its copies gone before it reserved an id: it never reached the service.
-                core::log::write(1, L"A waiting upload lost its files: " +
-                                        OriginalFileName(*record));
+                core::log::write(1,
+                                 L"A waiting upload lost its files: " + OriginalFileName(*record));
                 DropUploadJournal(*this, record);
                 dropped.emplace_back(OriginalFileName(*record),
                                      MissingCopiesText(OriginalFileName(*record)));

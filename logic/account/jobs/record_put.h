@@ -94,10 +94,10 @@ private:
     // A waiting photo whose trace cannot say whether it reached the service (NeedsLookup) is
     // looked up in the service's listing first, in the shared pass. Where the look-up gives up,
     // the upload ends with MaybeOnServiceText and the photo stays waiting, marked so that the
-    // user's next upload of it sends it again. Found there with its copies, it is marked committed under the
-    // listed guid (a listed record of that guid gives way to it), so only its title is sent;
-    // without its copies, the listed photo gets the title and takes its place, and is returned
-    // (the upload is done). Throws when the listing cannot be read.
+    // user's next upload of it sends it again. Found there with its copies, it is marked committed
+    // under the listed guid (a listed record of that guid gives way to it), so only its title is
+    // sent; without its copies, the listed photo gets the title and takes its place, and is
+    // returned (the upload is done). Throws when the listing cannot be read.
     std::shared_ptr<Record> AdoptListed(UserContext& context);
     // Takes the waiting photo out of the account and the store, with its files.
     void DropWaiting(UserContext& context);

@@ -121,8 +121,8 @@ const ListedPhotos& LookupPass::Listing() {
     return *Listed;
 }
 
-std::wstring LookupPass::DigestOf(const Interop::Media& media, std::unique_ptr<HeldTempFolder>& scratch,
-                                  bool& fetched) {
+std::wstring LookupPass::DigestOf(const Interop::Media& media,
+                                  std::unique_ptr<HeldTempFolder>& scratch, bool& fetched) {
     fetched = true;
     const std::wstring& guid = media.GetGuid();
     if (const auto known = Digests.find(guid); known != Digests.end()) {
@@ -395,8 +395,7 @@ bool AdoptAfterRepair(UserContext& context, const std::shared_ptr<Record>& trace
     // Only the copy tells the photo: one of the name and title may be another picture.
     ListedKey key = KeyOf(*trace);
     key.Reserved.clear();
-    const auto listed =
-        pass ? pass->Find(key).Listed : NewLookupPass(context)->Find(key).Listed;
+    const auto listed = pass ? pass->Find(key).Listed : NewLookupPass(context)->Find(key).Listed;
     if (!listed) {
         return false;
     }
