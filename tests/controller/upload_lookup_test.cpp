@@ -12,6 +12,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_lookup.h"
@@ -206,9 +207,10 @@ TEST_F(UploadLookupTest, EachCopyIsDownloadedOnceForTheAccount) {
     EXPECT_EQ(service.copy_downloads(), downloads);
 
     service.clear_requests();
+    const Records offered = lumivale::test::OfferedUploads(*context);
     {
         Logic::Controller controller(provider);
-        for (const auto& record : lumivale::test::OfferedUploads(*context)) {
+        for (const auto& record : offered) {
             controller.RecordPutPending(record);
         }
         lumivale::test::WaitForQueuedJobs();
@@ -216,6 +218,11 @@ TEST_F(UploadLookupTest, EachCopyIsDownloadedOnceForTheAccount) {
     EXPECT_EQ(service.copy_downloads(), downloads);
     EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
     EXPECT_EQ(OnService("IMG_0001.jpg"), 6U);
+    for (const auto& record : offered) {
+        // The uploaded photos' attributes, changed here, reach the service without the trace's.
+        record->SetAttribute(L"rotation", L"90");
+        EXPECT_TRUE(Logic::RecordUpdateAttributesIOReq(provider, record).Execute());
+    }
     for (const auto& media : service.store().media_of(alice.uid)) {
         for (const auto& [name, value] : media.attributes) {
             EXPECT_NE(name.rfind("upload.", 0), 0U) << name;
