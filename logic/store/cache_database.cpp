@@ -314,24 +314,53 @@ bool CacheDB::IsSound() {
     if (!checked.has_row() || check.column_text(0) != "ok") {
         return false;
     }
-    core::db::statement version(CacheSchema::GetVersion, *Database);
-    core::db::query versioned(version);
-    if (!versioned.has_row() || version.column_int(0) != CacheSchema::Version) {
+    int found_version = 0;
+    {
+        core::db::statement version(CacheSchema::GetVersion, *Database);
+        core::db::query versioned(version);
+        if (!versioned.has_row()) {
+            return false;
+        }
+        found_version = version.column_int(0);
+    }
+    if (found_version != CacheSchema::Version && found_version != CacheSchema::UpgradableVersion) {
         return false;
     }
-    // The tables and indexes, exactly as they were created, and nothing else.
+    // The tables and indexes, exactly as they were created, and nothing else: a file of the
+    // upgradable version holds all but the tables added since.
+    const std::size_t kept = CacheSchema::Tables.size() -
+                             (found_version == CacheSchema::Version ? 0 : CacheSchema::AddedTables);
     std::vector<std::string> expected;
-    for (const std::string sql : CacheSchema::Tables) {
+    for (std::size_t index = 0; index < kept; ++index) {
+        const std::string sql = CacheSchema::Tables[index];
         expected.push_back(sql.substr(0, sql.size() - 1));  // SQLite keeps them without the ";"
     }
     std::vector<std::string> found;
-    core::db::statement objects(CacheSchema::ListObjects, *Database);
-    for (core::db::query rows(objects); rows.has_row(); rows.next()) {
-        found.push_back(objects.column_text(0));
+    {
+        core::db::statement objects(CacheSchema::ListObjects, *Database);
+        for (core::db::query rows(objects); rows.has_row(); rows.next()) {
+            found.push_back(objects.column_text(0));
+        }
     }
     std::sort(expected.begin(), expected.end());
     std::sort(found.begin(), found.end());
-    return found == expected;
+    if (found != expected) {
+        return false;
+    }
+    if (found_version != CacheSchema::Version) {
+        Upgrade();
+    }
+    return true;
+}
+
+void CacheDB::Upgrade() {
+    CacheTransaction transaction(*Database, "BEGIN EXCLUSIVE");
+    for (std::size_t index = CacheSchema::Tables.size() - CacheSchema::AddedTables;
+         index < CacheSchema::Tables.size(); ++index) {
+        Database->execute(CacheSchema::Tables[index]);
+    }
+    Database->execute(CacheSchema::SetVersion);
+    transaction.Commit();
 }
 
 void CacheDB::CreateSchema() {

@@ -124,6 +124,20 @@ public:
     // The note is a file beside the database ("<file>.repaired"), so every program sees it.
     static constexpr std::chrono::hours RepairNoteAge{24 * 30};
     bool RepairedLately() const;
+    // A reservation of an upload that this file could not keep (a full disk): noted beside the
+    // file ("<file>.unnoted"), so that the next start asks the service about every waiting upload
+    // (UnnotedUploads) until a start's look-ups answered them all (ForgetUnnotedUploads).
+    void NoteUnnotedUpload() noexcept;
+    bool UnnotedUploads() const;
+    void ForgetUnnotedUploads() noexcept;
+
+    // The digest (FileDigest) of the copy on the service of the listed photo of the guid, as
+    // kept by KeepCopyDigest; empty when none is kept or it could not be read.
+    std::wstring CopyDigest(const std::wstring& guid);
+    // Whether some listed photo's copy kept here has the digest (false also when unread).
+    bool HasCopyDigest(const std::wstring& digest);
+    // Keeps the digest of the listed photo's copy on the service; false when it was not written.
+    bool KeepCopyDigest(const std::wstring& guid, const std::wstring& digest);
 
     std::wstring GetDatabasePath() const;
     // How long another program's lock is waited for at each step.
@@ -149,6 +163,8 @@ private:
     void Drop();
     void Validate();
     bool IsSound();
+    // Adds the tables a file of CacheSchema::UpgradableVersion lacks; throws its failure.
+    void Upgrade();
     void CreateSchema();
     // Runs one whole operation under the lock and inside one transaction (or savepoint).
     template <class Work>

@@ -242,6 +242,43 @@ std::filesystem::path CacheDB::RepairNoteFile() const {
     return note;
 }
 
+namespace {
+
+std::filesystem::path UnnotedFile(const std::wstring& database) {
+    std::filesystem::path note = core::to_path(database);
+    note += ".unnoted";
+    return note;
+}
+
+}  // namespace
+
+void CacheDB::NoteUnnotedUpload() noexcept {
+    try {
+        std::ofstream note(UnnotedFile(GetDatabasePath()), std::ios::trunc);
+        note << "An upload's reservation could not be kept.\n";
+    } catch (const std::exception& error) {
+        LogFailure(L"The upload could not be noted: " + core::utf8_to_wide(error.what()));
+    }
+}
+
+bool CacheDB::UnnotedUploads() const {
+    try {
+        std::error_code error;
+        return std::filesystem::exists(UnnotedFile(GetDatabasePath()), error);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CacheDB::ForgetUnnotedUploads() noexcept {
+    try {
+        std::error_code ignored;
+        std::filesystem::remove(UnnotedFile(GetDatabasePath()), ignored);
+    } catch (const std::exception&) {
+        // Asked again at the next start.
+    }
+}
+
 bool CacheDB::RepairedLately() const {
     try {
         std::error_code error;

@@ -2,7 +2,7 @@
 
 namespace Logic::CacheSchema {
 
-const std::array<const char*, 13> Tables = {
+const std::array<const char*, 15> Tables = {
     "CREATE TABLE gallery_statuses (  gallery_status_id    INTEGER PRIMARY KEY AUTOINCREMENT,  "
     "gallery_status_name  VARCHAR(32) UNIQUE);",
 
@@ -53,6 +53,13 @@ const std::array<const char*, 13> Tables = {
     "  VARCHAR(128) UNIQUE,  user_status_id    INTEGER,  user_enabled      INTEGER DEFAULT 1,  "
     "user_last_refresh TIMESTAMP DEFAULT CURRENT_TIMESTAMP,  FOREIGN KEY (user_status_id)    "
     "REFERENCES user_statuses(user_status_id));",
+
+    // The digest of each listed photo's copy on the service that was fetched to be compared with
+    // a waiting upload's, by the photo's guid (a copy never changes under its guid).
+    "CREATE TABLE copy_digests (  copy_guid    VARCHAR(512) PRIMARY KEY,  copy_digest  "
+    "VARCHAR(128));",
+
+    "CREATE INDEX copy_digests_idx_1 ON copy_digests(copy_digest);",
 };
 
 const std::array<const char*, 5> Seeds = {

@@ -3,10 +3,14 @@
 // create its tables and indexes, and the seed rows whose ids the program relies on. These texts
 // are stored by SQLite in the file itself, so they never change without a new version number.
 #include <array>
+#include <cstddef>
 
 namespace Logic::CacheSchema {
 
-inline constexpr int Version = 3;
+inline constexpr int Version = 4;
+// The last version whose file a newer program takes over in place (Upgrade): a file of that
+// version, sound and with exactly its tables, gets the tables added since and keeps its rows.
+inline constexpr int UpgradableVersion = 3;
 
 // Connection settings, executed one by one after every open. The page cache may grow to 64 MiB,
 // so that the records of one sign-in, up to some 40,000 photos, are written in one transaction
@@ -23,14 +27,16 @@ inline constexpr std::array<const char*, 7> Pragmas = {
 };
 
 // Tables and indexes, in creation order.
-extern const std::array<const char*, 13> Tables;
+extern const std::array<const char*, 15> Tables;
+// The tables added since UpgradableVersion (the last ones of Tables), in creation order.
+inline constexpr std::size_t AddedTables = 2;
 
 // Seed rows, in insertion order (their ids are fixed by that order).
 extern const std::array<const char*, 5> Seeds;
 
 inline constexpr const char* InsertOwner =
     "INSERT INTO users (user_uid, user_status_id) VALUES (?, ?);";
-inline constexpr const char* SetVersion = "PRAGMA user_version=3;";
+inline constexpr const char* SetVersion = "PRAGMA user_version=4;";
 inline constexpr const char* IntegrityCheck = "PRAGMA integrity_check;";
 inline constexpr const char* GetVersion = "PRAGMA user_version;";
 // Every table and index of the file, as SQLite keeps their statements.

@@ -34,6 +34,14 @@ inline constexpr const char* GetRecordIdByFinishedTrace =
     "n.record_attribute_name='upload.trace' AND a.record_attribute_value=(?) LIMIT 1;";
 inline constexpr const char* GetUploadJobId =
     "SELECT job_id FROM upload_jobs WHERE record_id=(?) LIMIT 1;";
+// The digest of a listed photo's copy on the service, and keeping one (a copy never changes
+// under its guid, so a digest kept once stays).
+inline constexpr const char* GetCopyDigest =
+    "SELECT copy_digest FROM copy_digests WHERE copy_guid=(?) LIMIT 1;";
+inline constexpr const char* HasCopyDigest =
+    "SELECT 1 FROM copy_digests WHERE copy_digest=(?) LIMIT 1;";
+inline constexpr const char* KeepCopyDigest =
+    "INSERT OR REPLACE INTO copy_digests (copy_guid, copy_digest) VALUES (?, ?);";
 inline constexpr const char* GetGalleryId =
     "SELECT gallery_id FROM galleries WHERE gallery_glid=(?) LIMIT 1;";
 

@@ -175,6 +175,7 @@ protected:
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, account.uid, account.password);
         EXPECT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
         return lumivale::test::OfferedUploads(*context);
     }
 

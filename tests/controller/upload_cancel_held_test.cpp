@@ -78,6 +78,7 @@ protected:
         provider->ResetUserContext();
         next = lumivale::test::SignIn(provider, alice.uid, alice.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(next, provider).Execute());
+        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
         EXPECT_TRUE(lumivale::test::OfferedUploads(*next).empty());
         EXPECT_TRUE(next->GetCacheDatabase()->LoadUploadJobs().empty());
         EXPECT_EQ(KeptFiles(*next), 0U);
@@ -99,6 +100,7 @@ TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAg
         Logic::Controller controller(provider);
         const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
         provider->ClearRecords();
         const std::string store =
             core::wide_to_utf8(context->GetCacheDatabase()->GetDatabasePath());
@@ -131,7 +133,8 @@ TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAg
             writer.execute("BEGIN IMMEDIATE");
             provider->ResetUserContext();
             const auto held = lumivale::test::SignIn(provider, alice.uid, alice.password);
-            held->RestoreUploadJobs();  // what the start's sign-in offers
+            held->RestoreUploadJobs();            // what the start's sign-in offers
+            lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
             EXPECT_EQ(held->GetCacheDatabase()->LoadUploadJobs().size(), 3U);
             EXPECT_TRUE(lumivale::test::OfferedUploads(*held).empty());
             lumivale::test::WaitForQueuedJobs();
@@ -158,6 +161,7 @@ TEST_F(UploadCancelHeldTest, APhotoCommittedBeforeTheCancelIsNotOfferedAtTheNext
     Logic::Controller controller(provider);
     const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+    lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
     provider->ClearRecords();
     const std::string store = core::wide_to_utf8(context->GetCacheDatabase()->GetDatabasePath());
 

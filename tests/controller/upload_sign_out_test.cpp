@@ -55,6 +55,7 @@ TEST_F(UploadSignOutTest, UploadsQueuedAtSignOutNeverReachTheNextAccount) {
     Logic::Controller controller(provider);
     auto a = lumivale::test::SignIn(provider, first.uid, first.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(a, provider).Execute());
+    lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
 
     // A waiting photo of an earlier run, offered through "Upload Photos Now".
     const auto made = Logic::PrepareUploadMedia(Photo("q-wait.jpg", 1),
@@ -101,6 +102,7 @@ TEST_F(UploadSignOutTest, UploadsQueuedAtSignOutNeverReachTheNextAccount) {
     provider->ResetUserContext();
     a = lumivale::test::SignIn(provider, first.uid, first.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(a, provider).Execute());
+    lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
     for (const auto& record : a->GetCacheDatabase()->LoadUploadJobs()) {
         const auto held = a->FindRecord(record);
         if (!held->IsEmpty() && held->IsUploadPending()) {
@@ -121,6 +123,7 @@ TEST_F(UploadSignOutTest, ABatchHandedOverBeforeASignOutWaitsInItsOwnAccount) {
     Logic::Controller controller(provider);
     const auto a = lumivale::test::SignIn(provider, first.uid, first.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(a, provider).Execute());
+    lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
     std::shared_ptr<Logic::UserContext> c;
     {
         lumivale::test::HeldWorker running;

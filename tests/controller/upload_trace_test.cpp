@@ -92,6 +92,7 @@ protected:
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
     }
 
     // The waiting uploads the account context offers now.
@@ -160,6 +161,7 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
 
         const Records offered = Offered();
         ASSERT_EQ(offered.size(), item.kept);
@@ -184,6 +186,7 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
         // Nor has a second sign-in of the same program, nor a second start.
         provider->ClearRecords();
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
         EXPECT_TRUE(FailureTexts().empty());
         Restart();
         EXPECT_TRUE(FailureTexts().empty());
@@ -460,18 +463,31 @@ TEST_F(UploadTraceTest, AWaitingUploadIsToldInTheListingByItsReservationOrItsCop
     }
 }
 
-// A waiting upload whose copies are gone (or whose file name a repair lost) is kept while the
-// service's listing cannot be read at the start, with nothing said; the next start asks again.
+// A waiting upload whose copies are gone after its reservation (or whose file name a repair lost)
+// is kept while the service's listing cannot be read at the start, with nothing said; the next
+// start asks again.
 TEST_F(UploadTraceTest, AWaitingUploadIsKeptWhileTheServiceCannotBeAsked) {
     const lumivale::test::FaultKind faults[] = {lumivale::test::FaultKind::status,
                                                 lumivale::test::FaultKind::drop_mid_body};
     for (const auto fault : faults) {
         const auto trace = LeftByAKill(photos[0]);
         ASSERT_NE(trace, nullptr);
+        // Reserved, its commit never noted: only the service can tell whether it got there.
+        Logic::NoteReserved(*context, trace, L"/someone/2026-01-01/photo/withdrawn");
         fs::remove(
             core::to_path(trace->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
-        service.fail(fault, "/getusermedia", 1);
-        Restart();
+        // The start's look-up, queued behind the sign-in, meets the fault.
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
+        context.reset();
+        provider->ClearRecords();
+        context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        {
+            lumivale::test::HeldWorker held;
+            ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+            service.fail(fault, "/getusermedia", 1);
+        }
+        lumivale::test::WaitForQueuedJobs();
         EXPECT_TRUE(FailureTexts().empty());
         EXPECT_EQ(context->GetCacheDatabase()->LoadUploadJobs().size(), 1U);
 

@@ -11,8 +11,8 @@
 
 #include "core/db/database.h"
 #include "core/text.h"
-#include "logic/store/cache_database.h"
 #include "logic/model/base_record.h"
+#include "logic/store/cache_database.h"
 #include "logic/store/record_cache.h"
 #include "tests/logic/records_database_fixture.h"
 
@@ -62,6 +62,9 @@ const char* const ExpectedSchema[] = {
     "          VARCHAR(128) UNIQUE,  user_status_id    INTEGER,  user_enabled      INTEGE"
     "R DEFAULT 1,  user_last_refresh TIMESTAMP DEFAULT CURRENT_TIMESTAMP,  FOREIGN KEY (u"
     "ser_status_id)    REFERENCES user_statuses(user_status_id))",
+    "CREATE TABLE copy_digests (  copy_guid    VARCHAR(512) PRIMARY KEY,  copy_digest  VARCHA"
+    "R(128))",
+    "CREATE INDEX copy_digests_idx_1 ON copy_digests(copy_digest)",
 };
 
 std::shared_ptr<Logic::Record> Photo(const std::wstring& owner, const std::wstring& guid,
@@ -92,7 +95,7 @@ TEST_F(CacheDatabase, NewAccountGetsTheExactSchemaSeedsAndOwner) {
     for (std::size_t i = 0; i < schema.size(); ++i) {
         EXPECT_EQ(schema[i][0], ExpectedSchema[i]) << "statement " << i + 1;
     }
-    EXPECT_EQ(Scalar("PRAGMA user_version"), "3");
+    EXPECT_EQ(Scalar("PRAGMA user_version"), "4");
     EXPECT_EQ(Scalar("PRAGMA page_size"), "4096");
     EXPECT_EQ(Scalar("PRAGMA encoding"), "UTF-8");
     EXPECT_EQ(Query("SELECT * FROM record_mime_types"), (Rows{{"1", "photo"}}));
@@ -116,6 +119,28 @@ TEST_F(CacheDatabase, SoundFileOfThisVersionIsKept) {
               (Rows{{"me@example.com", "1"}, {"friend@example.com", "2"}}));
 }
 
+// A sound file of the version before (no kept digests) keeps every row and gains the table of the
+// copies' digests, which keeps a digest by its guid.
+TEST_F(CacheDatabase, SoundFileOfTheVersionBeforeIsUpgradedInPlace) {
+    Open()->SaveUser(Logic::Friend(L"friend@example.com", 2));
+    {
+        core::db::database db(File().c_str());
+        db.execute(
+            "DROP INDEX copy_digests_idx_1; DROP TABLE copy_digests; "
+            "PRAGMA user_version=3;");
+    }
+    auto db = Open();
+    EXPECT_TRUE(db->IsValid());
+    EXPECT_EQ(Scalar("PRAGMA user_version"), "4");
+    EXPECT_EQ(Query("SELECT user_uid, user_status_id FROM users ORDER BY user_id"),
+              (Rows{{"me@example.com", "1"}, {"friend@example.com", "2"}}));
+    EXPECT_EQ(db->CopyDigest(L"/a/photo/1"), L"");
+    EXPECT_FALSE(db->HasCopyDigest(L"d1"));
+    EXPECT_TRUE(db->KeepCopyDigest(L"/a/photo/1", L"d1"));
+    EXPECT_EQ(Open()->CopyDigest(L"/a/photo/1"), L"d1");
+    EXPECT_TRUE(db->HasCopyDigest(L"d1"));
+}
+
 struct Damage {
     const char* name;
     void (*apply)(const std::filesystem::path& file);
@@ -130,7 +155,7 @@ void SetVersion(const std::filesystem::path& file, int version) {
 TEST_F(CacheDatabase, DamagedOrForeignFileIsRebuilt) {
     const Damage cases[] = {
         {"version 2", [](const std::filesystem::path& f) { SetVersion(f, 2); }, nullptr},
-        {"version 4", [](const std::filesystem::path& f) { SetVersion(f, 4); }, nullptr},
+        {"version 5", [](const std::filesystem::path& f) { SetVersion(f, 5); }, nullptr},
         {"garbage",
          [](const std::filesystem::path& f) {
              std::ofstream out(f, std::ios::binary | std::ios::trunc);
@@ -167,7 +192,7 @@ TEST_F(CacheDatabase, DamagedOrForeignFileIsRebuilt) {
         lumivale_test::LogCapture log;
         auto db = Open();
         EXPECT_TRUE(db->IsValid());
-        EXPECT_EQ(Scalar("PRAGMA user_version"), "3");
+        EXPECT_EQ(Scalar("PRAGMA user_version"), "4");
         EXPECT_EQ(Query("SELECT user_id, user_uid FROM users"), (Rows{{"1", "me@example.com"}}));
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"),
                   std::to_string(std::size(ExpectedSchema)));
@@ -391,7 +416,8 @@ TEST_F(CacheDatabase, FailedOperationStoresNothingAndReportsIt) {
     second->SetAttribute(L"fresh", L"2");  // its name id is found inside the failing transaction
     lumivale_test::LogCapture log;
     EXPECT_FALSE(db->SaveRecords({first, second}));
-    EXPECT_TRUE(log.HasLine(2, L"CacheDB '" + core::from_path(File()) + L"': no such table: upload_jobs"))
+    EXPECT_TRUE(
+        log.HasLine(2, L"CacheDB '" + core::from_path(File()) + L"': no such table: upload_jobs"))
         << core::wide_to_utf8(log.Text());
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records"), "0");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM record_attribute_names"), "0");

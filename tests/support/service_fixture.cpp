@@ -100,6 +100,10 @@ std::vector<RecordedRequest> Service::requests_to(const std::string& path_suffix
     return found;
 }
 
+std::size_t Service::copy_downloads() const {
+    return service_->copy_downloads();
+}
+
 std::size_t Service::request_count() const {
     return service_->request_count();
 }

@@ -97,6 +97,8 @@ public:
     std::vector<RecordedRequest> requests() const;
     // How many requests are recorded so far (cheap enough to poll).
     std::size_t request_count() const;
+    // How many scaled copies ("original" files) were downloaded from storage so far.
+    std::size_t copy_downloads() const;
     // Requests being handled right now (held ones too): 0 once every request was carried out.
     std::size_t in_flight() const;
     // Requests whose path ends with the suffix ("/getcontacts", "/manifest.xml").

@@ -17,6 +17,7 @@
 #include "interop/ops/media_listing.h"
 #include "interop/ops/media_upload.h"
 #include "interop/values/media_manager.h"
+#include "logic/account/context/user_context.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_lookup.h"
 #include "logic/model/base_record.h"
@@ -136,12 +137,18 @@ bool ConfirmFinished(Session& session, const std::wstring& guid, const std::wstr
 }
 
 // The photo of the file in the service's listing: by the guid reserved for it, else by its name,
-// with its title or untitled, and its copy. Empty when it is not listed.
-std::wstring Listed(Session& session, const Logic::ListedKey& key) {
+// with its title or untitled, and its copy. Empty when it is not listed. A copy that could not be
+// downloaded to be compared, and a look-up that gave up, send nothing: the digests compared are
+// kept in the account's store, so the same command run again goes on from there.
+std::wstring Listed(Logic::LookupPass& pass, const Logic::ListedKey& key) {
+    Logic::LookupResult found;
     try {
-        const auto listed =
-            Logic::FindListed(session.token(), session.uid(), session.cache_folder(), key);
-        return listed ? listed->GetGuid() : std::wstring();
+        found = pass.Find(key);
+    } catch (const Logic::CopyDownloadError& e) {
+        throw core::core_exception(
+            "The trace of an earlier run of this upload may be incomplete, and a copy on the "
+            "service could not be downloaded to compare it with this photo: " +
+            std::string(e.what()) + " Nothing was sent." + RunAgain);
     } catch (const core::core_exception& e) {
         if (IsRefusedCredential(e)) {
             throw;
@@ -151,6 +158,14 @@ std::wstring Listed(Session& session, const Logic::ListedKey& key) {
             "listing could not be read (" +
             Bare(e.what()) + "). Nothing was sent." + RunAgain);
     }
+    if (found.GaveUp) {
+        throw core::core_exception(
+            Printable(key.Name) +
+            " may already be on the service: it could not yet be told apart from every photo "
+            "of its name there. Nothing was sent. Run the same command again to compare it with "
+            "the others.");
+    }
+    return found.Listed ? found.Listed->GetGuid() : std::wstring();
 }
 
 // A repair of the damaged store (now, or lately by another program) may have lost this upload's
@@ -160,8 +175,9 @@ std::wstring Listed(Session& session, const Logic::ListedKey& key) {
 // to add a photo again. A kept trace is this photo's only when its copy is this one: another
 // picture of the same name and title is not. Its guid when listed, with its title now; the damaged
 // traces that are this upload's go either way (sent now or found).
-std::wstring ListedAfterRepair(Session& session, UploadTrace& trace, const std::wstring& name,
-                               const std::wstring& title, const std::wstring& copy) {
+std::wstring ListedAfterRepair(Session& session, Logic::LookupPass& pass, UploadTrace& trace,
+                               const std::wstring& name, const std::wstring& title,
+                               const std::wstring& copy) {
     const auto lost = trace.TakeLost();
     const std::wstring digest = Logic::FileDigest(core::to_path(copy));
     std::vector<std::shared_ptr<Logic::Record>> mine;
@@ -180,7 +196,7 @@ std::wstring ListedAfterRepair(Session& session, UploadTrace& trace, const std::
                 key.Reserved = Logic::ReservedGuid(*record);
             }
         }
-        found = Listed(session, key);
+        found = Listed(pass, key);
         if (!found.empty() && !ConfirmFinished(session, found, title, Printable(name))) {
             found.clear();  // deleted since it was listed: sent anew
         }
@@ -268,6 +284,12 @@ public:
             CheckCommit(e);
         }
         Logic::NoteCommitted(&trace_.context(), pending_);
+        // The copy sent is that photo's on the service: the same picture sent again is found by
+        // it without a download.
+        if (const auto database = trace_.context().GetCacheDatabase()) {
+            database->KeepCopyDigest(media_->GetGuid(),
+                                     pending_->GetAttribute(Logic::DigestAttribute));
+        }
     }
 
     // Gives the photo on the service its title. A title the service refused takes the photo
@@ -407,6 +429,9 @@ void RunUpload(Session& session, const Arguments& args) {
     const std::shared_ptr<Media>& media = made.Media;
 
     UploadTrace trace(session.uid());
+    // The run's look-ups: one listing, each copy on the service compared once for the account.
+    Logic::LookupPass pass(session.token(), session.uid(), session.cache_folder(),
+                           trace.context().GetCacheDatabase());
     for (const auto& gone : trace.GoneSources()) {
         std::cerr << Printable(Logic::KeptSourceGoneText(gone)) << "\n";
     }
@@ -421,8 +446,8 @@ void RunUpload(Session& session, const Arguments& args) {
                 return;
             }
             trace.ForgetSource(finished);  // deleted from the service since: sent anew
-        } else if (const std::wstring listed =
-                       ListedAfterRepair(session, trace, media->GetLid(), title, SentCopy(*media));
+        } else if (const std::wstring listed = ListedAfterRepair(
+                       session, pass, trace, media->GetLid(), title, SentCopy(*media));
                    !listed.empty()) {
             session.out() << "Uploaded " << Printable(media->GetLid()) << " as "
                           << Printable(listed) << std::endl;
@@ -445,8 +470,8 @@ void RunUpload(Session& session, const Arguments& args) {
         pending->GetAttribute(Logic::RepairedAttribute) == L"true") {
         // A repair may have lost the reserved guid: only the listing tells.
         if (const std::wstring listed =
-                Listed(session, {L"", media->GetLid(), title, SentCopy(*media),
-                                 pending->GetAttribute(Logic::DigestAttribute)});
+                Listed(pass, {L"", media->GetLid(), title, SentCopy(*media),
+                              pending->GetAttribute(Logic::DigestAttribute)});
             !listed.empty()) {
             Logic::NoteReserved(trace.context(), pending, listed);
         }

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
         int received = 0;
         sigwait(&signals, &received);
         service.stop();
+        std::cout << "Copies downloaded: " << service.copy_downloads() << std::endl;
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "lumivale-service: " << error.what() << "\n";

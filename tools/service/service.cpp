@@ -96,6 +96,7 @@ struct Service::Impl {
 
     std::atomic<std::int64_t> latency_ms{0};
     std::atomic<std::size_t> handling{0};  // requests in route() right now
+    std::atomic<std::size_t> copies_downloaded{0};
 
     mutable std::mutex record_mutex;
     std::vector<RecordedRequest> recorded;
@@ -390,6 +391,7 @@ void Service::Impl::serve_storage(const httplib::Request& req, httplib::Response
         return;
     }
     std::string body;
+    bool id_kind_original = false;
     const int status = store.with([&](State& state) {
         const auto ticket = state.tickets.find(id);
         if (ticket == state.tickets.end() || ticket->second.upload != upload) {
@@ -408,10 +410,14 @@ void Service::Impl::serve_storage(const httplib::Request& req, httplib::Response
             return 404;
         }
         body = file->second;
+        id_kind_original = ticket->second.kind == "original";
         return 200;
     });
     res.status = status;
     if (status == 200 && !upload) {
+        if (id_kind_original) {
+            ++copies_downloaded;
+        }
         res.set_content(body, "image/jpeg");
     } else if (status != 200) {
         res.set_content("storage refused the request", "text/plain");
@@ -534,6 +540,10 @@ std::size_t Service::in_flight() const {
 std::size_t Service::request_count() const {
     std::lock_guard lock(impl_->record_mutex);
     return impl_->recorded.size();
+}
+
+std::size_t Service::copy_downloads() const {
+    return impl_->copies_downloaded.load();
 }
 
 void Service::clear_requests() {

@@ -69,6 +69,8 @@ public:
     // request was carried out and answered or refused.
     std::size_t in_flight() const;
     void clear_requests();
+    // How many scaled copies ("original" files) were downloaded from storage so far.
+    std::size_t copy_downloads() const;
 
     void add_fault(Fault fault);
     void clear_faults();

@@ -29,7 +29,9 @@
 namespace Logic {
 
 class IRecordCacheProvider;
+class LookupPass;
 class RecordStreamFilter;
+enum class WaitingUpload;
 class RecordWriter;
 
 class UserContext : public IEventObserver {
@@ -152,7 +154,20 @@ public:
     // pending record (noted as committed, so it is never sent twice) instead of showing it twice.
     // When the store is held by another program past the wait, nothing of it is dropped: the
     // user is told (RecordPutFailed without a file name, and GetStoreBusyNote).
+    // Those whose trace cannot tell whether their photo reached the service (NeedsLookup, a
+    // finished record of the reservation, a repair that lost their name or copies) are not
+    // offered yet: they are looked up on the service after the sign-in, one at a time, by jobs
+    // queued behind it (UploadLookupIOReq; inline without a provider), in one pass of look-ups.
     void RestoreUploadJobs();
+    // Looks up the next of those: found, its photo is finished there; not listed, it is offered
+    // (or, without its name or copies, dropped with a message); where the look-up gave up, the
+    // user is told the photo may be on the service already and it is offered (or dropped) with
+    // its look-up done; where the service could not be asked, it is offered as before. The last
+    // one tells the messages of them all at once. True while more of them wait.
+    bool FinishNextUnsureUpload();
+    // The pass of look-ups that the uploads of waiting photos queued together share: the one a
+    // queued upload still holds, else a new one.
+    std::shared_ptr<LookupPass> SharedLookupPass();
     // What the user is told when the last restore found the store held by another program;
     // empty otherwise.
     std::wstring GetStoreBusyNote() const;
@@ -241,6 +256,10 @@ private:
     // record saved, the trace and its files dropped) when the store takes it. True when the trace
     // is one of them, recorded or not, so that it is not offered again.
     bool RecordUnrecorded(const std::shared_ptr<Record>& trace);
+    // One message names the dropped waiting uploads (each a name and its sentence).
+    void TellDropped(const std::vector<std::pair<std::wstring, std::wstring>>& dropped) const;
+    // Starts the look-ups of the uncertain waiting uploads RestoreUploadJobs left.
+    void LookUpUnsureUploads();
 
     std::weak_ptr<IRecordCacheProvider> Provider;
     bool IsActive = false;
@@ -265,6 +284,14 @@ private:
     // Finished uploads the store could not record, by the guid of the trace left there.
     std::map<std::wstring, std::shared_ptr<Record>> Unrecorded;
     std::wstring StoreBusyNote;
+    // The waiting uploads left to a look-up on the service, with what the store told of each;
+    // the messages of those looked up so far; whether this program tells them; the start's pass.
+    std::vector<std::pair<std::shared_ptr<Record>, WaitingUpload>> Unsure;
+    std::vector<std::pair<std::wstring, std::wstring>> UnsureTold;
+    bool UnsureTells = false;
+    bool UnsureAnswered = true;  // no look-up of this start failed so far
+    std::shared_ptr<LookupPass> StartPass;
+    std::weak_ptr<LookupPass> UploadPass;
     std::unique_ptr<RecordWriter> Writer;
     mutable std::recursive_mutex StateLock;
 };

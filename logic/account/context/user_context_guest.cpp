@@ -2,7 +2,6 @@
 // registered from it.
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -84,19 +83,9 @@ void UserContext::RestoreUploadJobs() {
             StoreBusyNote = text;
         }
         RecordList waiting;
-        // The service's listing, read once when needed; once the service could not be asked,
-        // it is not asked again in this start.
-        std::optional<ListedPhotos> listed;
-        bool unanswered = false;
-        std::wstring onService;  // the id of the photo found there
-        const auto finish = [&](const Record& record) {
-            onService.clear();
-            const ListedUpload found = unanswered
-                                           ? ListedUpload::Unknown
-                                           : FinishOnService(*this, record, &listed, &onService);
-            unanswered = found == ListedUpload::Unknown;
-            return found;
-        };
+        // Those whose trace cannot tell whether they reached the service wait for a look-up
+        // there, after the sign-in (FinishNextUnsureUpload); the others are told here.
+        std::vector<std::pair<std::shared_ptr<Record>, WaitingUpload>> unsure;
         for (const auto& record : stored) {
             record->SetFolder(GetStorageFolder());
             if (cancelled.count(record->GetGuid()) != 0) {
@@ -105,74 +94,43 @@ void UserContext::RestoreUploadJobs() {
             if (RecordUnrecorded(record)) {
                 continue;  // finished: shown by its finished record
             }
-            // A kill, a full disk or a held store may have cut its upload short after the
-            // service took the photo: one the service holds is finished there (titled) and not
-            // offered again; the listing shows it.
-            const auto offer = [&] {
-                if (finish(*record) == ListedUpload::OnService) {
-                    core::log::write(2, L"A waiting upload is on the service already: " +
+            WaitingUpload state = CheckWaitingUpload(*this, *record);
+            if (state == WaitingUpload::CopiesMissing) {
+                // Killed while its copies were being made, or sent and its copies gone while
+                // the store was held: they are made again from its photo.
+                const RemadeCopies remade = RemakeUploadCopies(*record);
+                if (remade == RemadeCopies::Failed) {
+                    continue;  // its photo is there but unread now: tried again at the next start
+                }
+                if (remade == RemadeCopies::Made) {
+                    core::log::write(2, L"The copies of a waiting upload were made again: " +
                                             OriginalFileName(*record));
-                    RecordFinishedElsewhere(*this, record, onService);
-                    return;
+                    state = WaitingUpload::Offer;
                 }
-                waiting.push_back(record);
-            };
-            const WaitingUpload state = CheckWaitingUpload(*this, *record);
-            switch (state) {
-                case WaitingUpload::Offer:
-                    offer();
-                    break;
-                case WaitingUpload::Finished:
-                    // Killed after its finished record was saved: that record shows the photo,
-                    // which gets the title its upload may not have sent.
-                    if (finish(*record) == ListedUpload::Unknown) {
-                        break;  // asked again at the next start
-                    }
-                    core::log::write(
-                        2, L"A waiting upload was finished already: " + OriginalFileName(*record));
-                    RecordFinishedElsewhere(*this, record, ReservedGuid(*record));
-                    break;
-                case WaitingUpload::CopiesMissing: {
-                    // Killed while its copies were being made, or sent and its copies gone while
-                    // the store was held: they are made again from its photo, and it is offered
-                    // unless the service holds it.
-                    const RemadeCopies remade = RemakeUploadCopies(*record);
-                    if (remade == RemadeCopies::Made) {
-                        core::log::write(2, L"The copies of a waiting upload were made again: " +
-                                                OriginalFileName(*record));
-                        offer();
-                        break;
-                    }
-                    if (remade == RemadeCopies::Failed) {
-                        break;  // its photo is there but unread now: tried again at the next start
-                    }
-                    [[fallthrough]];
-                }
-                case WaitingUpload::DetailsLost:
-                    // Its trace cannot say whether it reached the service: the listing can.
-                    switch (finish(*record)) {
-                        case ListedUpload::OnService:
-                            // The listing read later in the sign-in shows the photo.
-                            RecordFinishedElsewhere(*this, record, onService);
-                            break;
-                        case ListedUpload::Unknown:
-                            break;  // asked again at the next start
-                        case ListedUpload::NotListed:
-                            core::log::write(1, L"A waiting upload lost its files: " +
-                                                    OriginalFileName(*record));
-                            if (!tells) {
-                                break;  // dropped and told by a program that can tell
-                            }
-                            DropUploadJournal(*this, record);
-                            dropped.emplace_back(
-                                OriginalFileName(*record),
-                                state == WaitingUpload::DetailsLost
-                                    ? NamelessUploadText(record->GetDescription())
-                                    : MissingCopiesText(OriginalFileName(*record)));
-                            break;
-                    }
-                    break;
             }
+            // One with a reservation is finished there once the listing shows it (a commit
+            // noted needs no more); one without, only where NeedsLookup says it may be there.
+            if (state == WaitingUpload::Finished || state == WaitingUpload::DetailsLost ||
+                !ReservedGuid(*record).empty() || NeedsLookup(*this, *record)) {
+                unsure.emplace_back(record, state);
+            } else if (state == WaitingUpload::Offer) {
+                waiting.push_back(record);  // it never reserved an id: not on the service
+            } else if (tells) {
+                // Its copies gone before it reserved an id: it never reached the service.
+                core::log::write(1,
+                                 L"A waiting upload lost its files: " + OriginalFileName(*record));
+                DropUploadJournal(*this, record);
+                dropped.emplace_back(OriginalFileName(*record),
+                                     MissingCopiesText(OriginalFileName(*record)));
+            }
+        }
+        {
+            std::lock_guard<std::recursive_mutex> guard(StateLock);
+            Unsure = std::move(unsure);
+            UnsureTold.clear();
+            UnsureTells = tells;
+            UnsureAnswered = true;
+            StartPass.reset();
         }
         {
             std::lock_guard<std::recursive_mutex> guard(StateLock);
@@ -186,15 +144,8 @@ void UserContext::RestoreUploadJobs() {
         if (GetImportGuestUploads()) {
             ImportGuestUploads();
         }
-        // One message names them all: a later one would take an earlier one's place.
-        if (const auto provider = LockProvider(); provider && !dropped.empty()) {
-            std::wstring text;
-            for (const auto& [name, said] : dropped) {
-                text += (text.empty() ? L"" : L"\n") + said;
-            }
-            provider->Fire(
-                Event::RecordPutFailed(dropped.size() == 1 ? dropped[0].first : L"", text));
-        }
+        TellDropped(dropped);
+        LookUpUnsureUploads();
     } catch (const std::exception& e) {
         core::log::write(
             1, L"Unexpected error while restoring the cache:" + core::utf8_to_wide(e.what()));

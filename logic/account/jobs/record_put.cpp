@@ -47,11 +47,21 @@ std::wstring ErrorText(const std::shared_ptr<Interop::MessageError>& error,
 
 }  // namespace
 
+namespace {
+
+std::shared_ptr<LookupPass> SharedPass(const std::shared_ptr<IRecordCacheProvider>& provider) {
+    const auto context = provider ? provider->GetUserContext() : nullptr;
+    return context && !context->IsGuest() ? context->SharedLookupPass() : nullptr;
+}
+
+}  // namespace
+
 RecordPutIOReq::RecordPutIOReq(std::wstring file, std::wstring description,
                                const std::shared_ptr<IRecordCacheProvider>& provider)
     : IONetCmdReq(provider, JobKind::RecordPut),
       File(std::move(file)),
-      Description(std::move(description)) {}
+      Description(std::move(description)),
+      Pass(SharedPass(provider)) {}
 
 RecordPutIOReq::RecordPutIOReq(std::wstring file, std::wstring description,
                                std::shared_ptr<UploadBatch> batch,
@@ -68,7 +78,9 @@ void RecordPutIOReq::DropBatchTrace(UserContext& context) const {
 
 RecordPutIOReq::RecordPutIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
                                std::shared_ptr<Record> pending)
-    : IONetCmdReq(provider, JobKind::RecordPut), PendingRecord(std::move(pending)) {}
+    : IONetCmdReq(provider, JobKind::RecordPut),
+      PendingRecord(std::move(pending)),
+      Pass(SharedPass(provider)) {}
 
 RecordPutIOReq::~RecordPutIOReq() = default;
 
@@ -207,7 +219,17 @@ void RecordPutIOReq::RetireEarlierReservation(UserContext& context,
 }
 
 std::shared_ptr<Record> RecordPutIOReq::AdoptListed(UserContext& context) {
-    const auto listed = FindOnService(context, *PendingRecord);
+    const LookupResult found = FindOnService(context, *PendingRecord, Pass.get());
+    const auto& listed = found.Listed;
+    if (found.GaveUp) {
+        // It may be on the service: the user was told so, and the next upload sends it again.
+        PendingRecord->SetAttribute(UnsureAttribute, L"true");
+        if (const auto database = context.GetCacheDatabase()) {
+            database->SaveRecords({PendingRecord});
+        }
+        throw core::invalid_operation_exception(
+            core::wide_to_utf8(MaybeOnServiceText(OriginalFileName(*PendingRecord))));
+    }
     if (!listed) {
         return nullptr;
     }
@@ -333,14 +355,14 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
                 }
             }
             const auto& pending = PendingRecord ? PendingRecord : Journal;
-            if (PendingRecord && !IsKnownCommitted(*PendingRecord)) {
+            if (PendingRecord && NeedsLookup(*context, *PendingRecord)) {
                 if (const auto shown = AdoptListed(*context)) {
                     provider.Fire(Event::RecordPutSucceeded(File, shown));
                     return true;
                 }
             } else if (!PendingRecord && ReservedGuid(*Journal).empty()) {
                 // After a repair that lost uploads, the photo may be on the service already.
-                AdoptAfterRepair(*context, Journal);
+                AdoptAfterRepair(*context, Journal, Pass.get());
             }
             if (IsKnownCommitted(*pending) && !ServiceHas(ReservedGuid(*pending))) {
                 // Marked committed, but the service does not have it: it is sent again.
@@ -362,6 +384,9 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
                 Upload(media, pending);
                 if (pending) {
                     NoteCommitted(context.get(), pending);
+                    if (Pass) {
+                        Pass->NoteSent(media, pending->GetAttribute(DigestAttribute));
+                    }
                 }
             }
         }

@@ -23,6 +23,7 @@
 
 namespace Logic {
 
+class LookupPass;
 class Record;
 class UploadBatch;
 class UploadCopies;
@@ -56,6 +57,8 @@ public:
     std::wstring Description;
     std::shared_ptr<Record> PendingRecord;
     std::shared_ptr<UploadBatch> Batch;
+    // The pass of look-ups the uploads queued together share (UserContext::SharedLookupPass).
+    std::shared_ptr<LookupPass> Pass;
 
     static constexpr wchar_t RetryLaterText[] =
         L"Oops, we've encountered problems uploading your photos to Lumivale. Please try again "
@@ -88,11 +91,13 @@ private:
     // whose commit the service may still carry out) before a new one is made, so the service
     // never holds the photo twice. Throws when the service could not say it is gone.
     void RetireEarlierReservation(UserContext& context, const std::shared_ptr<Record>& pending);
-    // A waiting photo whose trace cannot say whether it reached the service is looked up in the
-    // service's listing first. Found there with its copies, it is marked committed under the
-    // listed guid (a listed record of that guid gives way to it), so only its title is sent;
-    // without its copies, the listed photo gets the title and takes its place, and is returned
-    // (the upload is done). Throws when the listing cannot be read.
+    // A waiting photo whose trace cannot say whether it reached the service (NeedsLookup) is
+    // looked up in the service's listing first, in the shared pass. Where the look-up gives up,
+    // the upload ends with MaybeOnServiceText and the photo stays waiting, marked so that the
+    // user's next upload of it sends it again. Found there with its copies, it is marked committed
+    // under the listed guid (a listed record of that guid gives way to it), so only its title is
+    // sent; without its copies, the listed photo gets the title and takes its place, and is
+    // returned (the upload is done). Throws when the listing cannot be read.
     std::shared_ptr<Record> AdoptListed(UserContext& context);
     // Takes the waiting photo out of the account and the store, with its files.
     void DropWaiting(UserContext& context);

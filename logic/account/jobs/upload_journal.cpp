@@ -250,6 +250,20 @@ std::wstring NamelessUploadText(const std::wstring& title) {
            L"Please add the photo again.";
 }
 
+std::wstring MaybeOnServiceText(const std::wstring& name) {
+    return L"The photo " + name +
+           L" may already be on Lumivale: it could not be told apart from the photos of its "
+           L"name there. To send it again, choose Upload Photos Now; to leave it, cancel its "
+           L"upload.";
+}
+
+std::wstring MaybeOnServiceLostText(const std::wstring& name) {
+    return L"The photo " + name +
+           L" may already be on Lumivale: it could not be told apart from the photos of its "
+           L"name there, and its waiting upload lost its copy on this computer. To send it "
+           L"again, add the photo again; otherwise leave it.";
+}
+
 std::wstring StoreBusyText(const std::wstring& holders) {
     return L"The photo store is busy in another program" +
            (holders.empty() ? std::wstring() : L" (" + holders + L")") +
@@ -260,7 +274,7 @@ std::wstring StoreBusyText(const std::wstring& holders) {
 bool IsUploadTraceAttribute(const std::wstring& name) {
     return name == ReservedAttribute || name == CommittedAttribute || name == SourceAttribute ||
            name == WaitingAttribute || name == RepairedAttribute ||
-           name == FinishedTraceAttribute || name == DigestAttribute;
+           name == FinishedTraceAttribute || name == DigestAttribute || name == UnsureAttribute;
 }
 
 std::wstring ReservedGuid(const Record& record) {
@@ -273,10 +287,9 @@ bool IsKnownCommitted(const Record& record) {
 
 namespace {
 
-void Save(UserContext& context, const std::shared_ptr<Record>& record) {
-    if (const auto database = context.GetCacheDatabase()) {
-        database->SaveRecords({record});
-    }
+bool Save(UserContext& context, const std::shared_ptr<Record>& record) {
+    const auto database = context.GetCacheDatabase();
+    return database && database->SaveRecords({record});
 }
 
 }  // namespace
@@ -296,7 +309,13 @@ void NoteReserved(UserContext& context, const std::shared_ptr<Record>& record,
     NoteCopyDigest(*record);
     record->SetAttribute(ReservedAttribute, guid);
     record->SetAttribute(CommittedAttribute, L"false");
-    Save(context, record);
+    if (!Save(context, record)) {
+        // The store cannot tell this upload's outcome now: the next start looks its waiting
+        // uploads up on the service.
+        if (const auto database = context.GetCacheDatabase()) {
+            database->NoteUnnotedUpload();
+        }
+    }
 }
 
 void NoteCommitted(UserContext* context, const std::shared_ptr<Record>& record) {
@@ -350,7 +369,7 @@ void RecordFinishedElsewhere(UserContext& context, const std::shared_ptr<Record>
     trace->SetGuid(guid);
     trace->SetUploadPending(false);
     for (const wchar_t* name : {ReservedAttribute, CommittedAttribute, WaitingAttribute,
-                                RepairedAttribute, DigestAttribute}) {
+                                RepairedAttribute, DigestAttribute, UnsureAttribute}) {
         trace->SetAttribute(name, std::wstring());
     }
     database->SaveRecords({trace});

@@ -85,6 +85,12 @@ std::wstring KeptSourceGoneText(const std::wstring& source);
 std::wstring LostUploadText(const std::wstring& name);
 // A waiting upload whose file name a repair lost, by its title.
 std::wstring NamelessUploadText(const std::wstring& title);
+// A waiting upload whose look-up on the service gave up (the photos of its name there were not
+// all compared): its photo may be there already. Offered: the user sends it again with "Upload
+// Photos Now" or leaves it by cancelling it; its name or copies lost: the user adds it again or
+// leaves it.
+std::wstring MaybeOnServiceText(const std::wstring& name);
+std::wstring MaybeOnServiceLostText(const std::wstring& name);
 // The store was held by another program (`holders` names them, when known), so its waiting
 // uploads could not be read at the sign-in: they are kept for the next one.
 std::wstring StoreBusyText(const std::wstring& holders);
@@ -133,6 +139,9 @@ inline constexpr wchar_t RepairedAttribute[] = L"upload.repaired";
 // The SHA-256 digest of the scaled copy the upload sends (FileDigest): its photo on the service
 // is the one whose copy has this digest. Traces of older versions have none.
 inline constexpr wchar_t DigestAttribute[] = L"upload.digest";
+// "true" on a trace whose look-up gave up and whose user was told so: its next upload sends it
+// again without a look-up.
+inline constexpr wchar_t UnsureAttribute[] = L"upload.unsure";
 // On a finished photo: the guid of the trace it was uploaded from, so that a batch kept beside the
 // store that still names that trace does not bring the photo back as a waiting upload.
 inline constexpr wchar_t FinishedTraceAttribute[] = L"upload.trace";

@@ -1,5 +1,6 @@
 #include "logic/account/jobs/upload_lookup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -27,18 +28,25 @@ namespace Logic {
 
 namespace {
 
-// The most photos of one name whose copies are fetched to be compared with an upload's.
-constexpr std::size_t MostCompared = 8;
-
 std::wstring ListedName(const Interop::Media& media) {
     const auto& attributes = media.GetAttributes();
     const auto original = attributes.find(OriginalNameAttribute);
     return original != attributes.end() ? original->second : media.GetLid();
 }
 
+// The day a service id names ("/<owner>/<yyyy-mm-dd>/photo/<id>"); empty for ids without one.
+std::wstring DayOf(const std::wstring& guid) {
+    const auto kind = guid.rfind(L"/photo/");
+    if (kind == std::wstring::npos || kind == 0) {
+        return {};
+    }
+    const auto day = guid.rfind(L'/', kind - 1);
+    return day == std::wstring::npos ? std::wstring() : guid.substr(day + 1, kind - day - 1);
+}
+
 // The digest of the listed photo's scaled copy on the service, fetched into a held folder of its
 // own (a kill leaves it to the next start's clean-up of upload folders); empty when the service
-// holds no copy of it.
+// holds no copy of it. A download that fails throws CopyDownloadError naming it.
 std::wstring ServiceCopyDigest(const std::wstring& token, const Interop::Media& listed,
                                const HeldTempFolder& scratch) {
     const std::filesystem::path fetched =
@@ -59,7 +67,23 @@ std::wstring ServiceCopyDigest(const std::wstring& token, const Interop::Media& 
     if (probe->GetError() || ticket->GetRemoteURL().empty()) {
         return {};
     }
-    Interop::DownloadMediaRequest({probe}).Invoke();
+    try {
+        Interop::DownloadMediaRequest({probe}).Invoke();
+    } catch (const core::http_exception& e) {
+        if (e.status() == 404) {
+            return {};  // the service holds no copy of it
+        }
+        throw CopyDownloadError(
+            "The copy of the photo " + core::wide_to_utf8(listed.GetGuid()) +
+                " on the service could not be downloaded to be compared (" +
+                (e.status() != 0 ? "status " + std::to_string(e.status()) : "no answer") + ").",
+            e.status());
+    } catch (const core::network_exception& e) {
+        throw CopyDownloadError("The copy of the photo " + core::wide_to_utf8(listed.GetGuid()) +
+                                    " on the service could not be downloaded to be compared (" +
+                                    e.what() + ").",
+                                0);
+    }
     return FileDigest(fetched);
 }
 
@@ -75,60 +99,158 @@ ListedPhotos ListAccountPhotos(const std::wstring& token, const std::wstring& ui
     return reply->GetAllMedia();
 }
 
-std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std::wstring& uid,
-                                           const std::wstring& folder, const ListedKey& key,
-                                           const ListedPhotos* given) {
-    const ListedPhotos listed = given ? *given : ListAccountPhotos(token, uid, folder);
+LookupPass::LookupPass(std::wstring token, std::wstring uid, std::wstring folder,
+                       std::shared_ptr<CacheDB> database, std::size_t mostFetched)
+    : AccessToken(std::move(token)),
+      Uid(std::move(uid)),
+      Folder(std::move(folder)),
+      Database(std::move(database)),
+      MostFetched(mostFetched) {}
+
+LookupPass::~LookupPass() = default;
+
+std::size_t LookupPass::Fetched() const {
+    std::lock_guard<std::mutex> guard(Lock);
+    return FetchedCopies;
+}
+
+const ListedPhotos& LookupPass::Listing() {
+    if (!Listed) {
+        Listed = ListAccountPhotos(AccessToken, Uid, Folder);
+    }
+    return *Listed;
+}
+
+std::wstring LookupPass::DigestOf(const Interop::Media& media,
+                                  std::unique_ptr<HeldTempFolder>& scratch, bool& fetched) {
+    fetched = true;
+    const std::wstring& guid = media.GetGuid();
+    if (const auto known = Digests.find(guid); known != Digests.end()) {
+        return known->second;
+    }
+    if (Database) {
+        if (std::wstring kept = Database->CopyDigest(guid); !kept.empty()) {
+            Digests[guid] = kept;
+            return kept;
+        }
+    }
+    if (FetchedCopies >= MostFetched) {
+        fetched = false;
+        return {};
+    }
+    ++FetchedCopies;
+    if (!scratch) {
+        scratch = std::make_unique<HeldTempFolder>(UploadFolderPrefix);
+    }
+    std::wstring digest = ServiceCopyDigest(AccessToken, media, *scratch);
+    Digests[guid] = digest;
+    if (Database && !digest.empty()) {
+        Database->KeepCopyDigest(guid, digest);
+    }
+    return digest;
+}
+
+void LookupPass::NoteSent(const std::shared_ptr<Interop::Media>& media,
+                          const std::wstring& digest) {
+    std::lock_guard<std::mutex> guard(Lock);
+    if (!media || media->GetGuid().empty()) {
+        return;
+    }
+    if (!digest.empty()) {
+        Digests[media->GetGuid()] = digest;
+        if (Database) {
+            Database->KeepCopyDigest(media->GetGuid(), digest);
+        }
+    }
+    Titles[media->GetGuid()] = media->GetDescription();
+    if (Listed) {
+        auto listed = std::make_shared<Interop::Media>(media->GetMimeType());
+        listed->SetGuid(media->GetGuid());
+        listed->SetLid(media->GetLid());
+        listed->SetAttribute(OriginalNameAttribute, media->GetLid());
+        Listed->push_back(std::move(listed));
+    }
+}
+
+LookupResult LookupPass::Find(const ListedKey& key) {
+    std::lock_guard<std::mutex> guard(Lock);
+    const ListedPhotos& listed = Listing();
     if (!key.Reserved.empty()) {
         for (const auto& media : listed) {
             if (media->GetGuid() == key.Reserved) {
-                return media;
+                return {media, false};
             }
         }
     }
     // A photo of the name is this upload's only by its copy: the listing holds no titles, so
     // those of the photos of the name are asked for, and only the copies of the photos with the
-    // upload's title or none are fetched.
+    // upload's title or none are compared, newest first.
+    Interop::MediaRequest::Collection named;
+    for (auto media = listed.rbegin(); media != listed.rend(); ++media) {
+        if (key.Name.empty() || ListedName(**media) == key.Name) {
+            named.push_back(*media);
+        }
+    }
+    if (named.empty()) {
+        return {};
+    }
     const std::wstring& digest = key.Digest;
     const std::wstring kept =
         key.Copy.empty() ? std::wstring() : FileDigest(core::to_path(key.Copy));
     if (digest.empty() && kept.empty()) {
-        return nullptr;
+        // Photos of its name are listed, and nothing tells whether one of them is this upload's.
+        core::log::write(2, L"A waiting upload of " + key.Name +
+                                L" keeps no copy to compare with the photos of its name.");
+        return {nullptr, true};
     }
-    Interop::MediaRequest::Collection named;
-    for (const auto& media : listed) {
-        if (key.Name.empty() || ListedName(*media) == key.Name) {
-            named.push_back(media);
+    if (const std::wstring day = DayOf(key.Reserved); !day.empty()) {
+        std::stable_partition(named.begin(), named.end(),
+                              [&](const auto& media) { return DayOf(media->GetGuid()) == day; });
+    }
+    Interop::MediaRequest::Collection untold;
+    for (const auto& media : named) {
+        if (Titles.count(media->GetGuid()) == 0) {
+            untold.push_back(media);
         }
     }
-    if (named.empty()) {
-        return nullptr;
+    if (!untold.empty()) {
+        Interop::GetDescriptionRequest(AccessToken, untold).Invoke();
+        for (const auto& media : untold) {
+            if (!media->GetError()) {
+                Titles[media->GetGuid()] = media->GetDescription();
+            }
+        }
     }
-    Interop::GetDescriptionRequest(token, named).Invoke();
-    std::optional<HeldTempFolder> scratch;
-    std::size_t compared = 0;
+    bool gaveUp = false;
+    std::unique_ptr<HeldTempFolder> scratch;  // the copies fetched by this look-up, gone with it
     for (const auto& media : named) {
-        const std::wstring& title = media->GetDescription();
-        if (media->GetError() || (!title.empty() && title != key.Title)) {
+        const auto title = Titles.find(media->GetGuid());
+        if (title == Titles.end() || (!title->second.empty() && title->second != key.Title)) {
             continue;
         }
-        if (compared++ == MostCompared) {
-            core::log::write(2, L"A waiting upload of " + key.Name +
-                                    L" was compared with the most photos of its name; it is "
-                                    L"taken for none of the others.");
-            break;
+        bool compared = false;
+        const std::wstring held = DigestOf(*media, scratch, compared);
+        if (!compared) {
+            gaveUp = true;  // only the copies kept already are compared from here on
+            continue;
         }
-        if (!scratch) {
-            scratch.emplace(UploadFolderPrefix);
-        }
-        const std::wstring held = ServiceCopyDigest(token, *media, *scratch);
         if (!held.empty() && (held == digest || held == kept)) {
             core::log::write(2, L"A waiting upload of " + key.Name + L" is on the service as " +
                                     media->GetGuid() + L", its copy the one sent.");
-            return media;
+            return {media, false};
         }
     }
-    return nullptr;
+    if (gaveUp) {
+        core::log::write(2, L"A waiting upload of " + key.Name +
+                                L" was not compared with every photo of its name: the pass "
+                                L"fetched the most copies it fetches.");
+    }
+    return {nullptr, gaveUp};
+}
+
+std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std::wstring& uid,
+                                           const std::wstring& folder, const ListedKey& key) {
+    return LookupPass(token, uid, folder, nullptr).Find(key).Listed;
 }
 
 std::wstring KeptCopy(const Record& record) {
@@ -157,25 +279,44 @@ bool SendsCopy(const Record& record, const std::wstring& digest) {
     return !kept.empty() && FileDigest(core::to_path(kept)) == digest;
 }
 
-std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record& record) {
-    return FindListed(context.GetAuthorizationToken(), context.GetUid(),
-                      MetadataFolder(context.GetStorageFolder()), KeyOf(record));
-}
-
-namespace {
-
-// The listed photo of the waiting upload, the listing read once for all of a start's look-ups.
-std::shared_ptr<Interop::Media> FindOnService(UserContext& context, const Record& record,
-                                              std::optional<ListedPhotos>& listed) {
-    const std::wstring token = context.GetAuthorizationToken();
-    const std::wstring folder = MetadataFolder(context.GetStorageFolder());
-    if (!listed) {
-        listed = ListAccountPhotos(token, context.GetUid(), folder);
+bool NeedsLookup(UserContext& context, const Record& record) {
+    if (context.IsGuest() || record.GetAttribute(UnsureAttribute) == L"true") {
+        return false;  // the guest's photos wait only here; the user chose to send it again
     }
-    return FindListed(token, context.GetUid(), folder, KeyOf(record), &*listed);
+    if (!ReservedGuid(record).empty()) {
+        return !IsKnownCommitted(record);
+    }
+    if (record.GetAttribute(RepairedAttribute) == L"true") {
+        return true;
+    }
+    const auto database = context.GetCacheDatabase();
+    if (!database) {
+        return false;
+    }
+    if (database->RepairedLately() || database->UnnotedUploads()) {
+        return true;
+    }
+    // Never reserved here: its photo is on the service only where the same picture was sent or
+    // compared before, its copy's digest kept in the store.
+    std::wstring digest = record.GetAttribute(DigestAttribute);
+    if (const std::wstring kept = KeptCopy(record); digest.empty() && !kept.empty()) {
+        digest = FileDigest(core::to_path(kept));
+    }
+    return !digest.empty() && database->HasCopyDigest(digest);
 }
 
-}  // namespace
+std::shared_ptr<LookupPass> NewLookupPass(UserContext& context) {
+    return std::make_shared<LookupPass>(context.GetAuthorizationToken(), context.GetUid(),
+                                        MetadataFolder(context.GetStorageFolder()),
+                                        context.GetCacheDatabase());
+}
+
+LookupResult FindOnService(UserContext& context, const Record& record, LookupPass* pass) {
+    if (pass) {
+        return pass->Find(KeyOf(record));
+    }
+    return NewLookupPass(context)->Find(KeyOf(record));
+}
 
 void WithdrawReservation(const std::wstring& token, const std::wstring& guid) {
     auto earlier = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
@@ -204,16 +345,16 @@ void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstrin
     listed.SetDescription(title);
 }
 
-ListedUpload FinishOnService(UserContext& context, const Record& record,
-                             std::optional<ListedPhotos>* listing, std::wstring* guid) noexcept {
+ListedUpload FinishOnService(UserContext& context, const Record& record, LookupPass& pass,
+                             std::wstring* guid) noexcept {
     try {
         if (context.IsGuest()) {
             return ListedUpload::NotListed;  // the guest's photos wait only here
         }
-        std::optional<ListedPhotos> own;
-        const auto listed = FindOnService(context, record, listing ? *listing : own);
+        const LookupResult found = pass.Find(KeyOf(record));
+        const auto& listed = found.Listed;
         if (!listed) {
-            return ListedUpload::NotListed;
+            return found.GaveUp ? ListedUpload::GaveUp : ListedUpload::NotListed;
         }
         if (const std::wstring reserved = ReservedGuid(record);
             !reserved.empty() && reserved != listed->GetGuid()) {
@@ -245,7 +386,8 @@ ListedUpload FinishOnService(UserContext& context, const Record& record,
     return ListedUpload::Unknown;
 }
 
-bool AdoptAfterRepair(UserContext& context, const std::shared_ptr<Record>& trace) {
+bool AdoptAfterRepair(UserContext& context, const std::shared_ptr<Record>& trace,
+                      LookupPass* pass) {
     const auto database = context.GetCacheDatabase();
     if (context.IsGuest() || !database || !database->RepairedLately()) {
         return false;
@@ -253,8 +395,7 @@ bool AdoptAfterRepair(UserContext& context, const std::shared_ptr<Record>& trace
     // Only the copy tells the photo: one of the name and title may be another picture.
     ListedKey key = KeyOf(*trace);
     key.Reserved.clear();
-    const auto listed = FindListed(context.GetAuthorizationToken(), context.GetUid(),
-                                   MetadataFolder(context.GetStorageFolder()), key);
+    const auto listed = pass ? pass->Find(key).Listed : NewLookupPass(context)->Find(key).Listed;
     if (!listed) {
         return false;
     }

@@ -1,0 +1,373 @@
+// The look-ups of waiting uploads on the service: they run after the sign-in, in the job queue;
+// only a trace that cannot tell its outcome is looked up; each copy on the service is downloaded
+// once for the account, across starts and programs; the candidates of a name are compared newest
+// first, within a bound per pass; where a look-up gives up, the user is told the photo may be on
+// the service already, and nothing is called "not sent".
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/controller.h"
+#include "logic/account/jobs/photo_jobs.h"
+#include "logic/account/jobs/record_put.h"
+#include "logic/account/jobs/upload_journal.h"
+#include "logic/account/jobs/upload_lookup.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_type.h"
+#include "logic/store/cache_database.h"
+#include "logic/store/upload_media.h"
+#include "tests/controller/signed_in.h"
+#include "tests/controller/upload_fixture.h"
+#include "tests/controller/waiting_uploads.h"
+#include "tests/support/queued_jobs.h"
+#include "tests/support/waits.h"
+#include "tests/tools/cli_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Records = std::vector<std::shared_ptr<Logic::Record>>;
+
+class UploadLookupTest : public lumivale::test::UploadServiceTest {
+protected:
+    void SetUp() override {
+        UploadServiceTest::SetUp();
+        std::string uid = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::transform(uid.begin(), uid.end(), uid.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        alice = service.add_account(uid + "@example.org", "secret", "free", 1000);
+        context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+    }
+    void TearDown() override {
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
+        context.reset();
+        UploadServiceTest::TearDown();
+    }
+
+    // A picture of the seed under the file name, in a folder of its own (cameras name alike).
+    fs::path Picture(const std::string& name, unsigned seed) {
+        const fs::path file = lumivale::test::PrivateHome() / ("pictures-" + std::to_string(seed));
+        fs::create_directories(file);
+        std::ofstream(file / name, std::ios::binary)
+            << lumivale::test::Service::jpeg(320, 240, seed);
+        return file / name;
+    }
+
+    // The trace an interrupted upload of the picture leaves in the store, with its copies.
+    std::shared_ptr<Logic::Record> Trace(const fs::path& picture, const std::wstring& title) {
+        const auto upload = Logic::PrepareUploadMedia(core::from_path(picture),
+                                                      core::utf8_to_wide(alice.uid), title);
+        auto trace = Logic::BeginUploadJournal(*context, *upload.Media);
+        EXPECT_NE(trace, nullptr);
+        return trace;
+    }
+
+    // The bytes of the scaled copy the trace sends.
+    static std::string CopyOf(const Logic::Record& trace) {
+        return lumivale::test::ReadFile(
+            core::to_path(trace.GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
+    }
+
+    // A photo of the account listed on the service under the file name, with the copy.
+    std::string Listed(const std::string& name, const std::string& copy,
+                       const std::string& title = {}) {
+        return service.store().add_media(alice.uid, copy, copy, title, {{"original.name", name}});
+    }
+
+    // A reservation the service holds for the account and never committed.
+    std::string Reservation() {
+        return service.store().with(
+            [&](auto& state) { return state.new_media(alice.uid, {}, "photo").guid; });
+    }
+
+    // The photos of the account on the service of the file name.
+    std::size_t OnService(const std::string& name) {
+        std::size_t count = 0;
+        for (const auto& media : service.store().media_of(alice.uid)) {
+            const auto found = media.attributes.find("original.name");
+            count += found != media.attributes.end() && found->second == name ? 1U : 0U;
+        }
+        return count;
+    }
+
+    bool Known(const std::string& guid) {
+        return service.store().with([&](auto& state) { return state.media.count(guid) != 0; });
+    }
+
+    // The program ends and starts again over the same files; the sign-in returns before the
+    // look-ups queued behind it run (`settle`: they are waited for).
+    void Restart(bool settle = true) {
+        lumivale::test::WaitForQueuedJobs();
+        provider->ResetUserContext();
+        context.reset();
+        provider->ClearRecords();
+        context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+        if (settle) {
+            lumivale::test::WaitForQueuedJobs();
+        }
+    }
+
+    // A repair of the store lost waiting uploads lately (its note beside the file).
+    void RepairNote() {
+        fs::path note = core::to_path(context->GetCacheDatabase()->GetDatabasePath());
+        note += ".repaired";
+        std::ofstream(note) << "A repair lost waiting uploads or details of them.\n";
+    }
+
+    bool IsOffered(const std::shared_ptr<Logic::Record>& trace) {
+        for (const auto& record : lumivale::test::OfferedUploads(*context)) {
+            if (record->GetGuid() == trace->GetGuid()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    lumivale::test::TestAccount alice;
+    std::shared_ptr<Logic::UserContext> context;
+};
+
+// The sign-in offers a photo that never reserved an id at once, comparing nothing; one whose
+// reservation has no commit mark is looked up behind the sign-in (held at its copy's download
+// while the sign-in has returned): found by its copy, its unused reservation is withdrawn; found
+// by its reservation, a title given on the service since stays.
+TEST_F(UploadLookupTest, AStartLooksUpOnlyWhatItsTracesCannotTellAndNeverWaitsForIt) {
+    const auto never = Trace(Picture("IMG_0001.jpg", 1), L"");
+    Listed("IMG_0001.jpg", lumivale::test::Service::jpeg(320, 240, 91));
+    Listed("IMG_0001.jpg", lumivale::test::Service::jpeg(320, 240, 92));
+
+    const auto byCopy = Trace(Picture("IMG_0002.jpg", 2), L"Mine");
+    const std::string unused = Reservation();
+    Logic::NoteReserved(*context, byCopy, core::utf8_to_wide(unused));
+    const std::string sent = Listed("IMG_0002.jpg", CopyOf(*byCopy));
+
+    const auto byReservation = Trace(Picture("IMG_0003.jpg", 3), L"Mine");
+    const std::string titled = Listed("IMG_0003.jpg", CopyOf(*byReservation), "Given since");
+    Logic::NoteReserved(*context, byReservation, core::utf8_to_wide(titled));
+
+    const std::size_t downloads = service.copy_downloads();
+    service.fail(lumivale::test::FaultKind::stall, "/storage/", 1);
+    ASSERT_NO_FATAL_FAILURE(Restart(false));
+    EXPECT_TRUE(IsOffered(never));
+    EXPECT_FALSE(IsOffered(byCopy));
+    ASSERT_TRUE(service.wait_for_stalls(1));  // the look-up's download, after the sign-in
+    service.release_stalls();
+    lumivale::test::WaitForQueuedJobs();
+
+    EXPECT_EQ(service.copy_downloads(), downloads + 1);  // the one photo of IMG_0002.jpg
+    EXPECT_TRUE(IsOffered(never));
+    EXPECT_FALSE(IsOffered(byCopy));
+    EXPECT_FALSE(IsOffered(byReservation));
+    EXPECT_FALSE(Known(unused)) << "the unused reservation is withdrawn";
+    EXPECT_TRUE(Known(sent));
+    EXPECT_EQ(OnService("IMG_0002.jpg"), 1U);
+    EXPECT_EQ(service.store().with([&](auto& state) { return state.media.at(sent).description; }),
+              "Mine");
+    EXPECT_EQ(service.store().with([&](auto& state) { return state.media.at(titled).description; }),
+              "Given since");
+    EXPECT_TRUE(lumivale::test::UploadFailureTexts(*provider).empty());
+}
+
+// The copies compared at a start are kept by their guids: the next start, a run of "Upload Photos
+// Now" (one listing for its photos) and the command-line client download none of them again. A
+// listed photo whose copy the service cannot give is never taken for an upload that keeps no
+// digest, and what the trace keeps never reaches the service's attributes.
+TEST_F(UploadLookupTest, EachCopyIsDownloadedOnceForTheAccount) {
+    for (unsigned seed = 80; seed < 83; ++seed) {
+        Listed("IMG_0001.jpg", lumivale::test::Service::jpeg(320, 240, seed));
+    }
+    const std::string copyless = Listed("IMG_0001.jpg", lumivale::test::Service::jpeg(8, 8, 1));
+    service.store().with([&](auto& state) { state.media.at(copyless).files.clear(); });
+    Records traces;
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        traces.push_back(Trace(Picture("IMG_0001.jpg", seed), L""));
+        Logic::NoteReserved(*context, traces.back(), core::utf8_to_wide(Reservation()));
+        if (seed == 1) {
+            // An older trace keeps no digest: only its copy tells it.
+            traces.back()->SetAttribute(Logic::DigestAttribute, L"");
+            context->GetCacheDatabase()->SaveRecords({traces.back()});
+        }
+    }
+
+    std::size_t downloads = service.copy_downloads();
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_EQ(service.copy_downloads(), downloads + 3);
+    for (const auto& trace : traces) {
+        EXPECT_TRUE(IsOffered(trace));  // compared with all, none is its photo
+    }
+    downloads = service.copy_downloads();
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_EQ(service.copy_downloads(), downloads);
+
+    service.clear_requests();
+    const Records offered = lumivale::test::OfferedUploads(*context);
+    {
+        Logic::Controller controller(provider);
+        for (const auto& record : offered) {
+            controller.RecordPutPending(record);
+        }
+        lumivale::test::WaitForQueuedJobs();
+    }
+    EXPECT_EQ(service.copy_downloads(), downloads);
+    EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
+    EXPECT_EQ(OnService("IMG_0001.jpg"), 6U);
+    for (const auto& record : offered) {
+        // The uploaded photos' attributes, changed here, reach the service without the trace's.
+        record->SetAttribute(L"rotation", L"90");
+        EXPECT_TRUE(Logic::RecordUpdateAttributesIOReq(provider, record).Execute());
+    }
+    for (const auto& media : service.store().media_of(alice.uid)) {
+        for (const auto& [name, value] : media.attributes) {
+            EXPECT_NE(name.rfind("upload.", 0), 0U) << name;
+        }
+    }
+
+    // Another program, after a repair of the store: its look-up compares by the kept digests.
+    RepairNote();
+    const fs::path another = Picture("IMG_0001.jpg", 3);
+    downloads = service.copy_downloads();
+    const auto run = lumivale::test::CliChild({"--user", alice.uid, "upload", another.string()},
+                                              alice.password, another.parent_path())
+                         .Wait();
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(service.copy_downloads(), downloads);
+    EXPECT_EQ(OnService("IMG_0001.jpg"), 7U);
+}
+
+// The upload of a waiting photo whose commit was never noted: found by its reservation, that
+// photo stays; found by its copy under another id, its unused reservation is withdrawn.
+TEST_F(UploadLookupTest, TheUploadOfAWaitingPhotoKeepsTheReservationItWasFoundBy) {
+    const auto byReservation = Trace(Picture("IMG_0005.jpg", 5), L"Mine");
+    const std::string listed = Listed("IMG_0005.jpg", CopyOf(*byReservation));
+    Logic::NoteReserved(*context, byReservation, core::utf8_to_wide(listed));
+    const auto byCopy = Trace(Picture("IMG_0006.jpg", 6), L"Mine");
+    const std::string unused = Reservation();
+    Logic::NoteReserved(*context, byCopy, core::utf8_to_wide(unused));
+    const std::string sent = Listed("IMG_0006.jpg", CopyOf(*byCopy));
+    for (const auto& trace : {byReservation, byCopy}) {
+        context->AddRecord(trace);
+        EXPECT_TRUE(Logic::RecordPutIOReq(provider, trace).Execute());
+    }
+    EXPECT_TRUE(Known(listed));
+    EXPECT_TRUE(Known(sent));
+    EXPECT_FALSE(Known(unused));
+    EXPECT_EQ(OnService("IMG_0005.jpg"), 1U);
+    EXPECT_EQ(OnService("IMG_0006.jpg"), 1U);
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+}
+
+// After a repair lost its reservation, the upload of the newest of many photos of one name is
+// found at once (compared newest first); where its photo is older than the most copies a pass
+// fetches, the look-up gives up, and the user is told the photo may be on the service already
+// (never that it was not sent); it stays offered, and the next upload sends it again.
+TEST_F(UploadLookupTest, CandidatesAreComparedNewestFirstWithinTheBoundOfAPass) {
+    struct Case {
+        const char* what;
+        std::size_t older;  // photos of the name listed before the upload's own
+        std::size_t newer;  // and after it
+        bool found;
+        std::size_t downloads;
+    };
+    const std::size_t most = Logic::MostCopiesFetched;
+    const Case cases[] = {
+        {"its own photo the newest of 11", 10, 0, true, 1},
+        {"its own photo the last within the bound", 0, most - 1, true, most},
+        {"its own photo one past the bound", 0, most, false, most},
+    };
+    unsigned seed = 200;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        const std::string name = "IMG_" + std::to_string(seed) + ".jpg";
+        for (std::size_t i = 0; i < item.older; ++i) {
+            Listed(name, lumivale::test::Service::jpeg(320, 240, ++seed));
+        }
+        const auto trace = Trace(Picture(name, ++seed), L"");
+        Listed(name, CopyOf(*trace));
+        for (std::size_t i = 0; i < item.newer; ++i) {
+            Listed(name, lumivale::test::Service::jpeg(320, 240, ++seed));
+        }
+        trace->SetAttribute(Logic::RepairedAttribute, L"true");  // its reservation lost
+        context->GetCacheDatabase()->SaveRecords({trace});
+        const std::size_t listed = OnService(name);
+
+        const std::size_t downloads = service.copy_downloads();
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        EXPECT_EQ(service.copy_downloads(), downloads + item.downloads);
+        EXPECT_EQ(IsOffered(trace), !item.found);
+        const auto told = lumivale::test::UploadFailureTexts(*provider);
+        if (item.found) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_EQ(OnService(name), listed);
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1U);
+        EXPECT_EQ(told[0], Logic::MaybeOnServiceText(core::utf8_to_wide(name)));
+        EXPECT_EQ(told[0].find(L"not sent"), std::wstring::npos);
+        // The user sends it again: it is uploaded without another look-up.
+        const std::size_t before = service.copy_downloads();
+        Logic::Controller(provider).RecordPutPending(context->FindRecord(trace));
+        lumivale::test::WaitForQueuedJobs();
+        EXPECT_EQ(service.copy_downloads(), before);
+        EXPECT_EQ(OnService(name), listed + 1);
+        EXPECT_FALSE(IsOffered(trace));
+    }
+}
+
+// The command-line client after a repair: the 11th photo of one name is found (newest first) and
+// not sent again; a copy that cannot be downloaded is named as that, with its status, and nothing
+// is sent; a kept trace of another picture of the same name and title is never taken for it.
+TEST_F(UploadLookupTest, TheCommandLineClientComparesNewestFirstAndNamesAFailedDownload) {
+    const std::string name = "IMG_0001.jpg";
+    for (unsigned seed = 300; seed < 310; ++seed) {
+        Listed(name, lumivale::test::Service::jpeg(320, 240, seed));
+    }
+    const fs::path picture = Picture(name, 311);
+    const auto made =
+        Logic::PrepareUploadMedia(core::from_path(picture), core::utf8_to_wide(alice.uid), L"Trip");
+    const std::string own =
+        Listed(name,
+               lumivale::test::ReadFile(
+                   core::to_path(made.Media->TryFindTicketByType(L"original")->GetLocalURL())),
+               "Trip");
+    // A trace of another picture of the name and title, kept by a repair without its source.
+    const auto other = Trace(Picture(name, 312), L"Trip");
+    const std::string otherGuid = Listed(name, CopyOf(*other), "Trip");
+    Logic::NoteReserved(*context, other, core::utf8_to_wide(otherGuid));
+    other->SetAttribute(Logic::SourceAttribute, L"");
+    other->SetAttribute(Logic::RepairedAttribute, L"true");
+    context->GetCacheDatabase()->SaveRecords({other});
+    RepairNote();
+    lumivale::test::WaitForQueuedJobs();
+    provider->ResetUserContext();
+    context.reset();
+
+    service.fail_with_status(503, "/storage/", 1);
+    auto run = lumivale::test::CliChild({"--user", alice.uid, "upload", picture.string(), "Trip"},
+                                        alice.password, picture.parent_path())
+                   .Wait();
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.err.find("could not be downloaded"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("status 503"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("listing could not be read"), std::string::npos) << run.err;
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+
+    service.clear_faults();
+    const std::size_t downloads = service.copy_downloads();
+    run = lumivale::test::CliChild({"--user", alice.uid, "upload", picture.string(), "Trip"},
+                                   alice.password, picture.parent_path())
+              .Wait();
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "Uploaded " + name + " as " + own + "\n") << run.err;
+    EXPECT_LE(service.copy_downloads(), downloads + 2);  // its own, at most after the other's
+    EXPECT_EQ(OnService(name), 12U);
+    EXPECT_TRUE(service.requests_to("/putmedia").empty());
+}
+
+}  // namespace
