@@ -299,6 +299,11 @@ TEST_F(ContainerTest, AClosedContainerKeepsNoRowsAndEachOpeningListsThemAgain) {
         })) << "tiles "
             << photos->TileCount() << ", drawn " << photos->Tiles()->DrawnCount() << ", friends "
             << friends->GetItemCount() << ", galleries " << galleries->GetItemCount();
+        // Closed, a friend refresh or a sign-in lists no friends: the next opening does.
+        model_->Fire(Logic::Event::FriendRefreshSucceeded(std::vector<Logic::Friend>{}));
+        model_->Fire(Logic::Event::AccountLogInSucceeded(L"ann@example.org"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(friends->GetItemCount(), 0);
     }
 }
 

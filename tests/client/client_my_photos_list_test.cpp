@@ -1,7 +1,7 @@
 // The photo list of My Photos alone in a top-level window: rotation texts and the selection's
 // common title as tables, tiles bound to their photos through the stream id (one unreadable and
-// one missing thumbnail among them), tiles drawn and thumbnails asked for only as they are
-// shown and nothing kept once let go, drops and picks of files with the title overlay, the context
+// one missing thumbnail among them), tiles drawn, streams looked up and thumbnails asked for
+// only as they are shown and nothing kept once let go, drops and picks of files with the title overlay, the context
 // menu, and titles put back when the service refuses them.
 #include <gtest/gtest.h>
 
@@ -174,12 +174,16 @@ TEST(PhotoListTiles, OnlyTheTilesShownAreDrawnAndOnlyTheirThumbnailsAskedFor) {
     EXPECT_LE(tiles->AskedCount(), shown);
     EXPECT_EQ(world.controller->Count(L"RecordStreamGet"), tiles->AskedCount())
         << "each tile drawn asks for its thumbnail once";
+    // The listing read no photo's streams: only the rows painted had theirs looked up.
+    EXPECT_GT(tiles->LookedUpCount(), 0);
+    EXPECT_LE(tiles->LookedUpCount(), shown);
 
     // At the end of the list the last tiles are drawn and asked for; those between never were.
     view->scrollToBottom();
     ASSERT_TRUE(PumpUntil([&] { return tiles->IsDrawn(kPhotos - 1); }));
     EXPECT_LE(tiles->AskedCount(), 2 * shown);
     EXPECT_LE(tiles->DrawnCount(), 2 * shown);
+    EXPECT_LE(tiles->LookedUpCount(), 2 * shown);
     EXPECT_EQ(asked(kPhotos - 1), 1);
     EXPECT_EQ(asked(kPhotos / 2), 0);
     EXPECT_EQ(world.controller->Count(L"RecordStreamGet"), tiles->AskedCount());
@@ -197,6 +201,7 @@ TEST(PhotoListTiles, OnlyTheTilesShownAreDrawnAndOnlyTheirThumbnailsAskedFor) {
     world.list->Refresh();
     ASSERT_TRUE(PumpUntil([&] { return tiles->IsDrawn(0); }));
     EXPECT_LE(tiles->AskedCount(), shown);
+    EXPECT_LE(tiles->LookedUpCount(), shown);
 }
 
 TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle) {

@@ -8,6 +8,9 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+#include "logic/model/record_stream_type.h"
 
 namespace Client::photo_tiles {
 
@@ -66,8 +69,9 @@ int TileModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant TileModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) {
-        return {};
+    if (!index.isValid() || index.row() >= rowCount() ||
+        (role != Qt::DecorationRole && role != IdRole)) {
+        return {};  // asked about in the view's layout: no stream is looked up for it
     }
     const Tile& tile = At(index.row());
     if (role == Qt::DecorationRole) {
@@ -150,12 +154,23 @@ int TileModel::FindRow(int id, int hint) const {
     return RowOf(id);
 }
 
+const TileModel::Tile& TileModel::At(int row) const {
+    Tile& tile = tiles_[static_cast<std::size_t>(row)];
+    if (!tile.stream && tile.record) {
+        tile.stream = tile.record->GetStream(Logic::RecordStreamType::Thumb);
+        tile.id = tile.stream ? tile.stream->GetId() : -1;
+        ++lookedUp_;
+    }
+    return tile;
+}
+
 void TileModel::ForgetTiles() {
     pool_.clear();
     wanted_.clear();
     drawing_.clear();
     drawn_.clear();
     asked_ = 0;
+    lookedUp_ = 0;
 }
 
 void TileModel::Reset(std::vector<Tile> tiles) {
@@ -184,7 +199,9 @@ void TileModel::Remove(int row) {
         return;
     }
     beginRemoveRows({}, row, row);
-    drawn_.remove(tiles_[static_cast<std::size_t>(row)].id);
+    if (const Tile& tile = tiles_[static_cast<std::size_t>(row)]; tile.stream) {
+        drawn_.remove(tile.id);
+    }
     tiles_.erase(tiles_.begin() + row);
     endRemoveRows();
 }
@@ -214,8 +231,18 @@ bool TileModel::IsDrawn(int row) const {
 }
 
 int TileModel::RowOf(int id) const {
-    const auto found = std::find_if(tiles_.begin(), tiles_.end(),
-                                    [id](const Tile& tile) { return tile.id == id; });
+    const auto found = std::find_if(tiles_.begin(), tiles_.end(), [id](const Tile& tile) {
+        return tile.stream && tile.id == id;
+    });
+    return found == tiles_.end() ? -1 : static_cast<int>(found - tiles_.begin());
+}
+
+int TileModel::RowOfStream(const Logic::RecordStream& stream) const {
+    const int id = stream.GetId();
+    const auto parent = stream.GetParent();
+    const auto found = std::find_if(tiles_.begin(), tiles_.end(), [&](const Tile& tile) {
+        return tile.stream ? tile.id == id : parent && tile.record == parent;
+    });
     return found == tiles_.end() ? -1 : static_cast<int>(found - tiles_.begin());
 }
 

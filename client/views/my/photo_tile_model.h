@@ -1,7 +1,8 @@
 #pragma once
 // The rows of the photo list and the delegate that paints them. The model holds one row per
-// listed "thumb" stream (its stream, id and the photo it was listed with: pointers into the
-// account's records, no copy of a photo) and draws tiles only for the rows the view paints:
+// listed photo (a pointer into the account's records, no copy of a photo); a row's "thumb" stream
+// and its id are looked up only when the row is first needed (painted, chosen or named by its
+// stream), so a listing touches no photo's streams. It draws tiles only for the rows the view paints:
 // the first paint of a row asks its owner, once the interface thread is free again, where its
 // picture comes from, and a worker of the model's own pool reads and draws it; the tile comes
 // back to the interface thread and joins a bounded cache of drawn tiles, so scrolled-away tiles
@@ -34,6 +35,7 @@ public:
     static constexpr int kKeptTiles = 256;
 
     struct Tile {
+        // The photo's thumbnail stream and its id: empty until the row is first needed.
         std::shared_ptr<Logic::RecordStream> stream;
         int id = 0;
         // The photo as listed: a deleted photo's streams no longer name it.
@@ -67,10 +69,16 @@ public:
     // Forgets the row's tile: it is drawn again when next painted.
     void Redraw(int row);
     void KeepAtLeast(int tiles);
-    // The row of the stream id; -1 when none.
+    // The row of the stream id among the rows looked up; -1 when none.
     int RowOf(int id) const;
-    const Tile& At(int row) const { return tiles_[static_cast<std::size_t>(row)]; }
+    // The row of the stream: by its id, or by its photo for a row not looked up yet; -1 when none.
+    int RowOfStream(const Logic::RecordStream& stream) const;
+    // The row with its stream looked up.
+    const Tile& At(int row) const;
+    // The rows as they are: a row's stream may not be looked up yet (its record always is).
     const std::vector<Tile>& Tiles() const { return tiles_; }
+    // How many rows had their stream looked up since the last listing.
+    int LookedUpCount() const { return lookedUp_; }
     // How many tiles are drawn and kept, and how many rows were ever asked to be drawn since
     // the last listing.
     int DrawnCount() const { return static_cast<int>(drawn_.size()); }
@@ -93,7 +101,8 @@ private:
     int FindRow(int id, int hint) const;
     void ForgetTiles();
 
-    std::vector<Tile> tiles_;
+    mutable std::vector<Tile> tiles_;
+    mutable int lookedUp_ = 0;
     SourceOf sourceOf_;
     QThreadPool pool_;
     // The state of the lazy drawing: asked for by a paint, being drawn, drawn.

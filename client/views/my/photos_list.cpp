@@ -117,8 +117,7 @@ void MyLumivaleMyPhotosList::Refresh() {
     const auto context = Context();
     if (context && !context->IsGuest()) {
         for (const auto& tile : tiles_->Tiles()) {
-            const auto record = tile.stream->GetParent();
-            if (record && record->IsUploadPending()) {
+            if (tile.record->IsUploadPending()) {
                 ShowUploadNowOverlay();
                 break;
             }
@@ -132,8 +131,8 @@ void MyLumivaleMyPhotosList::Refill() {
     if (!model) {
         return;
     }
-    // The account's own photos in the order they were added, each by its thumbnail stream:
-    // pointers only, without a set of the streams taken (each photo has its own).
+    // The account's own photos in the order they were added: pointers only. A row's thumbnail
+    // stream is looked up when the row is first painted, so the listing reads no photo's streams.
     Logic::UserContext::RecordList records;
     if (const auto context = Context(); context && context->GetRecords()) {
         records = context->GetRecords()->CopyRecordsOf(context->GetUid());
@@ -141,10 +140,8 @@ void MyLumivaleMyPhotosList::Refill() {
     std::vector<TileModel::Tile> tiles;
     tiles.reserve(records.size());
     for (auto& record : records) {
-        auto stream = record ? record->GetStream(Logic::RecordStreamType::Thumb) : nullptr;
-        if (stream && !stream->IsEmpty()) {
-            const int id = stream->GetId();
-            tiles.push_back({std::move(stream), id, std::move(record)});
+        if (record) {
+            tiles.push_back({nullptr, 0, std::move(record)});
         }
     }
     tiles_->Reset(std::move(tiles));
@@ -195,7 +192,7 @@ void MyLumivaleMyPhotosList::UpdateThumbnail(int row) {
 }
 
 void MyLumivaleMyPhotosList::AppendThumbnail(const std::shared_ptr<Logic::RecordStream>& stream) {
-    if (!stream || tiles_->RowOf(stream->GetId()) >= 0) {
+    if (!stream || tiles_->RowOfStream(*stream) >= 0) {
         return;
     }
     tiles_->Append({stream, stream->GetId(), stream->GetParent()});
@@ -268,7 +265,7 @@ void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordPutSucceeded& eve
     if (event.GetFile().empty()) {
         // A listed photo that waited for its upload: drawn again, without stripes. When the
         // service had it already, one record of it gave way to the other: its tile goes.
-        if (tiles_->RowOf(stream->GetId()) < 0) {
+        if (tiles_->RowOfStream(*stream) < 0) {
             AppendThumbnail(stream);  // the listed photo that took the waiting one's place
         } else {
             requested_.insert(stream->GetId());
@@ -368,7 +365,7 @@ void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordUpdateAttributesF
     }
     record->SetAttribute(L"rotation", before);
     for (int row = 0; row < TileCount(); ++row) {
-        if (tiles_->At(row).stream->GetParent() == record) {
+        if (tiles_->Tiles()[static_cast<std::size_t>(row)].record == record) {
             UpdateThumbnail(row);
         }
     }

@@ -242,8 +242,8 @@ void MyLumivaleMyPhotosList::UploadSelected() {
 void MyLumivaleMyPhotosList::UploadWaiting() {
     std::vector<std::shared_ptr<Logic::Record>> records;
     for (const auto& tile : tiles_->Tiles()) {
-        if (auto record = tile.stream->GetParent()) {
-            records.push_back(std::move(record));
+        if (tile.record) {
+            records.push_back(tile.record);
         }
     }
     UploadIfWaiting(records);

@@ -233,6 +233,13 @@ void MyLumivaleSharePanel::OnViewingToggled(int row) {
 
 void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendRefreshSucceeded& event) {
     if (!Repost(event)) {
+        RefreshIfShown();
+    }
+}
+
+void MyLumivaleSharePanel::RefreshIfShown() {
+    // A closed My Lumivale lists no friends: its next opening lists them as they are then.
+    if (isVisible()) {
         Refresh();
     }
 }
@@ -321,7 +328,8 @@ void MyLumivaleSharePanel::OnEvent(const Logic::Event::AccountLogOutSucceeded& e
 void MyLumivaleSharePanel::StartAccount() {
     sent_.clear();
     email_->clear();
-    Refresh();
+    list_->Clear();
+    RefreshIfShown();
     SetStatusText({});
     UpdateAddButton();
 }

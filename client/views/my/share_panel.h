@@ -73,6 +73,9 @@ private:
     // Another account (or none): an empty box and strip, the account's own friends, and no
     // invitation waiting.
     void StartAccount();
+    // The friend list filled again only while the panel shows: a sign-in or a friend refresh
+    // while My Lumivale is closed measures no friend's name.
+    void RefreshIfShown();
     void UpdateAddButton();
     // The whole text of the address box.
     std::wstring GetEmailText() const;
