@@ -96,7 +96,7 @@ void MainFrame::OnEvent(const Logic::Event::ScreenSaverStopped& event) {
 void MainFrame::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
     CLIENT_ON_UI_THREAD(event)
     filterVisible_ = false;
-    tray_->OnAccountLogInSucceeded();
+    tray_->OnAccountLogInSucceeded(event.GetLogin());
     model_->OnSignedIn();
     controller_->StartTimers();
     LayoutPanels();
@@ -104,12 +104,12 @@ void MainFrame::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
 
 void MainFrame::OnEvent(const Logic::Event::AccountLogInStarted& event) {
     CLIENT_ON_UI_THREAD(event)
-    tray_->OnAccountLogInStarted();
+    tray_->OnAccountLogInStarted(event.GetLogin());
 }
 
 void MainFrame::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     CLIENT_ON_UI_THREAD(event)
-    tray_->OnAccountLogInFailed(event.GetMessage());
+    tray_->OnAccountLogInFailed(event.GetMessage(), event.GetLogin());
     LayoutPanels();
 }
 

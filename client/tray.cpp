@@ -11,6 +11,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/model/user_profile.h"
+#include "logic/store/guest_account.h"
 
 namespace Client {
 namespace {
@@ -153,8 +154,8 @@ void LumivaleTaskbar::OnConnectionStateChanged(bool connected) {
     }
 }
 
-void LumivaleTaskbar::OnAccountLogInSucceeded() {
-    failure_.clear();
+void LumivaleTaskbar::OnAccountLogInSucceeded(const std::wstring& login) {
+    ForgetFailure(login);
     if (owner_ == nullptr) {
         UpdateStatus();
         return;
@@ -171,13 +172,23 @@ void LumivaleTaskbar::OnAccountLogInSucceeded() {
     UpdateStatus();
 }
 
-void LumivaleTaskbar::OnAccountLogInStarted() {
-    failure_.clear();
+void LumivaleTaskbar::OnAccountLogInStarted(const std::wstring& login) {
+    ForgetFailure(login);
     UpdateStatus();
 }
 
-void LumivaleTaskbar::OnAccountLogInFailed(const std::wstring& message) {
+void LumivaleTaskbar::ForgetFailure(const std::wstring& login) {
+    const bool standsIn = !failure_.empty() && login == Logic::GetGuestLogin() &&
+                          !failedLogin_.empty() && failedLogin_ != login;
+    if (!standsIn) {
+        failure_.clear();
+        failedLogin_.clear();
+    }
+}
+
+void LumivaleTaskbar::OnAccountLogInFailed(const std::wstring& message, const std::wstring& login) {
     failure_ = message;
+    failedLogin_ = login;
     const auto model = model_.lock();
     if (model && model->IsContextEmpty() && owner_ != nullptr) {
         if (!IsMenuItem(SignIn)) {

@@ -51,13 +51,15 @@ public:
     void EnableOpen();
     void DisableOpen();
     void OnConnectionStateChanged(bool connected);
-    void OnAccountLogInSucceeded();
+    void OnAccountLogInSucceeded(const std::wstring& login = {});
     void OnAccountLogOutSucceeded();
-    // A sign-in started: what the last one's failure said goes from the tip.
-    void OnAccountLogInStarted();
+    // A sign-in started: what the last one's failure said goes from the tip, except when the
+    // guest account signs in after another account's sign-in failed (it stands in for that
+    // account, whose failure the tip goes on telling).
+    void OnAccountLogInStarted(const std::wstring& login = {});
     // A sign-in failed: the tip says why until the next sign-in starts; with no account left
     // current the menu offers "Sign In" and grays what needs an account.
-    void OnAccountLogInFailed(const std::wstring& message);
+    void OnAccountLogInFailed(const std::wstring& message, const std::wstring& login = {});
     void OnEventGetNewSucceeded(bool any);
     void ClearNewNotifications();
     void UpdateStatus();
@@ -93,6 +95,9 @@ public:
     NotifyReportWindow* MessageWindow() const { return message_.get(); }
 
 private:
+    // Clears the failure told, unless the guest's sign-in (login) stands in for the account
+    // that failed.
+    void ForgetFailure(const std::wstring& login);
     void Enable(int command, bool enable);
     QAction* Find(int command) const;
     void SetIcon(int id, const QString& tip);
@@ -112,6 +117,8 @@ private:
     bool signedIn_ = false;
     // Why the last sign-in failed, until the next one starts; empty when it did not.
     std::wstring failure_;
+    // The account whose sign-in failure_ tells of.
+    std::wstring failedLogin_;
     bool newNotifications_ = false;
     bool online_ = false;
     bool connectionMessage_ = false;  // the message pop-up says why the service is not in use

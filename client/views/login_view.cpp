@@ -117,6 +117,23 @@ void LoginView::OnDialogCommand(int id) {
         return;
     }
     OverlayView::OnDialogCommand(id);
+    if (id == kCommandCancel) {
+        GuestStandsIn();
+    }
+}
+
+void LoginView::GuestStandsIn() {
+    const auto model = LockModel();
+    const auto controller = LockController();
+    if (!refused_ || !pending_.empty() || !model || !controller || !model->IsContextEmpty()) {
+        return;
+    }
+    // Not remembered: the refused account is the one the next start tries again.
+    const std::wstring guest = Logic::GetGuestLogin();
+    QueueSignIn(L"GuestStandInIOReq", model, controller, guest,
+                [guest](const std::shared_ptr<ProviderModel>& m) {
+                    return MakeAccountContext(m, guest, Logic::GetGuestPassword());
+                });
 }
 
 void LoginView::RefreshBackgrounds() {
@@ -134,6 +151,7 @@ void LoginView::Command(int id) {
             break;
         case CloseButton:
             controller->CloseLoginWindow();
+            GuestStandsIn();
             break;
         case NewAccountButton:
             controller->OpenRegisterWindow();

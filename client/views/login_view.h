@@ -65,6 +65,10 @@ private:
     // This view's sign-in ended with the account current: the remembered account follows the
     // check box.
     void OwnSignInEnded();
+    // Closed after a refused sign-in that left nobody signed in (the remembered account refused
+    // at start): the guest account signs in in its place, its slideshow as a first-time user
+    // sees it, and the refused account stays the remembered one.
+    void GuestStandsIn();
 
     QLabel* emailLabel_;
     QLabel* passwordLabel_;

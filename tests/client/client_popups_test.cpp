@@ -34,6 +34,7 @@
 #include "logic/account/jobs/refusal_text.h"
 #include "logic/events/events.h"
 #include "logic/store/config_file.h"
+#include "logic/store/guest_account.h"
 #include "logic/store/user.h"
 #include "tests/support/waits.h"
 
@@ -551,17 +552,37 @@ TEST_F(PopupTest, TheTrayTipSaysWhenTheServiceCouldNotBeVerified) {
     EXPECT_EQ(tray.Tip(), QStringLiteral("Lumivale (Offline)"));
 
     // Any failed sign-in's reason is the tip, signed in (the account current before it is again)
-    // or not, until the next sign-in starts or one succeeds.
-    for (const bool succeeds : {false, true}) {
-        SCOPED_TRACE(succeeds ? "the next sign-in succeeds" : "the next sign-in starts");
-        tray.OnAccountLogInFailed(Logic::LogInFailedText);
-        EXPECT_EQ(tray.Tip().toStdWString(), Logic::LogInFailedText);
-        if (succeeds) {
-            tray.OnAccountLogInSucceeded();
-        } else {
-            tray.OnAccountLogInStarted();
+    // or not, until the next sign-in starts or one succeeds; the guest's sign-in standing in for
+    // another account that failed leaves that account's reason.
+    const std::wstring guest = Logic::GetGuestLogin();
+    struct Case {
+        const char* name;
+        std::wstring failed;
+        std::wstring next;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the account again", L"a@lumivale.com", L"a@lumivale.com", false},
+        {"another account", L"a@lumivale.com", L"b@lumivale.com", false},
+        {"the guest after an account", L"a@lumivale.com", guest, true},
+        {"the guest after the guest", guest, guest, false},
+        {"the guest after a nameless failure", L"", guest, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool succeeds : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (succeeds ? ", the next sign-in succeeds" : ", the next sign-in starts"));
+            tray.OnAccountLogInFailed(Logic::LogInFailedText, c.failed);
+            EXPECT_EQ(tray.Tip().toStdWString(), Logic::LogInFailedText);
+            tray.OnAccountLogInStarted(c.next);
+            if (succeeds) {
+                tray.OnAccountLogInSucceeded(c.next);
+            }
+            EXPECT_EQ(tray.Tip().toStdWString() == Logic::LogInFailedText, c.kept);
+            // Another account's sign-in ends what the guest stood in for.
+            tray.OnAccountLogInStarted(L"c@lumivale.com");
+            EXPECT_NE(tray.Tip().toStdWString(), Logic::LogInFailedText);
         }
-        EXPECT_NE(tray.Tip().toStdWString(), Logic::LogInFailedText);
     }
 }
 

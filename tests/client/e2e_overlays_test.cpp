@@ -447,8 +447,10 @@ TEST(OverlaysEndToEnd, TheAccountsOwnRefusedListLeavesAWayBack) {
 }
 
 // At start, the remembered account's own list refused: the sign-in box opens with the reason and
-// a Close; Close leaves the window with Sign In and Join Now offered, and the tray tip says why.
-TEST(OverlaysEndToEnd, AtStartARefusedListStillOffersCloseAndSignIn) {
+// a Close; Close (or Escape) leaves the guest's slideshow playing in its place, Sign In and Join
+// Now offered, the tray tip saying why, and the refused account still the one the next start
+// tries. One start a process: each way of leaving the box is a test of its own.
+void LeaveTheRefusedBoxAtStart(bool escape) {
     lumivale::test::EnsureApplication();
     lumivale::test::Service service;
     const std::wstring demo = lumivale::test::ServeDemoAsRecent(service);
@@ -463,15 +465,31 @@ TEST(OverlaysEndToEnd, AtStartARefusedListStillOffersCloseAndSignIn) {
     auto* close = login->ButtonById(Client::LoginView::CloseButton);
     EXPECT_TRUE(close->isVisible());
     EXPECT_EQ(login->childAt(close->geometry().center()), close) << "nothing covers Close";
-    Click(close);
+    EXPECT_EQ(road.SignedIn(), L"");
+    if (escape) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : login, Qt::Key_Escape);
+    } else {
+        Click(close);
+    }
     EXPECT_TRUE(road.RunUntil([&] { return road.Top() == 0; }));
+    const std::wstring guest = Logic::GetGuestLogin();
     ASSERT_TRUE(road.RunUntil([&] {
-        return road.ToolbarButton(Client::TopToolbarView::SignIn) != nullptr &&
+        return road.SignedIn() == guest &&
+               road.ToolbarButton(Client::TopToolbarView::SignIn) != nullptr &&
                road.ToolbarButton(Client::TopToolbarView::JoinNow) != nullptr;
-    }));
+    })) << "the guest stands in";
+    EXPECT_TRUE(road.RunUntil([&] { return !road.Frame().IsPaused(); }))
+        << "the guest's slideshow plays";
     EXPECT_TRUE(road.RunUntil(
-        [&] { return road.Frame().GetTray()->Tip() == QString::fromStdWString(reason); }));
-    // Sign In opens the box again, which Escape closes.
+        [&] { return road.ToolbarButton(Client::TopToolbarView::MyLumivale)->isEnabled(); }));
+    auto* tray = road.Frame().GetTray();
+    EXPECT_TRUE(road.RunUntil([&] { return tray->Tip() == QString::fromStdWString(reason); }))
+        << tray->Tip().toStdString();
+    EXPECT_EQ(Logic::AppRegistry::instance()->GetRecentUser(), demo)
+        << "the next start tries the account again";
+    Shot(road, escape ? "refusal-start-after-escape.png" : "refusal-start-after-close.png");
+    // Sign In opens the box again, which Escape closes; the guest stays.
     Click(road.ToolbarButton(Client::TopToolbarView::SignIn));
     ASSERT_EQ(road.Top(), Client::LoginView::ViewId);
     EXPECT_TRUE(close->isVisible());
@@ -479,6 +497,15 @@ TEST(OverlaysEndToEnd, AtStartARefusedListStillOffersCloseAndSignIn) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus != nullptr ? focus : login, Qt::Key_Escape);
     EXPECT_EQ(road.Top(), 0);
+    EXPECT_EQ(road.SignedIn(), guest);
+}
+
+TEST(OverlaysEndToEnd, AtStartARefusedListStillOffersCloseAndSignIn) {
+    LeaveTheRefusedBoxAtStart(false);
+}
+
+TEST(OverlaysEndToEnd, AtStartARefusedListLeftWithEscapeLeavesTheGuestsSlideshow) {
+    LeaveTheRefusedBoxAtStart(true);
 }
 
 }  // namespace
