@@ -378,8 +378,8 @@ TEST_F(SignInTest, TheAccountsOwnRefusedListEndsTheSignInInPlainWords) {
 
 // All the replies of a sign-in count against its one budget, the photo lists read ahead on the
 // helper threads too: in one byte less than what a whole sign-in counted, the account's own list
-// (read first) and the first friend's are read, and the last friend's list (far below the budget
-// by itself) is left out, named as too large beside the others; the account signs in.
+// (read first) is read, and of the two friends' lists (each far below the budget by itself) the
+// one read ahead last is left out, named as too large beside the others; the account signs in.
 TEST_F(SignInTest, AllThePhotoListsOfASignInCountAgainstOneBudget) {
     const auto world = Seed(service, 2, 20, 0);
     std::size_t whole = 0;
@@ -401,11 +401,17 @@ TEST_F(SignInTest, AllThePhotoListsOfASignInCountAgainstOneBudget) {
     for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
         refreshed.push_back(event.GetAccount());
     }
-    EXPECT_EQ(refreshed, (std::vector<std::wstring>{W(world.uid), W(world.friends[0])}));
+    ASSERT_EQ(refreshed.size(), 2u);
+    EXPECT_EQ(refreshed[0], W(world.uid));
+    const std::wstring read = refreshed[1];
+    const std::wstring left = read == W(world.friends[0]) ? W(world.friends[1])
+                                                          : W(world.friends[0]);
+    EXPECT_TRUE(read == W(world.friends[0]) || read == W(world.friends[1]));
     EXPECT_EQ(RecordRows(context->GetCacheDatabase()->GetDatabasePath()).size(), 40u);
-    const std::wstring sentence = core::format(Logic::ListUnreadableText, W(world.friends[1]),
+    const std::wstring sentence = core::format(Logic::ListUnreadableText, left,
                                                std::wstring(Logic::ListsTogetherTooLargeText));
-    EXPECT_EQ(context->GetFriends()->Find(W(world.friends[1])).Unreadable, sentence);
+    EXPECT_EQ(context->GetFriends()->Find(left).Unreadable, sentence);
+    EXPECT_EQ(context->GetFriends()->Find(read).Unreadable, L"");
     const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].GetMessage(), sentence);

@@ -18,7 +18,7 @@ namespace {
 std::string Listing(std::size_t photos) {
     std::string reply = "<get-user-media-response>";
     for (std::size_t i = 0; i < photos; ++i) {
-        char number[16];
+        char number[24];
         std::snprintf(number, sizeof number, "%08zu", i);
         reply += std::string("<media mime-type='photo' uid='friend-1@lumivale.test' ") +
                  "guid='/friend-1@lumivale.test/2026-12-16/photo/7d0c2a2e-5b1f-4c1e-9a7e-" +

@@ -227,8 +227,8 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
     if (const auto friends = context.GetFriends()) {
         friends->CopyTo(owners);
     }
-    // The account's own list is read first, so the photo lists of its friends never take from it
-    // what a sign-in may hold.
+    // The account's own list is read first, and the friends' lists are read ahead only once it is
+    // in, so they never take from it what a sign-in may hold.
     owners.emplace(owners.begin(), Uid, 0);
     std::vector<std::wstring> refreshed;
     for (const Friend& owner : owners) {
@@ -236,19 +236,20 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
             refreshed.push_back(owner.Name);
         }
     }
+    const std::vector<std::wstring> friends(refreshed.begin() + 1, refreshed.end());
     const std::wstring folder = MetadataFolder(context.GetStorageFolder());
     std::unique_ptr<ListingPrefetch> prefetch;
-    if (ReadAhead > 1 && refreshed.size() > 1 && !folder.empty()) {
-        prefetch = std::make_unique<ListingPrefetch>(
-            refreshed,
-            [token = context.GetAuthorizationToken(), folder](const std::wstring& uid) {
-                return FetchUserListing(uid, token, folder);
-            },
-            ReadAhead);
-    }
     const auto self = Provider.lock();
     for (const std::wstring& uid : refreshed) {
         Checkpoint(provider);
+        if (uid != Uid && !prefetch && ReadAhead > 1 && friends.size() > 1 && !folder.empty()) {
+            prefetch = std::make_unique<ListingPrefetch>(
+                friends,
+                [token = context.GetAuthorizationToken(), folder](const std::wstring& owner) {
+                    return FetchUserListing(owner, token, folder);
+                },
+                ReadAhead);
+        }
         RecordRefreshIOReq refresh(uid, self);
         if (prefetch) {
             refresh.SetPrefetched(prefetch->Get(uid));
