@@ -365,7 +365,8 @@ TEST_F(SignInTest, TheAccountsOwnRefusedListEndsTheSignInInPlainWords) {
     for (const wchar_t* technical : {L"element", L"attribute", L"4096", L"reply"}) {
         EXPECT_EQ(message.find(technical), std::wstring::npos) << core::wide_to_utf8(technical);
     }
-    EXPECT_EQ(service.requests_to("/getusermedia").size(), 2u) << "each list read once";
+    // The account's own list is read first, once, and the sign-in ends there.
+    EXPECT_EQ(service.requests_to("/getusermedia").size(), 1u);
     EXPECT_EQ(provider->CallCount(L"SetOffline"), 0u);
     EXPECT_EQ(provider->GetSignInRefusal(), message);
     EXPECT_EQ(provider->GetUserContext(), before);
