@@ -191,27 +191,12 @@ void LumivaleTaskbar::OnAccountLogInFailed(const std::wstring& message, const st
     failedLogin_ = login;
     const auto model = model_.lock();
     if (model && model->IsContextEmpty() && owner_ != nullptr) {
-        if (!IsMenuItem(SignIn)) {
-            InsertMenuItem(SignOut, SignIn, std::wstring(CommandText(SignIn)));
-        }
-        Enable(SignIn, true);
-        RemoveMenuItem(SignOut);
-        for (int item : AccountItems) {
-            Enable(item, false);
-        }
-        signedIn_ = false;
+        OfferSignIn();
     }
     UpdateStatus();
 }
 
-void LumivaleTaskbar::OnAccountLogOutSucceeded() {
-    for (CNotifyWindow* popup :
-         {static_cast<CNotifyWindow*>(about_.get()), static_cast<CNotifyWindow*>(events_.get()),
-          static_cast<CNotifyWindow*>(message_.get())}) {
-        if (popup != nullptr) {
-            popup->Dismiss();
-        }
-    }
+void LumivaleTaskbar::OfferSignIn() {
     if (owner_ != nullptr) {
         if (!IsMenuItem(SignIn)) {
             InsertMenuItem(SignOut, SignIn, std::wstring(CommandText(SignIn)));
@@ -223,6 +208,17 @@ void LumivaleTaskbar::OnAccountLogOutSucceeded() {
         Enable(item, false);
     }
     signedIn_ = false;
+}
+
+void LumivaleTaskbar::OnAccountLogOutSucceeded() {
+    for (CNotifyWindow* popup :
+         {static_cast<CNotifyWindow*>(about_.get()), static_cast<CNotifyWindow*>(events_.get()),
+          static_cast<CNotifyWindow*>(message_.get())}) {
+        if (popup != nullptr) {
+            popup->Dismiss();
+        }
+    }
+    OfferSignIn();
     // The unread mark was the account's that signed out, never the next one's.
     newNotifications_ = false;
     UpdateStatus();

@@ -95,6 +95,8 @@ public:
     NotifyReportWindow* MessageWindow() const { return message_.get(); }
 
 private:
+    // Nobody is signed in: the menu offers Sign In in place of Sign Out, the account's items off.
+    void OfferSignIn();
     // Clears the failure told, unless the guest's sign-in (login) stands in for the account
     // that failed.
     void ForgetFailure(const std::wstring& login);

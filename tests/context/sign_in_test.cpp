@@ -405,8 +405,8 @@ TEST_F(SignInTest, AllThePhotoListsOfASignInCountAgainstOneBudget) {
     ASSERT_EQ(refreshed.size(), 2u);
     EXPECT_EQ(refreshed[0], W(world.uid));
     const std::wstring read = refreshed[1];
-    const std::wstring left = read == W(world.friends[0]) ? W(world.friends[1])
-                                                          : W(world.friends[0]);
+    const std::wstring left =
+        read == W(world.friends[0]) ? W(world.friends[1]) : W(world.friends[0]);
     EXPECT_TRUE(read == W(world.friends[0]) || read == W(world.friends[1]));
     EXPECT_EQ(RecordRows(context->GetCacheDatabase()->GetDatabasePath()).size(), 40u);
     const std::wstring sentence = core::format(Logic::ListUnreadableText, left,

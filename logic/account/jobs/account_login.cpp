@@ -268,10 +268,9 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
                 continue;
             }
             // The account's own list would be refused again: the sign-in ends here, saying why.
-            ListRefusal = refresh.RefusedTogether()
-                              ? std::wstring(LogInListsTogetherTooLargeText)
-                              : core::format(LogInListTooLargeText, uid,
-                                             ListRefusalReason(refusal));
+            ListRefusal = refresh.RefusedTogether() ? std::wstring(LogInListsTogetherTooLargeText)
+                                                    : core::format(LogInListTooLargeText, uid,
+                                                                   ListRefusalReason(refusal));
             throw core::invalid_operation_exception("The account's photo list was refused.");
         }
     }
