@@ -118,17 +118,14 @@ void TileModel::ServeWanted() {
             drawing_.erase(asked);
             continue;
         }
-        // The row painted last is drawn first: after a fast scroll the tiles on screen come
-        // before those scrolled past.
-        const int priority = static_cast<int>(want.ticket & 0x3fffffffU);
-        pool_.start(
+        // Each tile is drawn in a turn of the interface thread's event loop of its own, so a
+        // screen of tiles never holds the window up at once.
+        QMetaObject::invokeMethod(
+            this,
             [this, ticket = want.ticket, id = want.id, row, source = *source] {
-                const QImage tile = DrawTile(source);
-                QMetaObject::invokeMethod(
-                    this, [this, ticket, id, row, tile] { Drawn(ticket, id, row, tile); },
-                    Qt::QueuedConnection);
+                Drawn(ticket, id, row, DrawTile(source));
             },
-            priority);
+            Qt::QueuedConnection);
     }
 }
 

@@ -2,13 +2,14 @@
 // The rows of the photo list and the delegate that paints them. The model holds one row per
 // listed photo (a pointer into the account's records, no copy of a photo); a row's "thumb" stream
 // and its id are looked up only when the row is first needed (painted, chosen or named by its
-// stream), so a listing touches no photo's streams. It draws tiles only for the rows the view paints:
-// the first paint of a row asks its owner, once the interface thread is free again, where its
-// picture comes from, and a worker of the model's own pool reads and draws it; the tile comes
-// back to the interface thread and joins a bounded cache of drawn tiles, so scrolled-away tiles
-// go and are drawn again when seen again. Release drops every row and tile. Interface thread,
-// except the drawing, which touches nothing of the model; a result of an older listing, a release
-// or a redraw is dropped. A failure on a worker is logged and gives the placeholder tile.
+// stream), so a listing touches no photo's streams. It draws tiles only for the rows the view
+// paints: the first paint of a row asks its owner, once the interface thread is free again, where
+// its picture comes from, and it is read and drawn in a turn of the event loop of its own (the pool
+// is kept only to end drawings still queued); the tile joins a bounded cache of drawn tiles, so
+// scrolled-away tiles go and are drawn again when seen again. Release drops every row and tile.
+// Interface thread, except the drawing, which touches nothing of the model; a result of an older
+// listing, a release or a redraw is dropped. A failure on a worker is logged and gives the
+// placeholder tile.
 #include <QAbstractListModel>
 #include <QCache>
 #include <QImage>
