@@ -7,9 +7,8 @@
 // its picture comes from, and it is read and drawn in a turn of the event loop of its own (the pool
 // is kept only to end drawings still queued); the tile joins a bounded cache of drawn tiles, so
 // scrolled-away tiles go and are drawn again when seen again. Release drops every row and tile.
-// Interface thread, except the drawing, which touches nothing of the model; a result of an older
-// listing, a release or a redraw is dropped. A failure on a worker is logged and gives the
-// placeholder tile.
+// Interface thread throughout; a result of an older listing, a release or a redraw is dropped. A
+// failure in drawing is logged and gives the placeholder tile.
 #include <QAbstractListModel>
 #include <QCache>
 #include <QImage>
