@@ -13,6 +13,9 @@
 # Example: bench/colliding_ids.sh build 5 50000,100000 both
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The sign-in typed into the client, for the scripts its runs start (bash -c) too.
+source bench/load_sign_in.sh
+export -f type_load_sign_in
 dir=${1:-build}
 rounds=${2:-5}
 IFS=, read -r -a sizes <<<"${3:-50000,100000}"
@@ -92,14 +95,7 @@ client_run() {
       sleep 0.2
     done
     if [[ -z $width ]]; then echo "result 0 failed 0 0" >&3; exit 0; fi
-    xdotool mousemove --window "$wid" $((width - 30)) 24
-    sleep 1
-    xdotool click 1
-    sleep 2
-    xdotool type --delay 20 load@lumivale.test
-    xdotool key Tab
-    xdotool type --delay 20 load
-    sleep 1
+    type_load_sign_in "$wid" "$width"
     ticks=$(getconf CLK_TCK)
     cpu() { awk "{print \$14 + \$15}" /proc/$pid/stat; }
     before=$(cpu)

@@ -29,6 +29,9 @@
 # never a listing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The sign-in typed into the client, for the scripts its runs start (bash -c) too.
+source bench/load_sign_in.sh
+export -f type_load_sign_in
 dir=${1:-build}
 which=${2:-both}
 service_bin=$(realpath "$dir/tools/service/lumivale-service")
@@ -73,14 +76,7 @@ one_run() {
       fi
       sleep 4
       read -r width _ < <(xdotool getwindowgeometry --shell "$wid" | sed -n "s/^WIDTH=//p")
-      xdotool mousemove --window "$wid" $((width - 30)) 24
-      sleep 1
-      xdotool click 1
-      sleep 2
-      xdotool type --delay 20 load@lumivale.test
-      xdotool key Tab
-      xdotool type --delay 20 load
-      sleep 1
+      type_load_sign_in "$wid" "$width"
       # Beside the log, which its writer holds open at its own offset.
       date +%s.%N >"$log.return"
       xdotool key Return

@@ -18,6 +18,9 @@
 #          bench/signin_memory.sh photos=33,text=1000000   (33 photos with 1 MB texts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The sign-in typed into the client, for the scripts its runs start (bash -c) too.
+source bench/load_sign_in.sh
+export -f type_load_sign_in
 shape=${1:?usage: bench/signin_memory.sh SHAPE [build-dir] [cli|client|both]}
 dir=${2:-build}
 which=${3:-both}
@@ -51,14 +54,7 @@ if [[ $which == client || $which == saver || $which == both || $which == all ]];
     wid=$(xdotool search --sync --onlyvisible --name "^Lumivale$" | head -n1)
     sleep 4
     read -r width _ < <(xdotool getwindowgeometry --shell "$wid" | sed -n "s/^WIDTH=//p")
-    xdotool mousemove --window "$wid" $((width - 30)) 24
-    sleep 1
-    xdotool click 1
-    sleep 2
-    xdotool type --delay 20 load@lumivale.test
-    xdotool key Tab
-    xdotool type --delay 20 load
-    sleep 1
+    type_load_sign_in "$wid" "$width"
     xdotool key Return
     # Done 20 seconds after the settings file of the account is written (the sign-in succeeded), or
     # once the peak has not grown for 2 minutes (it failed); at most 20 minutes.
