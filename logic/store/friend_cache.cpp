@@ -65,15 +65,16 @@ void FriendCache::Dump() const {
     std::lock_guard<std::recursive_mutex> guard(Lock);
 }
 
-Friend& FriendCache::Find(const std::wstring& login) {
+Friend FriendCache::Find(const std::wstring& login) const {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     const auto found = Locate(login);
-    return found == Entries.end() ? DefaultEntry : *found;
+    return found == Entries.cend() ? DefaultEntry : *found;
 }
 
 bool FriendCache::AddPhotoCount(const std::wstring& login, int delta) {
     std::lock_guard<std::recursive_mutex> guard(Lock);
-    Friend& entry = Find(login);
+    const auto found = Locate(login);
+    Friend& entry = found == Entries.end() ? DefaultEntry : *found;
     entry.PhotoCount += delta;
     return entry.IsShown;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The account's friends in insertion order, and a default entry (shown, status 0) that answers for
 // any owner who is not a friend. Every operation, lookups included, takes the cache's recursive
-// mutex. Entries live in a list, so the reference Find returns stays valid until that entry is
-// removed or the cache cleared; callers change its PhotoCount through AddPhotoCount under the lock.
+// mutex, and Find hands out a copy taken under it, since the job threads change counts while the
+// interface reads entries; callers change a PhotoCount through AddPhotoCount under the lock.
 // An index by name keeps every lookup constant-time, so counting each photo of a sign-in does not
 // walk the list. Nothing here throws except for memory exhaustion.
 #include <list>
@@ -31,8 +31,8 @@ public:
     virtual std::size_t GetCount() const;
     virtual void Dump() const;
 
-    // The entry whose Name equals the login, else DefaultEntry.
-    Friend& Find(const std::wstring& login);
+    // A copy of the entry whose Name equals the login, else of DefaultEntry.
+    Friend Find(const std::wstring& login) const;
     // Adds delta to the PhotoCount of Find(login) under the lock; returns the entry's IsShown.
     bool AddPhotoCount(const std::wstring& login, int delta);
     bool IsShown(const std::wstring& login) const;

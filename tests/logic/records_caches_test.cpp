@@ -24,7 +24,7 @@ TEST(FriendCache, AddingAPresentFriendChangesOnlyItsStatus) {
     first.PhotoCount = 5;
     EXPECT_TRUE(cache.Add(first));
     EXPECT_FALSE(cache.Add(Logic::Friend(L"a@example.com", 1)));
-    const Logic::Friend& stored = cache.Find(L"a@example.com");
+    const Logic::Friend stored = cache.Find(L"a@example.com");
     EXPECT_EQ(stored.Status, 1);
     EXPECT_EQ(stored.PhotoCount, 5);
     EXPECT_FALSE(stored.IsShown);
@@ -35,13 +35,12 @@ TEST(FriendCache, StrangersAndTheAccountItselfGetTheShownDefault) {
     Logic::FriendCache cache;
     cache.Add(Logic::Friend(L"a@example.com", 1));
     for (const wchar_t* login : {L"me@example.com", L"A@example.com", L"Sea gallery"}) {
-        const Logic::Friend& entry = cache.Find(login);
+        const Logic::Friend entry = cache.Find(login);
         EXPECT_EQ(entry.Name, L"");
         EXPECT_EQ(entry.Status, 0);
         EXPECT_TRUE(entry.IsShown);
         EXPECT_TRUE(cache.IsShown(login));
     }
-    EXPECT_EQ(&cache.Find(L"x"), &cache.Find(L"y"));
 }
 
 TEST(FriendCache, UpdateRemoveAndCopy) {
