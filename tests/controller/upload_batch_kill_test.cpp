@@ -175,7 +175,7 @@ protected:
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, account.uid, account.password);
         EXPECT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+        lumivale::test::WaitForUploadLookups(*context);
         return lumivale::test::OfferedUploads(*context);
     }
 

@@ -159,10 +159,10 @@ TEST_F(UploadCrashTest, AStartAfterACrashOnceCommittedOnlySendsTheTitle) {
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         if (listed) {
             ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-            lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+            lumivale::test::WaitForUploadLookups(*context);
         } else {
             context->RestoreUploadJobs();  // the step of the sign-in that offers waiting uploads
-            lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+            lumivale::test::WaitForUploadLookups(*context);
         }
         // The start finds the photo on the service and finishes it there: only its title is
         // sent, and nothing is offered for upload again.

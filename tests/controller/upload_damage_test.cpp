@@ -56,7 +56,7 @@ protected:
         provider->ClearRecords();
         const auto context = lumivale::test::SignIn(provider, account.uid, account.password);
         EXPECT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+        lumivale::test::WaitForUploadLookups(*context);
         for (const auto& record : lumivale::test::OfferedUploads(*context)) {
             Logic::RecordPutIOReq(provider, record).Execute();
         }
@@ -208,7 +208,7 @@ TEST_F(UploadDamageTest, APhotoAddedAgainAfterARepairLostItsTraceIsNotSentTwice)
         provider->ClearRecords();
         const auto context = lumivale::test::SignIn(provider, account.uid, account.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+        lumivale::test::WaitForUploadLookups(*context);
         const std::wstring file = core::from_path(photo);
         const auto batch = std::make_shared<Logic::UploadBatch>(
             std::vector<std::wstring>{file}, core::utf8_to_wide(title), provider);
@@ -248,7 +248,7 @@ TEST(UploadDamageChild, DISABLED_UploadsAsTheClient) {
     own->SetUserContext(context);
     settings->Save();
     ASSERT_TRUE(Logic::AccountLoginIOReq(context, own).Execute());
-    lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+    lumivale::test::WaitForUploadLookups(*context);
     const std::wstring file = core::utf8_to_wide(parts[2]);
     const std::wstring title = core::utf8_to_wide(parts[3]);
     const auto batch =

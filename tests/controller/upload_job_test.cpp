@@ -101,7 +101,7 @@ protected:
         auto context = lumivale::test::SignIn(provider, account.uid, account.password);
         context->SetImportGuestUploads(true);
         context->RestoreUploadJobs();
-        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+        lumivale::test::WaitForUploadLookups(*context);
         const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
         auto pending = waiting.size() == 1 ? context->FindRecord(waiting[0]) : nullptr;
         return {context, pending && !pending->IsEmpty() ? pending : nullptr};
@@ -327,7 +327,7 @@ TEST_F(UploadJobTest, GuestPhotoWaitsLocallyUntilTheRegisteredAccountUploadsIt) 
     const auto context = lumivale::test::SignIn(provider, bob.uid, bob.password);
     context->SetImportGuestUploads(true);
     context->RestoreUploadJobs();
-    lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+    lumivale::test::WaitForUploadLookups(*context);
     const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
     ASSERT_EQ(waiting.size(), 1U);
     const auto pending = context->FindRecord(waiting[0]);

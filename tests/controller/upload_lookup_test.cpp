@@ -110,7 +110,7 @@ protected:
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
         if (settle) {
-            lumivale::test::WaitForQueuedJobs();
+            lumivale::test::WaitForUploadLookups(*context);
         }
     }
 
@@ -159,7 +159,7 @@ TEST_F(UploadLookupTest, AStartLooksUpOnlyWhatItsTracesCannotTellAndNeverWaitsFo
     EXPECT_FALSE(IsOffered(byCopy));
     ASSERT_TRUE(service.wait_for_stalls(1));  // the look-up's download, after the sign-in
     service.release_stalls();
-    lumivale::test::WaitForQueuedJobs();
+    lumivale::test::WaitForUploadLookups(*context);
 
     EXPECT_EQ(service.copy_downloads(), downloads + 1);  // the one photo of IMG_0002.jpg
     EXPECT_TRUE(IsOffered(never));

@@ -48,7 +48,7 @@ TEST_F(PlainIdsTest, PhotosAreListedFetchedAndUploadedWithTheirTitle) {
 
     const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+    lumivale::test::WaitForUploadLookups(*context);
     Logic::RecordStreamAutoFilter own(core::utf8_to_wide(alice.uid),
                                       Logic::RecordStreamType::Original, 0, provider);
     const auto streams = own.GetRecords();

@@ -137,7 +137,7 @@ protected:
         const auto context =
             lumivale::test::SignIn(provider, owner.account.uid, owner.account.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+        lumivale::test::WaitForUploadLookups(*context);
         for (const auto& record : context->GetCacheDatabase()->LoadUploadJobs()) {
             const auto held = context->FindRecord(record);
             if (!held->IsEmpty() && held->IsUploadPending()) {
@@ -156,7 +156,7 @@ protected:
         const auto context =
             lumivale::test::SignIn(saver, owner.account.uid, owner.account.password);
         EXPECT_TRUE(Logic::AccountLoginIOReq(context, saver).Execute());
-        lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
+        lumivale::test::WaitForUploadLookups(*context);
         saver->ResetUserContext();
     }
 

@@ -45,6 +45,11 @@ void UserContext::LookUpUnsureUploads() {
     }
 }
 
+bool UserContext::HasUnsureUploads() const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    return !Unsure.empty();
+}
+
 std::shared_ptr<LookupPass> UserContext::SharedLookupPass() {
     std::lock_guard<std::recursive_mutex> guard(StateLock);
     auto pass = UploadPass.lock();
