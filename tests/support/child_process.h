@@ -43,16 +43,13 @@ inline std::string ReadAll(const std::filesystem::path& path) {
     return bytes;
 }
 
-class ChildProcess {
-public:
+// The argument and environment lines of a program to start: the environment is this process's
+// with the given variables replaced (a variable without a value is removed). The pointers stay
+// valid while the object lives.
+struct SpawnLines {
     using Environment = std::map<std::string, std::optional<std::string>>;
-    enum class Output { separate, merged };
-
-    ChildProcess(const std::string& binary, const std::vector<std::string>& args,
-                 const std::filesystem::path& folder, const Environment& variables = {},
-                 Output output = Output::separate)
-        : out_(folder / "child-out.txt"), err_(folder / "child-err.txt") {
-        std::vector<std::string> env_text;
+    SpawnLines(const std::string& binary, const std::vector<std::string>& args,
+               const Environment& variables) {
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
             if (variables.count(text.substr(0, text.find('='))) == 0) {
@@ -64,20 +61,36 @@ public:
                 env_text.push_back(name + "=" + *value);
             }
         }
-        std::vector<char*> envp;
+        argv_text.push_back(binary);
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
         for (auto& text : env_text) {
             envp.push_back(text.data());
         }
         envp.push_back(nullptr);
-
-        std::vector<std::string> argv_text{binary};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv;
         for (auto& text : argv_text) {
             argv.push_back(text.data());
         }
         argv.push_back(nullptr);
+    }
+    SpawnLines(const SpawnLines&) = delete;
+    SpawnLines& operator=(const SpawnLines&) = delete;
 
+    std::vector<std::string> env_text;
+    std::vector<std::string> argv_text;
+    std::vector<char*> envp;
+    std::vector<char*> argv;
+};
+
+class ChildProcess {
+public:
+    using Environment = SpawnLines::Environment;
+    enum class Output { separate, merged };
+
+    ChildProcess(const std::string& binary, const std::vector<std::string>& args,
+                 const std::filesystem::path& folder, const Environment& variables = {},
+                 Output output = Output::separate)
+        : out_(folder / "child-out.txt"), err_(folder / "child-err.txt") {
+        SpawnLines lines(binary, args, variables);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -92,8 +105,8 @@ public:
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        const int spawned =
-            posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+        const int spawned = posix_spawn(&pid_, lines.argv[0], &actions, &attributes,
+                                        lines.argv.data(), lines.envp.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         EXPECT_EQ(spawned, 0) << std::strerror(spawned);

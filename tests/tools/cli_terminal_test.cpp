@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/waits.h"
 
@@ -45,29 +46,9 @@ public:
         EXPECT_EQ(::ptsname_r(master_, slave, sizeof slave), 0);
 
         // The environment without LUMIVALE_PASSWORD, so the password is asked for.
-        std::vector<std::string> env_text;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            const std::string name = text.substr(0, text.find('='));
-            if (name != "LUMIVALE_PASSWORD" && variables.count(name) == 0) {
-                env_text.push_back(text);
-            }
-        }
-        for (const auto& [name, value] : variables) {
-            env_text.push_back(name + "=" + value);
-        }
-        std::vector<char*> envp;
-        for (auto& text : env_text) {
-            envp.push_back(text.data());
-        }
-        envp.push_back(nullptr);
-        std::vector<std::string> argv_text{LUMIVALE_CLI_BINARY};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& text : argv_text) {
-            argv.push_back(text.data());
-        }
-        argv.push_back(nullptr);
+        SpawnLines::Environment environment{{"LUMIVALE_PASSWORD", std::nullopt}};
+        environment.insert(variables.begin(), variables.end());
+        SpawnLines lines(LUMIVALE_CLI_BINARY, args, environment);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -78,8 +59,8 @@ public:
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        const int spawned =
-            ::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+        const int spawned = ::posix_spawn(&pid_, lines.argv[0], &actions, &attributes,
+                                          lines.argv.data(), lines.envp.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         EXPECT_EQ(spawned, 0) << std::strerror(spawned);
