@@ -304,6 +304,13 @@ void LVSaverWindow::OnEvent(const Logic::Event::ConnectionStateChangedEvent& eve
         // A service whose certificate did not verify is said to be so, not to be offline.
         model_->SetSceneType(Logic::NotConnectedReason(*model_).empty() ? ConnectMessageScene
                                                                         : ReasonMessageScene);
+    } else if (signInAwaitsService_) {
+        // The service a sign-in failed for is there again: the sign-in runs again, and its
+        // start puts the welcome picture in place of the message.
+        signInAwaitsService_ = false;
+        liveness_.stop();
+        core::log::write(4, L"LVSaverWindow: The service is there again; signing in again.");
+        Client::QueueStartupSignIn(model_, controller_);
     } else if (model_->GetSceneType() == ConnectMessageScene ||
                model_->GetSceneType() == ReasonMessageScene) {
         // Back online: the account's slideshow replaces the "connect" message again.
@@ -329,14 +336,20 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
         model_->ShowAccountScene();
     }
     if (InSaverMode()) {
+        signInAwaitsService_ = false;
         liveness_.start(livenessMs_, this);
     }
     controller_->NavigateStart();
 }
 
+void LVSaverWindow::AwaitService() {
+    signInAwaitsService_ = true;
+    liveness_.start(ServiceWaitPollMs, this);
+}
+
 void LVSaverWindow::SetLivenessPollMs(int ms) {
     livenessMs_ = ms;
-    if (liveness_.isActive()) {
+    if (liveness_.isActive() && !signInAwaitsService_) {
         liveness_.start(livenessMs_, this);
     }
 }
@@ -346,8 +359,14 @@ void LVSaverWindow::timerEvent(QTimerEvent* event) {
         QWidget::timerEvent(event);
         return;
     }
-    // While connected only: once not, the account context's own poll asks until it is back.
-    if (!destroyed_ && model_->IsConnected() && !model_->IsContextEmpty()) {
+    if (destroyed_) {
+        return;
+    }
+    // Without an account context nothing else asks for the service a failed sign-in waits for.
+    // Signed in, it asks while connected only: once not, the account context's own poll asks
+    // until it is back.
+    if (signInAwaitsService_ ? model_->IsContextEmpty()
+                             : model_->IsConnected() && !model_->IsContextEmpty()) {
         controller_->IsAlive();
     }
 }
@@ -361,6 +380,11 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     // after the context: the picture shown while signing in stays.
     if (!InSaverMode()) {
         return;
+    }
+    if (!model_->IsConnected() && model_->IsContextEmpty()) {
+        // The service could not be reached or its identity could not be verified: once it is
+        // there, the sign-in runs again.
+        AwaitService();
     }
     if (!model_->GetSignInRefusal().empty()) {
         model_->SetSceneType(ReasonMessageScene);

@@ -46,6 +46,9 @@ public:
     // leaves the screen and an answer still awaited for it is forgotten. Called after the
     // playlist let it go, on any thread but the rendering one while it draws.
     virtual void OnRecordRemoved(const std::shared_ptr<Record>& /*record*/) {}
+    // The connection to the service was reported down or up (each report, also without a
+    // change); any thread but the rendering one while it draws.
+    virtual void OnConnectionChanged(bool /*connected*/) {}
 };
 
 // Directions of a scene: what the answer of its request was asked for.

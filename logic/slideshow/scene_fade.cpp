@@ -184,6 +184,29 @@ bool SceneFadeInOut::DropSlidesOf(const Record& record) {
     return false;
 }
 
+bool SceneFadeInOut::ForgetUnfetchedPage() {
+    if (CurrentSlide && IsUnfetchedPage(*CurrentSlide)) {
+        // The page stands for the playlist's current photo: it stays in view, without its note,
+        // until that photo arrives.
+        CurrentSlide->DropNote();
+        Inherited = CurrentSlide;
+        Inherited->SetAlpha(255);
+        DropSlides();
+        TimerStart = Now();
+        TimerExpired = false;
+        return true;
+    }
+    if (NextSlide && IsUnfetchedPage(*NextSlide)) {
+        // The coming page goes; the photo on screen stays whole and the next one is asked for.
+        NextSlide.reset();
+        CurrentSlide->SetAlpha(255);
+        PhaseValue = Waiting;
+        FadeCounter = 255;
+        return true;
+    }
+    return false;
+}
+
 void SceneFadeInOut::OnDeviceReset() {
     Guard guard(Mutex);
     ResetEmptyNotice();

@@ -48,6 +48,7 @@ protected:
     const wchar_t* GetClassName() const override { return L"SceneFadeInOut"; }
     bool HasOwnSlide() const override { return CurrentSlide != nullptr; }
     bool OwnSlidesStill() const override;
+    bool ForgetUnfetchedPage() override;
 
 private:
     void FadeStep();

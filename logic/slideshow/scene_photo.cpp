@@ -41,14 +41,39 @@ int PhotoScene::GetFailureCount() const {
     return FailureCount;
 }
 
-std::shared_ptr<Slide> PhotoScene::MakeFallbackSlide() const {
+std::shared_ptr<Slide> PhotoScene::MakeFallbackSlide() {
     const auto provider = Provider.lock();
+    // The reason of the moment was reported before this scene was made: it still holds.
+    ConnectionDown = ConnectionDown || (provider && provider->IsUnverified());
     const wchar_t* note = LastUnreadable                         ? PhotoUnreadableNote
                           : provider && provider->IsUnverified() ? PhotoUnverifiedNote
                                                                  : PhotoNotFetchedNote;
     auto slide = SlideManager::instance()->CreateFallbackSlide(Images.Fallback, note);
     slide->SetAlpha(255);
     return slide;
+}
+
+bool PhotoScene::IsUnfetchedPage(const Slide& slide) {
+    return slide.GetStreamId() == -1 && !slide.GetNote().empty() &&
+           slide.GetNote() != PhotoUnreadableNote;
+}
+
+void PhotoScene::OnConnectionChanged(bool connected) {
+    bool forgotten = false;
+    {
+        Guard guard(Mutex);
+        const bool back = connected && ConnectionDown;
+        ConnectionDown = !connected;
+        if (back && ForgetUnfetchedPage()) {
+            forgotten = true;
+            FailureCount = 0;
+            Idle = false;
+        }
+    }
+    // A sleeping loop draws the page without its note and asks for the photo.
+    if (forgotten) {
+        InvalidateScenesSoon();
+    }
 }
 
 void PhotoScene::Fail(SceneOutbox& out) {

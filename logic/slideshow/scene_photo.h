@@ -5,7 +5,9 @@
 // asks the job once more, and a second such answer counts as a failure. A file that cannot be
 // decoded is logged and removed and fetched once more; unreadable again, the fallback picture
 // takes its place at once. While the playlist is empty under a filter of one owner, the scene
-// says so in a message instead of leaving the view black. Locking as in Scene.
+// says so in a message instead of leaving the view black. When the connection comes back after it
+// was reported down, a fallback page that stands for a photo not fetched loses its note and the
+// photo is asked for again (the page stays in view until it comes). Locking as in Scene.
 #include <memory>
 
 #include "logic/slideshow/scene.h"
@@ -43,6 +45,7 @@ public:
     // (InvalidateScenesSoon).
     bool IsStill() const override;
     void OnRecordRemoved(const std::shared_ptr<Record>& record) override;
+    void OnConnectionChanged(bool connected) override;
 
     int GetFailureCount() const;
 
@@ -62,9 +65,15 @@ protected:
     virtual bool HasOwnSlide() const = 0;
     // Under Mutex, with a slide of its own: the next frames would draw the same picture.
     virtual bool OwnSlidesStill() const = 0;
+    // Under Mutex, the connection back: a fallback page standing for a photo not fetched
+    // (IsUnfetchedPage) leaves the scene's slides, without its note, so that the next frame asks
+    // for that photo again; true when one went.
+    virtual bool ForgetUnfetchedPage() = 0;
 
     // Under Mutex: the fallback page, its note saying why the photo is not shown.
-    std::shared_ptr<Slide> MakeFallbackSlide() const;
+    std::shared_ptr<Slide> MakeFallbackSlide();
+    // A fallback page that says its photo was not fetched (not that its file could not be read).
+    static bool IsUnfetchedPage(const Slide& slide);
     void Fail(SceneOutbox& out);
     // Logs the stream's file as undecodable and removes it, so that a new request fetches it.
     void DropUndecodableFile(const RecordStream& stream, bool fetchAgain);
@@ -84,6 +93,8 @@ protected:
     int FailureCount = 0;
     // The last failed answer was a file that could not be read (not one that was not fetched).
     bool LastUnreadable = false;
+    // The connection was last reported down (or its identity reason was seen), and not up since.
+    bool ConnectionDown = false;
     SlideImages Images;
     std::shared_ptr<Engine::Graphics::Render::IRenderable> Inherited;
     std::shared_ptr<SceneMessage> EmptyNotice;

@@ -153,6 +153,17 @@ bool SceneSinglePhoto::DropSlidesOf(const Record& record) {
     return true;
 }
 
+bool SceneSinglePhoto::ForgetUnfetchedPage() {
+    if (!CurrentSlide || !IsUnfetchedPage(*CurrentSlide)) {
+        return false;
+    }
+    // The page stays in view, without its note, until the current photo arrives.
+    CurrentSlide->DropNote();
+    Inherited = std::exchange(CurrentSlide, nullptr);
+    Pending.clear();
+    return true;
+}
+
 std::shared_ptr<Slide> SceneSinglePhoto::GetCurrentSlide() const {
     Guard guard(Mutex);
     return CurrentSlide;

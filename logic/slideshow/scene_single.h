@@ -37,6 +37,7 @@ protected:
     const wchar_t* GetClassName() const override { return L"SceneSinglePhoto"; }
     bool HasOwnSlide() const override { return CurrentSlide != nullptr; }
     bool OwnSlidesStill() const override;
+    bool ForgetUnfetchedPage() override;
 
 private:
     bool Move(bool next);

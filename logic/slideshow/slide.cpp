@@ -126,6 +126,11 @@ void Slide::Render() {
     }
 }
 
+void Slide::DropNote() {
+    Note.clear();
+    NoteLabel.reset();
+}
+
 void Slide::OnDeviceReset() {
     if (Picture) {
         SavedLayout = Picture->GetLayout();

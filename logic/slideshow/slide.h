@@ -71,6 +71,8 @@ public:
         return ResourceLabel;
     }
     bool HasCaptions() const { return OwnerLabel || DescriptionLabel; }
+    // The fallback page's note goes from the screen (its reason no longer holds).
+    void DropNote();
     // The fallback page's note and its label (empty on a photo's slide).
     const std::wstring& GetNote() const { return Note; }
     const std::shared_ptr<Engine::Graphics::Render::TextLabel>& GetNoteLabel() const {

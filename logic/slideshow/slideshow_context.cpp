@@ -112,6 +112,12 @@ void SlideshowContext::RemoveRecords(const std::vector<std::shared_ptr<Record>>&
     }
 }
 
+void SlideshowContext::ConnectionChanged(bool connected) {
+    if (const auto scene = GetScene()) {
+        scene->OnConnectionChanged(connected);
+    }
+}
+
 void SlideshowContext::SetPlaylistOrder(int order) {
     if (!Playlist) {
         return;

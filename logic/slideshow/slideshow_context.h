@@ -39,6 +39,7 @@ public:
     void AddRecord(const std::shared_ptr<Record>& record) override;
     void RemoveRecord(const std::shared_ptr<Record>& record) override;
     void RemoveRecords(const std::vector<std::shared_ptr<Record>>& records) override;
+    void ConnectionChanged(bool connected) override;
     void SetPlaylistOrder(int order) override;
     void SetPhotoFrequency(int frequency) override;
 

@@ -3,7 +3,8 @@
 // path with "stopped" to the client's socket, a killed screensaver whose closed socket resumes
 // the client, the daemon's -window-id drawing into a window this test made, ignoring input and
 // keeping the welcome picture after a failed sign-in, the reason's message (not the welcome
-// picture) when started while the service's certificate fails, the single-instance lock handed from
+// picture) when started while the service's certificate fails and the account's photos once it
+// verifies again, the single-instance lock handed from
 // an ending screensaver to the next on the daemon's cycle, a destroyed host window, which showed
 // the screensaver's frames, ending the screensaver, the root window's own background back after
 // "-root", and the usage for help and for a command line that chooses no mode.
@@ -35,6 +36,7 @@
 #include "tests/client/client_fixture.h"
 #include "tests/client/program_run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/demo_account.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/waits.h"
 
@@ -318,6 +320,57 @@ TEST(SaverProgramTest, StartedWhileTheCertificateFailsItShowsTheReason) {
               log.lastIndexOf(QStringLiteral("SAVER: SceneType: 5.")))
         << "the welcome picture does not come back";
     EXPECT_TRUE(service.requests().empty());
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0) << run.Log().toStdString();
+}
+
+// The same start, and the service's certificate then verifies again: the screensaver, which has no
+// account signed in to ask with, asks by itself whether the service is there, signs in again once
+// it is and shows the account's photos, which fill the window (the message left black around its
+// picture) and move (the welcome picture and the message are still).
+TEST(SaverProgramTest, ACertificateThatVerifiesAgainSignsInAndShowsThePhotos) {
+    lumivale::test::EnsureApplication();
+    lumivale::test::Service::Config config;
+    config.cert = lumivale::service::CertChoice::wrong_ca;
+    lumivale::test::Service service(config);
+    ASSERT_FALSE(lumivale::test::ServeDemoAsRecent(service).empty());
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("background: black;"));
+    host.setGeometry(200, 150, 480, 360);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, lumivale::test::kHangGuardMs));
+    const auto black = [&] {
+        return ShareOfPixels(host.winId(), [](QRgb pixel) { return qGray(pixel) < 8; });
+    };
+
+    SaverRun run({QStringLiteral("-window-id"), QString::number(host.winId())});
+    ASSERT_TRUE(run.WaitUntilSettled()) << run.Log().toStdString();
+    ASSERT_TRUE(run.WaitForLine(QStringLiteral("SAVER: SceneType: 6."))) << run.Log().toStdString();
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return black() > 0.3 && black() < 0.7; }))
+        << black() << run.Log().toStdString();
+    // Asked while the certificate still fails, the service is not there yet: nothing reaches it
+    // and the message stays.
+    const QString asked = QStringLiteral("IsAliveIOReq Execute:");
+    ASSERT_TRUE(run.WaitForLine(asked)) << run.Log().toStdString();
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_FALSE(run.Log().contains(QStringLiteral("AccountLogInSucceeded(")));
+
+    service.set_cert(lumivale::service::CertChoice::trusted);
+    ASSERT_TRUE(run.WaitForLine(QStringLiteral("AccountLogInSucceeded(")))
+        << run.Log().toStdString();
+    // A photo's slide is drawn (its pan and zoom starts) ...
+    ASSERT_TRUE(run.WaitForLine(QStringLiteral("Ken Burns:"))) << run.Log().toStdString();
+    EXPECT_GT(service.copy_downloads(), 0U) << "the photos came from the service";
+    // ... and moves across the whole window, where the welcome picture and the message are still.
+    const auto shown = [&] { return QGuiApplication::primaryScreen()->grabWindow(host.winId()); };
+    QImage last = shown().toImage();
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] {
+        const QImage now = shown().toImage();
+        const bool moved = now != last;
+        last = now;
+        return moved && black() < 0.1;
+    })) << black()
+        << run.Log().toStdString();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Finish(), 0) << run.Log().toStdString();
 }

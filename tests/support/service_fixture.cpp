@@ -171,6 +171,10 @@ void Service::set_refusing(bool refusing) {
     service_->set_refusing(refusing);
 }
 
+void Service::set_cert(service::CertChoice cert) {
+    service_->set_cert(cert);
+}
+
 void Service::set_latency(std::chrono::milliseconds latency) {
     service_->set_latency(latency);
 }

@@ -125,6 +125,9 @@ public:
     bool wait_for_stalls(std::size_t count = 1,
                          std::chrono::milliseconds limit = std::chrono::minutes(2));
     void set_refusing(bool refusing);
+    // The certificate the HTTPS listener presents from now on, on the same port (Config::cert at
+    // the start): wrong_ca breaks the service's identity for a running program, trusted mends it.
+    void set_cert(service::CertChoice cert);
     // Delay added before every reply (a slow network); 0 turns it off.
     void set_latency(std::chrono::milliseconds latency);
     static std::string closed_port_url();

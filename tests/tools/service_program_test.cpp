@@ -1,4 +1,5 @@
-// The lumivale-service program: starts with demo data, prints where it listens, ends on SIGTERM.
+// The lumivale-service program: starts with demo data, prints where it listens, changes the
+// certificate it presents on SIGUSR1 and SIGUSR2, ends on SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,6 +52,24 @@ TEST(ServiceProgram, ServesTheDemoAccountUntilTerminated) {
     const ProbeReply profile = call(service_url, ca, "/getaccountprofile", authorization);
     EXPECT_EQ(profile.status, 200);
     EXPECT_NE(profile.body.find("totalMedia=\"6\""), std::string::npos) << profile.body;
+
+    // SIGUSR1 makes it present a certificate nobody trusts, SIGUSR2 its own again; each change is
+    // said on its output once it is made.
+    const auto next_change = [&] {
+        while (std::fgets(buffer, sizeof buffer, lines) != nullptr) {
+            if (std::string(buffer).rfind("Certificate: ", 0) == 0) {
+                return std::string(buffer);
+            }
+        }
+        return std::string();
+    };
+    ::kill(child, SIGUSR1);
+    EXPECT_EQ(next_change(), "Certificate: of an unrelated CA\n");
+    EXPECT_EQ(call(service_url, ca, "/getaccountprofile", authorization).code,
+              CURLE_PEER_FAILED_VERIFICATION);
+    ::kill(child, SIGUSR2);
+    EXPECT_EQ(next_change(), "Certificate: as chosen at the start\n");
+    EXPECT_EQ(call(service_url, ca, "/getaccountprofile", authorization).status, 200);
 
     // Every private key the service keeps (TLS and update signing) is its owner's alone.
     std::size_t keys = 0;

@@ -38,6 +38,22 @@ TEST(ServiceTls, WrongCaWrongHostAndNotYetValidCertificatesAreRefused) {
     }
 }
 
+// A running service changes the certificate it presents, on the same address: the wrong CA's is
+// refused, its own trusted again; and a refusing service presents the new one once it listens.
+TEST(ServiceTls, TheCertificateChangesWhileItRuns) {
+    Service service;
+    const std::string url = service.service_url();
+    service.set_cert(CertChoice::wrong_ca);
+    EXPECT_EQ(service.service_url(), url);
+    EXPECT_EQ(is_alive(service, service.ca_file()).code, CURLE_PEER_FAILED_VERIFICATION);
+    service.set_cert(CertChoice::trusted);
+    EXPECT_EQ(is_alive(service, service.ca_file()).code, CURLE_OK);
+    service.set_refusing(true);
+    service.set_cert(CertChoice::wrong_ca);
+    service.set_refusing(false);
+    EXPECT_EQ(is_alive(service, service.ca_file()).code, CURLE_PEER_FAILED_VERIFICATION);
+}
+
 TEST(ServiceTls, ExportsTheEnvironmentOfTheNetLayer) {
     Service service;
     service.export_environment();

@@ -5,7 +5,9 @@
 //                    [--plain-ids]
 //                    [--seed-load photos=N,id=L,text=B,friends=F,friend-photos=P,attributes=A,
 //                                 path=C,friend-path=C,guids=colliding|scattered]
-// Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM.
+// Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM. SIGUSR1 makes it
+// present a certificate of an unrelated CA from then on (the programs cannot verify its identity),
+// SIGUSR2 the trusted one again (the --cert choice).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
         sigemptyset(&signals);
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, SIGUSR1);
+        sigaddset(&signals, SIGUSR2);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
         Service service(options);
@@ -97,8 +101,14 @@ int main(int argc, char** argv) {
         std::cout << "export LUMIVALE_SERVICE_URL=" << service.service_url()
                   << " LUMIVALE_DOWNLOAD_URL=" << service.download_url()
                   << " LUMIVALE_CA_FILE=" << service.ca_file().string() << std::endl;
+        const CertChoice chosen = options.cert;
         int received = 0;
-        sigwait(&signals, &received);
+        while (sigwait(&signals, &received) == 0 && (received == SIGUSR1 || received == SIGUSR2)) {
+            service.set_cert(received == SIGUSR1 ? CertChoice::wrong_ca : chosen);
+            std::cout << (received == SIGUSR1 ? "Certificate: of an unrelated CA"
+                                              : "Certificate: as chosen at the start")
+                      << std::endl;
+        }
         service.stop();
         std::cout << "Copies downloaded: " << service.copy_downloads() << std::endl;
         return 0;

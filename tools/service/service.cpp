@@ -584,6 +584,25 @@ void Service::set_refusing(bool refusing) {
     impl_->refusing = refusing;
 }
 
+void Service::set_cert(CertChoice cert) {
+    impl_->options.cert = cert;
+    impl_->certs = cert_files(impl_->options.data_dir, cert);
+    if (!impl_->started || impl_->refusing) {
+        return;  // the next opening presents it
+    }
+    {
+        std::lock_guard lock(impl_->stall_mutex);
+        impl_->closing = true;  // stalled handlers return before their listener waits for them
+    }
+    impl_->stall_cv.notify_all();
+    impl_->close(impl_->https);
+    {
+        std::lock_guard lock(impl_->stall_mutex);
+        impl_->closing = false;
+    }
+    impl_->open(impl_->https);
+}
+
 Store& Service::store() {
     return impl_->store;
 }

@@ -81,6 +81,9 @@ public:
     bool wait_for_stalls(std::size_t count, std::chrono::milliseconds limit);
     // While refusing, both listeners are closed (connections are refused); ports are kept.
     void set_refusing(bool refusing);
+    // The HTTPS listener presents that certificate from now on: it is closed and opened again on
+    // its port (the connections it had end); the CA file stays the same.
+    void set_cert(CertChoice cert);
     // The delay added before every reply from now on (0: none).
     void set_latency(std::chrono::milliseconds latency);
 

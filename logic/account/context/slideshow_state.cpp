@@ -52,6 +52,8 @@ void ISlideshowState::RemoveRecords(const std::vector<std::shared_ptr<Record>>& 
     }
 }
 
+void ISlideshowState::ConnectionChanged(bool /*connected*/) {}
+
 void SetSlideshowFactory(SlideshowFactory factory) {
     std::lock_guard<std::mutex> guard(FactoryLock());
     Factory() = std::move(factory);

@@ -60,6 +60,10 @@ public:
     virtual void RemoveRecord(const std::shared_ptr<Record>& record) = 0;
     // Removes several at once; a holder that has no batch form removes them one at a time.
     virtual void RemoveRecords(const std::vector<std::shared_ptr<Record>>& records);
+    // The connection to the service was reported down (false) or up (each report, also without a
+    // change): the scene asks again for a photo it could not fetch while it was down. Nothing
+    // by default.
+    virtual void ConnectionChanged(bool connected);
     // Reconfigures the playlist with the new value and the other one its view records.
     virtual void SetPlaylistOrder(int order) = 0;
     virtual void SetPhotoFrequency(int frequency) = 0;

@@ -395,6 +395,9 @@ void UserContext::OnEvent(const Event::AccountPasswordRenewSucceeded& event) {
 }
 
 void UserContext::OnEvent(const Event::ConnectionStateChangedEvent& event) {
+    if (Slideshow) {
+        Slideshow->ConnectionChanged(event.GetIsConnected());
+    }
     const auto provider = LockProvider();
     if (!provider) {
         return;
