@@ -13,8 +13,10 @@
 #include "logic/model/record.h"
 #include "logic/store/cache_database.h"
 #include "tests/support/private_home.h"
+#include "tests/support/queued_jobs.h"
 #include "tests/support/recording_provider.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/waits.h"
 
 namespace lumivale::test {
 
@@ -28,6 +30,17 @@ inline std::vector<std::shared_ptr<Logic::Record>> OfferedUploads(Logic::UserCon
         }
     }
     return offered;
+}
+
+// True once every look-up the context's last start queued has ended: each look-up queues the
+// next behind what was queued meanwhile, so the queue is asked again, between jobs, until none is
+// left to run (false only past the hang guard).
+inline bool WaitForUploadLookUps(Logic::UserContext& context) {
+    bool more = true;
+    return WaitUntil([&] {
+        RunOnJobThread([&] { more = context.HasUnsureUploads(); });
+        return !more;
+    });
 }
 
 inline std::vector<std::wstring> UploadFailureTexts(RecordingProvider& provider) {

@@ -165,6 +165,9 @@ public:
     // its look-up done; where the service could not be asked, it is offered as before. The last
     // one tells the messages of them all at once. True while more of them wait.
     bool FinishNextUnsureUpload();
+    // Whether waiting uploads of the last restore are still to be looked up (asked on the job
+    // worker between jobs, false means every look-up of the start has ended).
+    bool HasUnsureUploads() const;
     // The pass of look-ups that the uploads of waiting photos queued together share: the one a
     // queued upload still holds, else a new one.
     std::shared_ptr<LookupPass> SharedLookupPass();

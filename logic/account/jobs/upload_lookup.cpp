@@ -330,6 +330,8 @@ void WithdrawReservation(const std::wstring& token, const std::wstring& guid) {
     }
 }
 
+namespace {
+
 void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstring& title) {
     if (listed.GetDescription() == title) {
         return;
@@ -345,8 +347,25 @@ void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstrin
     listed.SetDescription(title);
 }
 
+}  // namespace
+
+std::wstring FinishTitle(UserContext& context, Interop::Media& listed, const std::wstring& title) {
+    auto probe = std::make_shared<Interop::Media>(listed.GetMimeType());
+    probe->SetGuid(listed.GetGuid());
+    Interop::GetDescriptionRequest(context.GetAuthorizationToken(), {probe}).Invoke();
+    if (probe->GetError()) {
+        throw core::core_exception("The title of " + core::wide_to_utf8(listed.GetGuid()) +
+                                   " could not be read.");
+    }
+    listed.SetDescription(probe->GetDescription());
+    if (listed.GetDescription().empty()) {
+        SendTitleTo(context, listed, title);  // the upload's own, never sent
+    }
+    return listed.GetDescription();
+}
+
 ListedUpload FinishOnService(UserContext& context, const Record& record, LookupPass& pass,
-                             std::wstring* guid) noexcept {
+                             ServicePhoto* photo) noexcept {
     try {
         if (context.IsGuest()) {
             return ListedUpload::NotListed;  // the guest's photos wait only here
@@ -361,17 +380,9 @@ ListedUpload FinishOnService(UserContext& context, const Record& record, LookupP
             // Found by its copy: its own reservation, never listed, must not commit it again.
             WithdrawReservation(context.GetAuthorizationToken(), reserved);
         }
-        // Only a title the upload never sent is sent: one given since stays.
-        Interop::GetDescriptionRequest(context.GetAuthorizationToken(), {listed}).Invoke();
-        if (listed->GetError()) {
-            throw core::core_exception("The title of " + core::wide_to_utf8(listed->GetGuid()) +
-                                       " could not be read.");
-        }
-        if (listed->GetDescription().empty()) {
-            SendTitleTo(context, *listed, record.GetDescription());
-        }
-        if (guid != nullptr) {
-            *guid = listed->GetGuid();
+        std::wstring title = FinishTitle(context, *listed, record.GetDescription());
+        if (photo != nullptr) {
+            *photo = {listed->GetGuid(), std::move(title)};
         }
         return ListedUpload::OnService;
     } catch (const std::exception& e) {
