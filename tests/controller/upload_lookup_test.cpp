@@ -291,9 +291,10 @@ TEST_F(UploadLookupTest, TheUploadOfAWaitingPhotoKeepsTheReservationItWasFoundBy
 }
 
 // After a repair lost its reservation, the upload of the newest of many photos of one name is
-// found at once (compared newest first); where its photo is older than the most copies a pass
-// fetches, the look-up gives up, and the user is told the photo may be on the service already
-// (never that it was not sent); it stays offered, and the next upload sends it again.
+// found at once (compared newest first); where its photo (its reservation not listed) is older
+// than the most copies a pass fetches, the look-up gives up, and the user is told the photo may
+// be on the service already (never that it was not sent); it stays offered, the next start
+// compares no copy of it again and tells nothing, and the next upload sends it again.
 TEST_F(UploadLookupTest, CandidatesAreComparedNewestFirstWithinTheBoundOfAPass) {
     struct Case {
         const char* what;
@@ -320,8 +321,12 @@ TEST_F(UploadLookupTest, CandidatesAreComparedNewestFirstWithinTheBoundOfAPass) 
         for (std::size_t i = 0; i < item.newer; ++i) {
             Listed(name, lumivale::test::Service::jpeg(320, 240, ++seed));
         }
-        trace->SetAttribute(Logic::RepairedAttribute, L"true");  // its reservation lost
-        context->GetCacheDatabase()->SaveRecords({trace});
+        if (item.found) {
+            trace->SetAttribute(Logic::RepairedAttribute, L"true");  // its reservation lost
+            context->GetCacheDatabase()->SaveRecords({trace});
+        } else {
+            Logic::NoteReserved(*context, trace, core::utf8_to_wide(Reservation()));
+        }
         const std::size_t listed = OnService(name);
 
         const std::size_t downloads = service.copy_downloads();
@@ -337,8 +342,12 @@ TEST_F(UploadLookupTest, CandidatesAreComparedNewestFirstWithinTheBoundOfAPass) 
         ASSERT_EQ(told.size(), 1U);
         EXPECT_EQ(told[0], Logic::MaybeOnServiceText(core::utf8_to_wide(name)));
         EXPECT_EQ(told[0].find(L"not sent"), std::wstring::npos);
-        // The user sends it again: it is uploaded without another look-up.
         const std::size_t before = service.copy_downloads();
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        EXPECT_EQ(service.copy_downloads(), before);
+        EXPECT_TRUE(IsOffered(trace));
+        EXPECT_TRUE(lumivale::test::UploadFailureTexts(*provider).empty());
+        // The user sends it again: it is uploaded without another look-up.
         Logic::Controller(provider).RecordPutPending(context->FindRecord(trace));
         lumivale::test::WaitForQueuedJobs();
         EXPECT_EQ(service.copy_downloads(), before);

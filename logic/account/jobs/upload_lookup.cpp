@@ -182,6 +182,9 @@ LookupResult LookupPass::Find(const ListedKey& key) {
             }
         }
     }
+    if (!key.Copies) {
+        return {};
+    }
     // A photo of the name is this upload's only by its copy: the listing holds no titles, so
     // those of the photos of the name are asked for, and only the copies of the photos with the
     // upload's title or none are compared, newest first.
@@ -264,6 +267,9 @@ std::wstring KeptCopy(const Record& record) {
 }
 
 ListedKey KeyOf(const Record& record) {
+    if (record.GetAttribute(UnsureAttribute) == L"true") {
+        return {ReservedGuid(record), {}, {}, {}, {}, false};
+    }
     return {ReservedGuid(record), record.GetAttribute(OriginalNameAttribute),
             record.GetDescription(), KeptCopy(record), record.GetAttribute(DigestAttribute)};
 }

@@ -32,13 +32,15 @@ class UserContext;
 // else a photo of its original file name (empty: lost, any name) with its title or untitled (its
 // upload cut off between the commit and the title) whose copy on the service is the scaled copy
 // this upload sends: the file `Copy`, or the copy whose digest is `Digest` (FileDigest; either may
-// be empty). With neither, no photo is told by them.
+// be empty). With neither, no photo is told by them. `Copies` false: only the reservation is
+// looked for, no copy compared.
 struct ListedKey {
     std::wstring Reserved;
     std::wstring Name;
     std::wstring Title;
     std::wstring Copy;
     std::wstring Digest;
+    bool Copies = true;
 };
 // The account's photos as the service lists them (one request).
 using ListedPhotos = std::vector<std::shared_ptr<Interop::Media>>;
@@ -114,7 +116,9 @@ std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std:
                                            const std::wstring& folder, const ListedKey& key);
 // The scaled copy kept in the storage folder (folder set) for a waiting upload, or empty (gone).
 std::wstring KeptCopy(const Record& record);
-// The key of the waiting upload's photo: its reservation, name, title, kept copy and digest.
+// The key of the waiting upload's photo: its reservation, name, title, kept copy and digest; of
+// one whose look-up gave up before (UnsureAttribute: the user was told it may be on the service,
+// and decides), its reservation alone, so that no start compares its copies again.
 ListedKey KeyOf(const Record& record);
 // Whether the waiting upload (folder set) sends the copy of the digest: its kept copy or the
 // digest it keeps is that one.
