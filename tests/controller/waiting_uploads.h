@@ -10,6 +10,7 @@
 
 #include "core/text.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
 #include "logic/model/record.h"
 #include "logic/store/cache_database.h"
 #include "tests/support/private_home.h"
@@ -41,6 +42,16 @@ inline bool WaitForUploadLookUps(Logic::UserContext& context) {
         RunOnJobThread([&] { more = context.HasUnsureUploads(); });
         return !more;
     });
+}
+
+// The account's start as the programs make it: the sign-in runs as a job on the queue's worker, so
+// the look-ups it queues run after it, never beside its own reading of the account's lists and
+// writing of the store. True once the sign-in succeeded and every look-up it queued has ended.
+inline bool StartAsTheProgramStarts(const std::shared_ptr<Logic::UserContext>& context,
+                                    const std::shared_ptr<RecordingProvider>& provider) {
+    bool signedIn = false;
+    RunOnJobThread([&] { signedIn = Logic::AccountLoginIOReq(context, provider).Execute(); });
+    return signedIn && WaitForUploadLookUps(*context);
 }
 
 inline std::vector<std::wstring> UploadFailureTexts(RecordingProvider& provider) {
