@@ -175,7 +175,7 @@ protected:
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, account.uid, account.password);
         EXPECT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         return lumivale::test::OfferedUploads(*context);
     }
 

@@ -78,7 +78,7 @@ protected:
         provider->ResetUserContext();
         next = lumivale::test::SignIn(provider, alice.uid, alice.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(next, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*next);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*next));
         EXPECT_TRUE(lumivale::test::OfferedUploads(*next).empty());
         EXPECT_TRUE(next->GetCacheDatabase()->LoadUploadJobs().empty());
         EXPECT_EQ(KeptFiles(*next), 0U);
@@ -100,7 +100,7 @@ TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAg
         Logic::Controller controller(provider);
         const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         provider->ClearRecords();
         const std::string store =
             core::wide_to_utf8(context->GetCacheDatabase()->GetDatabasePath());
@@ -133,8 +133,8 @@ TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAg
             writer.execute("BEGIN IMMEDIATE");
             provider->ResetUserContext();
             const auto held = lumivale::test::SignIn(provider, alice.uid, alice.password);
-            held->RestoreUploadJobs();            // what the start's sign-in offers
-            lumivale::test::WaitForUploadLookups(*context);
+            held->RestoreUploadJobs();  // what the start's sign-in offers
+            EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
             EXPECT_EQ(held->GetCacheDatabase()->LoadUploadJobs().size(), 3U);
             EXPECT_TRUE(lumivale::test::OfferedUploads(*held).empty());
             lumivale::test::WaitForQueuedJobs();
@@ -161,7 +161,7 @@ TEST_F(UploadCancelHeldTest, APhotoCommittedBeforeTheCancelIsNotOfferedAtTheNext
     Logic::Controller controller(provider);
     const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    lumivale::test::WaitForUploadLookups(*context);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
     provider->ClearRecords();
     const std::string store = core::wide_to_utf8(context->GetCacheDatabase()->GetDatabasePath());
 

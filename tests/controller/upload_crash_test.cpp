@@ -19,6 +19,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/upload_copies.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -159,10 +160,10 @@ TEST_F(UploadCrashTest, AStartAfterACrashOnceCommittedOnlySendsTheTitle) {
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         if (listed) {
             ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-            lumivale::test::WaitForUploadLookups(*context);
+            EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         } else {
             context->RestoreUploadJobs();  // the step of the sign-in that offers waiting uploads
-            lumivale::test::WaitForUploadLookups(*context);
+            EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         }
         // The start finds the photo on the service and finishes it there: only its title is
         // sent, and nothing is offered for upload again.

@@ -55,8 +55,7 @@ protected:
     std::vector<std::wstring> ClientStartsAndUploads(const lumivale::test::TestAccount& account) {
         provider->ClearRecords();
         const auto context = lumivale::test::SignIn(provider, account.uid, account.password);
-        EXPECT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
         for (const auto& record : lumivale::test::OfferedUploads(*context)) {
             Logic::RecordPutIOReq(provider, record).Execute();
         }
@@ -207,8 +206,7 @@ TEST_F(UploadDamageTest, APhotoAddedAgainAfterARepairLostItsTraceIsNotSentTwice)
                   std::vector<std::wstring>{Logic::LostUploadText(L"")});
         provider->ClearRecords();
         const auto context = lumivale::test::SignIn(provider, account.uid, account.password);
-        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
         const std::wstring file = core::from_path(photo);
         const auto batch = std::make_shared<Logic::UploadBatch>(
             std::vector<std::wstring>{file}, core::utf8_to_wide(title), provider);
@@ -248,7 +246,7 @@ TEST(UploadDamageChild, DISABLED_UploadsAsTheClient) {
     own->SetUserContext(context);
     settings->Save();
     ASSERT_TRUE(Logic::AccountLoginIOReq(context, own).Execute());
-    lumivale::test::WaitForUploadLookups(*context);
+    lumivale::test::WaitForQueuedJobs();  // the look-ups queued behind the sign-in
     const std::wstring file = core::utf8_to_wide(parts[2]);
     const std::wstring title = core::utf8_to_wide(parts[3]);
     const auto batch =

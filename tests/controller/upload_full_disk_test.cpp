@@ -79,7 +79,7 @@ TEST_F(UploadFullDiskTest, APhotoTheStoreCouldNotRecordIsShownOnceAndRecordedLat
         provider->ClearRecords();
         auto context = lumivale::test::SignIn(provider, account.uid, account.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         const auto made =
             Logic::PrepareUploadMedia(Photo("full-" + guid8 + ".jpg", restart ? 2 : 1),
                                       core::utf8_to_wide(account.uid), L"Full title");
@@ -130,7 +130,7 @@ TEST_F(UploadFullDiskTest, APhotoTheStoreCouldNotRecordIsShownOnceAndRecordedLat
         }
         service.clear_requests();
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         EXPECT_TRUE(lumivale::test::OfferedUploads(*context).empty());
         EXPECT_EQ(Tiles(*context), 1U);
         EXPECT_EQ(Counted(*context), counted + 1);

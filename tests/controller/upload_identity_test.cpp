@@ -56,7 +56,7 @@ protected:
         provider->ResetUserContext();
         context = lumivale::test::SignIn(provider, account.uid, password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         Logic::Controller controller(provider);
         for (const auto& record : lumivale::test::OfferedUploads(*context)) {
             controller.RecordPutPending(record);
@@ -154,7 +154,7 @@ TEST_F(UploadIdentityTest, APhotoIsNeverTakenForAnotherOfItsNameAndTitle) {
             // The first picture is uploaded as usual.
             context = lumivale::test::SignIn(provider, account.uid, account.password);
             ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-            lumivale::test::WaitForUploadLookups(*context);
+            EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
             {
                 Logic::Controller controller(provider);
                 controller.RecordPutBatch({core::from_path(a)}, wideTitle);
@@ -210,7 +210,7 @@ TEST_F(UploadIdentityTest, APhotoIsNeverTakenForAnotherOfItsNameAndTitle) {
             if (item.interruption == Interruption::RepairThenClient) {
                 context = lumivale::test::SignIn(provider, account.uid, account.password);
                 ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-                lumivale::test::WaitForUploadLookups(*context);
+                EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
                 provider->ClearRecords();
                 const std::wstring file = core::from_path(b);
                 const auto batch = std::make_shared<Logic::UploadBatch>(

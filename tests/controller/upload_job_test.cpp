@@ -27,6 +27,7 @@
 #include "logic/store/guest_account.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
 #include "tests/support/own_calls.h"
 #include "tests/support/service_fixture.h"
 
@@ -101,7 +102,7 @@ protected:
         auto context = lumivale::test::SignIn(provider, account.uid, account.password);
         context->SetImportGuestUploads(true);
         context->RestoreUploadJobs();
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
         auto pending = waiting.size() == 1 ? context->FindRecord(waiting[0]) : nullptr;
         return {context, pending && !pending->IsEmpty() ? pending : nullptr};
@@ -327,7 +328,7 @@ TEST_F(UploadJobTest, GuestPhotoWaitsLocallyUntilTheRegisteredAccountUploadsIt) 
     const auto context = lumivale::test::SignIn(provider, bob.uid, bob.password);
     context->SetImportGuestUploads(true);
     context->RestoreUploadJobs();
-    lumivale::test::WaitForUploadLookups(*context);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
     const auto waiting = context->GetCacheDatabase()->LoadUploadJobs();
     ASSERT_EQ(waiting.size(), 1U);
     const auto pending = context->FindRecord(waiting[0]);

@@ -202,7 +202,7 @@ TEST_F(KeptBatchTest, APhotoFinishedSinceIsNotFoldedAgain) {
     const int held = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     ASSERT_TRUE(Logic::AccountLoginIOReq(other, otherProvider).Execute());
-    lumivale::test::WaitForUploadLookups(*other);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*other));
     for (const auto& record : lumivale::test::OfferedUploads(*other)) {
         Logic::RecordPutIOReq(otherProvider, record).Execute();
     }
@@ -239,7 +239,7 @@ TEST_F(KeptBatchTest, APhotoWhoseFileIsGoneIsNamedAtTheNextSignIn) {
     fs::remove(core::to_path(files[1]));
 
     ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
-    lumivale::test::WaitForUploadLookups(*client);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*client));
     const auto failed = clientProvider->Events<Logic::Event::RecordPutFailed>();
     ASSERT_EQ(failed.size(), 1U);
     EXPECT_EQ(failed[0].GetFile(), L"k-2.jpg");
@@ -260,7 +260,7 @@ TEST_F(KeptBatchTest, AProgramThatCannotTellLeavesAGonePhotoForOneThatCan) {
 
     Logic::UserContext::SetProgramTellsDroppedUploads(false);
     const bool signedIn = Logic::AccountLoginIOReq(other, otherProvider).Execute();
-    lumivale::test::WaitForUploadLookups(*other);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*other));
     Logic::UserContext::SetProgramTellsDroppedUploads(true);
     ASSERT_TRUE(signedIn);
     EXPECT_TRUE(otherProvider->Events<Logic::Event::RecordPutFailed>().empty());
@@ -268,7 +268,7 @@ TEST_F(KeptBatchTest, AProgramThatCannotTellLeavesAGonePhotoForOneThatCan) {
     EXPECT_TRUE(WaitingSources().empty());
 
     ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
-    lumivale::test::WaitForUploadLookups(*client);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*client));
     const auto failed = clientProvider->Events<Logic::Event::RecordPutFailed>();
     ASSERT_EQ(failed.size(), 1U);
     EXPECT_EQ(failed[0].GetMessage(), Logic::KeptSourceGoneText(files[1]));

@@ -16,6 +16,7 @@
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_lookup.h"
+#include "logic/model/base_record.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
@@ -100,8 +101,20 @@ protected:
         return service.store().with([&](auto& state) { return state.media.count(guid) != 0; });
     }
 
+    // The photo's title on the service, and as the account context shows it.
+    std::string TitleOnService(const std::string& guid) {
+        return service.store().with([&](auto& state) { return state.media.at(guid).description; });
+    }
+    std::string TitleShown(const std::string& guid) {
+        auto probe = std::make_shared<Logic::PhotoRecord>();
+        probe->SetOwner(core::utf8_to_wide(alice.uid));
+        probe->SetGuid(core::utf8_to_wide(guid));
+        const auto held = context->FindRecord(probe);
+        return held->IsEmpty() ? "(not shown)" : core::wide_to_utf8(held->GetDescription());
+    }
+
     // The program ends and starts again over the same files; the sign-in returns before the
-    // look-ups queued behind it run (`settle`: they are waited for).
+    // look-ups queued behind it run (`settle`: every one of them is waited for).
     void Restart(bool settle = true) {
         lumivale::test::WaitForQueuedJobs();
         provider->ResetUserContext();
@@ -110,7 +123,7 @@ protected:
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
         if (settle) {
-            lumivale::test::WaitForUploadLookups(*context);
+            ASSERT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         }
     }
 
@@ -136,8 +149,9 @@ protected:
 
 // The sign-in offers a photo that never reserved an id at once, comparing nothing; one whose
 // reservation has no commit mark is looked up behind the sign-in (held at its copy's download
-// while the sign-in has returned): found by its copy, its unused reservation is withdrawn; found
-// by its reservation, a title given on the service since stays.
+// while the sign-in has returned): found by its copy, its unused reservation is withdrawn and the
+// untitled photo gets the upload's title; found by its reservation, a title given on the service
+// since stays, there and as the photo is shown.
 TEST_F(UploadLookupTest, AStartLooksUpOnlyWhatItsTracesCannotTellAndNeverWaitsForIt) {
     const auto never = Trace(Picture("IMG_0001.jpg", 1), L"");
     Listed("IMG_0001.jpg", lumivale::test::Service::jpeg(320, 240, 91));
@@ -159,7 +173,7 @@ TEST_F(UploadLookupTest, AStartLooksUpOnlyWhatItsTracesCannotTellAndNeverWaitsFo
     EXPECT_FALSE(IsOffered(byCopy));
     ASSERT_TRUE(service.wait_for_stalls(1));  // the look-up's download, after the sign-in
     service.release_stalls();
-    lumivale::test::WaitForUploadLookups(*context);
+    ASSERT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
 
     EXPECT_EQ(service.copy_downloads(), downloads + 1);  // the one photo of IMG_0002.jpg
     EXPECT_TRUE(IsOffered(never));
@@ -168,10 +182,10 @@ TEST_F(UploadLookupTest, AStartLooksUpOnlyWhatItsTracesCannotTellAndNeverWaitsFo
     EXPECT_FALSE(Known(unused)) << "the unused reservation is withdrawn";
     EXPECT_TRUE(Known(sent));
     EXPECT_EQ(OnService("IMG_0002.jpg"), 1U);
-    EXPECT_EQ(service.store().with([&](auto& state) { return state.media.at(sent).description; }),
-              "Mine");
-    EXPECT_EQ(service.store().with([&](auto& state) { return state.media.at(titled).description; }),
-              "Given since");
+    EXPECT_EQ(TitleOnService(sent), "Mine");
+    EXPECT_EQ(TitleShown(sent), "Mine");
+    EXPECT_EQ(TitleOnService(titled), "Given since");
+    EXPECT_EQ(TitleShown(titled), "Given since");
     EXPECT_TRUE(lumivale::test::UploadFailureTexts(*provider).empty());
 }
 
@@ -242,31 +256,45 @@ TEST_F(UploadLookupTest, EachCopyIsDownloadedOnceForTheAccount) {
 }
 
 // The upload of a waiting photo whose commit was never noted: found by its reservation, that
-// photo stays; found by its copy under another id, its unused reservation is withdrawn.
+// photo stays, with a title given on the service since (whether the waiting photo kept its copies
+// or not); found by its copy under another id, its unused reservation is withdrawn, and the
+// untitled photo gets the upload's title.
 TEST_F(UploadLookupTest, TheUploadOfAWaitingPhotoKeepsTheReservationItWasFoundBy) {
     const auto byReservation = Trace(Picture("IMG_0005.jpg", 5), L"Mine");
-    const std::string listed = Listed("IMG_0005.jpg", CopyOf(*byReservation));
+    const std::string listed = Listed("IMG_0005.jpg", CopyOf(*byReservation), "Given since");
     Logic::NoteReserved(*context, byReservation, core::utf8_to_wide(listed));
+    const auto copiesGone = Trace(Picture("IMG_0007.jpg", 7), L"Mine");
+    const std::string gone = Listed("IMG_0007.jpg", CopyOf(*copiesGone), "Given since");
+    Logic::NoteReserved(*context, copiesGone, core::utf8_to_wide(gone));
+    copiesGone->RemoveStreamFiles();
     const auto byCopy = Trace(Picture("IMG_0006.jpg", 6), L"Mine");
     const std::string unused = Reservation();
     Logic::NoteReserved(*context, byCopy, core::utf8_to_wide(unused));
     const std::string sent = Listed("IMG_0006.jpg", CopyOf(*byCopy));
-    for (const auto& trace : {byReservation, byCopy}) {
+    for (const auto& trace : {byReservation, copiesGone, byCopy}) {
         context->AddRecord(trace);
         EXPECT_TRUE(Logic::RecordPutIOReq(provider, trace).Execute());
     }
     EXPECT_TRUE(Known(listed));
+    EXPECT_TRUE(Known(gone));
     EXPECT_TRUE(Known(sent));
     EXPECT_FALSE(Known(unused));
     EXPECT_EQ(OnService("IMG_0005.jpg"), 1U);
     EXPECT_EQ(OnService("IMG_0006.jpg"), 1U);
+    EXPECT_EQ(OnService("IMG_0007.jpg"), 1U);
     EXPECT_TRUE(service.requests_to("/putmedia").empty());
+    for (const auto& [guid, title] : {std::pair{listed, "Given since"},
+                                      std::pair{gone, "Given since"}, std::pair{sent, "Mine"}}) {
+        EXPECT_EQ(TitleOnService(guid), title) << guid;
+        EXPECT_EQ(TitleShown(guid), title) << guid;
+    }
 }
 
 // After a repair lost its reservation, the upload of the newest of many photos of one name is
-// found at once (compared newest first); where its photo is older than the most copies a pass
-// fetches, the look-up gives up, and the user is told the photo may be on the service already
-// (never that it was not sent); it stays offered, and the next upload sends it again.
+// found at once (compared newest first); where its photo (its reservation not listed) is older
+// than the most copies a pass fetches, the look-up gives up, and the user is told the photo may
+// be on the service already (never that it was not sent); it stays offered, the next start
+// compares no copy of it again and tells nothing, and the next upload sends it again.
 TEST_F(UploadLookupTest, CandidatesAreComparedNewestFirstWithinTheBoundOfAPass) {
     struct Case {
         const char* what;
@@ -293,8 +321,12 @@ TEST_F(UploadLookupTest, CandidatesAreComparedNewestFirstWithinTheBoundOfAPass) 
         for (std::size_t i = 0; i < item.newer; ++i) {
             Listed(name, lumivale::test::Service::jpeg(320, 240, ++seed));
         }
-        trace->SetAttribute(Logic::RepairedAttribute, L"true");  // its reservation lost
-        context->GetCacheDatabase()->SaveRecords({trace});
+        if (item.found) {
+            trace->SetAttribute(Logic::RepairedAttribute, L"true");  // its reservation lost
+            context->GetCacheDatabase()->SaveRecords({trace});
+        } else {
+            Logic::NoteReserved(*context, trace, core::utf8_to_wide(Reservation()));
+        }
         const std::size_t listed = OnService(name);
 
         const std::size_t downloads = service.copy_downloads();
@@ -310,8 +342,12 @@ TEST_F(UploadLookupTest, CandidatesAreComparedNewestFirstWithinTheBoundOfAPass) 
         ASSERT_EQ(told.size(), 1U);
         EXPECT_EQ(told[0], Logic::MaybeOnServiceText(core::utf8_to_wide(name)));
         EXPECT_EQ(told[0].find(L"not sent"), std::wstring::npos);
-        // The user sends it again: it is uploaded without another look-up.
         const std::size_t before = service.copy_downloads();
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        EXPECT_EQ(service.copy_downloads(), before);
+        EXPECT_TRUE(IsOffered(trace));
+        EXPECT_TRUE(lumivale::test::UploadFailureTexts(*provider).empty());
+        // The user sends it again: it is uploaded without another look-up.
         Logic::Controller(provider).RecordPutPending(context->FindRecord(trace));
         lumivale::test::WaitForQueuedJobs();
         EXPECT_EQ(service.copy_downloads(), before);

@@ -15,6 +15,7 @@
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST_F(PlainIdsTest, PhotosAreListedFetchedAndUploadedWithTheirTitle) {
 
     const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    lumivale::test::WaitForUploadLookups(*context);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
     Logic::RecordStreamAutoFilter own(core::utf8_to_wide(alice.uid),
                                       Logic::RecordStreamType::Original, 0, provider);
     const auto streams = own.GetRecords();

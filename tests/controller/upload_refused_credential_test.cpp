@@ -56,7 +56,7 @@ TEST_F(UploadRefusedCredentialTest, PhotosRefusedForTheCredentialWaitForTheNextS
     Logic::Controller controller(provider);
     auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    lumivale::test::WaitForUploadLookups(*context);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
 
     ChangePasswordAtService("renewed");
     controller.RecordPutBatch({Photo("r-1.jpg", 1), Photo("r-2.jpg", 2)}, L"Batch");
@@ -77,7 +77,7 @@ TEST_F(UploadRefusedCredentialTest, PhotosRefusedForTheCredentialWaitForTheNextS
     provider->ResetUserContext();
     context = lumivale::test::SignIn(provider, alice.uid, "renewed");
     ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    lumivale::test::WaitForUploadLookups(*context);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
     const auto offered = lumivale::test::OfferedUploads(*context);
     EXPECT_EQ(offered.size(), 3U);
     for (const auto& record : offered) {

@@ -25,6 +25,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/upload_media.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
 #include "tests/support/function_job.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/queued_jobs.h"
@@ -120,7 +121,7 @@ TEST_F(SharedStoreTest, TheSaversSignInKeepsTheClientsUploadCopies) {
     // The copies are written but the store, held by the saver's sign-in, has no record of them yet.
     ASSERT_TRUE(client->GetCacheDatabase()->RemoveRecord(trace));
     ASSERT_TRUE(Logic::AccountLoginIOReq(saver, saverProvider).Execute());
-    lumivale::test::WaitForUploadLookups(*saver);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*saver));
     EXPECT_TRUE(AllThere(copies));
 
     // The record is written: the saver never read it, but its next clean-up finds it in the store.
@@ -246,7 +247,7 @@ TEST_F(SharedStoreTest, AKillAfterTheRecordTookItsGuidKeepsTheWaitingPhotoAndTit
     client.reset();
     client = lumivale::test::SignIn(clientProvider, alice.uid, alice.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
-    lumivale::test::WaitForUploadLookups(*client);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*client));
     const auto waiting = client->GetCacheDatabase()->LoadUploadJobs();
     ASSERT_EQ(waiting.size(), 1U);
     EXPECT_EQ(waiting[0]->GetDescription(), L"g9");
@@ -274,7 +275,7 @@ TEST_F(SharedStoreTest, AStoreHeldAtSignInDropsNothingAndSaysWhoHoldsIt) {
     client = lumivale::test::SignIn(clientProvider, alice.uid, alice.password);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
-    lumivale::test::WaitForUploadLookups(*client);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*client));
     // One wait for the hold, not one for each of the sign-in's many operations.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * Logic::CacheDB::DefaultWait);
     const std::wstring told = client->GetStoreBusyNote();
@@ -295,7 +296,7 @@ TEST_F(SharedStoreTest, AStoreHeldAtSignInDropsNothingAndSaysWhoHoldsIt) {
     clientProvider->ClearRecords();
     client = lumivale::test::SignIn(clientProvider, alice.uid, alice.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
-    lumivale::test::WaitForUploadLookups(*client);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*client));
     EXPECT_TRUE(client->GetStoreBusyNote().empty());
     EXPECT_TRUE(clientProvider->Events<Logic::Event::RecordPutFailed>().empty());
     const auto held = client->FindRecord(trace);

@@ -55,7 +55,7 @@ TEST_F(UploadSignOutTest, UploadsQueuedAtSignOutNeverReachTheNextAccount) {
     Logic::Controller controller(provider);
     auto a = lumivale::test::SignIn(provider, first.uid, first.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(a, provider).Execute());
-    lumivale::test::WaitForUploadLookups(*a);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*a));
 
     // A waiting photo of an earlier run, offered through "Upload Photos Now".
     const auto made = Logic::PrepareUploadMedia(Photo("q-wait.jpg", 1),
@@ -102,7 +102,7 @@ TEST_F(UploadSignOutTest, UploadsQueuedAtSignOutNeverReachTheNextAccount) {
     provider->ResetUserContext();
     a = lumivale::test::SignIn(provider, first.uid, first.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(a, provider).Execute());
-    lumivale::test::WaitForUploadLookups(*a);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*a));
     for (const auto& record : a->GetCacheDatabase()->LoadUploadJobs()) {
         const auto held = a->FindRecord(record);
         if (!held->IsEmpty() && held->IsUploadPending()) {
@@ -123,7 +123,7 @@ TEST_F(UploadSignOutTest, ABatchHandedOverBeforeASignOutWaitsInItsOwnAccount) {
     Logic::Controller controller(provider);
     const auto a = lumivale::test::SignIn(provider, first.uid, first.password);
     ASSERT_TRUE(Logic::AccountLoginIOReq(a, provider).Execute());
-    lumivale::test::WaitForUploadLookups(*a);
+    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*a));
     std::shared_ptr<Logic::UserContext> c;
     {
         lumivale::test::HeldWorker running;

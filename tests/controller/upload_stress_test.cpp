@@ -28,6 +28,7 @@
 #include "logic/store/cache_database.h"
 #include "logic/store/record_cache.h"
 #include "tests/controller/signed_in.h"
+#include "tests/controller/waiting_uploads.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/waits.h"
 #include "tests/tools/cli_runner.h"
@@ -137,7 +138,7 @@ protected:
         const auto context =
             lumivale::test::SignIn(provider, owner.account.uid, owner.account.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         for (const auto& record : context->GetCacheDatabase()->LoadUploadJobs()) {
             const auto held = context->FindRecord(record);
             if (!held->IsEmpty() && held->IsUploadPending()) {
@@ -156,7 +157,7 @@ protected:
         const auto context =
             lumivale::test::SignIn(saver, owner.account.uid, owner.account.password);
         EXPECT_TRUE(Logic::AccountLoginIOReq(context, saver).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         saver->ResetUserContext();
     }
 

@@ -92,7 +92,7 @@ protected:
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
     }
 
     // The waiting uploads the account context offers now.
@@ -161,7 +161,7 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
 
         const Records offered = Offered();
         ASSERT_EQ(offered.size(), item.kept);
@@ -186,7 +186,7 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
         // Nor has a second sign-in of the same program, nor a second start.
         provider->ClearRecords();
         ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        lumivale::test::WaitForUploadLookups(*context);
+        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
         EXPECT_TRUE(FailureTexts().empty());
         Restart();
         EXPECT_TRUE(FailureTexts().empty());

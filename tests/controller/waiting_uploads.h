@@ -10,11 +10,14 @@
 
 #include "core/text.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
 #include "logic/model/record.h"
 #include "logic/store/cache_database.h"
 #include "tests/support/private_home.h"
+#include "tests/support/queued_jobs.h"
 #include "tests/support/recording_provider.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/waits.h"
 
 namespace lumivale::test {
 
@@ -28,6 +31,27 @@ inline std::vector<std::shared_ptr<Logic::Record>> OfferedUploads(Logic::UserCon
         }
     }
     return offered;
+}
+
+// True once every look-up the context's last start queued has ended: each look-up queues the
+// next behind what was queued meanwhile, so the queue is asked again, between jobs, until none is
+// left to run (false only past the hang guard).
+inline bool WaitForUploadLookUps(Logic::UserContext& context) {
+    bool more = true;
+    return WaitUntil([&] {
+        RunOnJobThread([&] { more = context.HasUnsureUploads(); });
+        return !more;
+    });
+}
+
+// The account's start as the programs make it: the sign-in runs as a job on the queue's worker, so
+// the look-ups it queues run after it, never beside its own reading of the account's lists and
+// writing of the store. True once the sign-in succeeded and every look-up it queued has ended.
+inline bool StartAsTheProgramStarts(const std::shared_ptr<Logic::UserContext>& context,
+                                    const std::shared_ptr<RecordingProvider>& provider) {
+    bool signedIn = false;
+    RunOnJobThread([&] { signedIn = Logic::AccountLoginIOReq(context, provider).Execute(); });
+    return signedIn && WaitForUploadLookUps(*context);
 }
 
 inline std::vector<std::wstring> UploadFailureTexts(RecordingProvider& provider) {

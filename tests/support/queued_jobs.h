@@ -5,7 +5,6 @@
 #include <future>
 #include <memory>
 
-#include "logic/account/context/user_context.h"
 #include "logic/account/jobs/io_req.h"
 #include "logic/account/jobs/io_req_manager.h"
 
@@ -38,18 +37,6 @@ inline void RunOnJobThread(std::function<void()> work) {
 // Returns once every job queued before the call has ended and been released.
 inline void WaitForQueuedJobs() {
     RunOnJobThread([] {});
-}
-
-// Returns once the look-ups of the waiting uploads a start found uncertain have all ended: each
-// queues the next one behind whatever was queued meanwhile, so one wait for the queue is not
-// enough. A look-up that took the last of them is running or ended when none is seen left, and
-// the queue's one worker ends it before the wait that follows.
-inline void WaitForUploadLookups(const Logic::UserContext& context) {
-    bool done = false;
-    do {
-        done = !context.HasUnsureUploads();
-        WaitForQueuedJobs();
-    } while (!done);
 }
 
 // Keeps the queue's one worker busy in a job from construction until Release (or destruction),

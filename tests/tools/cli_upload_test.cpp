@@ -264,42 +264,67 @@ TEST_F(CliUpload, ATimedOutCommitIsFinishedByTheSameCommand) {
     ExpectOnePhotoFinished(uid, Run(uid));
 }
 
-// Killed after its reservation, the upload is then finished by the client (from the trace the
-// command left, under a reservation of its own): the same command run again sends nothing, says
-// where the photo is and gives it the title; a run after that is a new upload.
-TEST_F(CliUpload, AnUploadTheClientFinishedIsNotSentAgain) {
-    const std::string uid = NewAccount("finished-elsewhere", 71);
-    ASSERT_NO_FATAL_FAILURE(KilledAt(uid, "/storage/"));
-    // What the client's finishing leaves: the photo on the service under its own id, and the
-    // trace's record finished under that id.
-    const std::string guid =
-        service.add_photo(uid, "", {{"original.name", "finished-elsewhere.jpg"}});
-    {
-        Logic::CacheDB store(core::utf8_to_wide(uid),
-                             core::from_path(home_ / "Pictures" / "Lumivale"));
-        const auto waiting = store.LoadUploadJobs();
-        ASSERT_EQ(waiting.size(), 1U);
-        const auto& record = waiting[0];
-        ASSERT_TRUE(store.SetRecordGuid(record->GetGuid(), core::utf8_to_wide(guid)));
-        record->SetGuid(core::utf8_to_wide(guid));
-        record->SetUploadPending(false);
-        record->SetAttribute(L"upload.guid", L"");
-        record->SetAttribute(L"upload.committed", L"");
-        ASSERT_TRUE(store.SaveRecords({record}));
-    }
-    service.clear_requests();
-    const CliRun again = Run(uid);
-    EXPECT_EQ(again.exit_code, 0) << again.err;
-    EXPECT_EQ(again.out, "Uploaded finished-elsewhere.jpg as " + guid + "\n");
-    EXPECT_TRUE(service.requests_to("/putmedia").empty());
-    const auto committed = Committed(uid);
-    ASSERT_EQ(committed.size(), 1U);
-    EXPECT_EQ(committed[0].description, Title);
-    EXPECT_EQ(Waiting(uid), 0U);
+// An earlier run's photo is on the service: killed after its reservation and then finished by the
+// client (from the trace the command left, under a reservation of its own), or killed while the
+// service committed it. The same command run again sends nothing and says where the photo is; it
+// gives the photo its title where the photo has none there, and a title given on the service since
+// stays. A run after that is a new upload.
+TEST_F(CliUpload, AnEarlierRunsPhotoIsNotSentAgainAndKeepsATitleGivenSince) {
+    struct Case {
+        const char* what;
+        const char* killedAt;
+        bool finishedByClient;
+        const char* given;  // the photo's title on the service before the run
+        const char* ends;
+    };
+    const Case cases[] = {
+        {"finished by the client, untitled", "/storage/", true, "", Title},
+        {"finished by the client, titled since", "/storage/", true, "Given since", "Given since"},
+        {"committed, titled since", "/commitmedia", false, "Given since", "Given since"},
+    };
+    unsigned seed = 71;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        const std::string uid = NewAccount("finished-elsewhere-" + std::to_string(seed), seed);
+        ++seed;
+        ASSERT_NO_FATAL_FAILURE(KilledAt(uid, item.killedAt));
+        std::string guid;
+        if (item.finishedByClient) {
+            // What the client's finishing leaves: the photo on the service under its own id, and
+            // the trace's record finished under that id.
+            guid =
+                service.add_photo(uid, item.given, {{"original.name", file_.filename().string()}});
+            Logic::CacheDB store(core::utf8_to_wide(uid),
+                                 core::from_path(home_ / "Pictures" / "Lumivale"));
+            const auto waiting = store.LoadUploadJobs();
+            ASSERT_EQ(waiting.size(), 1U);
+            const auto& record = waiting[0];
+            ASSERT_TRUE(store.SetRecordGuid(record->GetGuid(), core::utf8_to_wide(guid)));
+            record->SetGuid(core::utf8_to_wide(guid));
+            record->SetUploadPending(false);
+            record->SetAttribute(L"upload.guid", L"");
+            record->SetAttribute(L"upload.committed", L"");
+            ASSERT_TRUE(store.SaveRecords({record}));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return Committed(uid).size() == 1; }));
+            guid = Committed(uid)[0].guid;
+            service.store().with(
+                [&](service::State& state) { state.media.at(guid).description = item.given; });
+        }
+        service.clear_requests();
+        const CliRun again = Run(uid);
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        EXPECT_EQ(again.out, "Uploaded " + file_.filename().string() + " as " + guid + "\n");
+        EXPECT_TRUE(service.requests_to("/putmedia").empty());
+        const auto committed = Committed(uid);
+        ASSERT_EQ(committed.size(), 1U);
+        EXPECT_EQ(committed[0].description, item.ends);
+        EXPECT_EQ(Waiting(uid), 0U);
 
-    const CliRun later = Run(uid);
-    EXPECT_EQ(later.exit_code, 0) << later.err;
-    EXPECT_EQ(Committed(uid).size(), 2U);
+        const CliRun later = Run(uid);
+        EXPECT_EQ(later.exit_code, 0) << later.err;
+        EXPECT_EQ(Committed(uid).size(), 2U);
+    }
 }
 
 // A batch the client kept beside the store, having ended before it was recorded there: the

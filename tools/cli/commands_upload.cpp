@@ -103,8 +103,8 @@ std::string TitleOnService(Session& session, const std::wstring& guid,
 }
 
 // An upload an earlier run of this command began and another program (the client) finished: the
-// photo listed on the service gets this run's title; false when the service does not list it
-// (nothing was done).
+// photo listed on the service gets this run's title where it has none there (a title given on the
+// service since stays); false when the service does not list it (nothing was done).
 bool ConfirmFinished(Session& session, const std::wstring& guid, const std::wstring& title,
                      const std::string& name) {
     std::string failure;
@@ -121,7 +121,7 @@ bool ConfirmFinished(Session& session, const std::wstring& guid, const std::wstr
     }
     std::optional<std::wstring> kept;
     TitleOnService(session, guid, kept);
-    if (!title.empty() && kept != title) {
+    if (!title.empty() && (!kept || kept->empty())) {
         auto media = PhotoOf(guid);
         media->SetDescription(title);
         try {
@@ -289,6 +289,16 @@ public:
         if (const auto database = trace_.context().GetCacheDatabase()) {
             database->KeepCopyDigest(media_->GetGuid(),
                                      pending_->GetAttribute(Logic::DigestAttribute));
+        }
+    }
+
+    // Gives the photo an earlier run committed its title, unless it has one on the service (sent
+    // by that run, or given there since: it stays).
+    void FinishTitle(const std::wstring& title) {
+        std::optional<std::wstring> kept;
+        TitleOnService(session_, media_->GetGuid(), kept);
+        if (!kept || kept->empty()) {
+            SetTitle(title);
         }
     }
 
@@ -478,10 +488,11 @@ void RunUpload(Session& session, const Arguments& args) {
     }
     if (resumed && upload.EarlierCommit()) {
         media->SetGuid(Logic::ReservedGuid(*pending));  // sent before: only the title is left
+        upload.FinishTitle(title);
     } else {
         upload.Send();
+        upload.SetTitle(title);
     }
-    upload.SetTitle(title);
     // Printed before the trace goes: a run cut off in between has told the user the photo is on
     // the service, and the same command run again only confirms it.
     session.out() << "Uploaded " << Printable(media->GetLid()) << " as "

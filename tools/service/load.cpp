@@ -89,6 +89,26 @@ void add_photos(State& state, const std::string& owner, std::size_t count, const
     }
 }
 
+// The camera-style photos of the load account: kCameraPhotosPerName untitled photos of each name,
+// the newest last, each with a picture of its own as its copy and thumbnail.
+void add_camera_photos(State& state, std::size_t names) {
+    unsigned seed = 1000;
+    for (std::size_t photo = 0; photo < kCameraPhotosPerName; ++photo) {
+        for (std::size_t name = 1; name <= names; ++name) {
+            MediaInfo& item = state.new_media(kLoadUser, {}, "photo");
+            const std::string number = std::to_string(name);
+            item.attributes = {{"original.name",
+                                "IMG_" +
+                                    std::string(4 - std::min<std::size_t>(4, number.size()), '0') +
+                                    number + ".jpg"}};
+            const std::string jpeg = make_jpeg(160, 120, ++seed);
+            item.files = {{"original", jpeg}, {"thumb", jpeg}};
+            item.kinds = {"original", "thumb"};
+            item.committed = true;
+        }
+    }
+}
+
 }  // namespace
 
 LoadShape parse_load(const std::string& spec) {
@@ -116,6 +136,7 @@ LoadShape parse_load(const std::string& spec) {
                              : key == "path"          ? &shape.path
                              : key == "friend-path"   ? &shape.friend_path
                              : key == "attributes"    ? &shape.attributes
+                             : key == "camera"        ? &shape.camera
                                                       : nullptr;
         if (field == nullptr) {
             throw std::invalid_argument("load: unknown key '" + key + "'");
@@ -137,6 +158,7 @@ void seed_load(Store& store, const LoadShape& shape) {
     }
     store.with([&](State& state) {
         add_photos(state, kLoadUser, shape.photos, shape, jpeg, shape.path);
+        add_camera_photos(state, shape.camera);
         for (std::size_t i = 1; i <= shape.friends; ++i) {
             add_photos(state, "friend-" + std::to_string(i) + "@lumivale.test", shape.friend_photos,
                        shape, jpeg, i == 1 ? shape.friend_path : 0);

@@ -2,7 +2,7 @@
 // Load accounts for measuring the programs against large and hostile services by hand: one
 // account (kLoadUser) with photos of the real format or of oversized texts and ids, and
 // authorised friends with photos of their own. The shape is read from "key=value" pairs joined by
-// "," (photos, id, text, friends, friend-photos, attributes, path, friend-path, and
+// "," (photos, id, text, friends, friend-photos, attributes, path, friend-path, camera, and
 // guids=colliding or guids=scattered: every photo id one of a multicollision of the fixed-seed text
 // hash, or of the same shape without one, tools/service/colliding_ids.h); an unknown key or a value
 // that is not a count (or not one of the two words) throws std::invalid_argument naming it. Not
@@ -17,6 +17,7 @@ namespace lumivale::service {
 
 inline constexpr const char* kLoadUser = "load@lumivale.test";
 inline constexpr const char* kLoadPassword = "load";
+inline constexpr std::size_t kCameraPhotosPerName = 10;
 
 // What the load account holds. Texts of 0 bytes are the real ones (a file name, a short title).
 struct LoadShape {
@@ -30,6 +31,9 @@ struct LoadShape {
     // first photo (friend-path) takes this many characters: one photo past a bound of the reader.
     std::size_t path = 0;
     std::size_t friend_path = 0;
+    // Camera-style names besides: this many names IMG_0001.jpg, IMG_0002.jpg, ..., each the name
+    // of kCameraPhotosPerName untitled photos, every one a picture of its own.
+    std::size_t camera = 0;
     bool shaped = false;  // every photo id of the shape below (id_length not used)
     IdShape ids = IdShape::scattered;
 };

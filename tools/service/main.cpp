@@ -4,7 +4,7 @@
 //                    [--cert trusted|wrong-ca|wrong-host|not-yet-valid] [--latency-ms N]
 //                    [--plain-ids]
 //                    [--seed-load photos=N,id=L,text=B,friends=F,friend-photos=P,attributes=A,
-//                                 path=C,friend-path=C,guids=colliding|scattered]
+//                                 path=C,friend-path=C,camera=N,guids=colliding|scattered]
 // Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM. SIGUSR1 makes it
 // present a certificate of an unrelated CA from then on (the programs cannot verify its identity),
 // SIGUSR2 the trusted one again (the --cert choice).
@@ -29,7 +29,7 @@ int usage() {
                  "[--seed-demo] [--cert trusted|wrong-ca|wrong-host|not-yet-valid] "
                  "[--latency-ms N] [--plain-ids] [--seed-load "
                  "photos=N,id=L,text=B,friends=F,friend-photos=P,attributes=A,path=C,"
-                 "friend-path=C,guids=colliding|scattered]\n";
+                 "friend-path=C,camera=N,guids=colliding|scattered]\n";
     return 2;
 }
 

@@ -165,7 +165,8 @@ public:
     // its look-up done; where the service could not be asked, it is offered as before. The last
     // one tells the messages of them all at once. True while more of them wait.
     bool FinishNextUnsureUpload();
-    // True while a waiting upload of this start has not been taken up by its look-up.
+    // Whether waiting uploads of the last restore are still to be looked up (asked on the job
+    // worker between jobs, false means every look-up of the start has ended).
     bool HasUnsureUploads() const;
     // The pass of look-ups that the uploads of waiting photos queued together share: the one a
     // queued upload still holds, else a new one.

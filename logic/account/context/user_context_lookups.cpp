@@ -79,8 +79,11 @@ bool UserContext::FinishNextUnsureUpload() {
         tells = UnsureTells;
     }
     std::vector<std::pair<std::wstring, std::wstring>> told;
-    std::wstring onService;
+    ServicePhoto onService;
     const ListedUpload found = FinishOnService(*this, *record, *pass, &onService);
+    if (found == ListedUpload::OnService) {
+        record->SetDescription(onService.Title);  // the title the service lists wins
+    }
     const std::wstring name = OriginalFileName(*record);
     const bool sendable = state == WaitingUpload::Offer;
     bool offer = false;
@@ -94,7 +97,7 @@ bool UserContext::FinishNextUnsureUpload() {
     } else if (found == ListedUpload::OnService) {
         // The listing the sign-in read shows the photo, or the next one will.
         core::log::write(2, L"A waiting upload is on the service already: " + name);
-        RecordFinishedElsewhere(*this, record, onService);
+        RecordFinishedElsewhere(*this, record, onService.Guid);
     } else if (found == ListedUpload::GaveUp) {
         // Nothing says it was not sent: the user decides.
         if (sendable) {

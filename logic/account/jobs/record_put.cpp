@@ -198,11 +198,12 @@ void RecordPutIOReq::Upload(const std::shared_ptr<Interop::Media>& media,
     }
 }
 
-bool RecordPutIOReq::ServiceHas(const std::wstring& guid) {
+bool RecordPutIOReq::ServiceHas(const std::wstring& guid, std::wstring& title) {
     auto probe = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
     probe->SetGuid(guid);
     Interop::GetDescriptionRequest(Token, {probe}).Invoke();
     const auto& error = probe->GetError();
+    title = error ? std::wstring() : probe->GetDescription();
     return !error || error->GetCode() != Interop::MessageErrorCode::UnknownMediaGuid();
 }
 
@@ -251,13 +252,14 @@ std::shared_ptr<Record> RecordPutIOReq::AdoptListed(UserContext& context) {
         NoteCommitted(&context, PendingRecord);
         return nullptr;
     }
-    // Its copies gone: the listed photo, given its title, takes the waiting record's place.
-    SendTitleTo(context, *listed, PendingRecord->GetDescription());
+    // Its copies gone: the listed photo, given its title where it has none, takes the waiting
+    // record's place.
+    const std::wstring title = FinishTitle(context, *listed, PendingRecord->GetDescription());
     const auto shown = isHeld ? held : RecordAmazonS3Proxy::CreateRecord(listed, Provider, 3, 0);
     if (!shown) {
         throw core::invalid_operation_exception("Unable to prepare media for uploading.");
     }
-    shown->SetDescription(PendingRecord->GetDescription());
+    shown->SetDescription(title);
     DropWaiting(context);
     if (!isHeld) {
         shown->SetFolder(context.GetStorageFolder());
@@ -332,6 +334,7 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
 
         const auto& context = Context();
         const bool guest = context->IsGuest();
+        std::wstring titled;  // the title of a photo the service held before this run
         if (guest) {
             PassPointOfNoReturn();
             media->SetGuid(MakeLocalGuid(media->GetOwnerUid()));
@@ -364,7 +367,7 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
                 // After a repair that lost uploads, the photo may be on the service already.
                 AdoptAfterRepair(*context, Journal, Pass.get());
             }
-            if (IsKnownCommitted(*pending) && !ServiceHas(ReservedGuid(*pending))) {
+            if (IsKnownCommitted(*pending) && !ServiceHas(ReservedGuid(*pending), titled)) {
                 // Marked committed, but the service does not have it: it is sent again.
                 core::log::write(1, L"RecordPutIOReq: the service does not know the photo " +
                                         ReservedGuid(*pending) + L"; it is uploaded again.");
@@ -372,6 +375,12 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
             }
             if (IsKnownCommitted(*pending)) {
                 media->SetGuid(ReservedGuid(*pending));  // sent before: only the title is left
+                if (!titled.empty()) {
+                    // A title the photo has on the service (given there since) stays: none is
+                    // sent, and the photo shows that one here.
+                    media->SetDescription(titled);
+                    pending->SetDescription(titled);
+                }
             } else {
                 if (PendingRecord && !HasUploadCopies(*PendingRecord)) {
                     DropWaiting(*context);
@@ -398,7 +407,7 @@ bool RecordPutIOReq::DoWork(IRecordCacheProvider& provider) {
             throw core::invalid_operation_exception("Unable to prepare media for uploading.");
         }
         record->SetUploadPending(!uploaded);
-        if (uploaded && !UpdateDescription(record)) {
+        if (uploaded && titled.empty() && !UpdateDescription(record)) {
             // The photo is on the service without its title (its failure event said so): shown
             // untitled here too.
             record->SetDescription(std::wstring());

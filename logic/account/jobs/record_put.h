@@ -85,8 +85,9 @@ private:
     // Reserves, sends and commits; the reservation is noted with the pending record, if any.
     void Upload(const std::shared_ptr<Interop::Media>& media,
                 const std::shared_ptr<Record>& pending);
-    // Whether the service knows the photo of the guid (false only when it says it does not).
-    bool ServiceHas(const std::wstring& guid);
+    // Whether the service knows the photo of the guid (false only when it says it does not);
+    // `title` gets the photo's title there (empty also when it could not be read).
+    bool ServiceHas(const std::wstring& guid, std::wstring& title);
     // Withdraws the reservation an earlier run left with the waiting photo (a killed program's,
     // whose commit the service may still carry out) before a new one is made, so the service
     // never holds the photo twice. Throws when the service could not say it is gone.
@@ -96,8 +97,9 @@ private:
     // the upload ends with MaybeOnServiceText and the photo stays waiting, marked so that the
     // user's next upload of it sends it again. Found there with its copies, it is marked committed
     // under the listed guid (a listed record of that guid gives way to it), so only its title is
-    // sent; without its copies, the listed photo gets the title and takes its place, and is
-    // returned (the upload is done). Throws when the listing cannot be read.
+    // sent, where the photo has none there; without its copies, the listed photo gets the title
+    // where it has none (FinishTitle) and takes its place, and is returned (the upload is done).
+    // Throws when the listing cannot be read.
     std::shared_ptr<Record> AdoptListed(UserContext& context);
     // Takes the waiting photo out of the account and the store, with its files.
     void DropWaiting(UserContext& context);

@@ -358,6 +358,13 @@ void RecordFinishedElsewhere(UserContext& context, const std::shared_ptr<Record>
         if (!source.empty()) {
             database->SetFinishedAttribute(guid, SourceAttribute, source);
         }
+        // The record the listing made shows the title the trace has now, as a title job's does.
+        auto probe = std::make_shared<PhotoRecord>();
+        probe->SetOwner(trace->GetOwner());
+        probe->SetGuid(guid);
+        if (const auto held = context.FindRecord(probe); held && !held->IsEmpty()) {
+            held->SetDescription(trace->GetDescription());
+        }
         DropUploadJournal(context, trace);
         return;
     }

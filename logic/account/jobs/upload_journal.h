@@ -115,9 +115,10 @@ void ClearUploadTrace(UserContext& context, const std::shared_ptr<Record>& recor
 
 // Removes the trace: the record's database rows and its files.
 void DropUploadJournal(UserContext& context, const std::shared_ptr<Record>& journal);
-// The waiting upload's photo is on the service as `guid`, finished there by a start: its trace
-// becomes that photo's finished record in the store (its copies go: the service has the photo),
-// or, when the store holds that record already, the trace goes. Either way the finished record
+// The waiting upload's photo is on the service as `guid`, finished there by a start, with the
+// trace's title: its trace becomes that photo's finished record in the store (its copies go: the
+// service has the photo), or, when the store holds that record already, the trace goes and the
+// account context's record of the photo shows that title. Either way the finished record
 // keeps the file the trace names as its source, so that the command-line upload run again for
 // that file finds the photo instead of sending it again.
 void RecordFinishedElsewhere(UserContext& context, const std::shared_ptr<Record>& trace,

@@ -182,6 +182,9 @@ LookupResult LookupPass::Find(const ListedKey& key) {
             }
         }
     }
+    if (!key.Copies) {
+        return {};
+    }
     // A photo of the name is this upload's only by its copy: the listing holds no titles, so
     // those of the photos of the name are asked for, and only the copies of the photos with the
     // upload's title or none are compared, newest first.
@@ -264,6 +267,9 @@ std::wstring KeptCopy(const Record& record) {
 }
 
 ListedKey KeyOf(const Record& record) {
+    if (record.GetAttribute(UnsureAttribute) == L"true") {
+        return {ReservedGuid(record), {}, {}, {}, {}, false};
+    }
     return {ReservedGuid(record), record.GetAttribute(OriginalNameAttribute),
             record.GetDescription(), KeptCopy(record), record.GetAttribute(DigestAttribute)};
 }
@@ -330,6 +336,8 @@ void WithdrawReservation(const std::wstring& token, const std::wstring& guid) {
     }
 }
 
+namespace {
+
 void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstring& title) {
     if (listed.GetDescription() == title) {
         return;
@@ -345,8 +353,25 @@ void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstrin
     listed.SetDescription(title);
 }
 
+}  // namespace
+
+std::wstring FinishTitle(UserContext& context, Interop::Media& listed, const std::wstring& title) {
+    auto probe = std::make_shared<Interop::Media>(listed.GetMimeType());
+    probe->SetGuid(listed.GetGuid());
+    Interop::GetDescriptionRequest(context.GetAuthorizationToken(), {probe}).Invoke();
+    if (probe->GetError()) {
+        throw core::core_exception("The title of " + core::wide_to_utf8(listed.GetGuid()) +
+                                   " could not be read.");
+    }
+    listed.SetDescription(probe->GetDescription());
+    if (listed.GetDescription().empty()) {
+        SendTitleTo(context, listed, title);  // the upload's own, never sent
+    }
+    return listed.GetDescription();
+}
+
 ListedUpload FinishOnService(UserContext& context, const Record& record, LookupPass& pass,
-                             std::wstring* guid) noexcept {
+                             ServicePhoto* photo) noexcept {
     try {
         if (context.IsGuest()) {
             return ListedUpload::NotListed;  // the guest's photos wait only here
@@ -361,17 +386,9 @@ ListedUpload FinishOnService(UserContext& context, const Record& record, LookupP
             // Found by its copy: its own reservation, never listed, must not commit it again.
             WithdrawReservation(context.GetAuthorizationToken(), reserved);
         }
-        // Only a title the upload never sent is sent: one given since stays.
-        Interop::GetDescriptionRequest(context.GetAuthorizationToken(), {listed}).Invoke();
-        if (listed->GetError()) {
-            throw core::core_exception("The title of " + core::wide_to_utf8(listed->GetGuid()) +
-                                       " could not be read.");
-        }
-        if (listed->GetDescription().empty()) {
-            SendTitleTo(context, *listed, record.GetDescription());
-        }
-        if (guid != nullptr) {
-            *guid = listed->GetGuid();
+        std::wstring title = FinishTitle(context, *listed, record.GetDescription());
+        if (photo != nullptr) {
+            *photo = {listed->GetGuid(), std::move(title)};
         }
         return ListedUpload::OnService;
     } catch (const std::exception& e) {

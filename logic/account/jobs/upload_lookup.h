@@ -5,7 +5,8 @@
 // else one of its original file name, with its title or still untitled, whose copy on the service
 // is the scaled copy this upload sends (fetched and compared by digest). A name and a title never
 // tell a photo alone: two cameras name different pictures alike. A photo found is finished there
-// (its title sent), never uploaded a second time; where the copy cannot be compared, none is
+// (given the upload's title where it has none: a title given on the service since stays), never
+// uploaded a second time; where the copy cannot be compared, none is
 // found, and the photo is offered or sent again (a second copy the user can delete is the lesser
 // harm). Runs on the caller's thread (the upload job, the sign-in); a listing, a fetch or a title
 // that fails throws its core::core_exception.
@@ -31,13 +32,15 @@ class UserContext;
 // else a photo of its original file name (empty: lost, any name) with its title or untitled (its
 // upload cut off between the commit and the title) whose copy on the service is the scaled copy
 // this upload sends: the file `Copy`, or the copy whose digest is `Digest` (FileDigest; either may
-// be empty). With neither, no photo is told by them.
+// be empty). With neither, no photo is told by them. `Copies` false: only the reservation is
+// looked for, no copy compared.
 struct ListedKey {
     std::wstring Reserved;
     std::wstring Name;
     std::wstring Title;
     std::wstring Copy;
     std::wstring Digest;
+    bool Copies = true;
 };
 // The account's photos as the service lists them (one request).
 using ListedPhotos = std::vector<std::shared_ptr<Interop::Media>>;
@@ -113,7 +116,9 @@ std::shared_ptr<Interop::Media> FindListed(const std::wstring& token, const std:
                                            const std::wstring& folder, const ListedKey& key);
 // The scaled copy kept in the storage folder (folder set) for a waiting upload, or empty (gone).
 std::wstring KeptCopy(const Record& record);
-// The key of the waiting upload's photo: its reservation, name, title, kept copy and digest.
+// The key of the waiting upload's photo: its reservation, name, title, kept copy and digest; of
+// one whose look-up gave up before (UnsureAttribute: the user was told it may be on the service,
+// and decides), its reservation alone, so that no start compares its copies again.
 ListedKey KeyOf(const Record& record);
 // Whether the waiting upload (folder set) sends the copy of the digest: its kept copy or the
 // digest it keeps is that one.
@@ -132,17 +137,26 @@ LookupResult FindOnService(UserContext& context, const Record& record, LookupPas
 // Deletes a reservation the service never listed, so that a commit it still holds adds nothing;
 // one the service does not know is gone already. Throws when the service refused.
 void WithdrawReservation(const std::wstring& token, const std::wstring& guid);
-// Gives the listed photo the title unless it has it already.
-void SendTitleTo(UserContext& context, Interop::Media& listed, const std::wstring& title);
+// Gives the listed photo, which the service holds already, the upload's title where it has none
+// there (the upload never sent it); a title given on the service since the photo got there stays.
+// Returns the photo's title on the service now, which the listed media gets too. Throws when the
+// title cannot be read or the service refuses it.
+std::wstring FinishTitle(UserContext& context, Interop::Media& listed, const std::wstring& title);
 
 // What became of a waiting upload found at a start: its photo is on the service (and has its
-// title now, unless it was given another one since; a reservation of the upload's own that the
-// service never listed is withdrawn), the service does not list it, the look-up gave up (it may
-// be there), or that could not be learnt (logged; never throws). `pass`: the start's pass.
+// title now, unless it was given another one since: FinishTitle; a reservation of the upload's
+// own that the service never listed is withdrawn), the service does not list it, the look-up gave
+// up (it may be there), or that could not be learnt (logged; never throws). `pass`: the start's
+// pass.
 enum class ListedUpload { OnService, NotListed, GaveUp, Unknown };
-// `guid`, when given, is set to the photo's id on the service when it is there.
+// The photo on the service a waiting upload became: its id and its title there now.
+struct ServicePhoto {
+    std::wstring Guid;
+    std::wstring Title;
+};
+// `photo`, when given, is set to the photo on the service when it is there.
 ListedUpload FinishOnService(UserContext& context, const Record& record, LookupPass& pass,
-                             std::wstring* guid = nullptr) noexcept;
+                             ServicePhoto* photo = nullptr) noexcept;
 // A photo chosen for upload after a repair of the store lost waiting uploads or details of them
 // (CacheDB::RepairedLately): an upload whose trace the repair lost may have reached the service.
 // Its listed photo (of the file's name, with its title or untitled, whose copy is the trace's)
