@@ -33,10 +33,10 @@ public:
     std::vector<std::shared_ptr<RecordStream>> Streams;
     RecordType Type = RecordType::Photo;
     core::SharedText Owner;
-    core::SharedText Glid;  // a gallery's photos share it
-    std::string Guid;  // packed
-    core::SharedText Folder;  // the records of one store share it
-    std::string Description;  // packed
+    core::SharedText Glid;           // a gallery's photos share it
+    std::string Guid;                // packed
+    core::SharedText Folder;         // the records of one store share it
+    std::string Description;         // packed
     std::atomic<int> Generation{0};  // a batch of unseen photos may claim a record already shared
     bool UploadPending = false;
 };

@@ -10,8 +10,7 @@ namespace {
 // The continuation bytes a lead byte announces (0 for a single byte).
 int ExtraBytes(unsigned char lead) {
     int extra = 0;
-    for (unsigned bit = 0x40U; (lead & 0x80U) != 0 && (lead & bit) != 0 && extra < 6;
-         bit >>= 1U) {
+    for (unsigned bit = 0x40U; (lead & 0x80U) != 0 && (lead & bit) != 0 && extra < 6; bit >>= 1U) {
         ++extra;
     }
     return extra;
@@ -38,11 +37,11 @@ std::string PackText(const std::wstring& text) {
     std::size_t length = 0;
     for (const wchar_t c : text) {
         const auto value = static_cast<std::uint32_t>(c);
-        length += value < 0x80U        ? 1
-                  : value < 0x800U     ? 2
-                  : value < 0x10000U   ? 3
-                  : value < 0x200000U  ? 4
-                  : value < 0x4000000U ? 5
+        length += value < 0x80U         ? 1
+                  : value < 0x800U      ? 2
+                  : value < 0x10000U    ? 3
+                  : value < 0x200000U   ? 4
+                  : value < 0x4000000U  ? 5
                   : value < 0x80000000U ? 6
                                         : 7;
     }

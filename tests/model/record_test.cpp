@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -106,9 +105,7 @@ TEST(Record, OwnTextsComeBackExactly) {
         std::wstring(5000, L'x'),
     };
     for (const std::wstring& text : texts) {
-        SCOPED_TRACE(core::wide_to_utf8(std::wstring(text.begin(), text.begin() +
-                                                     static_cast<std::ptrdiff_t>(
-                                                         std::min<std::size_t>(text.size(), 8)))));
+        SCOPED_TRACE(&text - texts);
         PhotoRecord record;
         record.SetGuid(text);
         record.SetDescription(text);
