@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "core/heap.h"
 #include "interop/endpoints.h"
 #include "signin_floor.h"
 #include "signin_run.h"
@@ -215,6 +216,9 @@ Run Spawn(const std::string& self, const std::vector<std::string>& program, cons
 // The child's side: one sign-in through the job queue, or the floor; the wall time goes into
 // $HOME/figure.txt.
 int RunChild(const std::string& what, const std::string& uid) {
+    if (what != "floor") {
+        core::BoundHeapArenas();  // as the programs do
+    }
     Interop::ResetEndpoints();
     const fs::path home = std::getenv("HOME");
     // The load accounts of signin_memory.sh have a password of their own.

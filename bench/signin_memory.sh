@@ -18,9 +18,9 @@
 #          bench/signin_memory.sh photos=33,text=1000000   (33 photos with 1 MB texts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The sign-in typed into the client, for the scripts its runs start (bash -c) too.
+# The sign-in typed into the client; the script its run starts (bash -c, under xvfb-run, whose
+# shell drops exported functions) sources it again.
 source bench/load_sign_in.sh
-export -f type_load_sign_in
 shape=${1:?usage: bench/signin_memory.sh SHAPE [build-dir] [cli|client|both]}
 dir=${2:-build}
 which=${3:-both}
@@ -50,6 +50,7 @@ if [[ $which == client || $which == saver || $which == both || $which == all ]];
   shots=$(realpath "$dir")
   client_bin=${LUMIVALE_CLIENT_BIN:-$dir/client/lumivale-client}
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    source bench/load_sign_in.sh
     "$1" 2>"$3" & pid=$!
     wid=$(xdotool search --sync --onlyvisible --name "^Lumivale$" | head -n1)
     sleep 4

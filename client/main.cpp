@@ -2,9 +2,11 @@
 // icon in the desktop's notification area. Users start it as Lumivale, the start-up program that
 // executes it (client/launcher/).
 #include "client/application.h"
+#include "core/heap.h"
 #include "core/process.h"
 
 int main(int argc, char** argv) {
+    core::BoundHeapArenas();
     // The start-up program's path is the program's path for start at log-in and the screensaver.
     core::adopt_program_path();
     return Client::RunApplication(argc, argv);

@@ -32,10 +32,10 @@
 
 namespace Interop {
 
-// What a reply costs is counted as what the process holds for it once read: each item the
-// objects of one photo (its record with its two files and its places in the record cache and the
-// playlist, and its media while the listing is turned into records), each known child an entry of
-// a few words, each character handed over a wide character in the record. The bytes of values
+// What a reply costs is counted as what the process holds for it once read: each item the objects
+// of one photo (its record of about 1,000 bytes with its UTF-8 texts, two files and places in the
+// caches and the playlist, and its media while the list becomes records), each known child an entry
+// of a few words, each character handed over a wide character of the media. The bytes of values
 // one reply may hand to its readers, unless the reader shares a budget of its own: a listing of
 // 200,000 real photos with room to spare.
 constexpr std::size_t kReplyValuesBudget = 448U * 1024U * 1024U;
@@ -49,7 +49,7 @@ extern const std::size_t kReadAheadBytes;
 // photo; a child, about an entry of a short list.
 constexpr std::size_t kReplyItemCost = 1024;
 constexpr std::size_t kReplyElementCost = 96;
-// What a character handed to a reader costs: a wide character.
+// What a character handed to a reader costs: a wide character, as the media hold it.
 constexpr std::size_t kReplyCharCost = sizeof(wchar_t);
 // The longest text of a value handed to a reader (an attribute's value or an element's text)
 // unless its field has a bound of its own: a path or an address, far past any real one.

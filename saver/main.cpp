@@ -1,9 +1,11 @@
 // The screensaver program saver: the slideshow of the account the client used last, full screen
 // while the computer is idle, in another program's window as a preview, or in the window the
 // desktop's screensaver daemon gives it.
+#include "core/heap.h"
 #include "saver/run.h"
 
 int main(int argc, char** argv) {
+    core::BoundHeapArenas();
     return Saver::RunScreenSaverProgram(argc, argv);
 }
 

@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "logic/model/base_record_stream.h"
+#include "logic/model/packed_text.h"
 #include "logic/model/path_rules.h"
 
 namespace Logic {
@@ -25,6 +26,9 @@ std::vector<RecordImpl::Attribute>::iterator PlaceOf(std::vector<RecordImpl::Att
                                 return Utf16Less()(*attribute.first, key);
                             });
 }
+
+// Up to this many attributes, a record's list grows one place at a time.
+constexpr std::size_t kExactAttributes = 8;
 
 }  // namespace
 
@@ -62,12 +66,12 @@ const std::wstring& BaseRecord::GetOwner() const {
 
 void BaseRecord::SetGuid(const std::wstring& guid) {
     if (Data) {
-        Data->Guid = guid;
+        Data->Guid = PackText(guid);
     }
 }
 
-const std::wstring& BaseRecord::GetGuid() const {
-    return Data ? Data->Guid : NoText();
+std::wstring BaseRecord::GetGuid() const {
+    return Data ? UnpackText(Data->Guid) : std::wstring();
 }
 
 void BaseRecord::SetGlid(const std::wstring& glid) {
@@ -91,7 +95,7 @@ const std::wstring& BaseRecord::GetFolder() const {
 }
 
 std::wstring BaseRecord::GetFileName() const {
-    return Data ? MakeStoredFileName(Data->Guid, GetAttribute(L"original.name")) : std::wstring();
+    return Data ? MakeStoredFileName(GetGuid(), GetAttribute(L"original.name")) : std::wstring();
 }
 
 void BaseRecord::SetGeneration(int generation) {
@@ -104,13 +108,13 @@ int BaseRecord::GetGeneration() const {
     return Data ? Data->Generation.load() : 0;
 }
 
-const std::wstring& BaseRecord::GetDescription() const {
-    return Data ? Data->Description : NoText();
+std::wstring BaseRecord::GetDescription() const {
+    return Data ? UnpackText(Data->Description) : std::wstring();
 }
 
 void BaseRecord::SetDescription(const std::wstring& description) {
     if (Data) {
-        Data->Description = description;
+        Data->Description = PackText(description);
     }
 }
 
@@ -121,18 +125,26 @@ void BaseRecord::SetAttribute(const std::wstring& name, const std::wstring& valu
     auto& list = Data->Attributes;
     const auto at = PlaceOf(list, name);
     if (at != list.end() && *at->first == name) {
-        at->second = value;
+        at->second = PackText(value);
         return;
     }
-    list.emplace(at, core::SharedTexts::Of(name), value);
+    if (list.size() < kExactAttributes) {
+        // A photo has a few attributes: its list takes exactly their room.
+        const auto offset = at - list.begin();
+        list.reserve(list.size() + 1);
+        list.emplace(list.begin() + offset, core::SharedTexts::Of(name), PackText(value));
+        return;
+    }
+    list.emplace(at, core::SharedTexts::Of(name), PackText(value));
 }
 
-const std::wstring& BaseRecord::GetAttribute(const std::wstring& name) const {
+std::wstring BaseRecord::GetAttribute(const std::wstring& name) const {
     if (!Data) {
-        return NoText();
+        return std::wstring();
     }
     const auto at = PlaceOf(Data->Attributes, name);
-    return at != Data->Attributes.end() && *at->first == name ? at->second : NoText();
+    return at != Data->Attributes.end() && *at->first == name ? UnpackText(at->second)
+                                                              : std::wstring();
 }
 
 bool BaseRecord::GetAttributeAt(unsigned index, std::wstring& name, std::wstring& value) const {
@@ -141,7 +153,7 @@ bool BaseRecord::GetAttributeAt(unsigned index, std::wstring& name, std::wstring
     }
     const auto at = std::next(Data->Attributes.begin(), static_cast<std::ptrdiff_t>(index));
     name = *at->first;
-    value = at->second;
+    value = UnpackText(at->second);
     return true;
 }
 
@@ -171,7 +183,7 @@ bool BaseRecord::AddStream(const std::shared_ptr<RecordStream>& stream) {
         if (*stream == *present) {
             core::log::write(2,
                              core::format(L"RecordStream '%s' already exists in the '%s' Record.",
-                                          stream->GetType().GetText(), Data->Guid));
+                                          stream->GetType().GetText(), GetGuid()));
             return false;
         }
     }

@@ -20,10 +20,11 @@ namespace Logic {
 
 // The data of one record. An account holds many records of one owner, in one folder, with the same
 // few attribute names: the owner, gallery, folder and names are shared texts
-// (core/shared_text.h), and the attributes a short list kept in the order of their names.
+// (core/shared_text.h), and the attributes a short list kept in the order of their names. The
+// record's own texts (guid, title, attribute values) are packed (logic/model/packed_text.h).
 class RecordImpl {
 public:
-    using Attribute = std::pair<core::SharedText, std::wstring>;
+    using Attribute = std::pair<core::SharedText, std::string>;  // name, packed value
 
     RecordImpl() = default;
     virtual ~RecordImpl();
@@ -32,10 +33,10 @@ public:
     std::vector<std::shared_ptr<RecordStream>> Streams;
     RecordType Type = RecordType::Photo;
     core::SharedText Owner;
-    core::SharedText Glid;  // a gallery's photos share it
-    std::wstring Guid;
-    core::SharedText Folder;  // the records of one store share it
-    std::wstring Description;
+    core::SharedText Glid;           // a gallery's photos share it
+    std::string Guid;                // packed
+    core::SharedText Folder;         // the records of one store share it
+    std::string Description;         // packed
     std::atomic<int> Generation{0};  // a batch of unseen photos may claim a record already shared
     bool UploadPending = false;
 };
@@ -51,7 +52,7 @@ public:
     void SetOwner(const std::wstring& owner) override;
     const std::wstring& GetOwner() const override;
     void SetGuid(const std::wstring& guid) override;
-    const std::wstring& GetGuid() const override;
+    std::wstring GetGuid() const override;
     void SetGlid(const std::wstring& glid) override;
     const std::wstring& GetGlid() const override;
     void SetFolder(const std::wstring& folder) override;
@@ -59,10 +60,10 @@ public:
     std::wstring GetFileName() const override;
     void SetGeneration(int generation) override;
     int GetGeneration() const override;
-    const std::wstring& GetDescription() const override;
+    std::wstring GetDescription() const override;
     void SetDescription(const std::wstring& description) override;
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
-    const std::wstring& GetAttribute(const std::wstring& name) const override;
+    std::wstring GetAttribute(const std::wstring& name) const override;
     bool GetAttributeAt(unsigned index, std::wstring& name, std::wstring& value) const override;
     unsigned GetAttributeCount() const override;
     bool IsOwnedBy(const std::wstring& uid) const override;

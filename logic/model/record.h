@@ -1,9 +1,10 @@
 #pragma once
 // The interface of one photo record of the account: owner, guid, gallery, folder, title,
 // generation, attributes, upload flag and its files (record streams). Records are held by shared
-// pointer; a record without data answers every text getter with one shared empty text, 0 or false
-// and every stream lookup with a new empty stream. Implementations carry no lock of their own and
-// never throw for a missing stream, attribute or index.
+// pointer; a record without data answers every text getter with an empty text, 0 or false and
+// every stream lookup with a new empty stream. Its own texts (guid, title, attribute values) are
+// given as copies, as a record may keep them more compactly than wide text. Implementations carry
+// no lock of their own and never throw for a missing stream, attribute or index.
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ public:
     virtual void SetOwner(const std::wstring& owner) = 0;
     virtual const std::wstring& GetOwner() const = 0;
     virtual void SetGuid(const std::wstring& guid) = 0;
-    virtual const std::wstring& GetGuid() const = 0;
+    virtual std::wstring GetGuid() const = 0;
     virtual void SetGlid(const std::wstring& glid) = 0;
     virtual const std::wstring& GetGlid() const = 0;
     virtual void SetFolder(const std::wstring& folder) = 0;
@@ -36,10 +37,10 @@ public:
     virtual std::wstring GetFileName() const = 0;
     virtual void SetGeneration(int generation) = 0;
     virtual int GetGeneration() const = 0;
-    virtual const std::wstring& GetDescription() const = 0;
+    virtual std::wstring GetDescription() const = 0;
     virtual void SetDescription(const std::wstring& description) = 0;
     virtual void SetAttribute(const std::wstring& name, const std::wstring& value) = 0;
-    virtual const std::wstring& GetAttribute(const std::wstring& name) const = 0;
+    virtual std::wstring GetAttribute(const std::wstring& name) const = 0;
     virtual bool GetAttributeAt(unsigned index, std::wstring& name, std::wstring& value) const = 0;
     virtual unsigned GetAttributeCount() const = 0;
     virtual bool IsOwnedBy(const std::wstring& uid) const = 0;

@@ -12,10 +12,10 @@ inline constexpr int Version = 4;
 // version, sound and with exactly its tables, gets the tables added since and keeps its rows.
 inline constexpr int UpgradableVersion = 3;
 
-// Connection settings, executed one by one after every open. The page cache may grow to 64 MiB,
-// so that the records of one sign-in, up to some 40,000 photos, are written in one transaction
-// without spilling pages to the file before it commits (the sign-in gives them back once its
-// outcome is told).
+// Connection settings, executed one by one after every open. The page cache may grow to 16 MiB:
+// a sign-in writes its records in short transactions of a few thousand rows, which fit it, and
+// what the file's index pages need beyond it the system's file cache answers (the sign-in gives
+// the pages back once its outcome is told).
 inline constexpr std::array<const char*, 7> Pragmas = {
     "PRAGMA page_size=4096;",
     "PRAGMA encoding = 'UTF-8';",
@@ -23,7 +23,7 @@ inline constexpr std::array<const char*, 7> Pragmas = {
     "PRAGMA synchronous = 'NORMAL';",
     "PRAGMA temp_store = 'MEMORY';",
     "PRAGMA journal_mode = 'TRUNCATE';",
-    "PRAGMA cache_size = -65536;",
+    "PRAGMA cache_size = -16384;",
 };
 
 // Tables and indexes, in creation order.

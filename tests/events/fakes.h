@@ -25,7 +25,7 @@ public:
     void SetOwner(const std::wstring&) override {}
     const std::wstring& GetOwner() const override { return empty_; }
     void SetGuid(const std::wstring& guid) override { guid_ = guid; }
-    const std::wstring& GetGuid() const override { return guid_; }
+    std::wstring GetGuid() const override { return guid_; }
     void SetGlid(const std::wstring&) override {}
     const std::wstring& GetGlid() const override { return empty_; }
     void SetFolder(const std::wstring&) override {}
@@ -33,10 +33,10 @@ public:
     std::wstring GetFileName() const override { return {}; }
     void SetGeneration(int) override {}
     int GetGeneration() const override { return 0; }
-    const std::wstring& GetDescription() const override { return description_; }
+    std::wstring GetDescription() const override { return description_; }
     void SetDescription(const std::wstring& text) override { description_ = text; }
     void SetAttribute(const std::wstring&, const std::wstring&) override {}
-    const std::wstring& GetAttribute(const std::wstring&) const override { return empty_; }
+    std::wstring GetAttribute(const std::wstring&) const override { return empty_; }
     bool GetAttributeAt(unsigned, std::wstring&, std::wstring&) const override { return false; }
     unsigned GetAttributeCount() const override { return 0; }
     bool IsOwnedBy(const std::wstring&) const override { return false; }

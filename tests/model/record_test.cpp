@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "logic/model/base_record.h"
 #include "logic/model/base_record_stream.h"
+#include "logic/model/packed_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
@@ -83,6 +84,64 @@ TEST(Record, AttributesInNameOrder) {
     EXPECT_FALSE(record.GetAttributeAt(2, name, value));
     EXPECT_EQ(value, L"180");
     EXPECT_EQ(record.GetAttribute(L"absent"), L"");
+}
+
+// A record keeps its own texts packed: every wide character comes back as it was given, whatever
+// its value, and text that is Unicode packs as its UTF-8, a byte for each ASCII character.
+TEST(Record, OwnTextsComeBackExactly) {
+    const std::wstring texts[] = {
+        L"",
+        L"/me@example.com/2026-12-16/photo/0a1b2c3d-0000-4000-8000-00000000000f",
+        L"Caf\u00e9 \u6771\u4eac \U0001F600",
+        std::wstring(1, static_cast<wchar_t>(0xD800)) + L"lone surrogate",
+        std::wstring{static_cast<wchar_t>(0x7F), static_cast<wchar_t>(0x80),
+                     static_cast<wchar_t>(0x7FF), static_cast<wchar_t>(0x800),
+                     static_cast<wchar_t>(0xFFFF), static_cast<wchar_t>(0x10000),
+                     static_cast<wchar_t>(0x10FFFF), static_cast<wchar_t>(0x110000),
+                     static_cast<wchar_t>(0x1FFFFF), static_cast<wchar_t>(0x200000),
+                     static_cast<wchar_t>(0x3FFFFFF), static_cast<wchar_t>(0x4000000),
+                     static_cast<wchar_t>(0x7FFFFFFF), static_cast<wchar_t>(-1),
+                     static_cast<wchar_t>(0x80000000U), L'z'},
+        std::wstring(5000, L'x'),
+    };
+    for (const std::wstring& text : texts) {
+        SCOPED_TRACE(&text - texts);
+        PhotoRecord record;
+        record.SetGuid(text);
+        record.SetDescription(text);
+        record.SetAttribute(L"original.name", text);
+        EXPECT_EQ(record.GetGuid(), text);
+        EXPECT_EQ(record.GetDescription(), text);
+        EXPECT_EQ(record.GetAttribute(L"original.name"), text);
+        std::wstring name;
+        std::wstring value;
+        ASSERT_TRUE(record.GetAttributeAt(0, name, value));
+        EXPECT_EQ(value, text);
+        EXPECT_EQ(Logic::UnpackText(Logic::PackText(text)), text);
+    }
+    for (const std::wstring& text : {texts[1], texts[2], texts[5]}) {
+        EXPECT_EQ(Logic::PackText(text), core::wide_to_utf8(text));
+    }
+    EXPECT_EQ(Logic::PackText(texts[1]).size(), texts[1].size());
+}
+
+// Attributes added in any order, past the few a photo has, stay in name order with their values.
+TEST(Record, ManyAttributesStayInNameOrder) {
+    PhotoRecord record;
+    const std::vector<int> order = {7, 2, 11, 0, 5, 9, 1, 10, 3, 8, 6, 4};
+    for (const int at : order) {
+        record.SetAttribute(L"extra." + std::to_wstring(10 + at), L"value " + std::to_wstring(at));
+    }
+    record.SetAttribute(L"extra.15", L"changed");
+    ASSERT_EQ(record.GetAttributeCount(), order.size());
+    for (unsigned index = 0; index < order.size(); ++index) {
+        std::wstring name;
+        std::wstring value;
+        ASSERT_TRUE(record.GetAttributeAt(index, name, value));
+        EXPECT_EQ(name, L"extra." + std::to_wstring(10 + index));
+        EXPECT_EQ(value, index == 5 ? L"changed" : L"value " + std::to_wstring(index));
+    }
+    EXPECT_EQ(record.GetAttribute(L"extra.21"), L"value 11");
 }
 
 // The records of one owner hold one copy of its uid.

@@ -15,6 +15,7 @@
 
 #include "core/command_line.h"
 #include "core/exceptions.h"
+#include "core/heap.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "tools/cli/commands.h"
@@ -151,6 +152,7 @@ std::string InvalidArgument(const CommandLine& line, int argc, char** argv, int 
 }  // namespace
 
 int main(int argc, char** argv) {
+    core::BoundHeapArenas();
 #ifdef LUMIVALE_CLI_IMAGING
     lumivale::imaging::InstallImageScaler();  // uploads send a scaled copy and a thumbnail
 #endif
