@@ -1,8 +1,8 @@
 // The photo list of My Photos alone in a top-level window: rotation texts and the selection's
 // common title as tables, tiles bound to their photos through the stream id (one unreadable and
 // one missing thumbnail among them), tiles drawn, streams looked up and thumbnails asked for
-// only as they are shown and nothing kept once let go, drops and picks of files with the title overlay, the context
-// menu, and titles put back when the service refuses them.
+// only as they are shown and nothing kept once let go, drops and picks of files with the title
+// overlay, the context menu, and titles put back when the service refuses them.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -202,6 +202,54 @@ TEST(PhotoListTiles, OnlyTheTilesShownAreDrawnAndOnlyTheirThumbnailsAskedFor) {
     ASSERT_TRUE(PumpUntil([&] { return tiles->IsDrawn(0); }));
     EXPECT_LE(tiles->AskedCount(), shown);
     EXPECT_LE(tiles->LookedUpCount(), shown);
+}
+
+// A list past the rows listed at once is listed on the worker: nothing is said to be empty while
+// it is, a deletion that comes meanwhile still takes its photo off, a waiting photo still offers
+// the upload, and a release or a listing made again drops what the worker brings.
+TEST(PhotoListTiles, ALargeListingIsMadeOffTheInterfaceThreadAndMissesNoChange) {
+    PhotoListWorld world;
+    constexpr int kPhotos = 30;
+    std::vector<std::shared_ptr<Logic::Record>> photos;
+    for (int i = 0; i < kPhotos; ++i) {
+        photos.push_back(world.AddPhoto(L"p" + std::to_wstring(100 + i), Qt::green));
+    }
+    photos[7]->SetUploadPending(true);
+    world.list->SetListedAtOnce(kPhotos - 1);
+    world.list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(world.list.get(), lumivale::test::kHangGuardMs));
+    const auto* tiles = world.list->Tiles();
+
+    world.list->Refresh();
+    EXPECT_TRUE(tiles->IsListing());
+    EXPECT_EQ(world.list->TileCount(), 0);
+    EXPECT_EQ(world.list->ShownOverlay(), nullptr) << "an account being listed is not empty";
+    // Deleted while the rows are listed, held as they were when the listing began.
+    world.model->Fire(Ev::RecordDelSucceeded(photos[3]->GetGuid(), photos[3]));
+    ASSERT_TRUE(PumpUntil([&] { return !tiles->IsListing(); }));
+    ASSERT_EQ(world.list->TileCount(), kPhotos - 1);
+    for (int row = 0; row < world.list->TileCount(); ++row) {
+        EXPECT_EQ(tiles->Tiles()[static_cast<std::size_t>(row)].record,
+                  photos[static_cast<std::size_t>(row < 3 ? row : row + 1)])
+            << "row " << row;
+    }
+    EXPECT_TRUE(world.list->View()->selectionModel()->isSelected(tiles->index(0)));
+    EXPECT_EQ(world.list->ShownOverlay(), world.list->UploadNowOverlay());
+    ASSERT_TRUE(PumpUntil([&] { return tiles->IsDrawn(0); }));
+    EXPECT_TRUE(lumivale::test::Near(lumivale::test::TilePixel(*world.list, 0), Qt::green));
+
+    // Released or listed again before the worker ends: its rows never arrive.
+    world.list->Refresh();
+    world.list->Release();
+    world.list->Tiles()->WaitForDrawings();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.list->TileCount(), 0);
+    EXPECT_FALSE(tiles->IsListing());
+    world.list->Refresh();
+    world.list->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return !tiles->IsListing(); }));
+    world.list->Tiles()->WaitForDrawings();
+    EXPECT_EQ(world.list->TileCount(), kPhotos);
 }
 
 TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle) {

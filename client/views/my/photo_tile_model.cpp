@@ -50,18 +50,13 @@ QImage DrawTile(const TileModel::Source& source) {
 TileModel::TileModel(QObject* parent) : QAbstractListModel(parent) {
     // The placeholder is made here, on the interface thread, before any worker reads it.
     PlaceholderPicture();
-    pool_.setMaxThreadCount(2);
-    pool_.setExpiryTimeout(2000);
     drawn_.setMaxCost(kKeptTiles);
 }
 
-TileModel::~TileModel() {
-    WaitForDrawings();
-}
+TileModel::~TileModel() = default;
 
 void TileModel::WaitForDrawings() {
-    pool_.clear();
-    pool_.waitForDone();
+    worker_.WaitIdle();
 }
 
 int TileModel::rowCount(const QModelIndex& parent) const {
@@ -118,14 +113,14 @@ void TileModel::ServeWanted() {
             drawing_.erase(asked);
             continue;
         }
-        // Each tile is drawn in a turn of the interface thread's event loop of its own, so a
-        // screen of tiles never holds the window up at once.
-        QMetaObject::invokeMethod(
-            this,
-            [this, ticket = want.ticket, id = want.id, row, source = *source] {
-                Drawn(ticket, id, row, DrawTile(source));
-            },
-            Qt::QueuedConnection);
+        // Drawn on the worker from plain data; the tile comes back to the interface thread.
+        worker_.Post([this, ticket = want.ticket, id = want.id, row,
+                      path = source->path.toStdString(), rotation = source->rotation,
+                      pending = source->pending]() -> TileWorker::Finish {
+            QImage tile = DrawTile({QString::fromStdString(path), rotation, pending});
+            return
+                [this, ticket, id, row, tile = std::move(tile)] { Drawn(ticket, id, row, tile); };
+        });
     }
 }
 
@@ -162,7 +157,9 @@ const TileModel::Tile& TileModel::At(int row) const {
 }
 
 void TileModel::ForgetTiles() {
-    pool_.clear();
+    worker_.Clear();
+    ++listings_;
+    listing_ = false;
     wanted_.clear();
     drawing_.clear();
     drawn_.clear();
@@ -175,6 +172,28 @@ void TileModel::Reset(std::vector<Tile> tiles) {
     ForgetTiles();
     tiles_ = std::move(tiles);
     endResetModel();
+}
+
+void TileModel::ListLater(Lister lister, std::function<void()> listed) {
+    Release();
+    const unsigned ticket = listings_;
+    listing_ = true;
+    worker_.Post([this, ticket, lister = std::move(lister),
+                  listed = std::move(listed)]() mutable -> TileWorker::Finish {
+        auto tiles = std::make_shared<std::vector<Tile>>(lister());
+        return [this, ticket, tiles, listed = std::move(listed)] {
+            if (ticket != listings_) {
+                return;  // listed again or released since
+            }
+            listing_ = false;
+            beginResetModel();
+            tiles_ = std::move(*tiles);
+            endResetModel();
+            if (listed) {
+                listed();
+            }
+        };
+    });
 }
 
 void TileModel::Release() {

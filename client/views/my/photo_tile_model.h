@@ -4,21 +4,23 @@
 // and its id are looked up only when the row is first needed (painted, chosen or named by its
 // stream), so a listing touches no photo's streams. It draws tiles only for the rows the view
 // paints: the first paint of a row asks its owner, once the interface thread is free again, where
-// its picture comes from, and it is read and drawn in a turn of the event loop of its own (the pool
-// is kept only to end drawings still queued); the tile joins a bounded cache of drawn tiles, so
-// scrolled-away tiles go and are drawn again when seen again. Release drops every row and tile.
-// Interface thread throughout; a result of an older listing, a release or a redraw is dropped. A
-// failure in drawing is logged and gives the placeholder tile.
+// its picture comes from, and the model's worker thread reads and draws it (plain data in, a
+// QImage out); the tile joins a bounded cache of drawn tiles, so scrolled-away tiles go and are
+// drawn again when seen again. A large listing is made on the worker too (ListLater). Release
+// drops every row and tile. Interface thread, except the tasks given to the worker; a result of
+// an older listing, a release or a redraw is dropped. A failure in drawing is logged and gives
+// the placeholder tile.
 #include <QAbstractListModel>
 #include <QCache>
 #include <QImage>
 #include <QStyledItemDelegate>
-#include <QThreadPool>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "client/views/my/tile_worker.h"
 
 namespace Logic {
 class Record;
@@ -51,6 +53,9 @@ public:
     // Answers where a row's picture comes from; nothing leaves the row undrawn until it is
     // painted again after Redraw. Called on the interface thread, never inside a paint.
     using SourceOf = std::function<std::optional<Source>(const Tile&)>;
+    // Makes the rows of a listing; run on the worker, it may read only what a std::mutex guards
+    // (the record cache's lists), never a record's own fields.
+    using Lister = std::function<std::vector<Tile>()>;
 
     explicit TileModel(QObject* parent = nullptr);
     ~TileModel() override;
@@ -62,6 +67,11 @@ public:
 
     void SetSourceOf(SourceOf sourceOf) { sourceOf_ = std::move(sourceOf); }
     void Reset(std::vector<Tile> tiles);
+    // Lets go of the rows and makes the new ones on the worker; they become the rows at once
+    // when they come, and `listed` runs after. A later listing or Release drops them.
+    void ListLater(Lister lister, std::function<void()> listed);
+    // Whether a listing is being made on the worker.
+    bool IsListing() const { return listing_; }
     // No rows and no tiles; drawings under way are dropped when they end.
     void Release();
     void Append(Tile tile);
@@ -85,7 +95,7 @@ public:
     // Whether the row's tile is drawn as its photo is now (no drawing of it under way).
     bool IsDrawn(int row) const;
     int AskedCount() const { return asked_; }
-    // Waits for the drawings under way (tests and the end of the model).
+    // Waits for the drawings and the listing under way and takes their results (tests).
     void WaitForDrawings();
 
 private:
@@ -104,7 +114,9 @@ private:
     mutable std::vector<Tile> tiles_;
     mutable int lookedUp_ = 0;
     SourceOf sourceOf_;
-    QThreadPool pool_;
+    // The listing being made on the worker, known by its ticket.
+    unsigned listings_ = 0;
+    bool listing_ = false;
     // The state of the lazy drawing: asked for by a paint, being drawn, drawn.
     mutable std::vector<Wanted> wanted_;
     // The ticket of each id asked to be drawn and not drawn yet.
@@ -113,6 +125,8 @@ private:
     mutable bool serveQueued_ = false;
     mutable int asked_ = 0;
     QCache<int, QImage> drawn_;
+    // Last: it goes first, and its thread with it, before anything its tasks' finishes touch.
+    TileWorker worker_;
 };
 
 // Paints a row of the photo list in its 122 x 122 cell: the rounded selection frame and its
