@@ -1,12 +1,13 @@
 #pragma once
-// The worker thread of the photo list: one std::thread runs tasks of plain data posted from the
-// interface thread (the account's rows listed from the record cache, a tile drawn from its
-// thumbnail file into a QImage), the task posted last first, so after a scroll the tiles on screen
-// come before those scrolled past. A task gives back a finish, which runs on the interface thread:
-// a timer there takes the finished results from the queue while any work is outstanding. The
-// queue is a std::mutex and condition variable; nothing crosses the threads through Qt. The thread
-// starts with the first task and is stopped cooperatively and joined, without the lock, when the
-// worker goes. A task's or a finish's failure is logged and the work goes on.
+// The worker thread of a list of My Lumivale: one std::thread runs tasks of plain data posted from
+// the interface thread (the account's rows listed from the record cache, a tile or a gallery's
+// thumbnail read from its file into a QImage), the task posted last first, so after a scroll the
+// tiles on screen come before those scrolled past. A task gives back a finish, which runs on the
+// interface thread: a timer there takes the finished results from the queue while any work is
+// outstanding. The queue is a std::mutex and condition variable; nothing crosses the threads
+// through Qt. The thread starts with the first task and is stopped cooperatively and joined,
+// without the lock, when the worker goes. A task's or a finish's failure is logged and the work
+// goes on.
 #include <QObject>
 #include <QTimer>
 #include <condition_variable>
