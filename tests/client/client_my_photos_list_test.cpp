@@ -25,6 +25,7 @@
 #include "client/views/my/photos_panel.h"
 #include "logic/account/jobs/upload_manager.h"
 #include "logic/events/events.h"
+#include "logic/model/base_record.h"
 #include "logic/model/photo_title.h"
 #include "logic/store/app_registry.h"
 #include "logic/store/guest_account.h"
@@ -250,6 +251,56 @@ TEST(PhotoListTiles, ALargeListingIsMadeOffTheInterfaceThreadAndMissesNoChange) 
     ASSERT_TRUE(PumpUntil([&] { return !tiles->IsListing(); }));
     world.list->Tiles()->WaitForDrawings();
     EXPECT_EQ(world.list->TileCount(), kPhotos);
+}
+
+// A listing on the worker shows its first rows, then adds the rest after them when the first
+// are as they were, and takes all rows anew when the account's list changed between the steps.
+TEST(PhotoListTiles, AListingInTwoStepsAddsTheRestOrListsAnew) {
+    lumivale::test::EnsureApplication();
+    std::vector<std::shared_ptr<Logic::Record>> records;
+    for (int i = 0; i < 4; ++i) {
+        records.push_back(std::make_shared<Logic::PhotoRecord>());
+    }
+    struct Case {
+        const char* name;
+        std::vector<int> head, whole;
+        int inserted;  // rows added after the first, or -1 for a listing anew
+    };
+    const Case cases[] = {
+        {"unchanged", {0, 1}, {0, 1, 2, 3}, 2},
+        {"all in the first step", {0, 1}, {0, 1}, 0},
+        {"a first row gone meanwhile", {0, 1}, {0, 2, 3}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TileModel model;
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        std::vector<std::pair<bool, int>> steps;  // (whole, rows) at each step
+        const auto list = [&records](const std::vector<int>& picks) {
+            return [&records, picks] {
+                std::vector<TileModel::Tile> tiles;
+                for (const int pick : picks) {
+                    tiles.push_back({nullptr, 0, records[static_cast<std::size_t>(pick)]});
+                }
+                return tiles;
+            };
+        };
+        model.ListLater(list(c.head), list(c.whole),
+                        [&](bool whole) { steps.emplace_back(whole, model.rowCount()); });
+        EXPECT_TRUE(model.IsListing());
+        ASSERT_TRUE(PumpUntil([&] { return !model.IsListing(); }));
+        EXPECT_EQ(steps,
+                  (std::vector<std::pair<bool, int>>{{false, static_cast<int>(c.head.size())},
+                                                     {true, static_cast<int>(c.whole.size())}}));
+        ASSERT_EQ(model.rowCount(), static_cast<int>(c.whole.size()));
+        for (std::size_t row = 0; row < c.whole.size(); ++row) {
+            EXPECT_EQ(model.Tiles()[row].record, records[static_cast<std::size_t>(c.whole[row])]);
+        }
+        // The reset of Release and that of the first step, then the rest added or all anew.
+        EXPECT_EQ(resets.size(), c.inserted < 0 ? 3 : 2);
+        EXPECT_EQ(inserts.size(), c.inserted > 0 ? 1 : 0);
+    }
 }
 
 TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle) {

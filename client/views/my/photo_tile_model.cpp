@@ -174,26 +174,64 @@ void TileModel::Reset(std::vector<Tile> tiles) {
     endResetModel();
 }
 
-void TileModel::ListLater(Lister lister, std::function<void()> listed) {
+void TileModel::ListLater(Lister head, Lister whole, std::function<void(bool whole)> listed) {
     Release();
     const unsigned ticket = listings_;
     listing_ = true;
-    worker_.Post([this, ticket, lister = std::move(lister),
-                  listed = std::move(listed)]() mutable -> TileWorker::Finish {
-        auto tiles = std::make_shared<std::vector<Tile>>(lister());
-        return [this, ticket, tiles, listed = std::move(listed)] {
+    // Made on the worker; a listing made stale meanwhile lets its references go there too.
+    const auto listLater = [this, ticket](Lister lister, auto take) {
+        worker_.Post([this, ticket, lister = std::move(lister),
+                      take = std::move(take)]() mutable -> TileWorker::Finish {
+            auto tiles = std::make_shared<std::vector<Tile>>(lister());
             if (ticket != listings_) {
-                return;  // listed again or released since
+                return {};
             }
-            listing_ = false;
-            beginResetModel();
-            tiles_ = std::move(*tiles);
-            endResetModel();
-            if (listed) {
-                listed();
-            }
-        };
+            return [this, ticket, tiles, take = std::move(take)]() mutable {
+                if (ticket == listings_) {  // else listed again or released since
+                    take(std::move(*tiles));
+                }
+            };
+        });
+    };
+    auto takeWhole = [this, listed](std::vector<Tile> tiles) {
+        listing_ = false;
+        TakeWhole(std::move(tiles));
+        if (listed) {
+            listed(true);
+        }
+    };
+    listLater(std::move(head), [this, listLater, whole = std::move(whole), listed,
+                                takeWhole = std::move(takeWhole)](std::vector<Tile> tiles) mutable {
+        beginResetModel();
+        tiles_ = std::move(tiles);
+        endResetModel();
+        if (listed) {
+            listed(false);
+        }
+        listLater(std::move(whole), std::move(takeWhole));
     });
+}
+
+void TileModel::TakeWhole(std::vector<Tile> whole) {
+    const std::size_t shown = tiles_.size();
+    const bool same = shown <= whole.size() &&
+                      std::equal(tiles_.begin(), tiles_.end(), whole.begin(),
+                                 [](const Tile& a, const Tile& b) { return a.record == b.record; });
+    if (!same) {
+        beginResetModel();
+        ForgetTiles();
+        tiles_ = std::move(whole);
+        endResetModel();
+        return;
+    }
+    if (shown == whole.size()) {
+        return;
+    }
+    beginInsertRows({}, static_cast<int>(shown), static_cast<int>(whole.size()) - 1);
+    tiles_.insert(tiles_.end(),
+                  std::make_move_iterator(whole.begin() + static_cast<std::ptrdiff_t>(shown)),
+                  std::make_move_iterator(whole.end()));
+    endInsertRows();
 }
 
 void TileModel::Release() {

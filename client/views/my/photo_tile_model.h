@@ -14,6 +14,7 @@
 #include <QCache>
 #include <QImage>
 #include <QStyledItemDelegate>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,10 +68,12 @@ public:
 
     void SetSourceOf(SourceOf sourceOf) { sourceOf_ = std::move(sourceOf); }
     void Reset(std::vector<Tile> tiles);
-    // Lets go of the rows and makes the new ones on the worker; they become the rows at once
-    // when they come, and `listed` runs after. A later listing or Release drops them.
-    void ListLater(Lister lister, std::function<void()> listed);
-    // Whether a listing is being made on the worker.
+    // Lets go of the rows and makes the new ones on the worker in two steps: the first rows
+    // (`head`, a screen or more), shown as soon as they come, then all of them (`whole`), which
+    // add the rest after the first when those are as they were, or take their place. `listed`
+    // runs after each step, told whether it was the last. A later listing or Release drops them.
+    void ListLater(Lister head, Lister whole, std::function<void(bool whole)> listed);
+    // Whether a listing is being made on the worker (until all its rows have come).
     bool IsListing() const { return listing_; }
     // No rows and no tiles; drawings under way are dropped when they end.
     void Release();
@@ -109,13 +112,16 @@ private:
     // A drawing's tile, taken only while its ticket is the row's latest.
     void Drawn(unsigned ticket, int id, int row, const QImage& tile);
     int FindRow(int id, int hint) const;
+    // The rows of a listing's last step: the rest added after the rows shown, or all anew.
+    void TakeWhole(std::vector<Tile> whole);
     void ForgetTiles();
 
     mutable std::vector<Tile> tiles_;
     mutable int lookedUp_ = 0;
     SourceOf sourceOf_;
     // The listing being made on the worker, known by its ticket.
-    unsigned listings_ = 0;
+    // The worker reads it too, to drop a listing made stale on its own thread.
+    std::atomic<unsigned> listings_ = 0;
     bool listing_ = false;
     // The state of the lazy drawing: asked for by a paint, being drawn, drawn.
     mutable std::vector<Wanted> wanted_;

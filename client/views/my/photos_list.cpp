@@ -130,13 +130,14 @@ void MyLumivaleMyPhotosList::Refill() {
     const auto records = context ? context->GetRecords() : nullptr;
     if (!records) {
         tiles_->Reset({});
-        Listed();
+        Listed(true);
         return;
     }
     // The account's own photos in the order they were added: pointers only. A row's thumbnail
     // stream is looked up when the row is first painted, so the listing reads no photo's streams.
-    auto lister = [records, uid = context->GetUid()] {
-        const Logic::UserContext::RecordList listed = records->CopyRecordsOf(uid);
+    const auto lister = [records, uid = context->GetUid()](std::size_t most) {
+        const Logic::UserContext::RecordList listed =
+            most == 0 ? records->CopyRecordsOf(uid) : records->CopyRecordsOf(uid, most);
         std::vector<TileModel::Tile> tiles;
         tiles.reserve(listed.size());
         for (const auto& record : listed) {
@@ -146,23 +147,27 @@ void MyLumivaleMyPhotosList::Refill() {
         }
         return tiles;
     };
-    // A reference is taken on every photo: a large account's is taken on the worker, and the
-    // list shows its rows when they come.
+    // A reference is taken on every photo: a large account's are taken on the worker, the first
+    // screens of rows shown first and the rest added when they come.
     if (records->CountRecords(context->GetUid(), false) <= listedAtOnce_) {
-        tiles_->Reset(lister());
-        Listed();
+        tiles_->Reset(lister(0));
+        Listed(true);
     } else {
-        tiles_->ListLater(std::move(lister), [this] { Listed(); });
+        tiles_->ListLater([lister, head = listedAtOnce_] { return lister(head); },
+                          [lister] { return lister(0); }, [this](bool whole) { Listed(whole); });
         UpdateEmptyOverlay();
     }
 }
 
-void MyLumivaleMyPhotosList::Listed() {
-    if (TileCount() > 0) {
+void MyLumivaleMyPhotosList::Listed(bool whole) {
+    if (TileCount() > 0 && !view_->selectionModel()->hasSelection()) {
         view_->selectionModel()->select(tiles_->index(0), QItemSelectionModel::ClearAndSelect);
         view_->selectionModel()->setCurrentIndex(tiles_->index(0), QItemSelectionModel::NoUpdate);
     }
     UpdateEmptyOverlay();
+    if (!whole) {
+        return;
+    }
     const auto context = Context();
     if (context && !context->IsGuest()) {
         for (const auto& tile : tiles_->Tiles()) {

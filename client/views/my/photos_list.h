@@ -71,7 +71,8 @@ public:
     // The context menu for the current selection and connection state (not shown).
     QMenu* MakeContextMenu();
 
-    // Up to this many photos are listed at once; more are listed on the tiles' worker.
+    // Up to this many photos are listed at once; more are listed on the tiles' worker, this many
+    // first.
     static constexpr std::size_t kListedAtOnce = 5000;
     void SetListedAtOnce(std::size_t photos) { listedAtOnce_ = photos; }
     // The rows the view lays out in one turn of the event loop.
@@ -130,8 +131,9 @@ private:
 
     // Listing and tiles.
     void Refill();
-    // The rows are listed: the first is chosen, the overlays follow, the changes held back apply.
-    void Listed();
+    // Rows are listed: the first is chosen unless one is; once all are (`whole`), the overlays
+    // follow and the changes held back apply.
+    void Listed(bool whole);
     // Holds a change of the rows back while they are being listed; false when none are.
     bool DeferWhileListing(std::function<void()> change);
     // The rows' part of a photo's upload (`waited`: a listed photo that waited for it), of a
