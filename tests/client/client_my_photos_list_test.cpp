@@ -253,7 +253,7 @@ TEST(PhotoListTiles, ALargeListingIsMadeOffTheInterfaceThreadAndMissesNoChange) 
     EXPECT_EQ(world.list->TileCount(), kPhotos);
 }
 
-// A listing on the worker shows its first rows, then adds the rest after them when the first
+// A listing on its worker shows its first rows, then adds the rest after them when the first
 // are as they were, and takes all rows anew when the account's list changed between the steps.
 TEST(PhotoListTiles, AListingInTwoStepsAddsTheRestOrListsAnew) {
     lumivale::test::EnsureApplication();

@@ -56,6 +56,7 @@ TileModel::TileModel(QObject* parent) : QAbstractListModel(parent) {
 TileModel::~TileModel() = default;
 
 void TileModel::WaitForDrawings() {
+    lister_.WaitIdle();
     worker_.WaitIdle();
 }
 
@@ -158,6 +159,7 @@ const TileModel::Tile& TileModel::At(int row) const {
 
 void TileModel::ForgetTiles() {
     worker_.Clear();
+    lister_.Clear();
     ++listings_;
     listing_ = false;
     wanted_.clear();
@@ -180,7 +182,7 @@ void TileModel::ListLater(Lister head, Lister whole, std::function<void(bool who
     listing_ = true;
     // Made on the worker; a listing made stale meanwhile lets its references go there too.
     const auto listLater = [this, ticket](Lister lister, auto take) {
-        worker_.Post([this, ticket, lister = std::move(lister),
+        lister_.Post([this, ticket, lister = std::move(lister),
                       take = std::move(take)]() mutable -> TileWorker::Finish {
             auto tiles = std::make_shared<std::vector<Tile>>(lister());
             if (ticket != listings_) {

@@ -6,7 +6,7 @@
 // paints: the first paint of a row asks its owner, once the interface thread is free again, where
 // its picture comes from, and the model's worker thread reads and draws it (plain data in, a
 // QImage out); the tile joins a bounded cache of drawn tiles, so scrolled-away tiles go and are
-// drawn again when seen again. A large listing is made on the worker too (ListLater). Release
+// drawn again when seen again. A large listing is made on a worker of its own (ListLater). Release
 // drops every row and tile. Interface thread, except the tasks given to the worker; a result of
 // an older listing, a release or a redraw is dropped. A failure in drawing is logged and gives
 // the placeholder tile.
@@ -131,8 +131,11 @@ private:
     mutable bool serveQueued_ = false;
     mutable int asked_ = 0;
     QCache<int, QImage> drawn_;
-    // Last: it goes first, and its thread with it, before anything its tasks' finishes touch.
+    // Last: they go first, and their threads with them, before anything their tasks' finishes
+    // touch. Listings have a thread of their own, so a tile shown never waits behind a copy of
+    // the account's list.
     TileWorker worker_;
+    TileWorker lister_;
 };
 
 // Paints a row of the photo list in its 122 x 122 cell: the rounded selection frame and its
