@@ -193,6 +193,8 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
         openStall = std::max(openStall, longest);
         if (round == 0) {
             openMs = Ms(timer);
+            // A large list shows its first screens before all its rows have come.
+            PumpUntil([&] { return list->TileCount() == photos; });
             phase();
             timer.restart();
             QScrollBar* bar = view->verticalScrollBar();

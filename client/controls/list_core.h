@@ -151,6 +151,8 @@ public:
     void UpdateScrollBars();
     void SetScrollPosition(int position, int bars, bool recount);
     int RowHeight() const { return rowHeight_; }
+    // The font of the rows' texts.
+    const QFont& TextFont() const { return normal_; }
     int HeaderHeight() const { return headerShown_ ? headerHeight_ : 0; }
     int GetFirstVisibleRow() const;
     int GetVisibleRowCount(bool countPartial) const;

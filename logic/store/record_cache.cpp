@@ -187,6 +187,18 @@ RecordCache::RecordList RecordCache::CopyRecordsOf(const std::wstring& owner) co
     return found == Records.end() ? RecordList() : found->second;
 }
 
+RecordCache::RecordList RecordCache::CopyRecordsOf(const std::wstring& owner,
+                                                   std::size_t most) const {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    const auto found = Records.find(owner);
+    if (found == Records.end()) {
+        return {};
+    }
+    const RecordList& list = found->second;
+    return RecordList(list.begin(),
+                      list.begin() + static_cast<std::ptrdiff_t>(std::min(most, list.size())));
+}
+
 bool RecordCache::IsEmpty() const {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     return Records.empty();

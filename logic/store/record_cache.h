@@ -80,6 +80,8 @@ public:
     OwnerMap CopyRecords() const;
     // A copy of one owner's list (empty for an owner without records).
     RecordList CopyRecordsOf(const std::wstring& owner) const;
+    // A copy of the first `most` records of one owner's list.
+    RecordList CopyRecordsOf(const std::wstring& owner, std::size_t most) const;
     bool IsEmpty() const;
     // How many records the owner has (pending uploads left out when asked), without a copy.
     std::size_t CountRecords(const std::wstring& owner, bool skipPending) const;

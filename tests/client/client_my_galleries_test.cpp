@@ -333,9 +333,13 @@ TEST_F(GalleriesTest, AnUnreadableThumbnailShowsNotAvailable) {
     log.Clear();
     panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get(), lumivale::test::kHangGuardMs));
+    // Read off the interface thread: the placeholder first, then "not available".
     List().viewport()->repaint();
-    EXPECT_EQ(List().CachedImage(gallery->Id),
-              MyLumivaleGalleryList::ScaleToFit(Client::LoadImageResource(193)));
+    const QImage notAvailable = MyLumivaleGalleryList::ScaleToFit(Client::LoadImageResource(193));
+    EXPECT_TRUE(PumpUntil([&] {
+        List().viewport()->repaint();
+        return List().CachedImage(gallery->Id) == notAvailable;
+    }));
     bool logged = false;
     for (const auto& entry : log.Entries()) {
         logged = logged || entry.message.find(L"gl-city") != std::wstring::npos;

@@ -1,8 +1,8 @@
 // The photo list of My Photos alone in a top-level window: rotation texts and the selection's
 // common title as tables, tiles bound to their photos through the stream id (one unreadable and
 // one missing thumbnail among them), tiles drawn, streams looked up and thumbnails asked for
-// only as they are shown and nothing kept once let go, drops and picks of files with the title overlay, the context
-// menu, and titles put back when the service refuses them.
+// only as they are shown and nothing kept once let go, drops and picks of files with the title
+// overlay, the context menu, and titles put back when the service refuses them.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -25,6 +25,7 @@
 #include "client/views/my/photos_panel.h"
 #include "logic/account/jobs/upload_manager.h"
 #include "logic/events/events.h"
+#include "logic/model/base_record.h"
 #include "logic/model/photo_title.h"
 #include "logic/store/app_registry.h"
 #include "logic/store/guest_account.h"
@@ -202,6 +203,104 @@ TEST(PhotoListTiles, OnlyTheTilesShownAreDrawnAndOnlyTheirThumbnailsAskedFor) {
     ASSERT_TRUE(PumpUntil([&] { return tiles->IsDrawn(0); }));
     EXPECT_LE(tiles->AskedCount(), shown);
     EXPECT_LE(tiles->LookedUpCount(), shown);
+}
+
+// A list past the rows listed at once is listed on the worker: nothing is said to be empty while
+// it is, a deletion that comes meanwhile still takes its photo off, a waiting photo still offers
+// the upload, and a release or a listing made again drops what the worker brings.
+TEST(PhotoListTiles, ALargeListingIsMadeOffTheInterfaceThreadAndMissesNoChange) {
+    PhotoListWorld world;
+    constexpr int kPhotos = 30;
+    std::vector<std::shared_ptr<Logic::Record>> photos;
+    for (int i = 0; i < kPhotos; ++i) {
+        photos.push_back(world.AddPhoto(L"p" + std::to_wstring(100 + i), Qt::green));
+    }
+    photos[7]->SetUploadPending(true);
+    world.list->SetListedAtOnce(kPhotos - 1);
+    world.list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(world.list.get(), lumivale::test::kHangGuardMs));
+    const auto* tiles = world.list->Tiles();
+
+    world.list->Refresh();
+    EXPECT_TRUE(tiles->IsListing());
+    EXPECT_EQ(world.list->TileCount(), 0);
+    EXPECT_EQ(world.list->ShownOverlay(), nullptr) << "an account being listed is not empty";
+    // Deleted while the rows are listed, held as they were when the listing began.
+    world.model->Fire(Ev::RecordDelSucceeded(photos[3]->GetGuid(), photos[3]));
+    ASSERT_TRUE(PumpUntil([&] { return !tiles->IsListing(); }));
+    ASSERT_EQ(world.list->TileCount(), kPhotos - 1);
+    for (int row = 0; row < world.list->TileCount(); ++row) {
+        EXPECT_EQ(tiles->Tiles()[static_cast<std::size_t>(row)].record,
+                  photos[static_cast<std::size_t>(row < 3 ? row : row + 1)])
+            << "row " << row;
+    }
+    EXPECT_TRUE(world.list->View()->selectionModel()->isSelected(tiles->index(0)));
+    EXPECT_EQ(world.list->ShownOverlay(), world.list->UploadNowOverlay());
+    ASSERT_TRUE(PumpUntil([&] { return tiles->IsDrawn(0); }));
+    EXPECT_TRUE(lumivale::test::Near(lumivale::test::TilePixel(*world.list, 0), Qt::green));
+
+    // Released or listed again before the worker ends: its rows never arrive.
+    world.list->Refresh();
+    world.list->Release();
+    world.list->Tiles()->WaitForDrawings();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.list->TileCount(), 0);
+    EXPECT_FALSE(tiles->IsListing());
+    world.list->Refresh();
+    world.list->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return !tiles->IsListing(); }));
+    world.list->Tiles()->WaitForDrawings();
+    EXPECT_EQ(world.list->TileCount(), kPhotos);
+}
+
+// A listing on its worker shows its first rows, then adds the rest after them when the first
+// are as they were, and takes all rows anew when the account's list changed between the steps.
+TEST(PhotoListTiles, AListingInTwoStepsAddsTheRestOrListsAnew) {
+    lumivale::test::EnsureApplication();
+    std::vector<std::shared_ptr<Logic::Record>> records;
+    for (int i = 0; i < 4; ++i) {
+        records.push_back(std::make_shared<Logic::PhotoRecord>());
+    }
+    struct Case {
+        const char* name;
+        std::vector<int> head, whole;
+        int inserted;  // rows added after the first, or -1 for a listing anew
+    };
+    const Case cases[] = {
+        {"unchanged", {0, 1}, {0, 1, 2, 3}, 2},
+        {"all in the first step", {0, 1}, {0, 1}, 0},
+        {"a first row gone meanwhile", {0, 1}, {0, 2, 3}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TileModel model;
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        std::vector<std::pair<bool, int>> steps;  // (whole, rows) at each step
+        const auto list = [&records](const std::vector<int>& picks) {
+            return [&records, picks] {
+                std::vector<TileModel::Tile> tiles;
+                for (const int pick : picks) {
+                    tiles.push_back({nullptr, 0, records[static_cast<std::size_t>(pick)]});
+                }
+                return tiles;
+            };
+        };
+        model.ListLater(list(c.head), list(c.whole),
+                        [&](bool whole) { steps.emplace_back(whole, model.rowCount()); });
+        EXPECT_TRUE(model.IsListing());
+        ASSERT_TRUE(PumpUntil([&] { return !model.IsListing(); }));
+        EXPECT_EQ(steps,
+                  (std::vector<std::pair<bool, int>>{{false, static_cast<int>(c.head.size())},
+                                                     {true, static_cast<int>(c.whole.size())}}));
+        ASSERT_EQ(model.rowCount(), static_cast<int>(c.whole.size()));
+        for (std::size_t row = 0; row < c.whole.size(); ++row) {
+            EXPECT_EQ(model.Tiles()[row].record, records[static_cast<std::size_t>(c.whole[row])]);
+        }
+        // The reset of Release and that of the first step, then the rest added or all anew.
+        EXPECT_EQ(resets.size(), c.inserted < 0 ? 3 : 2);
+        EXPECT_EQ(inserts.size(), c.inserted > 0 ? 1 : 0);
+    }
 }
 
 TEST(PhotoListAdding, DropsAndPicksKeepLocalJpegPhotosOnceThenUploadWithOneTitle) {

@@ -265,6 +265,42 @@ TEST_F(ListTest, ReleasesOutsideRowsAndOnTheHeader) {
     EXPECT_LT(list->GetColumnWidth(0), 100);  // sized to "Name" and the short row texts
 }
 
+// A column sized to its rows is as wide as its widest text measured whole, wherever that row is:
+// a few wide letters among many narrow ones, a text of shaped characters or of characters past
+// the 16-bit range, a row far down.
+TEST_F(ListTest, AutoSizedColumnFitsTheWidestTextMeasuredWhole) {
+    struct Case {
+        const char* name;
+        QString widest;
+    };
+    const Case cases[] = {
+        {"wide letters", QStringLiteral("WWWWMMMMWW")},
+        {"characters past the 16-bit range",
+         QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+                           "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80")},
+        {"shaped script",
+         QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+                           "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(0, 3);
+        for (int i = 0; i < 3000; ++i) {
+            list->rows.push_back({QStringLiteral("il.il.il.il.il.%1").arg(i % 10), {}, {}});
+        }
+        list->rows[2700][0] = c.widest;
+        list->AutoSizeColumn(0);
+        const QFontMetrics metrics(list->TextFont());
+        int widest = metrics.horizontalAdvance(QStringLiteral("Name"));
+        for (const auto& row : list->rows) {
+            widest = std::max(widest, metrics.horizontalAdvance(row[0]));
+        }
+        ASSERT_EQ(widest, metrics.horizontalAdvance(c.widest)) << "the case's text is the widest";
+        EXPECT_EQ(list->GetColumnWidth(0), widest + 20);
+        TearDown();
+    }
+}
+
 TEST_F(ListTest, SelectedRowShowsTheActiveOrInactiveLook) {
     Make(3, 3);
     list->SelectItem(1, 0, 0);

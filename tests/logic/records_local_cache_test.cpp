@@ -135,6 +135,11 @@ TEST(RecordCache, EveryPartOfTheKeyTellsRecordsApart) {
                                                               held[5], held[6], held[7]};
     EXPECT_EQ(cache.CopyRecordsOf(L"me"), rest);
     EXPECT_TRUE(cache.CopyRecordsOf(L"nobody").empty());
+    // The first records of a list, as many as there are at most.
+    EXPECT_EQ(cache.CopyRecordsOf(L"me", 2), (Logic::RecordCache::RecordList{held[0], held[2]}));
+    EXPECT_EQ(cache.CopyRecordsOf(L"me", 100), rest);
+    EXPECT_TRUE(cache.CopyRecordsOf(L"me", 0).empty());
+    EXPECT_TRUE(cache.CopyRecordsOf(L"nobody", 3).empty());
     EXPECT_TRUE(cache.Find(held[1])->IsEmpty());
     EXPECT_EQ(cache.Find(CachedPhoto(L"you", L"/p/1")), held[3]);
 

@@ -121,6 +121,7 @@ void MyLumivaleGalleryList::ReleaseRows() {
     ClearRows();
     std::lock_guard<std::mutex> guard(lock_);
     images_.clear();
+    decoding_.clear();
 }
 
 int MyLumivaleGalleryList::GetStatus(const std::shared_ptr<Logic::Gallery>& gallery) const {
@@ -195,17 +196,10 @@ QImage MyLumivaleGalleryList::LoadThumbnail(const std::shared_ptr<Logic::RecordS
         return {};
     }
     const bool download = !stream->IsAvailable();
-    QImage image;
-    if (download) {
-        image = ScaledResource(PlaceholderImage);
-    } else {
-        const std::wstring link = stream->GetLocalLink();
-        image = ScaleToFit(LoadImageFile(QString::fromStdWString(link)));
-        if (image.isNull()) {
-            core::log::write(2, core::format(L"The thumbnail of gallery '%s' cannot be read: '%s'",
-                                             galleryId, link));
-            image = ScaledResource(NotAvailableImage);
-        }
+    // Shown until the file is read on the worker, or while it downloads.
+    const QImage image = ScaledResource(PlaceholderImage);
+    if (!download) {
+        Decode(stream->GetLocalLink(), galleryId);
     }
     bool ask = false;
     {
@@ -223,6 +217,40 @@ QImage MyLumivaleGalleryList::LoadThumbnail(const std::shared_ptr<Logic::RecordS
     return image;
 }
 
+void MyLumivaleGalleryList::Decode(const std::wstring& link, const std::wstring& galleryId) {
+    const unsigned ticket = ++decodings_;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        decoding_[galleryId] = ticket;
+    }
+    worker_.Post([this, ticket, link, galleryId,
+                  path = QString::fromStdWString(link).toStdString()]() -> Worker::Finish {
+        QImage image = ScaleToFit(LoadImageFile(QString::fromStdString(path)));
+        return [this, ticket, link, galleryId, image = std::move(image)] {
+            Decoded(ticket, link, galleryId, image);
+        };
+    });
+}
+
+void MyLumivaleGalleryList::Decoded(unsigned ticket, const std::wstring& link,
+                                    const std::wstring& galleryId, QImage image) {
+    if (image.isNull()) {
+        core::log::write(2, core::format(L"The thumbnail of gallery '%s' cannot be read: '%s'",
+                                         galleryId, link));
+        image = ScaledResource(NotAvailableImage);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto found = decoding_.find(galleryId);
+        if (found == decoding_.end() || found->second != ticket) {
+            return;  // released, or its file fetched again, since
+        }
+        decoding_.erase(found);
+        images_[galleryId] = image;
+    }
+    viewport()->update();
+}
+
 bool MyLumivaleGalleryList::ForgetDownload(const Logic::RecordStream& stream) {
     std::lock_guard<std::mutex> guard(lock_);
     const auto found = pending_.find(stream.GetId());
@@ -230,6 +258,7 @@ bool MyLumivaleGalleryList::ForgetDownload(const Logic::RecordStream& stream) {
         return false;
     }
     images_.erase(found->second);
+    decoding_.erase(found->second);
     pending_.erase(found);
     return true;
 }
@@ -245,6 +274,7 @@ void MyLumivaleGalleryList::ForgetListedThumbnail(const Logic::RecordStream& str
             continue;
         }
         images_.erase(gallery->Id);
+        decoding_.erase(gallery->Id);
         std::erase_if(pending_, [&](const auto& entry) { return entry.second == gallery->Id; });
     }
 }

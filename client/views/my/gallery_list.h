@@ -4,8 +4,10 @@
 // 3) and its title and description in the Description column. It owns the scaled thumbnails per
 // gallery and the downloads it asked for, and hears the stream events itself: it subscribes to
 // the model's dispatcher when built and unsubscribes when it goes. Interface thread; its event
-// handlers re-post themselves. Missing thumbnails show the placeholder picture, failed or
-// undecodable ones the "not available" picture; nothing here throws.
+// handlers re-post themselves; a thumbnail file is read on the list's worker thread and its
+// picture taken back on the interface thread. Missing thumbnails (and those being read) show the
+// placeholder picture, failed or undecodable ones the "not available" picture; nothing here
+// throws.
 #include <QFont>
 #include <QImage>
 #include <map>
@@ -16,6 +18,7 @@
 
 #include "client/controls/list.h"
 #include "client/simple_view.h"
+#include "client/views/my/tile_worker.h"
 
 namespace Logic {
 class Gallery;
@@ -88,15 +91,26 @@ private:
     // Forgets the pictures and downloads of every listed gallery whose thumbnail record the
     // stream belongs to, whoever fetched it.
     void ForgetListedThumbnail(const Logic::RecordStream& stream);
+    // Reads the file of a gallery's thumbnail on the worker; its picture is kept when it comes,
+    // unless the gallery's pictures were let go or its file fetched again meanwhile.
+    void Decode(const std::wstring& link, const std::wstring& galleryId);
+    void Decoded(unsigned ticket, const std::wstring& link, const std::wstring& galleryId,
+                 QImage image);
     static QImage ScaledResource(int id);
     void MakeFonts();
 
     std::vector<std::shared_ptr<Logic::Gallery>> rows_;
     std::map<std::wstring, QImage> images_;
     std::map<int, std::wstring> pending_;
+    // The galleries whose thumbnail file is being read, by the ticket of the reading.
+    std::map<std::wstring, unsigned> decoding_;
+    unsigned decodings_ = 0;
     mutable std::mutex lock_;
     QFont regular_;
     QFont bold_;
+    // Last: it goes first, its thread joined, before anything its finishes touch.
+    using Worker = photo_tiles::TileWorker;
+    Worker worker_;
 };
 
 }  // namespace Client

@@ -50,18 +50,14 @@ QImage DrawTile(const TileModel::Source& source) {
 TileModel::TileModel(QObject* parent) : QAbstractListModel(parent) {
     // The placeholder is made here, on the interface thread, before any worker reads it.
     PlaceholderPicture();
-    pool_.setMaxThreadCount(2);
-    pool_.setExpiryTimeout(2000);
     drawn_.setMaxCost(kKeptTiles);
 }
 
-TileModel::~TileModel() {
-    WaitForDrawings();
-}
+TileModel::~TileModel() = default;
 
 void TileModel::WaitForDrawings() {
-    pool_.clear();
-    pool_.waitForDone();
+    lister_.WaitIdle();
+    worker_.WaitIdle();
 }
 
 int TileModel::rowCount(const QModelIndex& parent) const {
@@ -118,14 +114,14 @@ void TileModel::ServeWanted() {
             drawing_.erase(asked);
             continue;
         }
-        // Each tile is drawn in a turn of the interface thread's event loop of its own, so a
-        // screen of tiles never holds the window up at once.
-        QMetaObject::invokeMethod(
-            this,
-            [this, ticket = want.ticket, id = want.id, row, source = *source] {
-                Drawn(ticket, id, row, DrawTile(source));
-            },
-            Qt::QueuedConnection);
+        // Drawn on the worker from plain data; the tile comes back to the interface thread.
+        worker_.Post([this, ticket = want.ticket, id = want.id, row,
+                      path = source->path.toStdString(), rotation = source->rotation,
+                      pending = source->pending]() -> TileWorker::Finish {
+            QImage tile = DrawTile({QString::fromStdString(path), rotation, pending});
+            return
+                [this, ticket, id, row, tile = std::move(tile)] { Drawn(ticket, id, row, tile); };
+        });
     }
 }
 
@@ -162,7 +158,10 @@ const TileModel::Tile& TileModel::At(int row) const {
 }
 
 void TileModel::ForgetTiles() {
-    pool_.clear();
+    worker_.Clear();
+    lister_.Clear();
+    ++listings_;
+    listing_ = false;
     wanted_.clear();
     drawing_.clear();
     drawn_.clear();
@@ -175,6 +174,66 @@ void TileModel::Reset(std::vector<Tile> tiles) {
     ForgetTiles();
     tiles_ = std::move(tiles);
     endResetModel();
+}
+
+void TileModel::ListLater(Lister head, Lister whole, std::function<void(bool whole)> listed) {
+    Release();
+    const unsigned ticket = listings_;
+    listing_ = true;
+    // Made on the worker; a listing made stale meanwhile lets its references go there too.
+    const auto listLater = [this, ticket](Lister lister, auto take) {
+        lister_.Post([this, ticket, lister = std::move(lister),
+                      take = std::move(take)]() mutable -> TileWorker::Finish {
+            auto tiles = std::make_shared<std::vector<Tile>>(lister());
+            if (ticket != listings_) {
+                return {};
+            }
+            return [this, ticket, tiles, take = std::move(take)]() mutable {
+                if (ticket == listings_) {  // else listed again or released since
+                    take(std::move(*tiles));
+                }
+            };
+        });
+    };
+    auto takeWhole = [this, listed](std::vector<Tile> tiles) {
+        listing_ = false;
+        TakeWhole(std::move(tiles));
+        if (listed) {
+            listed(true);
+        }
+    };
+    listLater(std::move(head), [this, listLater, whole = std::move(whole), listed,
+                                takeWhole = std::move(takeWhole)](std::vector<Tile> tiles) mutable {
+        beginResetModel();
+        tiles_ = std::move(tiles);
+        endResetModel();
+        if (listed) {
+            listed(false);
+        }
+        listLater(std::move(whole), std::move(takeWhole));
+    });
+}
+
+void TileModel::TakeWhole(std::vector<Tile> whole) {
+    const std::size_t shown = tiles_.size();
+    const bool same = shown <= whole.size() &&
+                      std::equal(tiles_.begin(), tiles_.end(), whole.begin(),
+                                 [](const Tile& a, const Tile& b) { return a.record == b.record; });
+    if (!same) {
+        beginResetModel();
+        ForgetTiles();
+        tiles_ = std::move(whole);
+        endResetModel();
+        return;
+    }
+    if (shown == whole.size()) {
+        return;
+    }
+    beginInsertRows({}, static_cast<int>(shown), static_cast<int>(whole.size()) - 1);
+    tiles_.insert(tiles_.end(),
+                  std::make_move_iterator(whole.begin() + static_cast<std::ptrdiff_t>(shown)),
+                  std::make_move_iterator(whole.end()));
+    endInsertRows();
 }
 
 void TileModel::Release() {

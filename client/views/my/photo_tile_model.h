@@ -4,21 +4,24 @@
 // and its id are looked up only when the row is first needed (painted, chosen or named by its
 // stream), so a listing touches no photo's streams. It draws tiles only for the rows the view
 // paints: the first paint of a row asks its owner, once the interface thread is free again, where
-// its picture comes from, and it is read and drawn in a turn of the event loop of its own (the pool
-// is kept only to end drawings still queued); the tile joins a bounded cache of drawn tiles, so
-// scrolled-away tiles go and are drawn again when seen again. Release drops every row and tile.
-// Interface thread throughout; a result of an older listing, a release or a redraw is dropped. A
-// failure in drawing is logged and gives the placeholder tile.
+// its picture comes from, and the model's worker thread reads and draws it (plain data in, a
+// QImage out); the tile joins a bounded cache of drawn tiles, so scrolled-away tiles go and are
+// drawn again when seen again. A large listing is made on a worker of its own (ListLater). Release
+// drops every row and tile. Interface thread, except the tasks given to the worker; a result of
+// an older listing, a release or a redraw is dropped. A failure in drawing is logged and gives
+// the placeholder tile.
 #include <QAbstractListModel>
 #include <QCache>
 #include <QImage>
 #include <QStyledItemDelegate>
-#include <QThreadPool>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "client/views/my/tile_worker.h"
 
 namespace Logic {
 class Record;
@@ -51,6 +54,9 @@ public:
     // Answers where a row's picture comes from; nothing leaves the row undrawn until it is
     // painted again after Redraw. Called on the interface thread, never inside a paint.
     using SourceOf = std::function<std::optional<Source>(const Tile&)>;
+    // Makes the rows of a listing; run on the worker, it may read only what a std::mutex guards
+    // (the record cache's lists), never a record's own fields.
+    using Lister = std::function<std::vector<Tile>()>;
 
     explicit TileModel(QObject* parent = nullptr);
     ~TileModel() override;
@@ -62,6 +68,13 @@ public:
 
     void SetSourceOf(SourceOf sourceOf) { sourceOf_ = std::move(sourceOf); }
     void Reset(std::vector<Tile> tiles);
+    // Lets go of the rows and makes the new ones on the worker in two steps: the first rows
+    // (`head`, a screen or more), shown as soon as they come, then all of them (`whole`), which
+    // add the rest after the first when those are as they were, or take their place. `listed`
+    // runs after each step, told whether it was the last. A later listing or Release drops them.
+    void ListLater(Lister head, Lister whole, std::function<void(bool whole)> listed);
+    // Whether a listing is being made on the worker (until all its rows have come).
+    bool IsListing() const { return listing_; }
     // No rows and no tiles; drawings under way are dropped when they end.
     void Release();
     void Append(Tile tile);
@@ -85,7 +98,7 @@ public:
     // Whether the row's tile is drawn as its photo is now (no drawing of it under way).
     bool IsDrawn(int row) const;
     int AskedCount() const { return asked_; }
-    // Waits for the drawings under way (tests and the end of the model).
+    // Waits for the drawings and the listing under way and takes their results (tests).
     void WaitForDrawings();
 
 private:
@@ -99,12 +112,17 @@ private:
     // A drawing's tile, taken only while its ticket is the row's latest.
     void Drawn(unsigned ticket, int id, int row, const QImage& tile);
     int FindRow(int id, int hint) const;
+    // The rows of a listing's last step: the rest added after the rows shown, or all anew.
+    void TakeWhole(std::vector<Tile> whole);
     void ForgetTiles();
 
     mutable std::vector<Tile> tiles_;
     mutable int lookedUp_ = 0;
     SourceOf sourceOf_;
-    QThreadPool pool_;
+    // The listing being made on the worker, known by its ticket.
+    // The worker reads it too, to drop a listing made stale on its own thread.
+    std::atomic<unsigned> listings_ = 0;
+    bool listing_ = false;
     // The state of the lazy drawing: asked for by a paint, being drawn, drawn.
     mutable std::vector<Wanted> wanted_;
     // The ticket of each id asked to be drawn and not drawn yet.
@@ -113,6 +131,11 @@ private:
     mutable bool serveQueued_ = false;
     mutable int asked_ = 0;
     QCache<int, QImage> drawn_;
+    // Last: they go first, and their threads with them, before anything their tasks' finishes
+    // touch. Listings have a thread of their own, so a tile shown never waits behind a copy of
+    // the account's list.
+    TileWorker worker_;
+    TileWorker lister_;
 };
 
 // Paints a row of the photo list in its 122 x 122 cell: the rounded selection frame and its

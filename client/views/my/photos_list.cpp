@@ -57,6 +57,10 @@ MyLumivaleMyPhotosList::MyLumivaleMyPhotosList(std::weak_ptr<Model> model,
     view_->setFlow(QListView::LeftToRight);
     view_->setWrapping(true);
     view_->setUniformItemSizes(true);
+    // The rows are laid out a batch per turn of the event loop, so a large list never holds the
+    // window up at once.
+    view_->setLayoutMode(QListView::Batched);
+    view_->setBatchSize(kLaidOutPerTurn);
     view_->setSpacing(0);
     view_->setGridSize(QSize(photo_tiles::TileSpacing, photo_tiles::TileSpacing));
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -114,6 +118,56 @@ bool MyLumivaleMyPhotosList::IsGuest() const {
 
 void MyLumivaleMyPhotosList::Refresh() {
     Refill();
+    ArrangeOverlays();
+}
+
+void MyLumivaleMyPhotosList::Refill() {
+    if (!LockModel()) {
+        return;
+    }
+    deferred_.clear();
+    const auto context = Context();
+    const auto records = context ? context->GetRecords() : nullptr;
+    if (!records) {
+        tiles_->Reset({});
+        Listed(true);
+        return;
+    }
+    // The account's own photos in the order they were added: pointers only. A row's thumbnail
+    // stream is looked up when the row is first painted, so the listing reads no photo's streams.
+    const auto lister = [records, uid = context->GetUid()](std::size_t most) {
+        const Logic::UserContext::RecordList listed =
+            most == 0 ? records->CopyRecordsOf(uid) : records->CopyRecordsOf(uid, most);
+        std::vector<TileModel::Tile> tiles;
+        tiles.reserve(listed.size());
+        for (const auto& record : listed) {
+            if (record) {
+                tiles.push_back({nullptr, 0, record});
+            }
+        }
+        return tiles;
+    };
+    // A reference is taken on every photo: a large account's are taken on the worker, the first
+    // screens of rows shown first and the rest added when they come.
+    if (records->CountRecords(context->GetUid(), false) <= listedAtOnce_) {
+        tiles_->Reset(lister(0));
+        Listed(true);
+    } else {
+        tiles_->ListLater([lister, head = listedAtOnce_] { return lister(head); },
+                          [lister] { return lister(0); }, [this](bool whole) { Listed(whole); });
+        UpdateEmptyOverlay();
+    }
+}
+
+void MyLumivaleMyPhotosList::Listed(bool whole) {
+    if (TileCount() > 0 && !view_->selectionModel()->hasSelection()) {
+        view_->selectionModel()->select(tiles_->index(0), QItemSelectionModel::ClearAndSelect);
+        view_->selectionModel()->setCurrentIndex(tiles_->index(0), QItemSelectionModel::NoUpdate);
+    }
+    UpdateEmptyOverlay();
+    if (!whole) {
+        return;
+    }
     const auto context = Context();
     if (context && !context->IsGuest()) {
         for (const auto& tile : tiles_->Tiles()) {
@@ -123,33 +177,19 @@ void MyLumivaleMyPhotosList::Refresh() {
             }
         }
     }
+    // The changes that came while the rows were being listed, in the order they came.
+    for (const auto& change : std::exchange(deferred_, {})) {
+        change();
+    }
     ArrangeOverlays();
 }
 
-void MyLumivaleMyPhotosList::Refill() {
-    const auto model = LockModel();
-    if (!model) {
-        return;
+bool MyLumivaleMyPhotosList::DeferWhileListing(std::function<void()> change) {
+    if (!tiles_->IsListing()) {
+        return false;
     }
-    // The account's own photos in the order they were added: pointers only. A row's thumbnail
-    // stream is looked up when the row is first painted, so the listing reads no photo's streams.
-    Logic::UserContext::RecordList records;
-    if (const auto context = Context(); context && context->GetRecords()) {
-        records = context->GetRecords()->CopyRecordsOf(context->GetUid());
-    }
-    std::vector<TileModel::Tile> tiles;
-    tiles.reserve(records.size());
-    for (auto& record : records) {
-        if (record) {
-            tiles.push_back({nullptr, 0, std::move(record)});
-        }
-    }
-    tiles_->Reset(std::move(tiles));
-    if (TileCount() > 0) {
-        view_->selectionModel()->select(tiles_->index(0), QItemSelectionModel::ClearAndSelect);
-        view_->selectionModel()->setCurrentIndex(tiles_->index(0), QItemSelectionModel::NoUpdate);
-    }
-    UpdateEmptyOverlay();
+    deferred_.push_back(std::move(change));
+    return true;
 }
 
 int MyLumivaleMyPhotosList::TileCount() const {
@@ -162,6 +202,7 @@ std::shared_ptr<Logic::RecordStream> MyLumivaleMyPhotosList::StreamAt(int row) c
 
 void MyLumivaleMyPhotosList::Release() {
     tiles_->Release();
+    deferred_.clear();
     requested_.clear();
 }
 
@@ -262,7 +303,15 @@ void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordPutSucceeded& eve
         return;
     }
     const auto stream = record->GetStream(Logic::RecordStreamType::Thumb);
-    if (event.GetFile().empty()) {
+    PutListed(stream, event.GetFile().empty());
+}
+
+void MyLumivaleMyPhotosList::PutListed(const std::shared_ptr<Logic::RecordStream>& stream,
+                                       bool waited) {
+    if (DeferWhileListing([this, stream, waited] { PutListed(stream, waited); })) {
+        return;
+    }
+    if (waited) {
         // A listed photo that waited for its upload: drawn again, without stripes. When the
         // service had it already, one record of it gave way to the other: its tile goes.
         if (tiles_->RowOfStream(*stream) < 0) {
@@ -321,10 +370,17 @@ void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordDelSucceeded& eve
     if (Repost(event)) {
         return;
     }
-    const auto removed = event.GetRecord();
+    RemoveListed(event.GetRecord(), event.GetGuid());
+}
+
+void MyLumivaleMyPhotosList::RemoveListed(const std::shared_ptr<Logic::Record>& removed,
+                                          const std::wstring& guid) {
+    if (DeferWhileListing([this, removed, guid] { RemoveListed(removed, guid); })) {
+        return;
+    }
     for (int row = TileCount() - 1; row >= 0; --row) {
-        const auto& record = tiles_->At(row).record;
-        if (record && (record == removed || record->GetGuid() == event.GetGuid())) {
+        const auto& record = tiles_->Tiles()[static_cast<std::size_t>(row)].record;
+        if (record && (record == removed || record->GetGuid() == guid)) {
             tiles_->Remove(row);
         }
     }
@@ -364,6 +420,13 @@ void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordUpdateAttributesF
         return;
     }
     record->SetAttribute(L"rotation", before);
+    RedrawRecord(record);
+}
+
+void MyLumivaleMyPhotosList::RedrawRecord(const std::shared_ptr<Logic::Record>& record) {
+    if (DeferWhileListing([this, record] { RedrawRecord(record); })) {
+        return;
+    }
     for (int row = 0; row < TileCount(); ++row) {
         if (tiles_->Tiles()[static_cast<std::size_t>(row)].record == record) {
             UpdateThumbnail(row);
@@ -493,7 +556,7 @@ ComponentView* MyLumivaleMyPhotosList::ShownOverlay() const {
 }
 
 void MyLumivaleMyPhotosList::UpdateEmptyOverlay() {
-    if (TileCount() > 0) {
+    if (TileCount() > 0 || tiles_->IsListing()) {
         emptyWanted_ = false;
     } else {
         EnsureOverlay(empty_);

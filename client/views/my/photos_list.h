@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "client/component_view.h"
 #include "client/views/my/media_limit_view.h"
@@ -70,6 +71,13 @@ public:
     // The context menu for the current selection and connection state (not shown).
     QMenu* MakeContextMenu();
 
+    // Up to this many photos are listed at once; more are listed on the tiles' worker, this many
+    // first.
+    static constexpr std::size_t kListedAtOnce = 5000;
+    void SetListedAtOnce(std::size_t photos) { listedAtOnce_ = photos; }
+    // The rows the view lays out in one turn of the event loop.
+    static constexpr int kLaidOutPerTurn = 10000;
+
     QListView* View() const { return view_; }
     photo_tiles::TileModel* Tiles() const { return tiles_; }
     int TileCount() const;
@@ -123,6 +131,16 @@ private:
 
     // Listing and tiles.
     void Refill();
+    // Rows are listed: the first is chosen unless one is; once all are (`whole`), the overlays
+    // follow and the changes held back apply.
+    void Listed(bool whole);
+    // Holds a change of the rows back while they are being listed; false when none are.
+    bool DeferWhileListing(std::function<void()> change);
+    // The rows' part of a photo's upload (`waited`: a listed photo that waited for it), of a
+    // deletion and of a rotation put back.
+    void PutListed(const std::shared_ptr<Logic::RecordStream>& stream, bool waited);
+    void RemoveListed(const std::shared_ptr<Logic::Record>& removed, const std::wstring& guid);
+    void RedrawRecord(const std::shared_ptr<Logic::Record>& record);
     std::shared_ptr<Logic::UserContext> Context() const;
     // Where the row's tile is drawn from (its local thumbnail, else the placeholder while its
     // download, asked for once, runs).
@@ -182,6 +200,8 @@ private:
     QStringList pending_;
     std::wstring batchOwner_;  // the account whose batch pending_ is
     std::set<int> requested_;
+    std::size_t listedAtOnce_ = kListedAtOnce;
+    std::vector<std::function<void()>> deferred_;
     UndoMap rotations_;
     UndoMap titles_;
     QPointer<MediaLimitView> mediaLimit_;
