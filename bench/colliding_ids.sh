@@ -13,9 +13,9 @@
 # Example: bench/colliding_ids.sh build 5 50000,100000 both
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The sign-in typed into the client, for the scripts its runs start (bash -c) too.
+# The sign-in typed into the client; the script its run starts (bash -c, under xvfb-run, whose
+# shell drops exported functions) sources it again.
 source bench/load_sign_in.sh
-export -f type_load_sign_in
 dir=${1:-build}
 rounds=${2:-5}
 IFS=, read -r -a sizes <<<"${3:-50000,100000}"
@@ -81,6 +81,7 @@ client_run() {
   local name=$1
   with_service "$name" xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     exec 3>&1 1>&2  # only the result line goes to the caller
+    source bench/load_sign_in.sh
     QT_QPA_PLATFORM=xcb "$1" 2>"$2" & pid=$!
     trap "kill $pid 2>/dev/null" EXIT
     sleep 4

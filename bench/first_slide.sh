@@ -29,9 +29,9 @@
 # never a listing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The sign-in typed into the client, for the scripts its runs start (bash -c) too.
+# The sign-in typed into the client; the script its run starts (bash -c, under xvfb-run, whose
+# shell drops exported functions) sources it again.
 source bench/load_sign_in.sh
-export -f type_load_sign_in
 dir=${1:-build}
 which=${2:-both}
 service_bin=$(realpath "$dir/tools/service/lumivale-service")
@@ -61,6 +61,7 @@ one_run() {
     chmod 700 "$XDG_RUNTIME_DIR"
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
       client=$1 log=$2 samples=$3 idle_for=$4
+      source bench/load_sign_in.sh
       "$client" -debug 2>&1 |
         perl -MTime::HiRes=time -ne "BEGIN { \$| = 1 } printf \"%.3f %s\", time, \$_" >"$log" &
       pid=
