@@ -15,7 +15,6 @@
 
 #include "core/command_line.h"
 #include "core/exceptions.h"
-#include "core/heap.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "tools/cli/commands.h"
@@ -152,7 +151,6 @@ std::string InvalidArgument(const CommandLine& line, int argc, char** argv, int 
 }  // namespace
 
 int main(int argc, char** argv) {
-    core::BoundHeapArenas();
 #ifdef LUMIVALE_CLI_IMAGING
     lumivale::imaging::InstallImageScaler();  // uploads send a scaled copy and a thumbnail
 #endif
