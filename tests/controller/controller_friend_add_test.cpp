@@ -55,6 +55,17 @@ protected:
         return texts;
     }
 
+    // Bea stops being a contact on the service; the next read of the contacts fails.
+    void BeaLeavesThenAContactsReadFails() {
+        service.store().with([&](lumivale::service::State& state) {
+            state.remove_contact(me.uid, bea.uid);
+            state.remove_contact(bea.uid, me.uid);
+        });
+        service.fail(lumivale::test::FaultKind::status, "/getcontacts");
+        EXPECT_FALSE(Logic::FriendRefreshIOReq(provider).Execute());
+        service.clear_faults();
+    }
+
     lumivale::test::TestAccount me;
     lumivale::test::TestAccount bea;
     std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
@@ -138,14 +149,7 @@ TEST_F(FriendAddTest, AKeptPhotoListGoesWhenItsOwnerIsNoLongerAContact) {
     EXPECT_TRUE(kept("photos-" + bea.uid + ".xml")) << "a friend's list stays";
     EXPECT_FALSE(kept("photos-gone@example.org.xml"));
     std::ofstream(folder / "photos-gone@example.org.xml") << "<x/>";
-    service.store().with([&](lumivale::service::State& state) {
-        state.remove_contact(me.uid, bea.uid);
-        state.remove_contact(bea.uid, me.uid);
-    });
-
-    service.fail(lumivale::test::FaultKind::status, "/getcontacts");
-    EXPECT_FALSE(Logic::FriendRefreshIOReq(provider).Execute());
-    service.clear_faults();
+    ASSERT_NO_FATAL_FAILURE(BeaLeavesThenAContactsReadFails());
     EXPECT_TRUE(kept("photos-" + bea.uid + ".xml")) << "a failed read removes nothing";
     EXPECT_TRUE(kept("photos-gone@example.org.xml"));
 
@@ -197,14 +201,7 @@ TEST_F(FriendAddTest, ARecordGoesWhenItsOwnerIsNoLongerAContact) {
     for (const auto& [owner, count] : photos) {
         ASSERT_EQ(held(owner), std::make_pair(count, count)) << owner;
     }
-    service.store().with([&](lumivale::service::State& state) {
-        state.remove_contact(me.uid, bea.uid);
-        state.remove_contact(bea.uid, me.uid);
-    });
-
-    service.fail(lumivale::test::FaultKind::status, "/getcontacts");
-    EXPECT_FALSE(Logic::FriendRefreshIOReq(provider).Execute());
-    service.clear_faults();
+    ASSERT_NO_FATAL_FAILURE(BeaLeavesThenAContactsReadFails());
     EXPECT_EQ(held(bea.uid), std::make_pair(std::size_t{3}, std::size_t{3}))
         << "a failed read removes nothing";
     EXPECT_TRUE(rowKept(bea.uid));
