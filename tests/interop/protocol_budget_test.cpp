@@ -41,6 +41,15 @@ std::size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
+// True when HeapInUse sees what the program allocates (not so under a sanitizer's allocator).
+bool HeapIsCounted() {
+    constexpr std::size_t kProbe = 64U * 1024U;  // below the size the heap maps apart
+    const std::size_t before = HeapInUse();
+    const auto block = std::make_unique<char[]>(kProbe);
+    block[0] = 1;
+    return HeapInUse() >= before + kProbe && block[0] == 1;
+}
+
 TEST(ReplyBudget, AListingIsChargedBeforeItHoldsAnything) {
     constexpr std::size_t kPhotos = 400;
     const std::string reply = Listing(kPhotos);
@@ -82,14 +91,16 @@ TEST(ReplyBudget, AListingIsChargedBeforeItHoldsAnything) {
 }
 
 // Reads the listing under a shared budget of `limit` bytes, keeping only `kept` (all when empty):
-// how many photos it made, and whether the budget refused it.
+// how many photos it made, what they hold, and whether the budget refused it.
 struct BudgetedRead {
     std::size_t photos = 0;
+    std::size_t held = 0;
     bool refused = false;
 };
 BudgetedRead ReadUnder(std::size_t limit, const std::string& reply,
                        const std::vector<std::wstring>& kept) {
     const Interop::ValuesBudgetScope scope(std::make_shared<Interop::ValuesBudget>(limit));
+    const std::size_t before = HeapInUse();
     Interop::MediaReplyHandler handler(Interop::MediaReplies::UserMedia, {});
     handler.KeepAttributes(kept);
     BudgetedRead read;
@@ -99,6 +110,7 @@ BudgetedRead ReadUnder(std::size_t limit, const std::string& reply,
         read.refused = true;
     }
     read.photos = handler.GetResult()->GetCount();
+    read.held = HeapInUse() - before;
     return read;
 }
 
@@ -136,10 +148,13 @@ TEST(ReplyBudget, AListingKeepingSomeAttributesIsChargedForThoseAlone) {
             }
         }
         EXPECT_LE(held, handler.Charged());
-        if (c.kept.empty()) {
-            EXPECT_GE(held, kPhotos * kExtra * sizeof(wchar_t));
-        } else {
-            EXPECT_LT(held, kPhotos * kExtra);
+        // Where the allocator tells what it hands out, the long texts are held only when kept.
+        if (HeapIsCounted()) {
+            if (c.kept.empty()) {
+                EXPECT_GE(held, kPhotos * kExtra * sizeof(wchar_t));
+            } else {
+                EXPECT_LT(held, kPhotos * kExtra);
+            }
         }
     }
 
@@ -156,16 +171,20 @@ TEST(ReplyBudget, AListingKeepingSomeAttributesIsChargedForThoseAlone) {
     EXPECT_EQ(keeping.Charged(), narrow.Charged() + kPhotos * element);
 
     // A budget that the kept values fill exactly reads the listing keeping them; the same budget
-    // refuses the listing read whole, and one byte less refuses the kept values too.
+    // refuses the listing read whole, and one byte less refuses the kept values too, each holding
+    // less than the budget when refused.
     const BudgetedRead fits = ReadUnder(keeping.Charged(), wide, kept);
     EXPECT_FALSE(fits.refused);
     EXPECT_EQ(fits.photos, kPhotos);
     const BudgetedRead whole = ReadUnder(keeping.Charged(), wide, {});
     EXPECT_TRUE(whole.refused);
     EXPECT_LT(whole.photos, kPhotos);
+    EXPECT_LE(whole.held, keeping.Charged());
     const BudgetedRead short_by_one = ReadUnder(keeping.Charged() - 1, wide, kept);
     EXPECT_TRUE(short_by_one.refused);
     EXPECT_EQ(short_by_one.photos, kPhotos);
+    EXPECT_LE(short_by_one.held, keeping.Charged() - 1);
+    EXPECT_LE(fits.held, keeping.Charged());
 }
 
 }  // namespace
