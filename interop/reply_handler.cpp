@@ -271,7 +271,9 @@ void ReplyHandler::characters(const std::wstring& text) {
     const Frame& top = open_.back();
     if (top.kind == Kind::ErrorPart || top.kind == Kind::Item || top.kind == Kind::Child) {
         Bound(top.name != nullptr ? *top.name : kError, nullptr, &text);
-        Charge(0, text.size());
+        if (top.kind == Kind::ErrorPart || HoldsText(*top.name)) {
+            Charge(0, text.size());
+        }
     }
     if (top.kind == Kind::ErrorPart) {
         errors_.characters(text);

@@ -179,6 +179,9 @@ protected:
     virtual void OnText(const std::wstring& /*element*/, const std::wstring& /*text*/) {}
     // An error element outside every item; the default fails with ServiceErrorException.
     virtual void OnReplyError(const std::shared_ptr<MessageError>& error);
+    // False when the reader drops the text of the open item or child (named by the rules' own
+    // entry): that text is still bounded, but not counted, as nothing holds it.
+    virtual bool HoldsText(const std::wstring& /*element*/) const { return true; }
 
     const ReplyRules& Rules() const noexcept { return rules_; }
 

@@ -59,6 +59,7 @@ std::shared_ptr<MediaResponse> GetUserMediaRequest::DoInvoke() {
                              L" >\r\n</lv:get-user-media-request>\r\n";
     const std::string reply = Send(Operations::GetUserMedia, GetToken(), doc);
     MediaReplyHandler handler(MediaReplies::UserMedia, {});
+    handler.KeepAttributes(kept_attributes_);
     ParseReply(reply, handler);
     SaveCachedReply(
         cache_folder_, UserListingFileName(uid), reply,

@@ -32,12 +32,17 @@ public:
           cache_folder_(std::move(cache_folder)),
           owner_(std::move(owner)) {}
 
+    // Keeps only the meta-data attributes of these names on the listed media (all by default):
+    // a reader that shows a few holds none of the others, however long they are.
+    void KeepAttributes(std::vector<std::wstring> names) { kept_attributes_ = std::move(names); }
+
 protected:
     std::shared_ptr<MediaResponse> DoInvoke() override;
 
 private:
     std::wstring cache_folder_;
     std::shared_ptr<Contact> owner_;
+    std::vector<std::wstring> kept_attributes_;
 };
 
 // Lists the account's media not yet shown; saves nothing.

@@ -1,5 +1,7 @@
 #include "interop/ops/media_reply.h"
 
+#include <algorithm>
+
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
@@ -223,9 +225,14 @@ void MediaReplyHandler::OpenChild(const std::wstring& name, const core::xml_attr
             }
             return;
         }
-        case Child::Attribute:
-            attribute_ = RequireAttribute(attrs, kAttribute, kName);
+        case Child::Attribute: {
+            const std::wstring& attribute = RequireAttribute(attrs, kAttribute, kName);
+            const bool kept = kept_attributes_.empty() ||
+                              std::find(kept_attributes_.begin(), kept_attributes_.end(),
+                                        attribute) != kept_attributes_.end();
+            attribute_ = kept ? attribute : std::wstring();
             return;
+        }
         case Child::Description:
             in_description_ = true;
             return;
@@ -273,6 +280,10 @@ void MediaReplyHandler::OnText(const std::wstring& element, const std::wstring& 
         case Child::Other:
             return;
     }
+}
+
+bool MediaReplyHandler::HoldsText(const std::wstring& element) const {
+    return ChildOf(element) != Child::Attribute || !attribute_.empty();
 }
 
 void MediaReplyHandler::OnReplyError(const std::shared_ptr<MessageError>& error) {

@@ -69,6 +69,9 @@ public:
     MediaReplyHandler(const MediaReplyShape& shape, MediaRequest::Collection media);
 
     std::shared_ptr<MediaResponse> GetResult() const { return result_; }
+    // Keeps only the meta-data attributes of these names on the media (all when none are given);
+    // the others are bounded but neither held nor counted against the budgets.
+    void KeepAttributes(std::vector<std::wstring> names) { kept_attributes_ = std::move(names); }
 
 protected:
     bool OpenItem(const core::xml_attributes& attrs) override;
@@ -77,6 +80,7 @@ protected:
     void CloseChild(const std::wstring& name) override;
     void OnText(const std::wstring& element, const std::wstring& text) override;
     void OnReplyError(const std::shared_ptr<MessageError>& error) override;
+    bool HoldsText(const std::wstring& element) const override;
 
 private:
     enum class Child { Ticket, Attribute, Description, Other };
@@ -92,7 +96,8 @@ private:
     std::shared_ptr<MediaResponse> result_;
     std::shared_ptr<Media> media_;
     std::shared_ptr<Ticket> ticket_;
-    std::wstring attribute_;
+    std::wstring attribute_;  // the name of the open attribute, empty when it is not kept
+    std::vector<std::wstring> kept_attributes_;
     bool in_description_ = false;
     std::vector<Child> child_kinds_;  // the kind of each of Rules().children
 };

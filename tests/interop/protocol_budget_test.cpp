@@ -1,21 +1,28 @@
 // A listing's reader is charged before it holds anything: what a listing read in full holds is no
 // more than what its reply counted, and one that would pass its budget is refused at the photo
-// that would pass it, before that photo is made, holding less than the budget.
+// that would pass it, before that photo is made, holding less than the budget. A reader that keeps
+// only the attributes it shows is charged for those alone and holds no other.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/text.h"
 #include "interop/exchange.h"
 #include "interop/ops/media_reply.h"
 #include "interop/reply_handler.h"
 
 namespace {
 
-// A listing of real-format photos, each of the same length.
-std::string Listing(std::size_t photos) {
+// A listing of real-format photos, each of the same length; each with one more attribute
+// ("extra.1") of `extra` characters when `extra` is not 0.
+std::string Listing(std::size_t photos, std::size_t extra = 0) {
+    const std::string wide =
+        extra == 0 ? std::string()
+                   : "<attribute name='extra.1'>" + std::string(extra, 'x') + "</attribute>";
     std::string reply = "<get-user-media-response>";
     for (std::size_t i = 0; i < photos; ++i) {
         char number[24];
@@ -24,7 +31,7 @@ std::string Listing(std::size_t photos) {
                  "guid='/friend-1@lumivale.test/2026-12-16/photo/7d0c2a2e-5b1f-4c1e-9a7e-" +
                  number + "0000'><meta-data><attribute name='original.name'>IMG_" + number +
                  ".JPG</attribute><attribute name='hash.code'>9999999</attribute>" +
-                 "<attribute name='hash.type'>MD5</attribute></meta-data></media>";
+                 "<attribute name='hash.type'>MD5</attribute>" + wide + "</meta-data></media>";
     }
     return reply + "</get-user-media-response>";
 }
@@ -32,6 +39,15 @@ std::string Listing(std::size_t photos) {
 // The bytes the heap hands out now (0 where the allocator does not tell).
 std::size_t HeapInUse() {
     return mallinfo2().uordblks;
+}
+
+// True when HeapInUse sees what the program allocates (not so under a sanitizer's allocator).
+bool HeapIsCounted() {
+    constexpr std::size_t kProbe = 64U * 1024U;  // below the size the heap maps apart
+    const std::size_t before = HeapInUse();
+    const auto block = std::make_unique<char[]>(kProbe);
+    block[0] = 1;
+    return HeapInUse() >= before + kProbe && block[0] == 1;
 }
 
 TEST(ReplyBudget, AListingIsChargedBeforeItHoldsAnything) {
@@ -72,6 +88,103 @@ TEST(ReplyBudget, AListingIsChargedBeforeItHoldsAnything) {
     EXPECT_EQ(handler.GetResult()->GetCount(), kPhotos - 1);
     EXPECT_EQ(shared->Taken(), (kPhotos - 1) * perPhoto);
     EXPECT_LE(held, shared->Limit());
+}
+
+// Reads the listing under a shared budget of `limit` bytes, keeping only `kept` (all when empty):
+// how many photos it made, what they hold, and whether the budget refused it.
+struct BudgetedRead {
+    std::size_t photos = 0;
+    std::size_t held = 0;
+    bool refused = false;
+};
+BudgetedRead ReadUnder(std::size_t limit, const std::string& reply,
+                       const std::vector<std::wstring>& kept) {
+    const Interop::ValuesBudgetScope scope(std::make_shared<Interop::ValuesBudget>(limit));
+    const std::size_t before = HeapInUse();
+    Interop::MediaReplyHandler handler(Interop::MediaReplies::UserMedia, {});
+    handler.KeepAttributes(kept);
+    BudgetedRead read;
+    try {
+        Interop::ParseReply(reply, handler);
+    } catch (const Interop::ReplyRefusedException&) {
+        read.refused = true;
+    }
+    read.photos = handler.GetResult()->GetCount();
+    read.held = HeapInUse() - before;
+    return read;
+}
+
+TEST(ReplyBudget, AListingKeepingSomeAttributesIsChargedForThoseAlone) {
+    constexpr std::size_t kPhotos = 200;
+    constexpr std::size_t kExtra = 4000;
+    const std::string wide = Listing(kPhotos, kExtra);
+    const std::vector<std::wstring> kept = {L"original.name", L"hash.code"};
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> kept;
+        std::vector<std::wstring> present;  // the attributes each photo then holds
+        std::vector<std::wstring> absent;
+    };
+    const Case cases[] = {
+        {"every attribute", {}, {L"original.name", L"hash.code", L"hash.type", L"extra.1"}, {}},
+        {"two named", kept, kept, {L"hash.type", L"extra.1"}},
+        {"a name no photo has", {L"rotation"}, {}, {L"original.name", L"extra.1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = HeapInUse();
+        Interop::MediaReplyHandler handler(Interop::MediaReplies::UserMedia, {});
+        handler.KeepAttributes(c.kept);
+        Interop::ParseReply(wide, handler);
+        const std::size_t held = HeapInUse() - before;
+        const auto media = handler.GetResult()->GetAllMedia();
+        ASSERT_EQ(media.size(), kPhotos);
+        for (const auto& photo : {media.front(), media.back()}) {
+            for (const std::wstring& name : c.present) {
+                EXPECT_EQ(photo->GetAttributes().count(name), 1U) << core::wide_to_utf8(name);
+            }
+            for (const std::wstring& name : c.absent) {
+                EXPECT_EQ(photo->GetAttributes().count(name), 0U) << core::wide_to_utf8(name);
+            }
+        }
+        EXPECT_LE(held, handler.Charged());
+        // Where the allocator tells what it hands out, the long texts are held only when kept.
+        if (HeapIsCounted()) {
+            if (c.kept.empty()) {
+                EXPECT_GE(held, kPhotos * kExtra * sizeof(wchar_t));
+            } else {
+                EXPECT_LT(held, kPhotos * kExtra);
+            }
+        }
+    }
+
+    // Charged for the long text only where it is kept: the listing keeping the named two costs
+    // what the same listing without the long attribute costs, bar that attribute's element.
+    Interop::MediaReplyHandler narrow(Interop::MediaReplies::UserMedia, {});
+    narrow.KeepAttributes(kept);
+    Interop::ParseReply(Listing(kPhotos), narrow);
+    Interop::MediaReplyHandler keeping(Interop::MediaReplies::UserMedia, {});
+    keeping.KeepAttributes(kept);
+    Interop::ParseReply(wide, keeping);
+    const std::size_t element =
+        Interop::kReplyElementCost + std::string("nameextra.1").size() * Interop::kReplyCharCost;
+    EXPECT_EQ(keeping.Charged(), narrow.Charged() + kPhotos * element);
+
+    // A budget that the kept values fill exactly reads the listing keeping them; the same budget
+    // refuses the listing read whole, and one byte less refuses the kept values too, each holding
+    // less than the budget when refused.
+    const BudgetedRead fits = ReadUnder(keeping.Charged(), wide, kept);
+    EXPECT_FALSE(fits.refused);
+    EXPECT_EQ(fits.photos, kPhotos);
+    const BudgetedRead whole = ReadUnder(keeping.Charged(), wide, {});
+    EXPECT_TRUE(whole.refused);
+    EXPECT_LT(whole.photos, kPhotos);
+    EXPECT_LE(whole.held, keeping.Charged());
+    const BudgetedRead short_by_one = ReadUnder(keeping.Charged() - 1, wide, kept);
+    EXPECT_TRUE(short_by_one.refused);
+    EXPECT_EQ(short_by_one.photos, kPhotos);
+    EXPECT_LE(short_by_one.held, keeping.Charged() - 1);
+    EXPECT_LE(fits.held, keeping.Charged());
 }
 
 }  // namespace

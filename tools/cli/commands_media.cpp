@@ -28,6 +28,9 @@ void CheckChanged(const Media& media, const std::string& failure) {
 
 namespace {
 
+// The one attribute of a photo that the listing prints; the listing holds no other.
+const wchar_t* const kShownAttribute = L"original.name";
+
 std::wstring AttributeOf(const Media& media, const std::wstring& name) {
     const auto it = media.GetAttributes().find(name);
     return it == media.GetAttributes().end() ? std::wstring() : it->second;
@@ -38,10 +41,9 @@ std::wstring AttributeOf(const Media& media, const std::wstring& name) {
 void RunPhotos(Session& session, const Arguments& args) {
     const std::wstring owner = args.empty() ? session.uid() : args.at(0);
     auto contact = std::make_shared<Interop::Contact>(owner, Interop::ContactStatus::Unknown());
-    const auto media =
-        Interop::GetUserMediaRequest(contact, session.token(), session.cache_folder())
-            .Invoke()
-            ->GetAllMedia();
+    Interop::GetUserMediaRequest listing(contact, session.token(), session.cache_folder());
+    listing.KeepAttributes({kShownAttribute});
+    const auto media = listing.Invoke()->GetAllMedia();
     if (!media.empty()) {
         Interop::GetDescriptionRequest(session.token(), media).Invoke();
     }
@@ -49,7 +51,7 @@ void RunPhotos(Session& session, const Arguments& args) {
                   << Printable(owner) << "\n";
     for (const auto& item : media) {
         session.out() << "  " << Printable(item->GetGuid()) << "  "
-                      << Printable(AttributeOf(*item, L"original.name")) << "  \""
+                      << Printable(AttributeOf(*item, kShownAttribute)) << "  \""
                       << Printable(item->GetDescription()) << "\"\n";
     }
 }
