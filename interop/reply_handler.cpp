@@ -71,6 +71,13 @@ ReplyHandler::ReplyHandler(ReplyRules rules) : rules_(std::move(rules)) {
 }
 
 bool ValuesBudget::Take(std::size_t bytes) noexcept {
+    if (whole_) {
+        if (!whole_->Take(bytes)) {
+            return false;
+        }
+        taken_ += bytes;
+        return true;
+    }
     std::size_t taken = taken_.load();
     do {
         if (bytes > limit_ || taken > limit_ - bytes) {
@@ -78,6 +85,12 @@ bool ValuesBudget::Take(std::size_t bytes) noexcept {
         }
     } while (!taken_.compare_exchange_weak(taken, taken + bytes));
     return true;
+}
+
+void ValuesBudget::GiveBack() noexcept {
+    if (whole_) {
+        whole_->taken_ -= taken_.exchange(0);
+    }
 }
 
 void ReplyHandler::Charge(std::size_t fixed, std::size_t characters) {

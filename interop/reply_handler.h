@@ -82,21 +82,28 @@ private:
 
 // Bytes of values that several replies count against together (the replies of one sign-in:
 // the account's listing and descriptions, each friend's), so that all they hand over stays
-// bounded whatever each one holds. Nothing is given back: the budget lives as long as the
-// sign-in. Any thread; Take past the limit refuses.
+// bounded whatever each one holds. A share of a budget counts what one list takes from it: a
+// list dropped gives its share back (GiveBack) to the lists read after it; otherwise nothing is
+// given back, the budget lives as long as the sign-in. Any thread; Take past the limit refuses.
 class ValuesBudget {
 public:
     explicit ValuesBudget(std::size_t limit) : limit_(limit) {}
+    // A share of `whole`: takes from it, refused where it is full.
+    explicit ValuesBudget(std::shared_ptr<ValuesBudget> whole)
+        : limit_(whole->Limit()), whole_(std::move(whole)) {}
     std::size_t Limit() const noexcept { return limit_; }
     // Counts the bytes; false (nothing counted) when they do not fit.
     bool Take(std::size_t bytes) noexcept;
     std::size_t Taken() const noexcept { return taken_.load(); }
+    // A share gives all it took back to its whole; the share counts nothing after.
+    void GiveBack() noexcept;
 
     // The budget that replies read on this thread share; empty when none is set.
     static const std::shared_ptr<ValuesBudget>& Current() noexcept;
 
 private:
     std::size_t limit_;
+    std::shared_ptr<ValuesBudget> whole_;
     std::atomic<std::size_t> taken_{0};
 };
 

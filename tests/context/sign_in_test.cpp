@@ -418,6 +418,48 @@ TEST_F(SignInTest, AllThePhotoListsOfASignInCountAgainstOneBudget) {
     EXPECT_EQ(told[0].GetMessage(), sentence);
 }
 
+// A list refused as too large gives back what it took before it was refused: in a budget that
+// holds the whole sign-in as it was, a friend whose list has grown four times over is left out,
+// and the lists read after it, which fit beside the others, are read as before.
+TEST_F(SignInTest, AListRefusedAsTooLargeLeavesTheOthersTheirRoom) {
+    const auto world = Seed(service, 3, 20, 0);
+    std::size_t whole = 0;
+    std::vector<std::wstring> order;
+    {
+        Logic::AccountLoginIOReq job(MakeAccountContext(provider, world.uid, world.password),
+                                     provider);
+        job.ReadAhead = 1;  // the lists one after the other, in the order of the contacts
+        ASSERT_TRUE(job.Execute());
+        whole = job.Budget->Taken();
+        for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
+            order.push_back(event.GetAccount());
+        }
+    }
+    ASSERT_EQ(order.size(), 4u);
+    ASSERT_EQ(order[0], W(world.uid));
+    const std::wstring grown = order[1];
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    for (int photo = 0; photo < 60; ++photo) {
+        service.store().add_media(core::wide_to_utf8(grown), jpeg, jpeg,
+                                  "more " + std::to_string(photo),
+                                  {{"original.name", "M" + std::to_string(photo) + ".JPG"}});
+    }
+    provider = SlotProvider::Create();
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    Logic::AccountLoginIOReq job(context, provider);
+    job.ReadAhead = 1;
+    job.SignInBudget = whole;
+    ASSERT_TRUE(job.Execute());
+    std::vector<std::wstring> read;
+    for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
+        read.push_back(event.GetAccount());
+    }
+    EXPECT_EQ(read, (std::vector<std::wstring>{order[0], order[2], order[3]}));
+    EXPECT_EQ(context->GetFriends()->Find(grown).Unreadable,
+              core::format(Logic::ListUnreadableText, grown,
+                           std::wstring(Logic::ListsTogetherTooLargeText)));
+}
+
 TEST_F(SignInTest, RefusedConnectionsAtTheStartOrMidwayFailOnce) {
     const auto world = Seed(service, 1, 1, 1);
     // The account's first sign-in here, whatever the tests before left in this home.

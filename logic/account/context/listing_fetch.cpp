@@ -1,6 +1,7 @@
 #include "logic/account/context/listing_fetch.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/exceptions.h"
 #include "engine/net/cancel_flag.h"
@@ -23,28 +24,50 @@ MediaList ItemsOf(const std::shared_ptr<Reply>& reply) {
     return reply->GetAllMedia();
 }
 
+// Reads one list on a share of the thread's budget: a list that fails, refused or not, gives
+// back what it took before it failed, so that it leaves the others of the sign-in as much room
+// as if it had never been read.
+MediaList OnShareOfTheBudget(const std::function<MediaList()>& read) {
+    const auto whole = Interop::ValuesBudget::Current();
+    if (!whole) {
+        return read();
+    }
+    const auto share = std::make_shared<Interop::ValuesBudget>(whole);
+    const Interop::ValuesBudgetScope scope(share);
+    try {
+        return read();
+    } catch (...) {
+        share->GiveBack();
+        throw;
+    }
+}
+
 }  // namespace
 
 MediaList FetchUserListing(const std::wstring& uid, const std::wstring& token,
                            const std::wstring& folder) {
-    auto owner = std::make_shared<Interop::Contact>(uid, Interop::ContactStatus::Unknown());
-    Interop::GetUserMediaRequest request(owner, token, folder);
-    MediaList items = ItemsOf(request.Invoke());
-    if (!items.empty()) {
-        Interop::GetDescriptionRequest(token, items).Invoke();
-    }
-    return items;
+    return OnShareOfTheBudget([&] {
+        auto owner = std::make_shared<Interop::Contact>(uid, Interop::ContactStatus::Unknown());
+        Interop::GetUserMediaRequest request(owner, token, folder);
+        MediaList items = ItemsOf(request.Invoke());
+        if (!items.empty()) {
+            Interop::GetDescriptionRequest(token, items).Invoke();
+        }
+        return items;
+    });
 }
 
 MediaList FetchGalleryListing(const std::wstring& glid, const std::wstring& token,
                               const std::wstring& folder) {
-    auto gallery = std::make_shared<Interop::Gallery>(glid);
-    Interop::GetGalleryMediaRequest request(gallery, token, folder);
-    MediaList items = ItemsOf(request.Invoke());
-    if (!items.empty()) {
-        Interop::GetGalleryMediaDescriptionRequest(token, items).Invoke();
-    }
-    return items;
+    return OnShareOfTheBudget([&] {
+        auto gallery = std::make_shared<Interop::Gallery>(glid);
+        Interop::GetGalleryMediaRequest request(gallery, token, folder);
+        MediaList items = ItemsOf(request.Invoke());
+        if (!items.empty()) {
+            Interop::GetGalleryMediaDescriptionRequest(token, items).Invoke();
+        }
+        return items;
+    });
 }
 
 MediaList PrefetchedListing::Take(const std::function<MediaList()>& read) {
