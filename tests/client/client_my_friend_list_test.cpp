@@ -274,10 +274,14 @@ std::vector<Friend> Friends(const FriendListModel& model) {
     return friends;
 }
 
+// The application, made before any widget of the window.
+struct WithApplication {
+    WithApplication() { lumivale::test::EnsureApplication(); }
+};
+
 // A list in a window of its own, as the Friends section holds it.
-struct ListWindow {
+struct ListWindow : WithApplication {
     ListWindow() {
-        lumivale::test::EnsureApplication();
         parent.resize(800, 400);
         EXPECT_TRUE(
             list.Create(&parent, {0, 0, 800, 400}, Client::MyLumivaleFriendList::ControlId));
