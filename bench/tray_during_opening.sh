@@ -10,7 +10,7 @@
 # test.
 #   bench/tray_during_opening.sh [build-dir]
 # Environment: LUMIVALE_BENCH_SIZES (default "100000 200000"), LUMIVALE_BENCH_ROUNDS (default 5),
-# LUMIVALE_BENCH_DELAY (default 0.3), LUMIVALE_BENCH_SHOT (a path prefix: a screenshot of each
+# LUMIVALE_BENCH_DELAY (default 0.3), LUMIVALE_BENCH_SHOT (a path prefix: the client log and a screenshot of each
 # run's screen with the menu open).
 set -euo pipefail
 cd "$(dirname "$0")/.."
