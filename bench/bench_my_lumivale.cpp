@@ -217,12 +217,29 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
         settle();
         closeStall = std::max(closeStall, longest);
     }
+    // The Friends section: from its opening until every contact is listed and the columns are
+    // sized, and the longest stall meanwhile.
+    const double after = lumivale::bench::ResidentMegabytes();
+    auto* friends = container->SharePanel()->List();
+    phase();
+    QElapsedTimer shareTimer;
+    shareTimer.start();
+    model->OpenWindow(Logic::ViewId::Share);
+    PumpUntil([&] {
+        return friends->isVisible() && friends->GetItemCount() == contacts && !friends->IsFilling();
+    });
+    const double shareMs = Ms(shareTimer);
+    settle();
+    const qint64 shareStall = longest;
+    model->CloseAllWindows();
+    PumpUntil([&] { return !container->isVisible(); });
     ticks.stop();
     std::printf(
         "open_ms=%.1f scroll_ms=%.1f open_stall_ms=%lld scroll_stall_ms=%lld "
-        "close_stall_ms=%lld settled_mb=%.1f after_mb=%.1f\n",
+        "close_stall_ms=%lld settled_mb=%.1f after_mb=%.1f share_ms=%.1f share_stall_ms=%lld\n",
         openMs, scrollMs, static_cast<long long>(openStall), static_cast<long long>(scrollStall),
-        static_cast<long long>(closeStall), settled, lumivale::bench::ResidentMegabytes());
+        static_cast<long long>(closeStall), settled, after, shareMs,
+        static_cast<long long>(shareStall));
     std::fflush(stdout);
     canvas.reset();
     model->ResetUserContext();
@@ -231,6 +248,8 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
 
 struct Figures {
     double open = 0, scroll = 0, openStall = 0, scrollStall = 0, closeStall = 0, grown = 0;
+    // The Friends section's opening (the client's cases only; -1 for the floor).
+    double share = -1, shareStall = -1;
 };
 
 // Runs one case as a process of its own and reads its line; nothing when it failed.
@@ -281,6 +300,13 @@ std::optional<Figures> RunCase(const std::vector<std::string>& args) {
     f.scrollStall = static_cast<double>(stalls[1]);
     f.closeStall = static_cast<double>(stalls[2]);
     f.grown = after - settled;
+    long long shareStall = 0;
+    if (const auto share = out.find("share_ms=");
+        share != std::string::npos &&
+        std::sscanf(out.c_str() + share, "share_ms=%lf share_stall_ms=%lld", &f.share,
+                    &shareStall) == 2) {
+        f.shareStall = static_cast<double>(shareStall);
+    }
     return f;
 }
 
@@ -387,6 +413,20 @@ int main(int argc, char** argv) {
         std::printf("%-14s %4zu %-22s %-22s %-22s %-22s %-22s %-22s\n", name.c_str(), runs.size(),
                     show(columns[0]).c_str(), show(columns[1]).c_str(), show(columns[2]).c_str(),
                     show(columns[3]).c_str(), show(columns[4]).c_str(), show(columns[5]).c_str());
+    }
+    std::printf("\n%-14s %4s %-22s %-22s\n", "case", "runs", "share_ms", "share_stall_ms");
+    for (const auto& [name, runs] : results) {
+        std::vector<double> share, stall;
+        for (const auto& f : runs) {
+            if (f.share >= 0) {
+                share.push_back(f.share);
+                stall.push_back(f.shareStall);
+            }
+        }
+        if (!share.empty()) {
+            std::printf("%-14s %4zu %-22s %-22s\n", name.c_str(), share.size(), show(share).c_str(),
+                        show(stall).c_str());
+        }
     }
     std::error_code ignored;
     fs::remove_all(home, ignored);

@@ -240,46 +240,6 @@ int GdiUIListCore::CellContentWidth(const QFontMetrics& metrics, int row, int id
     return width + 20;
 }
 
-namespace {
-
-// How many of a column's rows estimated widest are measured whole when it is sized.
-constexpr std::size_t kMeasuredWhole = 64;
-
-// A text's width as the sum of its characters' advances, each character measured once; -1 for a
-// text whose shaping may change its width by more than kerning does (past U+02FF: marks,
-// ligatures, scripts joined or shaped, surrogates).
-class AdvanceEstimate {
-public:
-    explicit AdvanceEstimate(const QFontMetrics& metrics) : metrics_(metrics) {}
-    int operator()(const QString& text) {
-        int width = 0;
-        for (const QChar c : text) {
-            const char16_t code = c.unicode();
-            if (code >= kSimple) {
-                return -1;
-            }
-            int& advance = advances_[code];
-            if (advance < 0) {
-                advance = metrics_.horizontalAdvance(c);
-            }
-            width += advance;
-        }
-        return width;
-    }
-
-private:
-    static constexpr char16_t kSimple = 0x300;
-    const QFontMetrics& metrics_;
-    std::array<int, kSimple> advances_ = MakeUnknown();
-    static std::array<int, kSimple> MakeUnknown() {
-        std::array<int, kSimple> unknown{};
-        unknown.fill(-1);
-        return unknown;
-    }
-};
-
-}  // namespace
-
 bool GdiUIListCore::AutoSizeColumn(int column) {
     if (column < 0 || column >= ColumnCount()) {
         return false;
@@ -287,49 +247,9 @@ bool GdiUIListCore::AutoSizeColumn(int column) {
     if (ColumnCount() == 1 && !horizontalScrolling_) {
         return SetColumnWidth(column, ClientWidth());
     }
-    const QFontMetrics metrics(normal_);
-    const int id = GetColumnId(column);
-    int width = metrics.horizontalAdvance(columns_[static_cast<std::size_t>(column)].title) + 20;
-    // Each row is first estimated by its characters' advances; the rows estimated widest, and
-    // those whose shaping the estimate cannot follow, are measured whole, and the others count by
-    // their estimate. So a column of many rows costs one pass over their characters and a few
-    // measurements, and is never narrower than a text's characters side by side.
-    AdvanceEstimate estimate(metrics);
-    const int rows = HookItemCount();
-    // The rows of simple text: estimate, what the cell adds to its text, the text.
-    struct Estimated {
-        int width;
-        int extra;
-        QString text;
-    };
-    std::vector<Estimated> estimates;
-    estimates.reserve(static_cast<std::size_t>(rows));
-    // A text many rows share (a link, a count) is measured once.
-    QHash<QString, int> measured;
-    const auto measure = [&](const QString& text) {
-        const auto found = measured.constFind(text);
-        return found != measured.cend() ? *found
-                                        : *measured.insert(text, metrics.horizontalAdvance(text));
-    };
-    for (int row = 0; row < rows; ++row) {
-        QString text = HookItemText(row, id);
-        const bool image = !strip_.isNull() && HookItemImage(row, id) != -1;
-        const int extra = (image ? strip_.height() : 0) + 20;
-        if (const int guess = estimate(text); guess < 0) {
-            width = std::max(width, measure(text) + extra);
-        } else {
-            estimates.push_back({guess + extra, extra, std::move(text)});
-        }
-    }
-    const std::size_t whole = std::min(estimates.size(), kMeasuredWhole);
-    std::partial_sort(estimates.begin(), estimates.begin() + static_cast<std::ptrdiff_t>(whole),
-                      estimates.end(),
-                      [](const Estimated& a, const Estimated& b) { return a.width > b.width; });
-    for (std::size_t i = 0; i < estimates.size(); ++i) {
-        const Estimated& row = estimates[i];
-        width = std::max(width, i < whole ? measure(row.text) + row.extra : row.width);
-    }
-    return SetColumnWidth(column, width);
+    ColumnFit fit(*this, column);
+    fit.AddRows(0, HookItemCount());
+    return SetColumnWidth(column, fit.Width());
 }
 
 void GdiUIListCore::WidenColumnsToRow(int row) {

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -143,6 +144,28 @@ public:
     // Sizes the column to its title and its widest cell: one pass over every row, made once
     // per fill of the list, never per row.
     bool AutoSizeColumn(int column);
+    // The width AutoSizeColumn finds, found over the column's rows a range at a time, so that a
+    // list filled in pieces sizes the column once after its last piece. A row taken twice counts
+    // once in effect (the width is the widest seen). Lives no longer than its list; interface
+    // thread only; a column or rows out of range add nothing.
+    class ColumnFit {
+    public:
+        ColumnFit(GdiUIListCore& list, int column);
+        ~ColumnFit();
+        ColumnFit(const ColumnFit&) = delete;
+        ColumnFit& operator=(const ColumnFit&) = delete;
+        // Takes the rows from `from` up to, not including, `to`.
+        void AddRows(int from, int to);
+        // The column's width over every row taken so far.
+        int Width();
+        int Column() const { return column_; }
+
+    private:
+        struct State;
+        GdiUIListCore& list_;
+        int column_;
+        std::unique_ptr<State> state_;
+    };
     // Widens each column that the row's cell does not fit; one row's cost, for a row added to a
     // filled list. Nothing for a row out of range.
     void WidenColumnsToRow(int row);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <cwchar>
+#include <functional>
 #include <variant>
 
 #include "client/views/my/friend_list.h"
@@ -242,6 +244,139 @@ TEST(FriendList, AFillSizesEachColumnOnceAndAnAddedFriendCostsOneRow) {
     list.SetFriends(friends);
     EXPECT_TRUE(list.Selection().empty());
     EXPECT_EQ(list.GetColumnWidth(Client::MyLumivaleFriendList::Friends), plain);
+}
+
+// A list of `count` friends of that status named c00000, c00001, ...; the one at row `wide`
+// (when in range) has a name far wider than the others that still sorts in its place.
+std::vector<Friend> NumberedFriends(int count, int status, int wide = -1) {
+    std::vector<Friend> friends;
+    for (int i = 0; i < count; ++i) {
+        wchar_t name[16];
+        std::swprintf(name, 16, L"c%05d", i);
+        friends.push_back(FriendNamed(i == wide ? name + std::wstring(60, L'w') : name, status));
+    }
+    return friends;
+}
+
+std::vector<int> Widths(const Client::MyLumivaleFriendList& list) {
+    std::vector<int> widths;
+    for (int column = 0; column < list.ColumnCount(); ++column) {
+        widths.push_back(list.GetColumnWidth(column));
+    }
+    return widths;
+}
+
+std::vector<Friend> Friends(const FriendListModel& model) {
+    std::vector<Friend> friends;
+    for (int row = 0; row < model.Count(); ++row) {
+        friends.push_back(*model.At(row));
+    }
+    return friends;
+}
+
+// The application, made before any widget of the window.
+struct WithApplication {
+    WithApplication() { lumivale::test::EnsureApplication(); }
+};
+
+// A list in a window of its own, as the Friends section holds it.
+struct ListWindow : WithApplication {
+    ListWindow() {
+        parent.resize(800, 400);
+        EXPECT_TRUE(
+            list.Create(&parent, {0, 0, 800, 400}, Client::MyLumivaleFriendList::ControlId));
+    }
+    QWidget parent;
+    CountingFriendList list;
+};
+
+TEST(FriendList, AFillInPiecesListsEveryRowAtOnceAndSizesEachColumnOnceAfterTheLast) {
+    constexpr int kFriends = 4 * Client::MyLumivaleFriendList::kRowsPerPiece + 500;
+    const auto friends = NumberedFriends(kFriends, 3, kFriends / 2);
+    ListWindow sized;
+    sized.list.SetFriends(friends);
+
+    ListWindow filled;
+    const auto before = Widths(filled.list);
+    filled.list.texts = 0;
+    filled.list.FillFriends(friends);
+    ASSERT_TRUE(filled.list.IsFilling());
+    EXPECT_EQ(Rows(filled.list.Model()), Rows(sized.list.Model())) << "every row, in order";
+    // Piece by piece: the columns keep their widths until the last piece.
+    int pieces = 0;
+    while (filled.list.IsFilling()) {
+        ASSERT_EQ(Widths(filled.list), before) << "a column sized before the last piece";
+        filled.list.SizeNextPiece();
+        ++pieces;
+    }
+    EXPECT_EQ(pieces, (kFriends + Client::MyLumivaleFriendList::kRowsPerPiece - 1) /
+                          Client::MyLumivaleFriendList::kRowsPerPiece);
+    EXPECT_EQ(Widths(filled.list), Widths(sized.list)) << "the widths of a fill at once";
+    EXPECT_GT(filled.list.GetColumnWidth(Client::MyLumivaleFriendList::Friends),
+              before[Client::MyLumivaleFriendList::Friends])
+        << "the column fits the wide name in the middle";
+    // One pass over the rows for each column, however many pieces.
+    EXPECT_LE(filled.list.texts, 5 * kFriends);
+
+    // The event loop runs the pieces by itself.
+    filled.list.FillFriends(NumberedFriends(kFriends, 1));
+    ASSERT_TRUE(filled.list.IsFilling());
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !filled.list.IsFilling(); }));
+    ListWindow authorized;
+    authorized.list.SetFriends(NumberedFriends(kFriends, 1));
+    EXPECT_EQ(Widths(filled.list), Widths(authorized.list));
+
+    // A fill of a few rows sizes at once; so does one started over a running fill's rows.
+    filled.list.FillFriends(friends);
+    ASSERT_TRUE(filled.list.IsFilling());
+    filled.list.FillFriends(NumberedFriends(3, 3));
+    EXPECT_FALSE(filled.list.IsFilling());
+    ListWindow few;
+    few.list.SetFriends(NumberedFriends(3, 3));
+    EXPECT_EQ(Widths(filled.list), Widths(few.list));
+    filled.list.FillFriends(friends);
+    filled.list.Clear();
+    EXPECT_FALSE(filled.list.IsFilling()) << "a cleared list sizes nothing more";
+}
+
+// A change that comes while a fill is sizing its columns (after its first piece) counts in the
+// sizing: the rows and widths end as a fill of the changed rows at once gives them. The wide
+// friend sits at the first row of the second piece, so a row shift the fill missed skips it.
+TEST(FriendList, AChangeDuringAFillIsNotLost) {
+    using List = Client::MyLumivaleFriendList;
+    constexpr int kPiece = List::kRowsPerPiece;
+    Friend counted = FriendNamed(L"c00010", 1);
+    counted.PhotoCount = 1234567890;
+    struct Case {
+        const char* what;
+        std::function<void(List&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a wider friend added before the next row",
+         [](List& list) { list.AddFriend(FriendNamed(L"a" + std::wstring(90, L'w'), 1)); }},
+        {"a friend removed before the next row",
+         [](List& list) { EXPECT_TRUE(list.RemoveFriend(FriendNamed(L"c00000", 1))); }},
+        {"a sized friend's count widened in place",
+         [&](List& list) { EXPECT_TRUE(list.UpdateFriend(counted)); }},
+        {"a sized friend moved after the next row",
+         [](List& list) { EXPECT_TRUE(list.UpdateFriend(FriendNamed(L"c00005", 3))); }},
+    };
+    const auto friends = NumberedFriends(3 * kPiece, 1, kPiece);
+    for (const auto& c : cases) {
+        ListWindow reference;
+        reference.list.SetFriends(friends);
+        c.change(reference.list);
+        reference.list.SetFriends(Friends(reference.list.Model()));
+
+        ListWindow filled;
+        filled.list.FillFriends(friends);
+        filled.list.SizeNextPiece();
+        ASSERT_TRUE(filled.list.IsFilling()) << c.what;
+        c.change(filled.list);
+        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !filled.list.IsFilling(); }));
+        EXPECT_EQ(Rows(filled.list.Model()), Rows(reference.list.Model())) << c.what;
+        EXPECT_EQ(Widths(filled.list), Widths(reference.list)) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "client/views/my/friend_list.h"
 
 #include <QFontMetrics>
+#include <QTimer>
 #include <algorithm>
 
 #include "client/controls/drawing.h"
@@ -200,8 +201,13 @@ void MyLumivaleFriendList::Change(const std::function<void(FriendListModel&)>& c
 }
 
 void MyLumivaleFriendList::SetFriends(std::vector<Logic::Friend> friends) {
+    fill_.reset();
     model_.Assign(std::move(friends));
     ResetSelection();
+    SizeColumnsNow();
+}
+
+void MyLumivaleFriendList::SizeColumnsNow() {
     for (int column = Friends; column <= Viewing; ++column) {
         AutoSizeColumn(column);
     }
@@ -209,30 +215,114 @@ void MyLumivaleFriendList::SetFriends(std::vector<Logic::Friend> friends) {
     viewport()->update();
 }
 
+void MyLumivaleFriendList::FillFriends(std::vector<Logic::Friend> friends) {
+    fill_.reset();
+    model_.Assign(std::move(friends));
+    ResetSelection();
+    if (model_.Count() <= kRowsPerPiece) {
+        SizeColumnsNow();
+        return;
+    }
+    // The rows show at once in the columns as they are; the widths come after the last piece.
+    UpdateScrollBars();
+    viewport()->update();
+    fill_ = std::make_unique<Fill>();
+    for (int column = Friends; column <= Viewing; ++column) {
+        fill_->fits.push_back(std::make_unique<ColumnFit>(*this, column));
+    }
+    if (pieces_ == nullptr) {
+        pieces_ = new QTimer(this);
+        pieces_->setSingleShot(true);
+        pieces_->setInterval(0);
+        connect(pieces_, &QTimer::timeout, this, [this] { SizeNextPiece(); });
+    }
+    pieces_->start();
+}
+
+void MyLumivaleFriendList::SizeNextPiece() {
+    if (!fill_) {
+        return;
+    }
+    const int to = std::min(model_.Count(), fill_->next + kRowsPerPiece);
+    for (const auto& fit : fill_->fits) {
+        fit->AddRows(fill_->next, to);
+    }
+    fill_->next = to;
+    if (to < model_.Count()) {
+        pieces_->start();
+        return;
+    }
+    for (const auto& fit : fill_->fits) {
+        SetColumnWidth(fit->Column(), fit->Width());
+    }
+    fill_.reset();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void MyLumivaleFriendList::SizeRowInFill(int row) {
+    if (fill_ && row >= 0) {
+        for (const auto& fit : fill_->fits) {
+            fit->AddRows(row, row + 1);
+        }
+    }
+}
+
+void MyLumivaleFriendList::MovedInFill(int before, int after) {
+    if (!fill_) {
+        return;
+    }
+    // A friend leaving a row before the fill's next row moves the rows after it up by one, so
+    // the next row to size is one earlier; a friend taking a row pushes the rows after it down,
+    // and those not yet sized stay at or after the next row. Its own cells count at once.
+    if (before >= 0 && before < fill_->next) {
+        --fill_->next;
+    }
+    SizeRowInFill(after);
+}
+
 void MyLumivaleFriendList::AddFriend(const Logic::Friend& value) {
+    const int before = model_.RowOf(value.Name);
     Change([&](FriendListModel& model) { model.Add(value); });
-    WidenColumnsToRow(model_.RowOf(value.Name));
+    const int row = model_.RowOf(value.Name);
+    if (fill_) {
+        MovedInFill(before, row);
+    } else {
+        WidenColumnsToRow(row);
+    }
 }
 
 bool MyLumivaleFriendList::RemoveFriend(const Logic::Friend& value) {
+    const int before = model_.RowOf(value.Name);
     bool removed = false;
     Change([&](FriendListModel& model) { removed = model.Remove(value.Name); });
+    if (removed) {
+        MovedInFill(before, -1);
+    }
     return removed;
 }
 
 bool MyLumivaleFriendList::UpdateFriend(const Logic::Friend& value) {
+    const int before = model_.RowOf(value.Name);
     bool found = false;
     Change([&](FriendListModel& model) { found = model.Update(value); });
+    if (found) {
+        const int after = model_.RowOf(value.Name);
+        // A friend updated in place shifts no row.
+        MovedInFill(after == before ? -1 : before, after);
+    }
     return found;
 }
 
 void MyLumivaleFriendList::SetShown(int row, bool shown) {
     if (model_.SetShown(row, shown)) {
+        SizeRowInFill(row);
         InvalidateCell(-1, row);
     }
 }
 
 void MyLumivaleFriendList::Clear() {
+    fill_.reset();
     model_.Clear();
     ResetSelection();
     UpdateScrollBars();

@@ -121,7 +121,8 @@ void MyLumivaleSharePanel::Refresh() {
     if (const auto friends = context ? context->GetFriends() : nullptr) {
         friends->CopyTo(copy);
     }
-    list_->SetFriends(std::move(copy));
+    // A long list sizes its columns in pieces, so the interface thread stays free meanwhile.
+    list_->FillFriends(std::move(copy));
 }
 
 void MyLumivaleSharePanel::Release() {
@@ -304,12 +305,10 @@ void MyLumivaleSharePanel::OnEvent(const Logic::Event::RecordRefreshSucceeded& e
     if (!friends) {
         return;
     }
-    std::vector<Logic::Friend> copy;
-    friends->CopyTo(copy);
-    for (const auto& value : copy) {
-        if (value.Name == event.GetAccount()) {
-            list_->UpdateFriend(value);
-        }
+    // One friend's entry, not a copy of every friend for each friend's list read again.
+    if (const Logic::Friend value = friends->Find(event.GetAccount());
+        !value.Name.empty() && value.Name == event.GetAccount()) {
+        list_->UpdateFriend(value);
     }
 }
 

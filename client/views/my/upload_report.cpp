@@ -53,9 +53,18 @@ void UploadReport::Ended(const std::wstring& file, Outcome outcome, const std::w
     } else if (message == Logic::RecordPutIOReq::CancelledText && cancelPressed_) {
         ++cancelled_;
     } else {
-        failures_.push_back({FileNameOf(file), UploadFailureText(message)});
+        AddFailure(FileNameOf(file), UploadFailureText(message));
     }
     ended_ = !IsBusy();
+}
+
+void UploadReport::AddFailure(std::wstring name, std::wstring reason) {
+    const auto [found, added] = groupOfReason_.try_emplace(reason, failures_.size());
+    if (added) {
+        failures_.push_back({std::move(reason), {}});
+    }
+    failures_[found->second].names.push_back(std::move(name));
+    ++failed_;
 }
 
 void UploadReport::CancelPressed() {
@@ -99,29 +108,19 @@ std::wstring UploadReport::FailureLine() const {
     if (total == 1) {
         // A reason that names the photo itself (a dropped waiting upload, the image reader's
         // message) is said as it is.
-        const Failure& only = failures_.front();
-        if (only.name.empty() || only.reason.find(only.name) != std::wstring::npos) {
+        const FailureGroup& only = failures_.front();
+        const std::wstring& name = only.names.front();
+        if (name.empty() || only.reason.find(name) != std::wstring::npos) {
             return only.reason;
         }
-        return only.name + L" could not be uploaded: " + only.reason;
-    }
-    std::vector<std::wstring> reasons;
-    for (const auto& failure : failures_) {
-        if (std::find(reasons.begin(), reasons.end(), failure.reason) == reasons.end()) {
-            reasons.push_back(failure.reason);
-        }
+        return name + L" could not be uploaded: " + only.reason;
     }
     std::wstring groups;
-    for (const auto& reason : reasons) {
-        std::vector<std::wstring> names;
-        for (const auto& failure : failures_) {
-            if (failure.reason == reason) {
-                names.push_back(failure.name);
-            }
-        }
-        groups += (groups.empty() ? L"" : L"; ") + JoinNames(names) + L" (" + reason + L")";
+    for (const auto& group : failures_) {
+        groups +=
+            (groups.empty() ? L"" : L"; ") + JoinNames(group.names) + L" (" + group.reason + L")";
     }
-    return std::to_wstring(failures_.size()) + L" of " + std::to_wstring(total) +
+    return std::to_wstring(failed_) + L" of " + std::to_wstring(total) +
            L" photos could not be uploaded: " + groups;
 }
 

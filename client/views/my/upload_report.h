@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/keyed_hash.h"
+
 namespace Client {
 
 class UploadReport {
@@ -37,11 +39,13 @@ public:
     std::wstring Text() const;
 
 private:
-    struct Failure {
-        std::wstring name;
+    // The failed photos of one reason, in the order they failed.
+    struct FailureGroup {
         std::wstring reason;
+        std::vector<std::wstring> names;
     };
     void BeginRunIfEnded();
+    void AddFailure(std::wstring name, std::wstring reason);
     std::wstring SuccessLine() const;
     std::wstring FailureLine() const;
     std::wstring CancelLine() const;
@@ -53,7 +57,10 @@ private:
     std::size_t uploaded_ = 0;
     std::size_t kept_ = 0;
     std::size_t unrecorded_ = 0;
-    std::vector<Failure> failures_;
+    // The failures grouped by reason as they come, the reasons in the order each first came.
+    std::vector<FailureGroup> failures_;
+    core::TextMap<std::size_t, std::wstring> groupOfReason_;
+    std::size_t failed_ = 0;
     bool cancelPressed_ = false;
     std::size_t cancelled_ = 0;
     std::vector<std::wstring> uploadedDespiteCancel_;
