@@ -209,11 +209,7 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
         provider.Fire(Event::AccountLogInSucceeded(Uid));
         if (!Unreadable.empty()) {
             // The lists left out are told once, together, after the sign-in.
-            std::wstring message;
-            for (const std::wstring& sentence : Unreadable) {
-                message += (message.empty() ? L"" : L"\n") + sentence;
-            }
-            provider.OpenNotifyMessageWindow(message);
+            provider.OpenNotifyMessageWindow(UnreadableMessage(Unreadable));
         }
         return true;
     } catch (const Closed&) {
@@ -264,7 +260,7 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
                                              uid, refusal));
             if (uid != Uid) {
                 // A friend's list is left out (its entry says why); the others are read.
-                Unreadable.push_back(refresh.UnreadableSentence(uid));
+                Unreadable.push_back({uid, refresh.UnreadableReason()});
                 continue;
             }
             // The account's own list would be refused again: the sign-in ends here, saying why.

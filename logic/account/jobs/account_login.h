@@ -22,6 +22,7 @@
 #include "interop/reply_handler.h"
 
 #include "logic/account/jobs/io_net_req.h"
+#include "logic/account/jobs/refusal_text.h"
 
 namespace Logic {
 
@@ -128,7 +129,7 @@ private:
     std::wstring ListRefusal;
     // What the user is told of each friend's or gallery's photo list left out, refused for its
     // size or a bound.
-    std::vector<std::wstring> Unreadable;
+    std::vector<UnreadableList> Unreadable;
     // The context current when the sign-in began, when it is another account's (noted at the
     // first attempt); shown again when the sign-in fails.
     std::shared_ptr<UserContext> Previous;

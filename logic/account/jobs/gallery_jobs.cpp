@@ -138,8 +138,8 @@ bool GalleryRefreshMyIOReq::DoWork(IRecordCacheProvider& provider) {
                 core::format(L"GalleryRecordRefreshIOReq, Cannot refresh the record list for: '%s'",
                              gallery->Id));
             if (!refresh.ReplyRefusal().empty()) {
-                Unreadable.push_back(ListUnreadableSentence(
-                    L"the gallery \"" + gallery->Title + L"\"", refresh.ReplyRefusal()));
+                Unreadable.push_back({L"the gallery \"" + gallery->Title + L"\"",
+                                      ListRefusalReason(refresh.ReplyRefusal())});
             }
         }
     }

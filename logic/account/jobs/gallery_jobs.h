@@ -12,6 +12,7 @@
 
 #include "logic/account/jobs/io_net_req.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
 
 namespace Logic {
 
@@ -36,7 +37,7 @@ public:
     std::size_t ReadAhead = 4;
     // For each gallery whose photo list was refused for its size or a bound, what the user is
     // told (ListUnreadableText); the other galleries are read all the same.
-    std::vector<std::wstring> Unreadable;
+    std::vector<UnreadableList> Unreadable;
 
 protected:
     bool DoWork(IRecordCacheProvider& provider) override;

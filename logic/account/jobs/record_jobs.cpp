@@ -106,8 +106,11 @@ void RecordStreamGetIOReq::LogError(const std::wstring& text) {
 }
 
 std::wstring ListingRefreshReq::UnreadableSentence(const std::wstring& owner) const {
-    return Together ? core::format(ListUnreadableText, owner, ListsTogetherTooLargeText)
-                    : ListUnreadableSentence(owner, Refusal);
+    return core::format(ListUnreadableText, owner, UnreadableReason());
+}
+
+std::wstring ListingRefreshReq::UnreadableReason() const {
+    return Together ? std::wstring(ListsTogetherTooLargeText) : ListRefusalReason(Refusal);
 }
 
 MediaList ListingRefreshReq::TakeListing(const std::function<MediaList()>& read) {

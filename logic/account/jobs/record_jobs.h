@@ -54,6 +54,8 @@ public:
     bool RefusedTogether() const { return Together; }
     // What the user is told of the owner's refused list, in plain words (refusal_text.h).
     std::wstring UnreadableSentence(const std::wstring& owner) const;
+    // The plain reason of that sentence.
+    std::wstring UnreadableReason() const;
 
 protected:
     using IONetCmdReq::IONetCmdReq;

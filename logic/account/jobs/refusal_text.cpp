@@ -30,4 +30,52 @@ std::wstring ListUnreadableSentence(const std::wstring& owner, const std::wstrin
     return core::format(ListUnreadableText, owner, ListRefusalReason(refusal));
 }
 
+namespace {
+
+// "a", "a and b", "a, b and c", "a, b, c and 2 others".
+std::wstring NamedOwners(const std::vector<const std::wstring*>& owners) {
+    std::vector<std::wstring> parts;
+    for (std::size_t index = 0; index < owners.size() && index < OwnersNamedAtMost; ++index) {
+        parts.push_back(*owners[index]);
+    }
+    const std::size_t others = owners.size() - parts.size();
+    if (others == 1) {
+        parts.emplace_back(OneOtherText);
+    } else if (others > 1) {
+        parts.push_back(core::format(OthersText, std::to_wstring(others)));
+    }
+    std::wstring text;
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        if (index > 0) {
+            text += index + 1 == parts.size() ? L" and " : L", ";
+        }
+        text += parts[index];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::wstring UnreadableMessage(const std::vector<UnreadableList>& lists) {
+    // The reasons are the few texts above, so a reason's group is found by a look along them.
+    std::vector<std::pair<const std::wstring*, std::vector<const std::wstring*>>> groups;
+    for (const UnreadableList& list : lists) {
+        auto group = groups.begin();
+        while (group != groups.end() && *group->first != list.Reason) {
+            ++group;
+        }
+        if (group == groups.end()) {
+            groups.emplace_back(&list.Reason, std::vector<const std::wstring*>());
+            group = groups.end() - 1;
+        }
+        group->second.push_back(&list.Owner);
+    }
+    std::wstring message;
+    for (const auto& [reason, owners] : groups) {
+        message += (message.empty() ? L"" : L"\n") +
+                   core::format(ListUnreadableText, NamedOwners(owners), *reason);
+    }
+    return message;
+}
+
 }  // namespace Logic

@@ -6,7 +6,9 @@
 // list that could not be read because the reply passed one of its bounds: the user is told whose
 // photos and, in plain words, why; the reply's own text (which element, which bound) is only
 // for the log. Plain functions, any thread; nothing throws but for memory exhaustion.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Logic {
 
@@ -37,5 +39,19 @@ inline constexpr wchar_t ListsTogetherTooLargeText[] =
 std::wstring ListRefusalReason(const std::wstring& refusal);
 // ListUnreadableText for the owner and the refusal.
 std::wstring ListUnreadableSentence(const std::wstring& owner, const std::wstring& refusal);
+
+// A photo list left out: whose, and the plain reason (one of the reasons above).
+struct UnreadableList {
+    std::wstring Owner;
+    std::wstring Reason;
+};
+// The owners one sentence names; the others are counted (OthersText, OneOtherText).
+inline constexpr std::size_t OwnersNamedAtMost = 3;
+inline constexpr wchar_t OthersText[] = L"%s others";
+inline constexpr wchar_t OneOtherText[] = L"1 other";
+// The one message for the lists a sign-in left out: a sentence (ListUnreadableText) for each
+// reason, in the order the reasons first came, naming its owners in the order they came
+// ("a, b and c"), the first OwnersNamedAtMost of them and how many others.
+std::wstring UnreadableMessage(const std::vector<UnreadableList>& lists);
 
 }  // namespace Logic
