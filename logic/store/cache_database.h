@@ -86,10 +86,6 @@ public:
     // finished from the trace of that guid ("upload.trace"); false also when the operation failed
     // (logged).
     bool HasFinishedRecord(const std::wstring& guid);
-    // Sets one attribute of the photo record of the guid that does not wait for upload; false
-    // when there is none or the operation failed (logged).
-    bool SetFinishedAttribute(const std::wstring& guid, const std::wstring& name,
-                              const std::wstring& value);
     // `wait`, when given, as for TrySaveRecords.
     bool RemoveRecords(const std::vector<std::shared_ptr<Record>>& records,
                        std::optional<std::chrono::milliseconds> wait = std::nullopt);
@@ -98,6 +94,16 @@ public:
     bool RemoveRecordsFrom(const RecordSource& next);
     bool RemoveRecord(const std::shared_ptr<Record>& record);
     bool SetRecordGuid(const std::wstring& oldGuid, const std::wstring& newGuid);
+    // A waiting upload's trace (the record of `traceGuid`) whose photo is on the service as
+    // `guid`, decided in one write, so that a record of the photo another writer (a sign-in's
+    // listing, another program) stores meanwhile is neither lost nor doubled. Joined: the store
+    // held that photo's finished record; it gets the attribute `name` (when `value` is not empty)
+    // and the trace's rows go. Renamed: it held none; the trace's row (if any) takes the guid.
+    // Failed: nothing was written (the operation failed, logged, or the guid's record waits for
+    // upload).
+    enum class TraceFinish { Joined, Renamed, Failed };
+    TraceFinish FinishTrace(const std::wstring& traceGuid, const std::wstring& guid,
+                            const std::wstring& name, const std::wstring& value);
     bool LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out);
     std::vector<std::shared_ptr<Record>> LoadUploadJobs();
     // The stored photo records that do not wait for upload, with their attributes and kinds of
@@ -213,6 +219,7 @@ private:
     void SaveRecord(const Record& record, std::map<std::wstring, int>& owners);
     // Deletes the rows of each record's guid (its streams, attributes and upload job with it).
     void DeleteRecordRows(const std::vector<std::shared_ptr<Record>>& records);
+    void DeleteRecordRow(int recordId);
     // The steps of SaveRecord. `added`: the record's row was made in this call. InsertRecordRow
     // gives the new row's id, or -1 (nothing written) when the owner is not stored.
     int InsertRecordRow(const Record& record, const std::string& guid,

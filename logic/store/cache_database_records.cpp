@@ -134,15 +134,18 @@ void CacheDB::DeleteRecordRows(const std::vector<std::shared_ptr<Record>>& recor
             continue;
         }
         const int recordId = QueryId(CacheSql::GetRecordId, core::wide_to_utf8(record->GetGuid()));
-        if (recordId == -1) {
-            continue;
+        if (recordId != -1) {
+            DeleteRecordRow(recordId);
         }
-        Execute(CacheSql::DeleteRecordAttributes, recordId);
-        Execute(CacheSql::DeleteRecordStreams, recordId);
-        // The pending-upload row goes whatever the record in memory says.
-        Execute(CacheSql::DeleteUploadJob, recordId);
-        Execute(CacheSql::DeleteRecord, recordId);
     }
+}
+
+void CacheDB::DeleteRecordRow(int recordId) {
+    Execute(CacheSql::DeleteRecordAttributes, recordId);
+    Execute(CacheSql::DeleteRecordStreams, recordId);
+    // The pending-upload row goes whatever the record in memory says.
+    Execute(CacheSql::DeleteUploadJob, recordId);
+    Execute(CacheSql::DeleteRecord, recordId);
 }
 
 bool CacheDB::RemoveRecords(const std::vector<std::shared_ptr<Record>>& records,
@@ -184,20 +187,39 @@ bool CacheDB::HasFinishedRecord(const std::wstring& guid) {
     return found;
 }
 
-bool CacheDB::SetFinishedAttribute(const std::wstring& guid, const std::wstring& name,
-                                   const std::wstring& value) {
-    bool set = false;
+CacheDB::TraceFinish CacheDB::FinishTrace(const std::wstring& traceGuid, const std::wstring& guid,
+                                          const std::wstring& name, const std::wstring& value) {
+    TraceFinish finish = TraceFinish::Failed;
     const bool done = Run(Access::Write, [&] {
-        const int recordId = QueryId(CacheSql::GetRecordId, core::wide_to_utf8(guid));
-        if (recordId == -1 || QueryId(CacheSql::GetUploadJobId, recordId) != -1) {
+        finish = TraceFinish::Failed;
+        const std::string guid8 = core::wide_to_utf8(guid);
+        const int traceId = QueryId(CacheSql::GetRecordId, core::wide_to_utf8(traceGuid));
+        const int recordId = QueryId(CacheSql::GetRecordId, guid8);
+        if (recordId == -1) {
+            if (traceId != -1) {
+                Execute(CacheSql::UpdateRecordGuid, guid8, traceId);
+            }
+            finish = TraceFinish::Renamed;  // a trace with no row here is saved under the guid
             return;
         }
-        PhotoRecord carrier;
-        carrier.SetAttribute(name, value);
-        SaveRecordAttributes(carrier, recordId, false);
-        set = true;
+        if (recordId == traceId) {
+            finish = TraceFinish::Renamed;  // the trace's row has the guid already
+            return;
+        }
+        if (QueryId(CacheSql::GetUploadJobId, recordId) != -1) {
+            return;
+        }
+        if (!value.empty()) {
+            PhotoRecord carrier;
+            carrier.SetAttribute(name, value);
+            SaveRecordAttributes(carrier, recordId, false);
+        }
+        if (traceId != -1) {
+            DeleteRecordRow(traceId);
+        }
+        finish = TraceFinish::Joined;
     });
-    return done && set;
+    return done ? finish : TraceFinish::Failed;
 }
 
 bool CacheDB::LoadUploadJobs(std::vector<std::shared_ptr<Record>>& out) {

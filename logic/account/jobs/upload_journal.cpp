@@ -353,25 +353,31 @@ void RecordFinishedElsewhere(UserContext& context, const std::shared_ptr<Record>
         DropUploadJournal(context, trace);
         return;
     }
-    const std::wstring source = trace->GetAttribute(SourceAttribute);
-    if (database->HasFinishedRecord(guid)) {
-        if (!source.empty()) {
-            database->SetFinishedAttribute(guid, SourceAttribute, source);
-        }
-        // The record the listing made shows the title the trace has now, as a title job's does.
-        auto probe = std::make_shared<PhotoRecord>();
-        probe->SetOwner(trace->GetOwner());
-        probe->SetGuid(guid);
-        if (const auto held = context.FindRecord(probe); held && !held->IsEmpty()) {
-            held->SetDescription(trace->GetDescription());
-        }
-        DropUploadJournal(context, trace);
-        return;
-    }
+    // The service has the photo: the trace's copies go whatever the store says next. Whether the
+    // store holds the photo's record already is decided in the same write that joins or renames
+    // the trace, so a record of it written meanwhile (this start's listing, another program's)
+    // never takes the source file's name away from it.
     trace->RemoveStreamFiles();
-    if (!database->SetRecordGuid(trace->GetGuid(), guid)) {
-        DropUploadJournal(context, trace);
-        return;
+    const std::wstring source = trace->GetAttribute(SourceAttribute);
+    switch (database->FinishTrace(trace->GetGuid(), guid, SourceAttribute, source)) {
+        case CacheDB::TraceFinish::Joined: {
+            // The record the listing made shows the title the trace has now, as a title job's
+            // does.
+            auto probe = std::make_shared<PhotoRecord>();
+            probe->SetOwner(trace->GetOwner());
+            probe->SetGuid(guid);
+            if (const auto held = context.FindRecord(probe); held && !held->IsEmpty()) {
+                held->SetDescription(trace->GetDescription());
+            }
+            return;
+        }
+        case CacheDB::TraceFinish::Failed:
+            // Kept: the next start finds the photo by its reservation again.
+            core::log::write(1, L"The finished upload of " + OriginalFileName(*trace) +
+                                    L" could not be recorded in the store; its trace stays.");
+            return;
+        case CacheDB::TraceFinish::Renamed:
+            break;
     }
     trace->SetGuid(guid);
     trace->SetUploadPending(false);

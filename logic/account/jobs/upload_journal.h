@@ -120,7 +120,9 @@ void DropUploadJournal(UserContext& context, const std::shared_ptr<Record>& jour
 // service has the photo), or, when the store holds that record already, the trace goes and the
 // account context's record of the photo shows that title. Either way the finished record
 // keeps the file the trace names as its source, so that the command-line upload run again for
-// that file finds the photo instead of sending it again.
+// that file finds the photo instead of sending it again. Which of the two is decided in one write
+// of the store, so a record of the photo another writer stores meanwhile keeps that name too; a
+// write that fails keeps the trace (the next start finds the photo by its reservation again).
 void RecordFinishedElsewhere(UserContext& context, const std::shared_ptr<Record>& trace,
                              const std::wstring& guid);
 
