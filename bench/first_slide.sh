@@ -34,18 +34,12 @@ cd "$(dirname "$0")/.."
 source bench/load_sign_in.sh
 dir=${1:-build}
 which=${2:-both}
-service_bin=$(realpath "$dir/tools/service/lumivale-service")
-client_bin=$(realpath "${LUMIVALE_CLIENT_BIN:-$dir/client/lumivale-client}")
+bench_setup "$dir" first-slide
 sizes=${LUMIVALE_BENCH_SIZES:-10000 100000 200000}
 rounds=${LUMIVALE_BENCH_ROUNDS:-5}
 idle_sizes=${LUMIVALE_BENCH_IDLE_SIZES:-10000 100000}
 idle_seconds=${LUMIVALE_BENCH_IDLE_SECONDS:-600}
 idle_rounds=${LUMIVALE_BENCH_IDLE_ROUNDS:-1}
-# A list of 200,000 photos is made whole before its first byte; on a loaded machine that is longer
-# than a call's 3 s of silence.
-export LUMIVALE_CALL_TIMEOUT_MS=60000
-results=$(mktemp -d "${TMPDIR:-/tmp}/first-slide.XXXXXX")
-trap 'rm -rf "$results"' EXIT
 
 # One client signed in to a load account of `photos`; writes the stamped log to $log, and, with
 # idle_for > 0, the idle samples ("seconds rss_kb lo_bytes") to $samples.

@@ -16,14 +16,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/load_sign_in.sh
 dir=${1:-build}
-service_bin=$(realpath "$dir/tools/service/lumivale-service")
-client_bin=$(realpath "$dir/client/lumivale-client")
+bench_setup "$dir" tray-opening
 sizes=${LUMIVALE_BENCH_SIZES:-100000 200000}
 rounds=${LUMIVALE_BENCH_ROUNDS:-5}
 delay=${LUMIVALE_BENCH_DELAY:-0.3}
-export LUMIVALE_CALL_TIMEOUT_MS=60000
-results=$(mktemp -d "${TMPDIR:-/tmp}/tray-opening.XXXXXX")
-trap 'rm -rf "$results"' EXIT
 
 # One signed-in client of a load account of `photos`; appends the answer in ms to $out.
 #   one_run PHOTOS OUT
