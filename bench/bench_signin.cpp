@@ -44,6 +44,14 @@ std::string AccountOf(int friends) {
     return "bench" + std::to_string(friends) + "@example.org";
 }
 
+// Accounts of 50 photos and this many contacts invited by e-mail (no account of their own, so no
+// photo list to read): what a sign-in does with the contacts beyond reading them.
+constexpr int ContactCounts[] = {20, 1000, 5000, 20000};
+
+std::string AccountOfContacts(int contacts) {
+    return "contacts" + std::to_string(contacts) + "@example.org";
+}
+
 fs::path Root() {
     static const fs::path root = [] {
         const fs::path folder =
@@ -91,6 +99,14 @@ lumivale::service::Service& TheService() {
             }
             for (int index = 0; index < Galleries; ++index) {
                 store.subscribe(uid, "g" + std::to_string(index));
+            }
+        }
+        for (const int contacts : ContactCounts) {
+            const std::string uid = AccountOfContacts(contacts);
+            store.add_account(uid, Password);
+            add_photos(uid);
+            for (int index = 0; index < contacts; ++index) {
+                store.add_contact(uid, "invited" + std::to_string(index) + "@example.org");
             }
         }
         made->start();
@@ -174,8 +190,7 @@ int main(int argc, char** argv) {
     int run = 0;
     try {
         bench::Project project;
-        const auto floor = [&](int friends, std::size_t connections) {
-            const std::string uid = AccountOf(friends);
+        const auto floorOf = [&](const std::string& uid, std::size_t connections) {
             const bench::SigninFloorTarget target{
                 service.service_url(), service.ca_file().string(), uid,
                 "Basic " +
@@ -184,6 +199,21 @@ int main(int argc, char** argv) {
                 const auto start = Clock::now();
                 bench::RunSigninFloor(target, connections);
                 return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            };
+        };
+        const auto floor = [&](int friends, std::size_t connections) {
+            return floorOf(AccountOf(friends), connections);
+        };
+        // A sign-in with the contacts: the first over a new store, or (second) a sign-in over the
+        // store a first one left, timed alone.
+        const auto contactsJob = [&](int contacts, bool second) {
+            return [&project, &run, contacts, second] {
+                const std::string uid = AccountOfContacts(contacts);
+                const fs::path media = Root() / ("media-" + std::to_string(run++));
+                if (second) {
+                    project.SignIn(uid, Password, 8, media, true);
+                }
+                return project.SignIn(uid, Password, 8, media);
             };
         };
         const auto job = [&](int friends, std::size_t readAhead) {
@@ -202,6 +232,20 @@ int main(int argc, char** argv) {
             {"signin/50ms/200/ahead8", 50, 200, job(200, 8), {}, {}, 0},
             {"floor/50ms/200/conn8", 50, 200, floor(200, 8), {}, {}, 0},
         };
+        for (const int contacts : ContactCounts) {
+            const std::string count = std::to_string(contacts);
+            all.push_back(
+                {"contacts/" + count + "/first", 0, 0, contactsJob(contacts, false), {}, {}, 0});
+            all.push_back(
+                {"contacts/" + count + "/second", 0, 0, contactsJob(contacts, true), {}, {}, 0});
+            all.push_back({"floor/contacts/" + count,
+                           0,
+                           0,
+                           floorOf(AccountOfContacts(contacts), 1),
+                           {},
+                           {},
+                           0});
+        }
         std::vector<Case> cases;
         for (auto& one : all) {
             if (one.name.find(filter) != std::string::npos) {
@@ -244,6 +288,21 @@ int main(int argc, char** argv) {
                            {"signin/50ms/200/ahead8", "floor/50ms/200/conn8", 1.1, 4000},
                            {"signin/0ms/800/ahead8", "signin/0ms/200/ahead8", 4.5, 0},
                            {"floor/0ms/800/conn1", "floor/0ms/200/conn1", 4.5, 0}});
+        // Beyond the reading itself, many contacts cost the sign-in no more than 20: each
+        // sign-in over the floor's reading of the same replies, the one of 20 contacts beside.
+        std::printf("\n%-24s %-26s %-26s\n", "contacts", "first/floor median", "second/floor");
+        for (const int contacts : ContactCounts) {
+            const std::string count = std::to_string(contacts);
+            const Case* first = Find(cases, "contacts/" + count + "/first");
+            const Case* second = Find(cases, "contacts/" + count + "/second");
+            const Case* base = Find(cases, "floor/contacts/" + count);
+            if (first == nullptr || second == nullptr || base == nullptr || base->wall.empty()) {
+                continue;
+            }
+            std::printf("%-24s %5.2fx                     %5.2fx\n", count.c_str(),
+                        Median(first->wall) / Median(base->wall),
+                        Median(second->wall) / Median(base->wall));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_signin: %s\n", e.what());
         return 1;
