@@ -313,6 +313,9 @@ void SignedInClient::CertificateStopsVerifying() {
 
 void SignedInClient::BadgeAtEachWidth(const QString& reason) {
     const QFont barType = navigation->Button(NavigationPanelView::MyPhotos)->font();
+    // Qt shows a hovered widget's tip only in the active window, unless the window asks for tips
+    // always: the window of another suite under the same display may be the active one.
+    frame->setAttribute(Qt::WA_AlwaysShowToolTips);
     for (const int width : {750, 800, 1280}) {
         SCOPED_TRACE(width);
         frame->resize(width, 700);
