@@ -47,12 +47,7 @@ idle_rounds=${LUMIVALE_BENCH_IDLE_ROUNDS:-1}
 one_run() {
   local photos=$1 log=$2 samples=$3 idle_for=$4
   (
-    source scripts/demo-service.sh
-    start_demo_service "$service_bin" first-slide --seed-load "photos=$photos" >/dev/null
-    export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-    export XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/run
-    mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-    chmod 700 "$XDG_RUNTIME_DIR"
+    start_load_home first-slide "$photos"
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
       client=$1 log=$2 samples=$3 idle_for=$4
       source bench/load_sign_in.sh

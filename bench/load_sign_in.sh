@@ -25,3 +25,14 @@ bench_setup() {
   results=$(mktemp -d "${TMPDIR:-/tmp}/$name.XXXXXX")
   trap 'rm -rf "$results"' EXIT
 }
+
+# In a run's subshell: a new test service seeded with a load account of $2 photos (named after $1)
+# and a new private home for the client, its settings, store and runtime folder.
+start_load_home() {
+  source scripts/demo-service.sh
+  start_demo_service "$service_bin" "$1" --seed-load "photos=$2" >/dev/null
+  export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+  export XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/run
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}

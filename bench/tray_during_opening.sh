@@ -26,12 +26,7 @@ delay=${LUMIVALE_BENCH_DELAY:-0.3}
 one_run() {
   local photos=$1 out=$2
   (
-    source scripts/demo-service.sh
-    start_demo_service "$service_bin" tray-opening --seed-load "photos=$photos" >/dev/null
-    export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-    export XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/run
-    mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-    chmod 700 "$XDG_RUNTIME_DIR"
+    start_load_home tray-opening "$photos"
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
       client=$1 log=$2 out=$3 delay=$4
       source bench/load_sign_in.sh
