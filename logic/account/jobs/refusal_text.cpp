@@ -26,10 +26,6 @@ std::wstring ListRefusalReason(const std::wstring& refusal) {
     return ListTooLargeText;
 }
 
-std::wstring ListUnreadableSentence(const std::wstring& owner, const std::wstring& refusal) {
-    return core::format(ListUnreadableText, owner, ListRefusalReason(refusal));
-}
-
 namespace {
 
 // "a", "a and b", "a, b and c", "a, b, c and 2 others".

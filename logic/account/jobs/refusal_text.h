@@ -37,8 +37,6 @@ inline constexpr wchar_t ListsTogetherTooLargeText[] =
 
 // The plain reason for a reply's refusal (its text as the reply reader refused it).
 std::wstring ListRefusalReason(const std::wstring& refusal);
-// ListUnreadableText for the owner and the refusal.
-std::wstring ListUnreadableSentence(const std::wstring& owner, const std::wstring& refusal);
 
 // A photo list left out: whose, and the plain reason (one of the reasons above).
 struct UnreadableList {
