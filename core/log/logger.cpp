@@ -73,8 +73,16 @@ void basic_logger<wchar_t>::write(const std::wstring& message, int severity) noe
 }
 
 template <>
+bool basic_logger<wchar_t>::admits(int severity) const noexcept {
+    return enabled && severity <= threshold && severity <= widest_sink_;
+}
+
+template <>
 void basic_logger<wchar_t>::add_sink(sink_record sink) {
     std::lock_guard<std::mutex> guard(lock_);
+    if (sink.level > widest_sink_) {
+        widest_sink_ = sink.level;
+    }
     sinks_.push_back(std::move(sink));
 }
 
@@ -132,6 +140,10 @@ void attach_debug_output() {
 
 void write(int severity, const std::wstring& message) noexcept {
     logger::instance()->write(message, severity);
+}
+
+bool admits(int severity) noexcept {
+    return logger::instance()->admits(severity);
 }
 
 }  // namespace core::log

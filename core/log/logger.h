@@ -44,6 +44,10 @@ public:
     static const std::shared_ptr<basic_logger>& instance();
 
     void write(const std::basic_string<Char>& message, int severity) noexcept;
+    // Whether a line of that severity would reach a sink now: the logger is enabled, the
+    // threshold admits it and an attached sink's level does. A caller that builds a costly
+    // text only for the log asks first; the answer may change as soon as settings do.
+    bool admits(int severity) const noexcept;
     void add_sink(sink_record sink);
     // Replaces the way each line is built; lines being written keep the former way.
     void set_formatters(formatter_list formatters);
@@ -62,6 +66,8 @@ private:
     std::mutex lock_;
     formatter_list formatters_;
     std::list<sink_record> sinks_;
+    // The highest level of the attached sinks (sinks are never detached); 0 while there is none.
+    std::atomic<int> widest_sink_{0};
 };
 
 using logger = basic_logger<wchar_t>;
@@ -74,5 +80,8 @@ void attach_debug_output();
 
 // Shorthand for logger::instance()->write.
 void write(int severity, const std::wstring& message) noexcept;
+
+// Shorthand for logger::instance()->admits.
+bool admits(int severity) noexcept;
 
 }  // namespace core::log

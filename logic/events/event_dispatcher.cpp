@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "core/log/logger.h"
+#include "logic/events/event_dump.h"
 
 namespace Logic {
 
@@ -92,7 +93,10 @@ void EventDispatcher::Dispatch(const Event::EventBase& event) {
     if (IsClosed()) {
         return;
     }
-    Guarded(event, "the dump", [&] { event.Dump(); });
+    // A dump names every element of a list event: it is built only when a sink would write it.
+    if (core::log::admits(Event::DumpSeverity)) {
+        Guarded(event, "the dump", [&] { event.Dump(); });
+    }
     // Observers subscribed during the dispatch wait for the next event; one unsubscribed during
     // it (for example because it is being destroyed) is not called any more.
     const std::vector<IEventObserver*> observers = observers_;

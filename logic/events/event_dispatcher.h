@@ -1,11 +1,11 @@
 #pragma once
 // The program's event bus. It keeps the subscribed observers (not owned) in subscription order
 // and, under one recursive mutex held for the whole dispatch, dumps each fired event to the log
-// and calls every observer's handler on the firing thread, over a copy of the list: a handler may
-// fire, subscribe, unsubscribe or close on the same thread (an observer unsubscribed meanwhile is
-// not called any more); other threads wait for the dispatch to end. An exception from a handler or
-// a dump is logged at severity 1 and the dispatch goes on. Once closed, subscriptions are refused
-// and every fire is ignored.
+// (built only while the log would write a dump line) and calls every observer's handler on the
+// firing thread, over a copy of the list: a handler may fire, subscribe, unsubscribe or close on
+// the same thread (an observer unsubscribed meanwhile is not called any more); other threads wait
+// for the dispatch to end. An exception from a handler or a dump is logged at severity 1 and the
+// dispatch goes on. Once closed, subscriptions are refused and every fire is ignored.
 #include <atomic>
 #include <concepts>
 #include <mutex>

@@ -30,8 +30,11 @@ inline std::wstring WhenGiven(const wchar_t* before, const std::wstring& text,
     return text.empty() ? std::wstring() : before + text + after;
 }
 
+// The severity of every dump line; a dispatch builds the dump only while the log admits it.
+inline constexpr int DumpSeverity = 4;
+
 inline void WriteDump(const std::wstring& entry) {
-    core::log::write(4, entry);
+    core::log::write(DumpSeverity, entry);
 }
 
 std::wstring FriendLine(const Logic::Friend& item);

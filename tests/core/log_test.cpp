@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "core/log/logger.h"
 
@@ -74,6 +75,40 @@ TEST_F(LoggerFixture, SettingsChangeWhileAnotherThreadWrites) {
     std::wistringstream lines(out->str());
     for (std::wstring line; std::getline(lines, line, L'\n');) {
         EXPECT_TRUE(line == L"client [info] - job\r" || line == L"cli [info] - job\r") << line;
+    }
+}
+
+// Whether a line would be written, asked before a costly text is built: the logger enabled, the
+// threshold and the widest attached sink must all admit the severity.
+TEST(Logger, AdmitsWhatSomeSinkWouldWrite) {
+    struct Case {
+        const char* what;
+        bool enabled;
+        int threshold;
+        std::vector<int> sinks;
+        int severity;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"no sink", true, 5, {}, 1, false},
+        {"a sink of every severity", true, 5, {5}, 4, true},
+        {"a sink of warnings, a debug line", true, 5, {2}, 4, false},
+        {"a sink of warnings, a warning line", true, 5, {2}, 2, true},
+        {"the wider of two sinks", true, 5, {4, 2}, 4, true},
+        {"a sink of debug lines, a debug line", true, 5, {4}, 4, true},
+        {"a threshold below the line", true, 3, {5}, 4, false},
+        {"a threshold at the line", true, 4, {5}, 4, true},
+        {"disabled", false, 5, {5}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::log::logger logger;
+        logger.enabled = c.enabled;
+        logger.threshold = c.threshold;
+        for (const int level : c.sinks) {
+            logger.add_sink(core::log::sink_record(new std::wostringstream, level));
+        }
+        EXPECT_EQ(logger.admits(c.severity), c.admitted);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/log/logger.h"
 #include "logic/events/event_dispatcher.h"
 #include "logic/events/events.h"
 #include "tests/support/log_capture.h"
@@ -82,6 +83,21 @@ TEST_F(Dispatcher, ObserversAreCalledInSubscriptionOrderAfterTheDump) {
     a.on_exit = [&] { journal.push_back(LogCapture::Instance().Messages().at(0)); };
     dispatcher.Fire(ApplicationExit());
     EXPECT_EQ(journal, (Lines{L"B:Exit", L"C:Exit", L"A:Exit", L"DUMP EVENT: ApplicationExit(2)"}));
+}
+
+// While the log would not write a dump line, the event goes to every observer without its dump;
+// once it would, the dump is back.
+TEST_F(Dispatcher, AnEventTheLogWouldNotDumpStillReachesEveryObserver) {
+    dispatcher.Subscribe(&a);
+    dispatcher.Subscribe(&b);
+    auto& logger = *core::log::logger::instance();
+    logger.threshold = 3;
+    dispatcher.Fire(ApplicationExit());
+    logger.threshold = 5;
+    EXPECT_EQ(journal, (Lines{L"A:Exit", L"B:Exit"}));
+    EXPECT_TRUE(LogCapture::Instance().Messages().empty());
+    dispatcher.Fire(ApplicationClose());
+    EXPECT_EQ(LogCapture::Instance().Messages(), Lines{L"DUMP EVENT: ApplicationClose(3)"});
 }
 
 TEST_F(Dispatcher, ASubscriptionDuringADispatchAppliesFromTheNextEventAnUnsubscriptionAtOnce) {
