@@ -19,6 +19,8 @@ inline constexpr const char* AttributeNameId =
 
 // Row lookups.
 inline constexpr const char* GetUserId = "SELECT user_id FROM users WHERE user_uid=(?) LIMIT 1;";
+inline constexpr const char* GetUserRow =
+    "SELECT user_id, user_status_id, user_enabled FROM users WHERE user_uid=(?) LIMIT 1;";
 inline constexpr const char* GetRecordId =
     "SELECT record_id FROM user_records WHERE record_guid=(?) LIMIT 1;";
 inline constexpr const char* GetRecordAttributeId =

@@ -9,12 +9,25 @@ bool CacheDB::SaveUsers(const std::vector<Friend>& friends) {
     return Run(Access::Write, [&] {
         for (const Friend& value : friends) {
             const std::string name = core::wide_to_utf8(value.Name);
-            const int id = QueryId(CacheSql::GetUserId, name);
             const int statusId = GetUserStatusId(value.Status);
             const int shown = value.IsShown ? 1 : 0;
+            int id = -1;
+            bool same = false;
+            {
+                Use use(Statement(CacheSql::GetUserRow));
+                use.Stmt.bind_text(1, name);
+                core::db::query rows(use.Stmt);
+                if (rows.has_row()) {
+                    id = use.Stmt.column_int(0);
+                    same = !use.Stmt.column_is_null(1) && !use.Stmt.column_is_null(2) &&
+                           use.Stmt.column_int(1) == statusId && use.Stmt.column_int(2) == shown;
+                }
+            }
+            // A row that already says this is left as it is: a refresh of an unchanged list
+            // writes nothing.
             if (id == -1) {
                 Execute(CacheSql::InsertUser, name, statusId, shown);
-            } else {
+            } else if (!same) {
                 Execute(CacheSql::UpdateUser, statusId, shown, id);
             }
         }
