@@ -1,10 +1,10 @@
 #include "interop/ops/media_listing.h"
 
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 #include "core/exceptions.h"
+#include "core/keyed_hash.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/cached_reply.h"
@@ -21,25 +21,30 @@ std::wstring UserListingFileName(const std::wstring& uid) {
 
 std::size_t RemoveUserListingsBut(const std::wstring& cache_folder,
                                   const std::vector<std::wstring>& uids) {
-    std::set<std::wstring> kept;
-    for (const std::wstring& uid : uids) {
-        kept.insert(UserListingFileName(uid));
-    }
+    // The kept listings first: the folder holds one for each owner whose list was read, often
+    // far fewer than the contacts, so only they are looked for among the owners' names.
     const std::wstring prefix = L"photos-";
     const std::wstring suffix = L".xml";
-    std::size_t removed = 0;
+    core::TextMap<std::filesystem::path> listings;
     std::error_code error;
     for (std::filesystem::directory_iterator it(core::to_path(cache_folder), error), end;
          !error && it != end; it.increment(error)) {
-        const std::wstring name = core::from_path(it->path().filename());
+        std::wstring name = core::from_path(it->path().filename());
         if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
-            kept.count(name) != 0 || !it->is_regular_file(error)) {
+            !it->is_regular_file(error)) {
             error.clear();
             continue;
         }
+        listings.emplace(std::move(name), it->path());
+    }
+    for (auto uid = uids.begin(); uid != uids.end() && !listings.empty(); ++uid) {
+        listings.erase(UserListingFileName(*uid));
+    }
+    std::size_t removed = 0;
+    for (const auto& [name, path] : listings) {
         std::error_code failed;
-        if (std::filesystem::remove(it->path(), failed)) {
+        if (std::filesystem::remove(path, failed)) {
             ++removed;
         } else if (failed) {
             core::log::write(2, L"The kept photo list '" + name + L"' cannot be removed: " +

@@ -15,6 +15,9 @@ public:
     Friend(std::wstring name, int status) : Name(std::move(name)), Status(status) {}
     Friend(const Friend&) = default;
     Friend& operator=(const Friend&) = default;
+    // Moved, not copied, where a list of thousands is built or grows.
+    Friend(Friend&&) noexcept = default;
+    Friend& operator=(Friend&&) noexcept = default;
     virtual ~Friend();
 
     std::wstring GetName() const { return Name; }

@@ -56,6 +56,11 @@ void FriendCache::Clear() {
     Index.clear();
 }
 
+void FriendCache::Reserve(std::size_t more) {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    Index.reserve(Index.size() + more);
+}
+
 std::size_t FriendCache::GetCount() const {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     return Entries.size();
@@ -88,6 +93,17 @@ bool FriendCache::IsShown(const std::wstring& login) const {
 void FriendCache::CopyTo(std::vector<Friend>& out) const {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     out.insert(out.end(), Entries.begin(), Entries.end());
+}
+
+std::vector<Friend> FriendCache::CopyUnreadable() const {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    std::vector<Friend> out;
+    for (const Friend& entry : Entries) {
+        if (!entry.Unreadable.empty()) {
+            out.push_back(entry);
+        }
+    }
+    return out;
 }
 
 }  // namespace Logic

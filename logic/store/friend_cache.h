@@ -28,6 +28,8 @@ public:
     // The entry with that name takes all four members of the argument.
     virtual bool Update(const Friend& value);
     virtual void Clear();
+    // Makes room for that many more entries at once, before a whole list is added one by one.
+    void Reserve(std::size_t more);
     virtual std::size_t GetCount() const;
     virtual void Dump() const;
 
@@ -37,6 +39,8 @@ public:
     bool AddPhotoCount(const std::wstring& login, int delta);
     bool IsShown(const std::wstring& login) const;
     void CopyTo(std::vector<Friend>& out) const;
+    // Copies of the entries whose photo list could not be read (Unreadable not empty).
+    std::vector<Friend> CopyUnreadable() const;
 
 private:
     std::list<Friend>::iterator Locate(const std::wstring& name);

@@ -143,6 +143,9 @@ public:
     // the store (in short transactions); their photo files are then nobody's, for the storage
     // folder's clean-up. Gallery photos stay. Answers how many records went.
     std::size_t RemoveFormerContacts(const std::vector<std::wstring>& contacts);
+    // The same for users already known to be former contacts (names of the account itself are
+    // skipped), for a caller that compared the stored users with the contacts itself.
+    std::size_t RemoveContacts(const std::vector<std::wstring>& former);
     std::shared_ptr<Record> FindRecord(const std::shared_ptr<Record>& record) const;
     StreamList GetRecordStreams(const RecordStreamFilter& filter) const;
     void SetRecordGuid(const std::wstring& guid, const std::shared_ptr<Record>& record);

@@ -35,11 +35,14 @@ bool UserContext::SaveFriends(const std::vector<Friend>& friends) {
     if (!Friends) {
         return false;
     }
+    Friends->Reserve(friends.size());
     for (const Friend& value : friends) {
-        Friends->Add(value);
-        // A refreshed friend's photos are still cached: count them again.
+        // A refreshed friend's photos are still cached: count them again (a new entry already
+        // holds the count it was given).
         const int cached = CountCachedRecords(value.Name, false);
-        Friends->AddPhotoCount(value.Name, cached - Friends->Find(value.Name).PhotoCount);
+        if (!Friends->Add(value) || cached != value.PhotoCount) {
+            Friends->AddPhotoCount(value.Name, cached - Friends->Find(value.Name).PhotoCount);
+        }
     }
     return true;
 }
@@ -343,34 +346,47 @@ std::size_t UserContext::RemoveFormerContacts(const std::vector<std::wstring>& c
     if (!Records || !CacheDatabase) {
         return 0;
     }
-    core::TextSet<> kept(contacts.begin(), contacts.end());
-    kept.insert(GetUid());
+    const core::TextSet<> kept(contacts.begin(), contacts.end());
+    std::vector<std::wstring> former;
+    for (Friend& stored : CacheDatabase->LoadUsers()) {
+        if (kept.count(stored.Name) == 0) {
+            former.push_back(std::move(stored.Name));
+        }
+    }
+    return RemoveContacts(former);
+}
+
+std::size_t UserContext::RemoveContacts(const std::vector<std::wstring>& former) {
+    if (!Records || !CacheDatabase) {
+        return 0;
+    }
+    const std::wstring self = GetUid();
     std::size_t removed = 0;
-    for (const Friend& stored : CacheDatabase->LoadUsers()) {
-        if (kept.count(stored.Name) != 0) {
+    for (const std::wstring& name : former) {
+        if (name == self) {
             continue;
         }
         // Its records held here, and those only the store holds (a sign-in that kept them
         // offline may not have read them all back).
         RecordList records;
         core::TextSet<> guids;
-        for (const auto& record : Records->CopyRecordsOf(stored.Name)) {
+        for (const auto& record : Records->CopyRecordsOf(name)) {
             if (record && record->GetGlid().empty() && !record->IsUploadPending()) {
                 guids.insert(record->GetGuid());
                 records.push_back(record);
             }
         }
-        for (auto& guid : CacheDatabase->LoadRecordGuidsOf(stored.Name)) {
+        for (auto& guid : CacheDatabase->LoadRecordGuidsOf(name)) {
             if (guids.count(guid) == 0) {
                 auto record = std::make_shared<PhotoRecord>();
-                record->SetOwner(stored.Name);
+                record->SetOwner(name);
                 record->SetGuid(guid);
                 records.push_back(std::move(record));
             }
         }
         removed += records.size();
         RemoveRecords(records);
-        CacheDatabase->RemoveUserWithoutRecords(stored.Name);
+        CacheDatabase->RemoveUserWithoutRecords(name);
     }
     return removed;
 }

@@ -76,30 +76,48 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         throw core::invalid_operation_exception("The service sent no contact list.");
     }
     const auto contacts = reply->GetContacts();
-    core::TextMap<bool> shown;  // the stored friends' choice, by name
-    for (const Friend& old : context->LoadFriends()) {
-        shown.emplace(old.Name, old.IsShown);
+    // The stored friends, read once: their shown/hidden choice, and whether the list names them.
+    struct Stored {
+        bool IsShown;
+        bool Listed;
+    };
+    core::TextMap<Stored> stored;
+    for (Friend& old : context->LoadFriends()) {
+        stored.emplace(std::move(old.Name), Stored{old.IsShown, false});
+    }
+    // Why a friend's photo list could not be read stays said until the list reads again.
+    core::TextMap<std::wstring> unreadable;
+    for (Friend& old : context->GetFriends()->CopyUnreadable()) {
+        unreadable.emplace(std::move(old.Name), std::move(old.Unreadable));
     }
     std::vector<Friend> friends;
     friends.reserve(contacts.size());
+    std::vector<std::wstring> owners{context->GetUid()};
+    owners.reserve(contacts.size() + 1);
     for (const auto& contact : contacts) {
         Friend value = FriendFromContact(*contact);
-        const auto known = shown.find(value.Name);
-        value.IsShown = known == shown.end() || known->second;
-        // Why a friend's photo list could not be read stays said until the list reads again.
-        value.Unreadable = context->GetFriends()->Find(value.Name).Unreadable;
+        if (const auto known = stored.find(value.Name); known != stored.end()) {
+            value.IsShown = known->second.IsShown;
+            known->second.Listed = true;
+        }
+        if (const auto why = unreadable.find(value.Name); why != unreadable.end()) {
+            value.Unreadable = why->second;
+        }
+        owners.push_back(value.Name);
         friends.push_back(std::move(value));
     }
     context->GetFriends()->Clear();
     context->SaveFriends(friends);
     // The whole list was read: a kept photo list, and the photo records, of anyone no longer on
     // it are nobody's now.
-    std::vector<std::wstring> owners{context->GetUid()};
-    for (const Friend& value : friends) {
-        owners.push_back(value.Name);
+    std::vector<std::wstring> former;
+    for (const auto& [name, state] : stored) {
+        if (!state.Listed) {
+            former.push_back(name);
+        }
     }
     Interop::RemoveUserListingsBut(folder, owners);
-    context->RemoveFormerContacts(owners);
+    context->RemoveContacts(former);
     provider.Fire(Event::FriendRefreshSucceeded(friends));
     return true;
 }
