@@ -50,6 +50,8 @@ public:
     CacheDB(const CacheDB&) = delete;
     CacheDB& operator=(const CacheDB&) = delete;
 
+    // Inserts the new friends and updates the rows whose status or shown choice differ; a row
+    // that already says the same is not written.
     bool SaveUsers(const std::vector<Friend>& friends);
     bool SaveUser(const Friend& value);
     bool LoadUsers(std::vector<Friend>& out);
