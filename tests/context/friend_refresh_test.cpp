@@ -20,13 +20,6 @@ using lumivale_test::QueryRows;
 using lumivale_test::Seed;
 using lumivale_test::W;
 
-// The job threads stop before the program's static objects go.
-class JobThreads : public ::testing::Environment {
-public:
-    void TearDown() override { Logic::ShutdownJobThreads(); }
-};
-const auto* const kJobThreads = ::testing::AddGlobalTestEnvironment(new JobThreads);
-
 // Every insert or update of a friend row, whichever connection makes it, leaves a line in a
 // table of the test's own.
 void CountFriendRowWrites(const std::wstring& path) {
