@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QTest>
@@ -324,11 +325,28 @@ void SignedInClient::BadgeAtEachWidth(const QString& reason) {
         ASSERT_TRUE(badge.isVisible());
         EXPECT_EQ(QFontInfo(badge.font()).pixelSize(), QFontInfo(barType).pixelSize());
         EXPECT_TRUE(navigation->ReasonBadge().contains(badge.geometry()));
-        QToolTip::hideText();
-        QTest::mouseMove(frame.get(), QPoint(width / 2, 200));
-        QTest::mouseMove(&badge, badge.rect().center());
-        EXPECT_TRUE(RunUntil([&] { return QToolTip::isVisible() && QToolTip::text() == reason; }))
-            << QToolTip::text().toStdString();
+        // The pointer comes to rest on the badge with the bar in place. While the slideshow
+        // plays, the bars slide away two to five seconds after the last input and take the tip
+        // with them; on a loaded machine the tip's wake-up can come after that. The pointer then
+        // comes back and rests again, as a user's would, until the tip is read.
+        QElapsedTimer sinceRest;
+        const auto restOnBadge = [&] {
+            QToolTip::hideText();
+            QTest::mouseMove(frame.get(), QPoint(width / 2, 200));
+            RunUntil([&] { return navigation->y() == frame->height() - navigation->height(); });
+            QTest::mouseMove(&badge, badge.rect().center());
+            sinceRest.start();
+        };
+        restOnBadge();
+        EXPECT_TRUE(RunUntil([&] {
+            if (QToolTip::isVisible() && QToolTip::text() == reason) {
+                return true;
+            }
+            if (!QToolTip::isVisible() && sinceRest.elapsed() > 6000) {
+                restOnBadge();
+            }
+            return false;
+        })) << QToolTip::text().toStdString();
     }
     QToolTip::hideText();
     QTest::mouseMove(frame.get(), QPoint(100, 200));
