@@ -19,17 +19,6 @@ public:
     com_context& operator=(const com_context&) = delete;
 };
 
-// Scope guard held around image work; nothing to set up here, so it does nothing.
-class gdiplus_guard {
-public:
-    gdiplus_guard() = default;
-    gdiplus_guard(const gdiplus_guard&) = delete;
-    gdiplus_guard& operator=(const gdiplus_guard&) = delete;
-
-private:
-    std::uintptr_t token_ = 0;
-};
-
 // The program's executable, identified by its path.
 struct module_handle {
     std::string path;  // UTF-8; empty until filled
