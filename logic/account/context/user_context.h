@@ -138,13 +138,10 @@ public:
     // no longer names (deleted, or no longer shared) are removed. Gallery photos and photos
     // waiting for their upload are not on such a list and stay. Answers the records removed.
     RecordList RemoveUnlisted(const std::wstring& owner, const RecordList& listed);
-    // After a whole read of the contacts: the users the store keeps who are neither the account
-    // nor among the contacts leave it, with their photo records, from the cache, the playlist and
-    // the store (in short transactions); their photo files are then nobody's, for the storage
+    // After a whole read of the contacts, for the stored users it names no more (the account's
+    // own name is skipped): they leave, with their photo records, the cache, the playlist and the
+    // store (in short transactions); their photo files are then nobody's, for the storage
     // folder's clean-up. Gallery photos stay. Answers how many records went.
-    std::size_t RemoveFormerContacts(const std::vector<std::wstring>& contacts);
-    // The same for users already known to be former contacts (names of the account itself are
-    // skipped), for a caller that compared the stored users with the contacts itself.
     std::size_t RemoveContacts(const std::vector<std::wstring>& former);
     std::shared_ptr<Record> FindRecord(const std::shared_ptr<Record>& record) const;
     StreamList GetRecordStreams(const RecordStreamFilter& filter) const;

@@ -342,20 +342,6 @@ UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
     return RemoveRecords(unlisted);
 }
 
-std::size_t UserContext::RemoveFormerContacts(const std::vector<std::wstring>& contacts) {
-    if (!Records || !CacheDatabase) {
-        return 0;
-    }
-    const core::TextSet<> kept(contacts.begin(), contacts.end());
-    std::vector<std::wstring> former;
-    for (Friend& stored : CacheDatabase->LoadUsers()) {
-        if (kept.count(stored.Name) == 0) {
-            former.push_back(std::move(stored.Name));
-        }
-    }
-    return RemoveContacts(former);
-}
-
 std::size_t UserContext::RemoveContacts(const std::vector<std::wstring>& former) {
     if (!Records || !CacheDatabase) {
         return 0;
