@@ -174,8 +174,7 @@ protected:
         provider->ResetUserContext();
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, account.uid, account.password);
-        EXPECT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+        EXPECT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
         return lumivale::test::OfferedUploads(*context);
     }
 

@@ -77,8 +77,7 @@ protected:
     void NextStartKeepsNothingWaiting(std::shared_ptr<Logic::UserContext>& next) {
         provider->ResetUserContext();
         next = lumivale::test::SignIn(provider, alice.uid, alice.password);
-        ASSERT_TRUE(Logic::AccountLoginIOReq(next, provider).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*next));
+        ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(next, provider));
         EXPECT_TRUE(lumivale::test::OfferedUploads(*next).empty());
         EXPECT_TRUE(next->GetCacheDatabase()->LoadUploadJobs().empty());
         EXPECT_EQ(KeptFiles(*next), 0U);
@@ -99,8 +98,7 @@ TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAg
         SCOPED_TRACE(c.name);
         Logic::Controller controller(provider);
         const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
-        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+        ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
         provider->ClearRecords();
         const std::string store =
             core::wide_to_utf8(context->GetCacheDatabase()->GetDatabasePath());
@@ -160,8 +158,7 @@ TEST_F(UploadCancelHeldTest, PhotosCancelledWhileTheStoreIsHeldAreNeverOfferedAg
 TEST_F(UploadCancelHeldTest, APhotoCommittedBeforeTheCancelIsNotOfferedAtTheNextStart) {
     Logic::Controller controller(provider);
     const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
     provider->ClearRecords();
     const std::string store = core::wide_to_utf8(context->GetCacheDatabase()->GetDatabasePath());
 

@@ -159,8 +159,7 @@ TEST_F(UploadCrashTest, AStartAfterACrashOnceCommittedOnlySendsTheTitle) {
         service.clear_requests();
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
         if (listed) {
-            ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-            EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+            ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
         } else {
             context->RestoreUploadJobs();  // the step of the sign-in that offers waiting uploads
             EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));

@@ -78,8 +78,7 @@ TEST_F(UploadFullDiskTest, APhotoTheStoreCouldNotRecordIsShownOnceAndRecordedLat
             std::string(restart ? "restart" : "again") + "-full@example.org", "secret");
         provider->ClearRecords();
         auto context = lumivale::test::SignIn(provider, account.uid, account.password);
-        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+        ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
         const auto made =
             Logic::PrepareUploadMedia(Photo("full-" + guid8 + ".jpg", restart ? 2 : 1),
                                       core::utf8_to_wide(account.uid), L"Full title");
@@ -129,8 +128,7 @@ TEST_F(UploadFullDiskTest, APhotoTheStoreCouldNotRecordIsShownOnceAndRecordedLat
             database = context->GetCacheDatabase();
         }
         service.clear_requests();
-        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+        ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
         EXPECT_TRUE(lumivale::test::OfferedUploads(*context).empty());
         EXPECT_EQ(Tiles(*context), 1U);
         EXPECT_EQ(Counted(*context), counted + 1);

@@ -55,8 +55,7 @@ protected:
         lumivale::test::WaitForQueuedJobs();
         provider->ResetUserContext();
         context = lumivale::test::SignIn(provider, account.uid, password);
-        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+        ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
         Logic::Controller controller(provider);
         for (const auto& record : lumivale::test::OfferedUploads(*context)) {
             controller.RecordPutPending(record);
@@ -153,8 +152,7 @@ TEST_F(UploadIdentityTest, APhotoIsNeverTakenForAnotherOfItsNameAndTitle) {
 
             // The first picture is uploaded as usual.
             context = lumivale::test::SignIn(provider, account.uid, account.password);
-            ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-            EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+            ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
             {
                 Logic::Controller controller(provider);
                 controller.RecordPutBatch({core::from_path(a)}, wideTitle);
@@ -209,8 +207,7 @@ TEST_F(UploadIdentityTest, APhotoIsNeverTakenForAnotherOfItsNameAndTitle) {
             }
             if (item.interruption == Interruption::RepairThenClient) {
                 context = lumivale::test::SignIn(provider, account.uid, account.password);
-                ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-                EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+                ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
                 provider->ClearRecords();
                 const std::wstring file = core::from_path(b);
                 const auto batch = std::make_shared<Logic::UploadBatch>(

@@ -201,8 +201,7 @@ TEST_F(KeptBatchTest, APhotoFinishedSinceIsNotFoldedAgain) {
     // Still held by the program that wrote it while the other one starts and uploads them.
     const int held = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(other, otherProvider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*other));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(other, otherProvider));
     for (const auto& record : lumivale::test::OfferedUploads(*other)) {
         Logic::RecordPutIOReq(otherProvider, record).Execute();
     }
@@ -238,8 +237,7 @@ TEST_F(KeptBatchTest, APhotoWhoseFileIsGoneIsNamedAtTheNextSignIn) {
     batch.reset();  // killed
     fs::remove(core::to_path(files[1]));
 
-    ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*client));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(client, clientProvider));
     const auto failed = clientProvider->Events<Logic::Event::RecordPutFailed>();
     ASSERT_EQ(failed.size(), 1U);
     EXPECT_EQ(failed[0].GetFile(), L"k-2.jpg");
@@ -259,16 +257,14 @@ TEST_F(KeptBatchTest, AProgramThatCannotTellLeavesAGonePhotoForOneThatCan) {
     fs::remove(core::to_path(files[1]));
 
     Logic::UserContext::SetProgramTellsDroppedUploads(false);
-    const bool signedIn = Logic::AccountLoginIOReq(other, otherProvider).Execute();
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*other));
+    const bool signedIn = lumivale::test::StartAsTheProgramStarts(other, otherProvider);
     Logic::UserContext::SetProgramTellsDroppedUploads(true);
     ASSERT_TRUE(signedIn);
     EXPECT_TRUE(otherProvider->Events<Logic::Event::RecordPutFailed>().empty());
     EXPECT_EQ(KeptFiles().size(), 1U);
     EXPECT_TRUE(WaitingSources().empty());
 
-    ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*client));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(client, clientProvider));
     const auto failed = clientProvider->Events<Logic::Event::RecordPutFailed>();
     ASSERT_EQ(failed.size(), 1U);
     EXPECT_EQ(failed[0].GetMessage(), Logic::KeptSourceGoneText(files[1]));

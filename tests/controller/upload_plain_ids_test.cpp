@@ -48,8 +48,7 @@ TEST_F(PlainIdsTest, PhotosAreListedFetchedAndUploadedWithTheirTitle) {
     ASSERT_EQ(listed.find('/'), std::string::npos) << listed;
 
     const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
     Logic::RecordStreamAutoFilter own(core::utf8_to_wide(alice.uid),
                                       Logic::RecordStreamType::Original, 0, provider);
     const auto streams = own.GetRecords();

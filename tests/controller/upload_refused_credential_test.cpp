@@ -55,8 +55,7 @@ protected:
 TEST_F(UploadRefusedCredentialTest, PhotosRefusedForTheCredentialWaitForTheNextSignIn) {
     Logic::Controller controller(provider);
     auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
 
     ChangePasswordAtService("renewed");
     controller.RecordPutBatch({Photo("r-1.jpg", 1), Photo("r-2.jpg", 2)}, L"Batch");
@@ -76,8 +75,7 @@ TEST_F(UploadRefusedCredentialTest, PhotosRefusedForTheCredentialWaitForTheNextS
     // Signed in again with the new password: the three photos are offered, and sent once each.
     provider->ResetUserContext();
     context = lumivale::test::SignIn(provider, alice.uid, "renewed");
-    ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
     const auto offered = lumivale::test::OfferedUploads(*context);
     EXPECT_EQ(offered.size(), 3U);
     for (const auto& record : offered) {

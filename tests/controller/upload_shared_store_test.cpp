@@ -120,8 +120,7 @@ TEST_F(SharedStoreTest, TheSaversSignInKeepsTheClientsUploadCopies) {
 
     // The copies are written but the store, held by the saver's sign-in, has no record of them yet.
     ASSERT_TRUE(client->GetCacheDatabase()->RemoveRecord(trace));
-    ASSERT_TRUE(Logic::AccountLoginIOReq(saver, saverProvider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*saver));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(saver, saverProvider));
     EXPECT_TRUE(AllThere(copies));
 
     // The record is written: the saver never read it, but its next clean-up finds it in the store.
@@ -246,8 +245,7 @@ TEST_F(SharedStoreTest, AKillAfterTheRecordTookItsGuidKeepsTheWaitingPhotoAndTit
     clientProvider->ResetUserContext();
     client.reset();
     client = lumivale::test::SignIn(clientProvider, alice.uid, alice.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*client));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(client, clientProvider));
     const auto waiting = client->GetCacheDatabase()->LoadUploadJobs();
     ASSERT_EQ(waiting.size(), 1U);
     EXPECT_EQ(waiting[0]->GetDescription(), L"g9");
@@ -274,8 +272,7 @@ TEST_F(SharedStoreTest, AStoreHeldAtSignInDropsNothingAndSaysWhoHoldsIt) {
     lumivale_test::LogCapture log;
     client = lumivale::test::SignIn(clientProvider, alice.uid, alice.password);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*client));
+    EXPECT_TRUE(lumivale::test::StartAsTheProgramStarts(client, clientProvider));
     // One wait for the hold, not one for each of the sign-in's many operations.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * Logic::CacheDB::DefaultWait);
     const std::wstring told = client->GetStoreBusyNote();
@@ -295,8 +292,7 @@ TEST_F(SharedStoreTest, AStoreHeldAtSignInDropsNothingAndSaysWhoHoldsIt) {
     client.reset();
     clientProvider->ClearRecords();
     client = lumivale::test::SignIn(clientProvider, alice.uid, alice.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(client, clientProvider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*client));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(client, clientProvider));
     EXPECT_TRUE(client->GetStoreBusyNote().empty());
     EXPECT_TRUE(clientProvider->Events<Logic::Event::RecordPutFailed>().empty());
     const auto held = client->FindRecord(trace);

@@ -54,8 +54,7 @@ protected:
 TEST_F(UploadSignOutTest, UploadsQueuedAtSignOutNeverReachTheNextAccount) {
     Logic::Controller controller(provider);
     auto a = lumivale::test::SignIn(provider, first.uid, first.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(a, provider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*a));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(a, provider));
 
     // A waiting photo of an earlier run, offered through "Upload Photos Now".
     const auto made = Logic::PrepareUploadMedia(Photo("q-wait.jpg", 1),
@@ -101,8 +100,7 @@ TEST_F(UploadSignOutTest, UploadsQueuedAtSignOutNeverReachTheNextAccount) {
     lumivale::test::WaitForQueuedJobs();
     provider->ResetUserContext();
     a = lumivale::test::SignIn(provider, first.uid, first.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(a, provider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*a));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(a, provider));
     for (const auto& record : a->GetCacheDatabase()->LoadUploadJobs()) {
         const auto held = a->FindRecord(record);
         if (!held->IsEmpty() && held->IsUploadPending()) {
@@ -122,8 +120,7 @@ TEST_F(UploadSignOutTest, UploadsQueuedAtSignOutNeverReachTheNextAccount) {
 TEST_F(UploadSignOutTest, ABatchHandedOverBeforeASignOutWaitsInItsOwnAccount) {
     Logic::Controller controller(provider);
     const auto a = lumivale::test::SignIn(provider, first.uid, first.password);
-    ASSERT_TRUE(Logic::AccountLoginIOReq(a, provider).Execute());
-    EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*a));
+    ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(a, provider));
     std::shared_ptr<Logic::UserContext> c;
     {
         lumivale::test::HeldWorker running;

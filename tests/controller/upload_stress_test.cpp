@@ -137,8 +137,7 @@ protected:
         provider->ResetUserContext();
         const auto context =
             lumivale::test::SignIn(provider, owner.account.uid, owner.account.password);
-        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+        ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
         for (const auto& record : context->GetCacheDatabase()->LoadUploadJobs()) {
             const auto held = context->FindRecord(record);
             if (!held->IsEmpty() && held->IsUploadPending()) {
@@ -156,8 +155,7 @@ protected:
         auto saver = RecordingProvider::Create();
         const auto context =
             lumivale::test::SignIn(saver, owner.account.uid, owner.account.password);
-        EXPECT_TRUE(Logic::AccountLoginIOReq(context, saver).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+        EXPECT_TRUE(lumivale::test::StartAsTheProgramStarts(context, saver));
         saver->ResetUserContext();
     }
 

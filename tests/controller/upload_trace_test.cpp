@@ -91,8 +91,7 @@ protected:
         context.reset();
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
-        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+        ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
     }
 
     // The waiting uploads the account context offers now.
@@ -160,8 +159,7 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
 
         provider->ClearRecords();
         context = lumivale::test::SignIn(provider, alice.uid, alice.password);
-        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+        ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
 
         const Records offered = Offered();
         ASSERT_EQ(offered.size(), item.kept);
@@ -185,8 +183,7 @@ TEST_F(UploadTraceTest, ADamagedStoreKeepsTheWaitingUploadsItCanReadAndNamesTheO
                   told.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{told});
         // Nor has a second sign-in of the same program, nor a second start.
         provider->ClearRecords();
-        ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
-        EXPECT_TRUE(lumivale::test::WaitForUploadLookUps(*context));
+        ASSERT_TRUE(lumivale::test::StartAsTheProgramStarts(context, provider));
         EXPECT_TRUE(FailureTexts().empty());
         Restart();
         EXPECT_TRUE(FailureTexts().empty());
