@@ -53,6 +53,7 @@ public:
     // Inserts the new friends and updates the rows whose status or shown choice differ; a row
     // that already says the same is not written.
     bool SaveUsers(const std::vector<Friend>& friends);
+    bool SaveUsers(const std::vector<const Friend*>& friends);
     bool SaveUser(const Friend& value);
     bool LoadUsers(std::vector<Friend>& out);
     std::vector<Friend> LoadUsers();

@@ -48,8 +48,6 @@ inline constexpr const char* GetGalleryId =
     "SELECT gallery_id FROM galleries WHERE gallery_glid=(?) LIMIT 1;";
 
 // Writes. A friend's shown flag is stored with the row that first records it.
-inline constexpr const char* InsertUser =
-    "INSERT INTO users (user_uid, user_status_id, user_enabled) VALUES (?, ?, ?);";
 inline constexpr const char* UpdateUser =
     "UPDATE users SET user_last_refresh=CURRENT_TIMESTAMP, user_status_id=(?), user_enabled=(?) "
     "WHERE user_id=(?);";

@@ -1,16 +1,76 @@
 // Friends and galleries of the cache database.
+#include <string>
+#include <vector>
+
 #include "logic/store/cache_database.h"
 #include "logic/store/cache_database_impl.h"
 #include "logic/store/cache_database_sql.h"
 
 namespace Logic {
 
+namespace {
+
+// New friend rows go in this many to a statement: one statement's work instead of one each.
+constexpr std::size_t UsersPerInsert = 64;
+
+// The insert of a whole group of new rows, or of one. A name given twice in one list keeps its
+// last status and choice, as a second save of it would.
+const char* InsertUsers(bool whole) {
+    const auto make = [](std::size_t rows) {
+        std::string text = "INSERT INTO users (user_uid, user_status_id, user_enabled) VALUES ";
+        for (std::size_t i = 0; i < rows; ++i) {
+            text += i == 0 ? "(?, ?, ?)" : ", (?, ?, ?)";
+        }
+        return text +
+               " ON CONFLICT (user_uid) DO UPDATE SET user_last_refresh=CURRENT_TIMESTAMP, "
+               "user_status_id=excluded.user_status_id, user_enabled=excluded.user_enabled;";
+    };
+    static const std::string group = make(UsersPerInsert);
+    static const std::string one = make(1);
+    return whole ? group.c_str() : one.c_str();
+}
+
+struct NewUser {
+    std::string Name;
+    int StatusId;
+    int Shown;
+};
+
+}  // namespace
+
 bool CacheDB::SaveUsers(const std::vector<Friend>& friends) {
+    std::vector<const Friend*> all;
+    all.reserve(friends.size());
+    for (const Friend& value : friends) {
+        all.push_back(&value);
+    }
+    return SaveUsers(all);
+}
+
+bool CacheDB::SaveUsers(const std::vector<const Friend*>& friends) {
     return Run(Access::Write, [&] {
-        for (const Friend& value : friends) {
-            const std::string name = core::wide_to_utf8(value.Name);
-            const int statusId = GetUserStatusId(value.Status);
-            const int shown = value.IsShown ? 1 : 0;
+        std::vector<NewUser> added;
+        added.reserve(UsersPerInsert);
+        // The rows gathered so far: a whole group in one statement, fewer one by one.
+        const auto insertAdded = [&] {
+            const bool whole = added.size() == UsersPerInsert;
+            const std::size_t rows = whole ? UsersPerInsert : 1;
+            for (std::size_t from = 0; from < added.size(); from += rows) {
+                Use use(Statement(InsertUsers(whole)));
+                int index = 1;
+                for (std::size_t at = from; at < from + rows; ++at) {
+                    use.Stmt.bind_text(index++, added[at].Name);
+                    use.Stmt.bind_int(index++, added[at].StatusId);
+                    use.Stmt.bind_int(index++, added[at].Shown);
+                }
+                use.Stmt.execute();
+            }
+            added.clear();
+        };
+        for (const Friend* value : friends) {
+            std::string name = core::wide_to_utf8(value->Name);
+            const int statusId = GetUserStatusId(value->Status);
+            const int shown = value->IsShown ? 1 : 0;
             int id = -1;
             bool same = false;
             {
@@ -26,11 +86,15 @@ bool CacheDB::SaveUsers(const std::vector<Friend>& friends) {
             // A row that already says this is left as it is: a refresh of an unchanged list
             // writes nothing.
             if (id == -1) {
-                Execute(CacheSql::InsertUser, name, statusId, shown);
+                added.push_back({std::move(name), statusId, shown});
+                if (added.size() == UsersPerInsert) {
+                    insertAdded();
+                }
             } else if (!same) {
                 Execute(CacheSql::UpdateUser, statusId, shown, id);
             }
         }
+        insertAdded();
     });
 }
 

@@ -73,4 +73,46 @@ TEST_F(CacheDatabase, SavingFriendsWritesOnlyTheRowsThatChange) {
     EXPECT_EQ(Query("SELECT user_enabled FROM users WHERE user_uid = 'cy@x'"), (Rows{{"1"}}));
 }
 
+// Lists of many new friends, around the size of the store's groups of new rows: every friend is
+// stored once, in the list's order, with its own status and choice; a friend stored before is
+// updated in place, and a name the list gives twice keeps its last values.
+TEST_F(CacheDatabase, LongFriendListsStoreEachFriendOnceInOrder) {
+    auto db = Open();
+    for (const int count : {1, 63, 64, 65, 128, 129, 200}) {
+        SCOPED_TRACE(count);
+        const std::string prefix = "f" + std::to_string(count) + "-";
+        const auto name = [&](int i) { return prefix + std::to_string(i) + "@x"; };
+        const auto wide = [](const std::string& text) {
+            return std::wstring(text.begin(), text.end());
+        };
+        const int known = count / 2;
+        ASSERT_TRUE(db->SaveUser(Named(wide(name(known)).c_str(), 3, true)));
+        std::vector<Logic::Friend> list;
+        Rows expected{{}};  // the friend stored before keeps the first place
+        for (int i = 0; i < count; ++i) {
+            const bool authorized = i % 2 == 0;
+            const bool shown = i % 3 != 0;
+            list.push_back(Named(wide(name(i)).c_str(), authorized ? 1 : 2, shown));
+            const std::vector<std::string> row{name(i), authorized ? "authorized" : "nonauthorized",
+                                               shown ? "1" : "0"};
+            if (i == known) {
+                expected[0] = row;
+            } else if (i != count - 1) {
+                expected.push_back(row);
+            }
+        }
+        if (count - 1 != known) {
+            // The last friend twice: its second status and choice are the ones kept.
+            list.push_back(Named(wide(name(count - 1)).c_str(), 4, true));
+            expected.push_back({name(count - 1), "notinlist", "1"});
+        }
+        ASSERT_TRUE(db->SaveUsers(list));
+        EXPECT_EQ(Query("SELECT u.user_uid, s.user_status_name, u.user_enabled FROM users u "
+                        "LEFT JOIN user_statuses s ON s.user_status_id = u.user_status_id "
+                        "WHERE u.user_uid LIKE '" +
+                        prefix + "%' ORDER BY u.user_id"),
+                  expected);
+    }
+}
+
 }  // namespace
