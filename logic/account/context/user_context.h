@@ -107,7 +107,10 @@ public:
     void SetProfile(const std::shared_ptr<UserProfile>& profile);
 
     // Friends.
+    // Stores every friend and lists them in the friend cache. With `changed`, only those of them
+    // (the rest are known to be stored as they are) go to the store; all are listed.
     bool SaveFriends(const std::vector<Friend>& friends);
+    bool SaveFriends(const std::vector<Friend>& friends, const std::vector<const Friend*>& changed);
     bool UpdateFriend(const Friend& value);
     bool RemoveFriend(const Friend& value);
     std::vector<Friend> LoadFriends();

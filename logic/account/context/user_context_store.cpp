@@ -31,7 +31,17 @@ int UserContext::CountCachedRecords(const std::wstring& owner, bool skipPending)
 }
 
 bool UserContext::SaveFriends(const std::vector<Friend>& friends) {
-    CacheDatabase->SaveUsers(friends);
+    std::vector<const Friend*> all;
+    all.reserve(friends.size());
+    for (const Friend& value : friends) {
+        all.push_back(&value);
+    }
+    return SaveFriends(friends, all);
+}
+
+bool UserContext::SaveFriends(const std::vector<Friend>& friends,
+                              const std::vector<const Friend*>& changed) {
+    CacheDatabase->SaveUsers(changed);
     if (!Friends) {
         return false;
     }

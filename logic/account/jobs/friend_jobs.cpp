@@ -76,14 +76,16 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         throw core::invalid_operation_exception("The service sent no contact list.");
     }
     const auto contacts = reply->GetContacts();
-    // The stored friends, read once: their shown/hidden choice, and whether the list names them.
+    // The stored friends, read once: their status and shown/hidden choice, and whether the list
+    // names them.
     struct Stored {
+        int Status;
         bool IsShown;
         bool Listed;
     };
     core::TextMap<Stored> stored;
     for (Friend& old : context->LoadFriends()) {
-        stored.emplace(std::move(old.Name), Stored{old.IsShown, false});
+        stored.emplace(std::move(old.Name), Stored{old.Status, old.IsShown, false});
     }
     // Why a friend's photo list could not be read stays said until the list reads again.
     core::TextMap<std::wstring> unreadable;
@@ -92,22 +94,36 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     }
     std::vector<Friend> friends;
     friends.reserve(contacts.size());
+    // Whether each friend's stored row, as read above, already says what the list says: only the
+    // others are handed to the store, which checks them again (another program may have written
+    // since).
+    std::vector<bool> unchanged;
+    unchanged.reserve(contacts.size());
     std::vector<std::wstring> owners{context->GetUid()};
     owners.reserve(contacts.size() + 1);
     for (const auto& contact : contacts) {
         Friend value = FriendFromContact(*contact);
+        bool same = false;
         if (const auto known = stored.find(value.Name); known != stored.end()) {
             value.IsShown = known->second.IsShown;
+            same = !known->second.Listed && known->second.Status == value.Status;
             known->second.Listed = true;
         }
+        unchanged.push_back(same);
         if (const auto why = unreadable.find(value.Name); why != unreadable.end()) {
             value.Unreadable = why->second;
         }
         owners.push_back(value.Name);
         friends.push_back(std::move(value));
     }
+    std::vector<const Friend*> changed;
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        if (!unchanged[i]) {
+            changed.push_back(&friends[i]);
+        }
+    }
     context->GetFriends()->Clear();
-    context->SaveFriends(friends);
+    context->SaveFriends(friends, changed);
     // The whole list was read: a kept photo list, and the photo records, of anyone no longer on
     // it are nobody's now.
     std::vector<std::wstring> former;
