@@ -19,8 +19,6 @@ inline constexpr const char* AttributeNameId =
 
 // Row lookups.
 inline constexpr const char* GetUserId = "SELECT user_id FROM users WHERE user_uid=(?) LIMIT 1;";
-inline constexpr const char* GetUserRow =
-    "SELECT user_id, user_status_id, user_enabled FROM users WHERE user_uid=(?) LIMIT 1;";
 inline constexpr const char* GetRecordId =
     "SELECT record_id FROM user_records WHERE record_guid=(?) LIMIT 1;";
 inline constexpr const char* GetRecordAttributeId =
@@ -48,9 +46,6 @@ inline constexpr const char* GetGalleryId =
     "SELECT gallery_id FROM galleries WHERE gallery_glid=(?) LIMIT 1;";
 
 // Writes. A friend's shown flag is stored with the row that first records it.
-inline constexpr const char* UpdateUser =
-    "UPDATE users SET user_last_refresh=CURRENT_TIMESTAMP, user_status_id=(?), user_enabled=(?) "
-    "WHERE user_id=(?);";
 inline constexpr const char* InsertRecord =
     "INSERT INTO user_records (record_mime_type_id, record_user_id, record_guid, "
     "record_description) VALUES (?, ?, ?, ?);";

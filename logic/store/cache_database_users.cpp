@@ -10,12 +10,15 @@ namespace Logic {
 
 namespace {
 
-// New friend rows go in this many to a statement: one statement's work instead of one each.
+// Friend rows go into the store this many to a statement: one statement's work instead of one
+// each.
 constexpr std::size_t UsersPerInsert = 64;
 
-// The insert of a whole group of new rows, or of one. A name given twice in one list keeps its
-// last status and choice, as a second save of it would.
-const char* InsertUsers(bool whole) {
+// The save of a whole group of friends, or of one: a new friend's row is inserted; a stored row is
+// updated only where its status or shown choice differs (a row that already says the same is not
+// written, so a refresh of an unchanged list writes nothing); a name given twice in one list keeps
+// its last status and choice.
+const char* SaveUsersSql(bool whole) {
     const auto make = [](std::size_t rows) {
         std::string text = "INSERT INTO users (user_uid, user_status_id, user_enabled) VALUES ";
         for (std::size_t i = 0; i < rows; ++i) {
@@ -23,18 +26,14 @@ const char* InsertUsers(bool whole) {
         }
         return text +
                " ON CONFLICT (user_uid) DO UPDATE SET user_last_refresh=CURRENT_TIMESTAMP, "
-               "user_status_id=excluded.user_status_id, user_enabled=excluded.user_enabled;";
+               "user_status_id=excluded.user_status_id, user_enabled=excluded.user_enabled "
+               "WHERE users.user_status_id IS NOT excluded.user_status_id "
+               "OR users.user_enabled IS NOT excluded.user_enabled;";
     };
     static const std::string group = make(UsersPerInsert);
     static const std::string one = make(1);
     return whole ? group.c_str() : one.c_str();
 }
-
-struct NewUser {
-    std::string Name;
-    int StatusId;
-    int Shown;
-};
 
 }  // namespace
 
@@ -49,52 +48,21 @@ bool CacheDB::SaveUsers(const std::vector<Friend>& friends) {
 
 bool CacheDB::SaveUsers(const std::vector<const Friend*>& friends) {
     return Run(Access::Write, [&] {
-        std::vector<NewUser> added;
-        added.reserve(UsersPerInsert);
-        // The rows gathered so far: a whole group in one statement, fewer one by one.
-        const auto insertAdded = [&] {
-            const bool whole = added.size() == UsersPerInsert;
-            const std::size_t rows = whole ? UsersPerInsert : 1;
-            for (std::size_t from = 0; from < added.size(); from += rows) {
-                Use use(Statement(InsertUsers(whole)));
-                int index = 1;
-                for (std::size_t at = from; at < from + rows; ++at) {
-                    use.Stmt.bind_text(index++, added[at].Name);
-                    use.Stmt.bind_int(index++, added[at].StatusId);
-                    use.Stmt.bind_int(index++, added[at].Shown);
-                }
-                use.Stmt.execute();
+        const std::size_t whole = friends.size() - friends.size() % UsersPerInsert;
+        for (std::size_t from = 0; from < friends.size();) {
+            const bool group = from < whole;
+            const std::size_t rows = group ? UsersPerInsert : 1;
+            Use use(Statement(SaveUsersSql(group)));
+            int index = 1;
+            for (std::size_t at = from; at < from + rows; ++at) {
+                const Friend& value = *friends[at];
+                use.Stmt.bind_text(index++, core::wide_to_utf8(value.Name));
+                use.Stmt.bind_int(index++, GetUserStatusId(value.Status));
+                use.Stmt.bind_int(index++, value.IsShown ? 1 : 0);
             }
-            added.clear();
-        };
-        for (const Friend* value : friends) {
-            std::string name = core::wide_to_utf8(value->Name);
-            const int statusId = GetUserStatusId(value->Status);
-            const int shown = value->IsShown ? 1 : 0;
-            int id = -1;
-            bool same = false;
-            {
-                Use use(Statement(CacheSql::GetUserRow));
-                use.Stmt.bind_text(1, name);
-                core::db::query rows(use.Stmt);
-                if (rows.has_row()) {
-                    id = use.Stmt.column_int(0);
-                    same = !use.Stmt.column_is_null(1) && !use.Stmt.column_is_null(2) &&
-                           use.Stmt.column_int(1) == statusId && use.Stmt.column_int(2) == shown;
-                }
-            }
-            // A row that already says this is left as it is: a refresh of an unchanged list
-            // writes nothing.
-            if (id == -1) {
-                added.push_back({std::move(name), statusId, shown});
-                if (added.size() == UsersPerInsert) {
-                    insertAdded();
-                }
-            } else if (!same) {
-                Execute(CacheSql::UpdateUser, statusId, shown, id);
-            }
+            use.Stmt.execute();
+            from += rows;
         }
-        insertAdded();
     });
 }
 
