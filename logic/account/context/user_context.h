@@ -258,6 +258,8 @@ private:
     RecordList WithoutClaimed(const RecordList& records) const;
     // Counts the records of the owner now in the record cache (own pending uploads left out).
     int CountCachedRecords(const std::wstring& owner, bool skipPending) const;
+    // Adds the friends to the friend cache, each with the count of its photos cached now.
+    bool ListFriends(const std::vector<Friend>& friends);
     // A stored trace of an upload noted as unrecorded: its finish is recorded now (the finished
     // record saved, the trace and its files dropped) when the store takes it. True when the trace
     // is one of them, recorded or not, so that it is not offered again.

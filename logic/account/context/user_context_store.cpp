@@ -31,17 +31,17 @@ int UserContext::CountCachedRecords(const std::wstring& owner, bool skipPending)
 }
 
 bool UserContext::SaveFriends(const std::vector<Friend>& friends) {
-    std::vector<const Friend*> all;
-    all.reserve(friends.size());
-    for (const Friend& value : friends) {
-        all.push_back(&value);
-    }
-    return SaveFriends(friends, all);
+    CacheDatabase->SaveUsers(friends);
+    return ListFriends(friends);
 }
 
 bool UserContext::SaveFriends(const std::vector<Friend>& friends,
                               const std::vector<const Friend*>& changed) {
     CacheDatabase->SaveUsers(changed);
+    return ListFriends(friends);
+}
+
+bool UserContext::ListFriends(const std::vector<Friend>& friends) {
     if (!Friends) {
         return false;
     }
