@@ -8,20 +8,22 @@
 
 namespace Interop {
 
-// Base of the coded value classes: one wire text.
+// Base of the coded value classes: one wire text. Only the constants make a text; every value is
+// a copy of a constant and refers to the constant's text, which lives as long as the process, so a
+// copy allocates nothing.
 class CodedValue {
 public:
     virtual ~CodedValue() = default;
-    std::wstring ToString() const { return text_; }
-    const std::wstring& Text() const noexcept { return text_; }
+    std::wstring ToString() const { return *text_; }
+    const std::wstring& Text() const noexcept { return *text_; }
 
 protected:
-    explicit CodedValue(std::wstring text) : text_(std::move(text)) {}
+    explicit CodedValue(const wchar_t* text) : text_(new std::wstring(text)) {}
     CodedValue(const CodedValue&) = default;
     CodedValue& operator=(const CodedValue&) = default;
 
 private:
-    std::wstring text_;
+    const std::wstring* text_;
 };
 
 // The kind of a media, "photo" or "video"; Parse refuses other texts.
