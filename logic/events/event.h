@@ -5,6 +5,7 @@
 // at a time; only the dispatcher's flagged fire sets the background flag.
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Logic {
 class EventDispatcher;
@@ -67,12 +68,12 @@ class Payload : public Event<T>, public Fields... {
 public:
     static constexpr int EventId = IdValue;
 
-    explicit Payload(const typename Fields::Type&... values) requires(Kind == Text::None)
-        : Event<T>(IdValue, std::wstring()), Fields(values)... {}
+    explicit Payload(typename Fields::Type... values) requires(Kind == Text::None)
+        : Event<T>(IdValue, std::wstring()), Fields(std::move(values))... {}
 
-    explicit Payload(const typename Fields::Type&... values,
+    explicit Payload(typename Fields::Type... values,
                      const std::wstring& message) requires(Kind == Text::Message)
-        : Event<T>(IdValue, message), Fields(values)... {}
+        : Event<T>(IdValue, message), Fields(std::move(values))... {}
 };
 
 }  // namespace Logic::Event

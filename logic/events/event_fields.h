@@ -1,9 +1,11 @@
 #pragma once
 // The payload fields that events carry, each declared once: a field class holds one value and
-// offers its accessor Get<Name>, which returns a copy. Constructing a field from an empty shared
-// pointer throws core::argument_exception: an event never carries an empty payload object.
+// offers its accessor Get<Name>, which returns a copy (the friend list, shared, is read in place).
+// Constructing a field from an empty shared pointer throws core::argument_exception: an event never
+// carries an empty payload object.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/exceptions.h"
@@ -31,15 +33,15 @@ const std::shared_ptr<T>& RequirePayload(const std::shared_ptr<T>& value) {
     return value;
 }
 
-#define LUMIVALE_EVENT_FIELD(type, name)                                         \
-    class name##Field {                                                          \
-    public:                                                                      \
-        using Type = type;                                                       \
-        explicit name##Field(const Type& value) : name(RequirePayload(value)) {} \
-        Type Get##name() const { return name; }                                  \
-                                                                                 \
-    protected:                                                                   \
-        Type name;                                                               \
+#define LUMIVALE_EVENT_FIELD(type, name)                                                    \
+    class name##Field {                                                                     \
+    public:                                                                                 \
+        using Type = type;                                                                  \
+        explicit name##Field(Type value) : name(std::move(value)) { RequirePayload(name); } \
+        Type Get##name() const { return name; }                                             \
+                                                                                            \
+    protected:                                                                              \
+        Type name;                                                                          \
     };
 
 LUMIVALE_EVENT_FIELD(std::wstring, Login)
@@ -66,7 +68,6 @@ LUMIVALE_EVENT_FIELD(bool, IsInvokedByUser)
 LUMIVALE_EVENT_FIELD(std::shared_ptr<Logic::RecordStream>, Stream)
 LUMIVALE_EVENT_FIELD(std::wstring, Description)
 LUMIVALE_EVENT_FIELD(Logic::Friend, Friend)
-LUMIVALE_EVENT_FIELD(std::vector<Logic::Friend>, Friends)
 LUMIVALE_EVENT_FIELD(std::vector<std::shared_ptr<Logic::Gallery>>, Galleries)
 LUMIVALE_EVENT_FIELD(std::wstring, GalleryId)
 LUMIVALE_EVENT_FIELD(std::vector<std::shared_ptr<Interop::Event>>, Events)
@@ -75,5 +76,18 @@ LUMIVALE_EVENT_FIELD(bool, IsNewAvailable)
 LUMIVALE_EVENT_FIELD(std::wstring, LocalPath)
 
 #undef LUMIVALE_EVENT_FIELD
+
+// The account's whole friend list, which may hold tens of thousands of friends: it is moved in
+// when the event is made, and every copy of the event (one for each thread it reaches) shares it
+// instead of copying it again; observers read it in place.
+class FriendsField {
+public:
+    using Type = std::vector<Logic::Friend>;
+    explicit FriendsField(Type value) : Friends(std::make_shared<const Type>(std::move(value))) {}
+    const Type& GetFriends() const { return *Friends; }
+
+private:
+    std::shared_ptr<const Type> Friends;
+};
 
 }  // namespace Logic::Event
