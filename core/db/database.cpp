@@ -150,6 +150,14 @@ std::string statement::column_text(int column) const {
                : std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
 }
 
+std::string_view statement::column_view(int column) const {
+    const auto* text = sqlite3_column_text(statement_, column);
+    const int size = sqlite3_column_bytes(statement_, column);
+    return text == nullptr ? std::string_view()
+                           : std::string_view(reinterpret_cast<const char*>(text),
+                                              static_cast<std::size_t>(size));
+}
+
 bool statement::column_is_null(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -77,6 +78,8 @@ public:
     int column_int(int column) const;
     long long column_int64(int column) const;
     std::string column_text(int column) const;
+    // The column's text in place: valid until the statement steps again or is reset.
+    std::string_view column_view(int column) const;
     bool column_is_null(int column) const;
 
 private:

@@ -1,5 +1,8 @@
 // Friends and galleries of the cache database.
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logic/store/cache_database.h"
@@ -72,17 +75,18 @@ bool CacheDB::SaveUser(const Friend& value) {
 
 bool CacheDB::LoadUsers(std::vector<Friend>& out) {
     return Run(Access::Read, [&] {
+        // The ids of the statuses, looked up once for the whole list.
+        std::array<int, 3> statusIds{};
+        for (int candidate = 1; candidate <= 3; ++candidate) {
+            statusIds[static_cast<std::size_t>(candidate - 1)] = GetUserStatusId(candidate);
+        }
         Use use(Statement(CacheSql::SelectUsers));
         for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
             const int statusId = use.Stmt.column_int(2);
-            int status = 4;
-            for (int candidate = 1; candidate <= 3; ++candidate) {
-                if (statusId == GetUserStatusId(candidate)) {
-                    status = candidate;
-                    break;
-                }
-            }
-            Friend value(core::utf8_to_wide(use.Stmt.column_text(1)), status);
+            const auto known = std::find(statusIds.begin(), statusIds.end(), statusId);
+            const int status = static_cast<int>(known - statusIds.begin()) + 1;
+            const std::string_view uid = use.Stmt.column_view(1);
+            Friend value(core::utf8_to_wide(uid.data(), uid.data() + uid.size()), status);
             value.IsShown = use.Stmt.column_int(3) == 1;
             out.push_back(std::move(value));
         }
