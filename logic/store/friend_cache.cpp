@@ -18,14 +18,15 @@ std::list<Friend>::const_iterator FriendCache::Locate(const std::wstring& name) 
 
 bool FriendCache::Add(const Friend& value) {
     std::lock_guard<std::recursive_mutex> guard(Lock);
-    const auto found = Locate(value.Name);
-    if (found != Entries.end()) {
-        found->Status = value.Status;
-        return false;
-    }
+    // The entry is made first, so that the index is keyed by its own name: one look-up in all.
     Entries.push_back(value);
-    Index.emplace(value.Name, std::prev(Entries.end()));
-    return true;
+    const auto last = std::prev(Entries.end());
+    const auto [found, added] = Index.try_emplace(std::wstring_view(last->Name), last);
+    if (!added) {
+        Entries.pop_back();
+        found->second->Status = value.Status;
+    }
+    return added;
 }
 
 bool FriendCache::Remove(const Friend& value) {
@@ -34,7 +35,7 @@ bool FriendCache::Remove(const Friend& value) {
     if (found == Entries.end()) {
         return false;
     }
-    Index.erase(found->Name);
+    Index.erase(std::wstring_view(found->Name));
     Entries.erase(found);
     return true;
 }
@@ -45,8 +46,11 @@ bool FriendCache::Update(const Friend& value) {
     if (found == Entries.end()) {
         return false;
     }
-    // The name is the key that found the entry, so the index stays right.
-    *found = value;
+    // The name is the index's key and equals the argument's already: it stays as it is.
+    found->Status = value.Status;
+    found->PhotoCount = value.PhotoCount;
+    found->IsShown = value.IsShown;
+    found->Unreadable = value.Unreadable;
     return true;
 }
 
@@ -93,6 +97,17 @@ bool FriendCache::IsShown(const std::wstring& login) const {
 void FriendCache::CopyTo(std::vector<Friend>& out) const {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     out.insert(out.end(), Entries.begin(), Entries.end());
+}
+
+std::vector<std::wstring> FriendCache::NamesOf(int status, const std::wstring& also) const {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    std::vector<std::wstring> out;
+    for (const Friend& entry : Entries) {
+        if (entry.Status == status || entry.Name == also) {
+            out.push_back(entry.Name);
+        }
+    }
+    return out;
 }
 
 std::vector<Friend> FriendCache::CopyUnreadable() const {

@@ -4,10 +4,12 @@
 // mutex, and Find hands out a copy taken under it, since the job threads change counts while the
 // interface reads entries; callers change a PhotoCount through AddPhotoCount under the lock.
 // An index by name keeps every lookup constant-time, so counting each photo of a sign-in does not
-// walk the list. Nothing here throws except for memory exhaustion.
+// walk the list; its keys are views of the entries' own names (an entry's name never changes while
+// it is listed). Nothing here throws except for memory exhaustion.
 #include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/keyed_hash.h"
@@ -39,6 +41,8 @@ public:
     bool AddPhotoCount(const std::wstring& login, int delta);
     bool IsShown(const std::wstring& login) const;
     void CopyTo(std::vector<Friend>& out) const;
+    // The names of the entries of that status, in the list's order, and of any entry named `also`.
+    std::vector<std::wstring> NamesOf(int status, const std::wstring& also) const;
     // Copies of the entries whose photo list could not be read (Unreadable not empty).
     std::vector<Friend> CopyUnreadable() const;
 
@@ -48,7 +52,7 @@ private:
 
     mutable std::recursive_mutex Lock;
     std::list<Friend> Entries;
-    core::TextMap<std::list<Friend>::iterator> Index;
+    core::TextMap<std::list<Friend>::iterator, std::wstring_view> Index;
     Friend DefaultEntry{std::wstring(), 0};
 };
 

@@ -219,20 +219,14 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
 
 void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
                                           const UserContext& context) {
-    std::vector<Friend> owners;
-    if (const auto friends = context.GetFriends()) {
-        friends->CopyTo(owners);
-    }
     // The account's own list is read first, and the friends' lists are read ahead only once it is
     // in, so they never take from it what a sign-in may hold.
-    owners.emplace(owners.begin(), Uid, 0);
-    std::vector<std::wstring> refreshed;
-    for (const Friend& owner : owners) {
-        if (owner.Status == Friend::AuthorizedStatus || owner.Name == Uid) {
-            refreshed.push_back(owner.Name);
-        }
+    std::vector<std::wstring> friends;
+    if (const auto cache = context.GetFriends()) {
+        friends = cache->NamesOf(Friend::AuthorizedStatus, Uid);
     }
-    const std::vector<std::wstring> friends(refreshed.begin() + 1, refreshed.end());
+    std::vector<std::wstring> refreshed{Uid};
+    refreshed.insert(refreshed.end(), friends.begin(), friends.end());
     const std::wstring folder = MetadataFolder(context.GetStorageFolder());
     std::unique_ptr<ListingPrefetch> prefetch;
     const auto self = Provider.lock();

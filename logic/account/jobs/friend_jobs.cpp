@@ -28,7 +28,7 @@ std::shared_ptr<Interop::Contact> AnsweredContact(
 }
 
 bool Succeeded(const Interop::Contact& contact) {
-    return contact.GetStatus().ToString() == Interop::Status::Success().ToString();
+    return contact.GetStatus() == Interop::Status::Success();
 }
 
 Interop::ContactRequest::Collection OneContact(const std::wstring& uid) {
@@ -55,7 +55,7 @@ Friend FriendFromContact(const Interop::Contact& contact) {
     };
     int status = 0;
     for (const auto& [value, number] : statuses) {
-        if (contact.GetContactStatus().ToString() == value()->ToString()) {
+        if (contact.GetContactStatus() == *value()) {
             status = number;
         }
     }
@@ -110,8 +110,10 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
             known->second.Listed = true;
         }
         unchanged.push_back(same);
-        if (const auto why = unreadable.find(value.Name); why != unreadable.end()) {
-            value.Unreadable = why->second;
+        if (!unreadable.empty()) {
+            if (const auto why = unreadable.find(value.Name); why != unreadable.end()) {
+                value.Unreadable = why->second;
+            }
         }
         owners.push_back(value.Name);
         friends.push_back(std::move(value));
@@ -134,7 +136,7 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     }
     Interop::RemoveUserListingsBut(folder, owners);
     context->RemoveContacts(former);
-    provider.Fire(Event::FriendRefreshSucceeded(friends));
+    provider.Fire(Event::FriendRefreshSucceeded(std::move(friends)));
     return true;
 }
 
