@@ -2,7 +2,10 @@
 // with accounts of 200 and 800 authorised friends of 50 photos each, 50 photos of their own and 5
 // subscribed galleries (416 requests at 200 friends), on loopback and with 50 ms added to every
 // reply. Beside it, the floor of signin_floor.cpp: a minimal libcurl and Expat client sending the
-// same requests over one kept-alive connection or eight, reading every reply and storing nothing.
+// same requests over one kept-alive connection or eight, reading every reply and storing nothing;
+// for the accounts of many contacts also the floor that keeps them (contacts_store.cpp: every
+// contact written into a SQLite users table of the client's shape, or over the table a first left,
+// only the rows that differ).
 // Every case runs once per round, the cases of a round in a new random order, after one round
 // that is not counted; the table gives each case's median and spread and each goal's ratio.
 //
@@ -11,14 +14,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "contacts_store.h"
 #include "interop/endpoints.h"
 #include "logic/account/jobs/io_req_scheduler.h"
 #include "signin_floor.h"
@@ -173,6 +179,20 @@ void PrintGoals(const std::vector<Case>& cases, const std::vector<Goal>& goals) 
     }
 }
 
+// One column of the contacts table, right-aligned: the value, or "-" where a case is missing
+// (NaN).
+constexpr double NotThere = std::numeric_limits<double>::quiet_NaN();
+
+std::string Column(int width, const char* format, double value) {
+    char text[32] = "-";
+    if (!std::isnan(value)) {
+        std::snprintf(text, sizeof text, format, value);
+    }
+    char column[48];
+    std::snprintf(column, sizeof column, "%*s", width, text);
+    return column;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,12 +210,14 @@ int main(int argc, char** argv) {
     int run = 0;
     try {
         bench::Project project;
-        const auto floorOf = [&](const std::string& uid, std::size_t connections) {
-            const bench::SigninFloorTarget target{
+        const auto targetOf = [&](const std::string& uid) {
+            return bench::SigninFloorTarget{
                 service.service_url(), service.ca_file().string(), uid,
                 "Basic " +
                     lumivale::service::make_token(uid, lumivale::service::password_hash(Password))};
-            return [target, connections] {
+        };
+        const auto floorOf = [&](const std::string& uid, std::size_t connections) {
+            return [target = targetOf(uid), connections] {
                 const auto start = Clock::now();
                 bench::RunSigninFloor(target, connections);
                 return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -214,6 +236,34 @@ int main(int argc, char** argv) {
                     project.SignIn(uid, Password, 8, media, true);
                 }
                 return project.SignIn(uid, Password, 8, media);
+            };
+        };
+        // The floor that keeps the contacts: the floor's requests over one connection, then every
+        // contact written into a file made beforehand, untimed, as the first sign-in's new store;
+        // the second over the file such a first (untimed) left, writing only what differs.
+        const auto storingFloor = [&](int contacts, bool second) {
+            return [target = targetOf(AccountOfContacts(contacts)), &run, contacts, second] {
+                const fs::path file = Root() / ("floor-" + std::to_string(run++) + ".db");
+                bench::CreateContactsStore(file.string());
+                if (second) {
+                    std::vector<bench::Contact> first;
+                    bench::RunSigninFloor(target, 1, &first);
+                    bench::StoreContacts(file.string(), first, false);
+                }
+                const auto start = Clock::now();
+                std::vector<bench::Contact> kept;
+                bench::RunSigninFloor(target, 1, &kept);
+                const std::size_t written = bench::StoreContacts(file.string(), kept, second);
+                const double ms =
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                fs::remove(file);
+                fs::remove(file.string() + "-journal");
+                if (kept.size() != static_cast<std::size_t>(contacts) ||
+                    written != (second ? 0 : kept.size())) {
+                    throw std::runtime_error("the storing floor wrote " + std::to_string(written) +
+                                             " rows of " + std::to_string(kept.size()));
+                }
+                return ms;
             };
         };
         const auto job = [&](int friends, std::size_t readAhead) {
@@ -245,6 +295,16 @@ int main(int argc, char** argv) {
                            {},
                            {},
                            0});
+            for (const bool second : {false, true}) {
+                all.push_back(
+                    {"floor/contacts/" + count + (second ? "/stored-second" : "/stored-first"),
+                     0,
+                     0,
+                     storingFloor(contacts, second),
+                     {},
+                     {},
+                     0});
+            }
         }
         std::vector<Case> cases;
         for (auto& one : all) {
@@ -276,11 +336,11 @@ int main(int argc, char** argv) {
         service.set_latency(std::chrono::milliseconds(0));
 
         std::printf("%d rounds, each case once per round in random order\n\n", rounds);
-        std::printf("%-24s %8s %10s %10s %12s %9s\n", "case", "requests", "median ms", "min ms",
+        std::printf("%-34s %8s %10s %10s %12s %9s\n", "case", "requests", "median ms", "min ms",
                     "max ms", "cpu ms");
         for (const Case& one : cases) {
             const Spread wall = SpreadOf(one.wall);
-            std::printf("%-24s %8zu %10.1f %10.1f %12.1f %9.1f\n", one.name.c_str(), one.requests,
+            std::printf("%-34s %8zu %10.1f %10.1f %12.1f %9.1f\n", one.name.c_str(), one.requests,
                         wall.median, wall.low, wall.high, Median(one.cpu));
         }
         PrintGoals(cases, {{"signin/0ms/200/ahead8", "floor/0ms/200/conn1", 1.5, 1000},
@@ -289,19 +349,32 @@ int main(int argc, char** argv) {
                            {"signin/0ms/800/ahead8", "signin/0ms/200/ahead8", 4.5, 0},
                            {"floor/0ms/800/conn1", "floor/0ms/200/conn1", 4.5, 0}});
         // Beyond the reading itself, many contacts cost the sign-in no more than 20: each
-        // sign-in over the floor's reading of the same replies, the one of 20 contacts beside.
-        std::printf("\n%-24s %-26s %-26s\n", "contacts", "first/floor median", "second/floor");
+        // sign-in over the floor's reading of the same replies and over the floor that also keeps
+        // the contacts (first over stored-first, second over stored-second), as the ratio of the
+        // medians and as what the sign-in takes beyond the floor (its median less the floor's).
+        std::printf("\n%-9s %-8s%12s%12s%18s%18s\n", "contacts", "sign-in", "over floor",
+                    "over stored", "beyond floor ms", "beyond stored ms");
         for (const int contacts : ContactCounts) {
             const std::string count = std::to_string(contacts);
-            const Case* first = Find(cases, "contacts/" + count + "/first");
-            const Case* second = Find(cases, "contacts/" + count + "/second");
-            const Case* base = Find(cases, "floor/contacts/" + count);
-            if (first == nullptr || second == nullptr || base == nullptr || base->wall.empty()) {
-                continue;
+            for (const std::string which : {"first", "second"}) {
+                const Case* signin = Find(cases, "contacts/" + count + "/" + which);
+                if (signin == nullptr || signin->wall.empty()) {
+                    continue;
+                }
+                const double own = Median(signin->wall);
+                std::string ratios;
+                std::string beyond;
+                for (const std::string& name :
+                     {"floor/contacts/" + count, "floor/contacts/" + count + "/stored-" + which}) {
+                    const Case* base = Find(cases, name);
+                    const double median =
+                        base != nullptr && !base->wall.empty() ? Median(base->wall) : NotThere;
+                    ratios += Column(12, "%.2fx", own / median);
+                    beyond += Column(18, "%.1f", own - median);
+                }
+                std::printf("%-9s %-8s%s%s\n", count.c_str(), which.c_str(), ratios.c_str(),
+                            beyond.c_str());
             }
-            std::printf("%-24s %5.2fx                     %5.2fx\n", count.c_str(),
-                        Median(first->wall) / Median(base->wall),
-                        Median(second->wall) / Median(base->wall));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_signin: %s\n", e.what());

@@ -92,6 +92,32 @@ private:
     std::string Reply;
 };
 
+// Parses a whole reply and hands the attributes of every element of one name to `visit`.
+template <typename Visit>
+void ParseElements(const std::string& xml, const char* element, Visit visit) {
+    struct Walk {
+        const char* element;
+        Visit& visit;
+    } walk{element, visit};
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &walk);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const char* name, const char** attributes) {
+            auto& into = *static_cast<Walk*>(data);
+            if (std::strcmp(name, into.element) == 0) {
+                into.visit(attributes);
+            }
+        },
+        [](void*, const char*) {});
+    XML_SetCharacterDataHandler(parser, [](void*, const char*, int) {});
+    const auto done = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1);
+    XML_ParserFree(parser);
+    if (done != XML_STATUS_OK) {
+        throw std::runtime_error("a reply is not well-formed XML");
+    }
+}
+
 // Parses a whole reply and collects one attribute of every element of one name, optionally only
 // where another attribute has a given value.
 struct Pick {
@@ -102,40 +128,50 @@ struct Pick {
 };
 
 std::vector<std::string> Parse(const std::string& xml, const Pick& pick = {}) {
-    struct Collect {
-        const Pick& pick;
-        std::vector<std::string> values;
-    } collect{pick, {}};
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &collect);
-    XML_SetElementHandler(
-        parser,
-        [](void* data, const char* name, const char** attributes) {
-            auto& into = *static_cast<Collect*>(data);
-            if (std::strcmp(name, into.pick.element) != 0) {
-                return;
+    std::vector<std::string> values;
+    ParseElements(xml, pick.element, [&](const char** attributes) {
+        const char* value = nullptr;
+        bool wanted = pick.where == nullptr;
+        for (const char** at = attributes; *at != nullptr; at += 2) {
+            if (std::strcmp(at[0], pick.attribute) == 0) {
+                value = at[1];
+            } else if (pick.where != nullptr && std::strcmp(at[0], pick.where) == 0) {
+                wanted = std::strcmp(at[1], pick.equals) == 0;
             }
-            const char* value = nullptr;
-            bool wanted = into.pick.where == nullptr;
-            for (const char** at = attributes; *at != nullptr; at += 2) {
-                if (std::strcmp(at[0], into.pick.attribute) == 0) {
-                    value = at[1];
-                } else if (into.pick.where != nullptr && std::strcmp(at[0], into.pick.where) == 0) {
-                    wanted = std::strcmp(at[1], into.pick.equals) == 0;
-                }
-            }
-            if (wanted && value != nullptr) {
-                into.values.emplace_back(value);
-            }
-        },
-        [](void*, const char*) {});
-    XML_SetCharacterDataHandler(parser, [](void*, const char*, int) {});
-    const auto done = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1);
-    XML_ParserFree(parser);
-    if (done != XML_STATUS_OK) {
-        throw std::runtime_error("a reply is not well-formed XML");
+        }
+        if (wanted && value != nullptr) {
+            values.emplace_back(value);
+        }
+    });
+    return values;
+}
+
+// The status of a contact as the client stores it.
+int ContactStatus(const char* text) {
+    static constexpr const char* Names[] = {"authorized", "nonauthorized", "invited"};
+    for (int index = 0; index < 3; ++index) {
+        if (std::strcmp(text, Names[index]) == 0) {
+            return index + 1;
+        }
     }
-    return collect.values;
+    return 4;  // notinlist, or a status the client does not know
+}
+
+// Every contact of the contacts reply.
+std::vector<Contact> ParseContacts(const std::string& xml) {
+    std::vector<Contact> contacts;
+    ParseElements(xml, "lv:contact", [&](const char** attributes) {
+        Contact contact;
+        for (const char** at = attributes; *at != nullptr; at += 2) {
+            if (std::strcmp(at[0], "uid") == 0) {
+                contact.uid = at[1];
+            } else if (std::strcmp(at[0], "contact-status") == 0) {
+                contact.status = ContactStatus(at[1]);
+            }
+        }
+        contacts.push_back(std::move(contact));
+    });
+    return contacts;
 }
 
 // A photo list (account or gallery) and then the descriptions of its photos.
@@ -302,11 +338,22 @@ std::size_t RunListingsFloor(const SigninFloorTarget& target,
     return photos;
 }
 
-std::size_t RunSigninFloor(const SigninFloorTarget& target, std::size_t connections) {
+std::size_t RunSigninFloor(const SigninFloorTarget& target, std::size_t connections,
+                           std::vector<Contact>* contacts) {
     Connection first(target);
     Parse(first.Send("/getaccountprofile"));
-    auto owners =
-        Parse(first.Send("/getcontacts"), {"lv:contact", "uid", "contact-status", "authorized"});
+    std::vector<std::string> owners;
+    if (contacts == nullptr) {
+        owners = Parse(first.Send("/getcontacts"),
+                       {"lv:contact", "uid", "contact-status", "authorized"});
+    } else {
+        *contacts = ParseContacts(first.Send("/getcontacts"));
+        for (const Contact& contact : *contacts) {
+            if (contact.status == AuthorizedContact) {
+                owners.push_back(contact.uid);
+            }
+        }
+    }
     owners.push_back(target.uid);
     Parse(first.Send("/xml/1.0/getallgalleries"));
 

@@ -3,8 +3,9 @@
 // sends the requests of one sign-in (profile, contacts, all galleries, each authorised friend's
 // and then the account's own photo list with its descriptions, the subscribed galleries and each
 // one's photo list with its descriptions) over kept-alive connections, parses every reply and
-// stores nothing. The photo lists are spread over `connections` threads, one connection each;
-// the other requests go one after another over the first. Failures throw std::runtime_error.
+// stores nothing (but the contacts, when asked). The photo lists are spread over `connections`
+// threads, one connection each; the other requests go one after another over the first. Failures
+// throw std::runtime_error.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -18,8 +19,18 @@ struct SigninFloorTarget {
     std::string authorization;  // the "Authorization" header's value
 };
 
-// Runs one sign-in's requests; returns how many were sent.
-std::size_t RunSigninFloor(const SigninFloorTarget& target, std::size_t connections);
+// One contact of the contacts reply: its uid and its status as the client stores it (authorized
+// 1, nonauthorized 2, invited 3, notinlist 4 or any other).
+struct Contact {
+    std::string uid;
+    int status = 0;
+};
+inline constexpr int AuthorizedContact = 1;
+
+// Runs one sign-in's requests; returns how many were sent. Given `contacts`, the contacts reply's
+// every contact is kept there (the authorised ones are the friends whose photo lists it reads).
+std::size_t RunSigninFloor(const SigninFloorTarget& target, std::size_t connections,
+                           std::vector<Contact>* contacts = nullptr);
 
 // The floor of reading one account's photos (as `lumivale-cli photos` and the sign-in do): its
 // photo list and then the descriptions of all its photos, over one connection, each reply parsed
