@@ -166,19 +166,18 @@ std::wstring utf8_to_wide(const std::string& text) {
     return utf8_to_wide(text.data(), text.data() + text.size());
 }
 
-std::vector<char> wide_to_utf8_bytes(const std::wstring& text) {
+bool append_wide_as_utf8(std::wstring_view text, std::string& out) {
     std::size_t length = 0;
     for (const wchar_t c : text) {
         if (!valid_code_point(c)) {
-            return {};
+            return false;
         }
         length += utf8_length(static_cast<std::uint32_t>(c));
     }
-    std::vector<char> bytes;
-    bytes.reserve(length);
+    out.reserve(out.size() + length);
     for (const wchar_t c : text) {
         const auto v = static_cast<std::uint32_t>(c);
-        const auto put = [&bytes](std::uint32_t byte) { bytes.push_back(static_cast<char>(byte)); };
+        const auto put = [&out](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
         switch (utf8_length(v)) {
             case 1:
                 put(v);
@@ -200,12 +199,18 @@ std::vector<char> wide_to_utf8_bytes(const std::wstring& text) {
                 break;
         }
     }
-    return bytes;
+    return true;
+}
+
+std::vector<char> wide_to_utf8_bytes(const std::wstring& text) {
+    const std::string bytes = wide_to_utf8(text);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::string wide_to_utf8(const std::wstring& text) {
-    const std::vector<char> bytes = wide_to_utf8_bytes(text);
-    return {bytes.begin(), bytes.end()};
+    std::string bytes;
+    append_wide_as_utf8(text, bytes);
+    return bytes;
 }
 
 std::filesystem::path to_path(const std::wstring& text) {

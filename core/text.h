@@ -5,6 +5,7 @@
 // invalid input converts to an empty text without an exception. Stateless and thread-safe.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace core {
@@ -19,6 +20,9 @@ bool is_utf8(const char* begin, const char* end);
 // Appends the decoded text to out; invalid input appends nothing and returns false.
 bool append_utf8(const char* begin, const char* end, std::wstring& out);
 
+// Appends the text's UTF-8 form to out; a value that is no code point appends nothing and makes it
+// false.
+bool append_wide_as_utf8(std::wstring_view text, std::string& out);
 std::vector<char> wide_to_utf8_bytes(const std::wstring& text);
 std::string wide_to_utf8(const std::wstring& text);
 
