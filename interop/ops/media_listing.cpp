@@ -20,7 +20,7 @@ std::wstring UserListingFileName(const std::wstring& uid) {
 }
 
 std::size_t RemoveUserListingsBut(const std::wstring& cache_folder,
-                                  const std::vector<std::wstring>& uids) {
+                                  const std::vector<std::wstring_view>& uids) {
     // The kept listings first: the folder holds one for each owner whose list was read, often
     // far fewer than the contacts, so only they are looked for among the owners' names.
     const std::wstring prefix = L"photos-";
@@ -39,7 +39,7 @@ std::size_t RemoveUserListingsBut(const std::wstring& cache_folder,
         listings.emplace(std::move(name), it->path());
     }
     for (auto uid = uids.begin(); uid != uids.end() && !listings.empty(); ++uid) {
-        listings.erase(UserListingFileName(*uid));
+        listings.erase(UserListingFileName(std::wstring(*uid)));
     }
     std::size_t removed = 0;
     for (const auto& [name, path] : listings) {

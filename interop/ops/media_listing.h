@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interop/media_request.h"
@@ -21,7 +22,7 @@ std::wstring UserListingFileName(const std::wstring& uid);
 // ones (the account and its contacts); returns how many went. Other files stay, and a listing that
 // cannot be removed is logged and left; a missing folder removes nothing.
 std::size_t RemoveUserListingsBut(const std::wstring& cache_folder,
-                                  const std::vector<std::wstring>& uids);
+                                  const std::vector<std::wstring_view>& uids);
 
 // Lists all media of an owner and keeps the reply in the cache folder.
 class GetUserMediaRequest : public MediaRequest {

@@ -18,6 +18,8 @@ public:
 
     const std::wstring& GetUid() const noexcept { return uid_; }
     void SetUid(std::wstring uid) { uid_ = std::move(uid); }
+    // Hands the uid over to the caller, who owns the contact, and leaves it empty.
+    std::wstring TakeUid() noexcept { return std::move(uid_); }
     std::shared_ptr<MessageError> GetError() const { return error_; }
     void SetError(std::shared_ptr<MessageError> error) { error_ = std::move(error); }
     const ContactStatus& GetContactStatus() const noexcept { return contact_status_; }

@@ -57,6 +57,10 @@ public:
     bool SaveUser(const Friend& value);
     bool LoadUsers(std::vector<Friend>& out);
     std::vector<Friend> LoadUsers();
+    // Hands each stored friend's uid (UTF-8, valid during the call), status and shown choice to
+    // `each`, without making a friend of them; false when the read failed (logged).
+    using UserVisitor = std::function<void(std::string_view uid, int status, bool shown)>;
+    bool ReadUsers(const UserVisitor& each);
     // The guids of the user's stored photo records that do not wait for upload (empty when the
     // operation failed, logged).
     std::vector<std::wstring> LoadRecordGuidsOf(const std::wstring& uid);

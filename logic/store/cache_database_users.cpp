@@ -73,7 +73,7 @@ bool CacheDB::SaveUser(const Friend& value) {
     return SaveUsers({value});
 }
 
-bool CacheDB::LoadUsers(std::vector<Friend>& out) {
+bool CacheDB::ReadUsers(const UserVisitor& each) {
     return Run(Access::Read, [&] {
         // The ids of the statuses, looked up once for the whole list.
         std::array<int, 3> statusIds{};
@@ -84,12 +84,17 @@ bool CacheDB::LoadUsers(std::vector<Friend>& out) {
         for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
             const int statusId = use.Stmt.column_int(2);
             const auto known = std::find(statusIds.begin(), statusIds.end(), statusId);
-            const int status = static_cast<int>(known - statusIds.begin()) + 1;
-            const std::string_view uid = use.Stmt.column_view(1);
-            Friend value(core::utf8_to_wide(uid.data(), uid.data() + uid.size()), status);
-            value.IsShown = use.Stmt.column_int(3) == 1;
-            out.push_back(std::move(value));
+            each(use.Stmt.column_view(1), static_cast<int>(known - statusIds.begin()) + 1,
+                 use.Stmt.column_int(3) == 1);
         }
+    });
+}
+
+bool CacheDB::LoadUsers(std::vector<Friend>& out) {
+    return ReadUsers([&](std::string_view uid, int status, bool shown) {
+        Friend value(core::utf8_to_wide(uid.data(), uid.data() + uid.size()), status);
+        value.IsShown = shown;
+        out.push_back(std::move(value));
     });
 }
 

@@ -113,7 +113,8 @@ public:
     bool SaveFriends(const std::vector<Friend>& friends, const std::vector<const Friend*>& changed);
     bool UpdateFriend(const Friend& value);
     bool RemoveFriend(const Friend& value);
-    std::vector<Friend> LoadFriends();
+    // Hands each stored friend to `each` as the store reads it (see CacheDB::ReadUsers).
+    bool ReadFriends(const CacheDB::UserVisitor& each);
     std::shared_ptr<FriendCache> GetFriends() const { return Friends; }
 
     // Galleries.

@@ -87,8 +87,8 @@ bool UserContext::RemoveFriend(const Friend& value) {
     return Friends->Remove(value);
 }
 
-std::vector<Friend> UserContext::LoadFriends() {
-    return CacheDatabase->LoadUsers();
+bool UserContext::ReadFriends(const CacheDB::UserVisitor& each) {
+    return CacheDatabase->ReadUsers(each);
 }
 
 bool UserContext::SaveGallery(const std::shared_ptr<Gallery>& gallery) {

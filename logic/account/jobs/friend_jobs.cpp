@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/format.h"
@@ -39,6 +41,22 @@ wchar_t AsciiLower(wchar_t c) {
     return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }
 
+// The friend status of a contact's state (0 for one the service did not name).
+int StatusOf(const Interop::Contact& contact) {
+    static const std::pair<const Interop::ContactStatus* (*)(), int> statuses[] = {
+        {[] { return &Interop::ContactStatus::Authorized(); }, 1},
+        {[] { return &Interop::ContactStatus::NonAuthorized(); }, 2},
+        {[] { return &Interop::ContactStatus::Invited(); }, 3},
+        {[] { return &Interop::ContactStatus::NotInList(); }, 4},
+    };
+    for (const auto& [value, number] : statuses) {
+        if (contact.GetContactStatus() == *value()) {
+            return number;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool SameAddress(const std::wstring& a, const std::wstring& b) {
@@ -47,19 +65,7 @@ bool SameAddress(const std::wstring& a, const std::wstring& b) {
 }
 
 Friend FriendFromContact(const Interop::Contact& contact) {
-    static const std::pair<const Interop::ContactStatus* (*)(), int> statuses[] = {
-        {[] { return &Interop::ContactStatus::Authorized(); }, 1},
-        {[] { return &Interop::ContactStatus::NonAuthorized(); }, 2},
-        {[] { return &Interop::ContactStatus::Invited(); }, 3},
-        {[] { return &Interop::ContactStatus::NotInList(); }, 4},
-    };
-    int status = 0;
-    for (const auto& [value, number] : statuses) {
-        if (contact.GetContactStatus() == *value()) {
-            status = number;
-        }
-    }
-    return Friend(contact.GetUid(), status);
+    return Friend(contact.GetUid(), StatusOf(contact));
 }
 
 FriendRefreshIOReq::FriendRefreshIOReq(const std::shared_ptr<IRecordCacheProvider>& provider)
@@ -77,16 +83,17 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     }
     const auto contacts = reply->GetContacts();
     // The stored friends, read once: their status and shown/hidden choice, and whether the list
-    // names them.
+    // names them; by their uids as the store keeps them (UTF-8).
     struct Stored {
         int Status;
         bool IsShown;
         bool Listed;
     };
-    core::TextMap<Stored> stored;
-    for (Friend& old : context->LoadFriends()) {
-        stored.emplace(std::move(old.Name), Stored{old.Status, old.IsShown, false});
-    }
+    core::TextMap<Stored, std::string> stored;
+    stored.reserve(contacts.size());
+    context->ReadFriends([&](std::string_view uid, int status, bool shown) {
+        stored.emplace(uid, Stored{status, shown, false});
+    });
     // Why a friend's photo list could not be read stays said until the list reads again.
     core::TextMap<std::wstring> unreadable;
     for (Friend& old : context->GetFriends()->CopyUnreadable()) {
@@ -99,15 +106,18 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     // since).
     std::vector<bool> unchanged;
     unchanged.reserve(contacts.size());
-    std::vector<std::wstring> owners{context->GetUid()};
-    owners.reserve(contacts.size() + 1);
+    std::string uid;
     for (const auto& contact : contacts) {
-        Friend value = FriendFromContact(*contact);
+        // The reply is this refresh's own: each contact's uid moves into its friend.
+        Friend value(contact->TakeUid(), StatusOf(*contact));
+        uid.clear();
         bool same = false;
-        if (const auto known = stored.find(value.Name); known != stored.end()) {
-            value.IsShown = known->second.IsShown;
-            same = !known->second.Listed && known->second.Status == value.Status;
-            known->second.Listed = true;
+        if (core::append_wide_as_utf8(value.Name, uid)) {
+            if (const auto known = stored.find(std::string_view(uid)); known != stored.end()) {
+                value.IsShown = known->second.IsShown;
+                same = !known->second.Listed && known->second.Status == value.Status;
+                known->second.Listed = true;
+            }
         }
         unchanged.push_back(same);
         if (!unreadable.empty()) {
@@ -115,14 +125,17 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
                 value.Unreadable = why->second;
             }
         }
-        owners.push_back(value.Name);
         friends.push_back(std::move(value));
     }
     std::vector<const Friend*> changed;
+    const std::wstring self = context->GetUid();
+    std::vector<std::wstring_view> owners{self};
+    owners.reserve(friends.size() + 1);
     for (std::size_t i = 0; i < friends.size(); ++i) {
         if (!unchanged[i]) {
             changed.push_back(&friends[i]);
         }
+        owners.emplace_back(friends[i].Name);
     }
     context->GetFriends()->Clear();
     context->SaveFriends(friends, changed);
@@ -131,7 +144,7 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     std::vector<std::wstring> former;
     for (const auto& [name, state] : stored) {
         if (!state.Listed) {
-            former.push_back(name);
+            former.push_back(core::utf8_to_wide(name));
         }
     }
     Interop::RemoveUserListingsBut(folder, owners);
