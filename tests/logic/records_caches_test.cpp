@@ -67,6 +67,38 @@ TEST(FriendCache, UpdateRemoveAndCopy) {
     EXPECT_EQ(cache.GetCount(), 0U);
 }
 
+TEST(FriendCache, FindsEveryEntryByNameAfterTheGivenValuesAreGone) {
+    Logic::FriendCache cache;
+    const auto name = [](int i) {
+        return L"friend-with-a-long-address-" + std::to_wstring(i) + L"@example.com";
+    };
+    for (int i = 0; i < 100; ++i) {
+        cache.Add(Logic::Friend(name(i), 3));      // each value is a temporary
+        cache.Add(Logic::Friend(name(i / 2), 1));  // present already: only its status changes
+    }
+    for (int i = 0; i < 100; i += 3) {
+        Logic::Friend changed(name(i), 2);
+        changed.PhotoCount = i;
+        cache.Update(changed);
+    }
+    cache.Remove(Logic::Friend(name(7), 0));
+    cache.Add(Logic::Friend(name(7), 4));
+    EXPECT_EQ(cache.GetCount(), 100U);
+    for (int i = 0; i < 100; ++i) {
+        const Logic::Friend found = cache.Find(name(i));
+        ASSERT_EQ(found.Name, name(i));
+        const int status = i == 7 ? 4 : i % 3 == 0 ? 2 : i < 50 ? 1 : 3;
+        EXPECT_EQ(found.Status, status) << i;
+        EXPECT_EQ(found.PhotoCount, i % 3 == 0 && i != 7 ? i : 0) << i;
+    }
+    // The authorised ones in the list's order, and the one named as well whatever its status.
+    const auto names = cache.NamesOf(1, name(99));
+    ASSERT_EQ(names.size(), 33U);  // 1 to 49 less those Update changed and 7, then 99
+    EXPECT_EQ(names.front(), name(1));
+    EXPECT_EQ(names[1], name(2));
+    EXPECT_EQ(names.back(), name(99));
+}
+
 TEST(FriendCache, LookupsWhileAnotherThreadWrites) {
     Logic::FriendCache cache;
     std::thread writer([&] {
