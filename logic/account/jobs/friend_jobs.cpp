@@ -1,6 +1,7 @@
 #include "logic/account/jobs/friend_jobs.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "core/text.h"
 #include "interop/ops/contacts.h"
 #include "interop/ops/media_listing.h"
+#include "logic/account/context/helper_crew.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/record_jobs.h"
@@ -77,23 +79,41 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     if (folder.empty()) {
         return false;
     }
-    const auto reply = Interop::GetContactsRequest(Token, folder).Invoke();
-    if (!reply) {
-        throw core::invalid_operation_exception("The service sent no contact list.");
-    }
-    const auto contacts = reply->GetContacts();
     // The stored friends, read once: their status and shown/hidden choice, and whether the list
-    // names them; by their uids as the store keeps them (UTF-8).
+    // names them; by their uids as the store keeps them (UTF-8). They are read on a helper while
+    // the service answers, and the list is compared with them once both are in.
     struct Stored {
         int Status;
         bool IsShown;
         bool Listed;
     };
     core::TextMap<Stored, std::string> stored;
-    stored.reserve(contacts.size());
-    context->ReadFriends([&](std::string_view uid, int status, bool shown) {
-        stored.emplace(uid, Stored{status, shown, false});
-    });
+    // A failure of the read is kept here and thrown on this thread once the read has ended.
+    std::exception_ptr failure;
+    const auto readStored = [&] {
+        try {
+            context->ReadFriends([&](std::string_view uid, int status, bool shown) {
+                stored.emplace(uid, Stored{status, shown, false});
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    std::shared_ptr<Interop::ContactResponse> reply;
+    {
+        TaskGroup reading(HelperCrew::OfThisThread());
+        if (!reading.Start(readStored)) {
+            readStored();
+        }
+        reply = Interop::GetContactsRequest(Token, folder).Invoke();
+    }
+    if (!reply) {
+        throw core::invalid_operation_exception("The service sent no contact list.");
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    const auto contacts = reply->GetContacts();
     // Why a friend's photo list could not be read stays said until the list reads again.
     core::TextMap<std::wstring> unreadable;
     for (Friend& old : context->GetFriends()->CopyUnreadable()) {
