@@ -143,11 +143,7 @@ long long statement::column_int64(int column) const {
 }
 
 std::string statement::column_text(int column) const {
-    const auto* text = sqlite3_column_text(statement_, column);
-    const int size = sqlite3_column_bytes(statement_, column);
-    return text == nullptr
-               ? std::string()
-               : std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+    return std::string(column_view(column));
 }
 
 std::string_view statement::column_view(int column) const {

@@ -70,7 +70,7 @@ bool CacheDB::SaveUsers(const std::vector<const Friend*>& friends) {
 }
 
 bool CacheDB::SaveUser(const Friend& value) {
-    return SaveUsers({value});
+    return SaveUsers(std::vector<const Friend*>{&value});
 }
 
 bool CacheDB::ReadUsers(const UserVisitor& each) {
