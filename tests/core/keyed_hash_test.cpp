@@ -59,6 +59,28 @@ TEST(KeyedHash, SipHashGivesTheReferenceVectors) {
     }
 }
 
+// A wide text of characters below 256 is hashed as the bytes of its characters, whatever its
+// length's tail; a text of the same bytes in wide characters is hashed apart, under another key.
+TEST(KeyedHash, WideTextIsHashedAsItsOneByteCharactersOrApart) {
+    const core::SipKey key{0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL};
+    std::wstring text;
+    std::string bytes;
+    for (int length = 0; length <= 17; ++length) {
+        EXPECT_EQ(core::siphash24_text(key, text), core::siphash24(key, bytes.data(), bytes.size()))
+            << "length " << length;
+        const wchar_t c = length % 3 == 0 ? L'\u00e9' : static_cast<wchar_t>(L'a' + length);
+        text.push_back(c);
+        bytes.push_back(static_cast<char>(c));
+    }
+    // L"abcd" one byte a character, and the one wide character whose four bytes are those.
+    const std::wstring packed(1, static_cast<wchar_t>(0x64636261));
+    EXPECT_NE(core::siphash24_text(key, L"abcd"), core::siphash24_text(key, packed));
+    const std::wstring photo = L"/a/photo/\U0001F4F7";
+    EXPECT_NE(core::siphash24_text(key, photo),
+              core::siphash24(key, photo.data(), photo.size() * sizeof(wchar_t)));
+    EXPECT_EQ(core::TextHash{}(std::wstring_view(photo)), core::TextHash{}(std::wstring(photo)));
+}
+
 TEST(KeyedHash, TablesFindByAnyFormOfTheirKeyText) {
     core::TextMap<int> wide{{L"friend@lumivale.test", 1}, {L"/a/photo/\U0001F4F7", 2}};
     EXPECT_EQ(wide.find(std::wstring_view(L"friend@lumivale.test"))->second, 1);
