@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "engine/net/http_web_request.h"
 #include "interop/cached_reply.h"
 #include "interop/exchange.h"
 #include "interop/ops/operations.h"
@@ -127,18 +129,58 @@ bool is_metadata_folder(const std::wstring& folder) {
     return name == "metadata";
 }
 
+// A contact list's reply read into new contacts; `charged` takes what reading them charged.
+std::shared_ptr<ContactResponse> read_list(const std::string& reply, std::size_t* charged) {
+    ContactReplyHandler handler(
+        kList, std::make_shared<GetContactsResponse>(GetContactsResponse::Collection()));
+    ParseReply(reply, handler);
+    if (charged != nullptr) {
+        *charged = handler.Charged();
+    }
+    return handler.GetResult();
+}
+
+// The kept contacts, when the reply has their very bytes and the thread's budget takes them.
+bool take_kept(KeptContacts& kept, const std::string& reply) {
+    if (!kept.contacts || reply != kept.bytes) {
+        return false;
+    }
+    const auto& budget = ValuesBudget::Current();
+    return !budget || budget->Take(kept.charged);
+}
+
 }  // namespace
+
+KeptContacts ReadKeptContacts(const std::wstring& cache_folder) noexcept {
+    KeptContacts kept;
+    try {
+        if (is_metadata_folder(cache_folder) &&
+            ReadCachedReply(cache_folder, kContactsCacheFile, Engine::Net::kDefaultMaxReplyLength,
+                            kept.bytes)) {
+            kept.contacts = read_list(kept.bytes, &kept.charged);
+        }
+    } catch (...) {
+        // A kept list that cannot be read is only not used.
+        kept = KeptContacts();
+    }
+    return kept;
+}
 
 std::shared_ptr<ContactResponse> GetContactsRequest::DoInvoke() {
     const std::string reply = Send(kList.operation, GetToken(), std::wstring());
-    ContactReplyHandler handler(kList, std::make_shared<GetContactsResponse>(Collection()));
-    ParseReply(reply, handler);
+    if (kept_) {
+        KeptContacts kept = kept_();
+        if (take_kept(kept, reply)) {
+            return std::move(kept.contacts);
+        }
+    }
+    auto contacts = read_list(reply, nullptr);
     if (is_metadata_folder(cache_folder_)) {
         SaveCachedReply(cache_folder_, kContactsCacheFile, reply, kPathFailure, kSaveFailure);
     } else {
         core::log::write(2, kPathFailure);
     }
-    return handler.GetResult();
+    return contacts;
 }
 
 std::shared_ptr<ContactResponse> AddContactsRequest::DoInvoke() {

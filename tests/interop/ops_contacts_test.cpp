@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "core/exceptions.h"
 #include "interop/ops/contacts.h"
+#include "interop/reply_handler.h"
 #include "tests/interop/ops_support.h"
 #include "tests/support/log_capture.h"
 
@@ -141,6 +143,67 @@ TEST(ContactReplies, TheCacheHoldsTheReplyBytesAndIsReplaced) {
                      core::expat_exception);
     }
     EXPECT_EQ(read_bytes(metadata / "contacts.xml"), kept);
+    std::filesystem::remove_all(root);
+}
+
+// The kept list answers a reply of its very bytes, charged as that reply would be; any other
+// reply, or a budget that cannot take the kept contacts, is read as it comes.
+TEST(ContactReplies, AKeptListAnswersOnlyAReplyOfItsVeryBytes) {
+    const std::filesystem::path root = scratch_dir("kept-contacts");
+    const std::filesystem::path metadata = root / "a" / "metadata";
+    const std::wstring folder = core::from_path(metadata);
+    const std::wstring two =
+        L"<get-contacts-response><contact uid='u1' contact-status='authorized'/>"
+        L"<contact uid='u2' contact-status='invited'/></get-contacts-response>";
+    EXPECT_FALSE(Interop::ReadKeptContacts(folder).contacts) << "nothing kept yet";
+    auto canned = std::make_unique<CannedReply>(two);
+    Interop::GetContactsRequest(L"t", folder).Invoke();
+    const Interop::KeptContacts first = Interop::ReadKeptContacts(folder);
+    ASSERT_TRUE(first.contacts);
+    ASSERT_EQ(first.contacts->GetCount(), 2u);
+    EXPECT_EQ(first.contacts->GetContactAt(1)->GetContactStatus(), ContactStatus::Invited());
+    EXPECT_EQ(first.bytes, core::wide_to_utf8(two));
+    EXPECT_GT(first.charged, 0u);
+
+    const auto listed = [&](std::size_t budget) {
+        Interop::GetContactsRequest request(L"t", folder);
+        request.UseKept([&] { return first; });
+        const Interop::ValuesBudgetScope scope(
+            budget == 0 ? nullptr : std::make_shared<Interop::ValuesBudget>(budget));
+        return request.Invoke();
+    };
+    EXPECT_EQ(listed(0), first.contacts) << "the same bytes: the kept contacts";
+    EXPECT_EQ(listed(first.charged), first.contacts) << "a budget that takes them";
+    EXPECT_THROW(listed(first.charged - 1), Interop::ReplyRefusedException)
+        << "a budget that cannot: the reply is read, and refused";
+
+    // One more byte, or another status: the reply is read, and kept in the file's place.
+    const std::wstring others[] = {
+        two + L" ",
+        L"<get-contacts-response><contact uid='u1' contact-status='authorized'/>"
+        L"<contact uid='u2' contact-status='authorized'/></get-contacts-response>"};
+    for (const std::wstring& other : others) {
+        canned.reset();
+        canned = std::make_unique<CannedReply>(other);
+        const auto contacts = listed(0);
+        ASSERT_NE(contacts, first.contacts);
+        ASSERT_EQ(contacts->GetCount(), 2u);
+        EXPECT_EQ(read_bytes(metadata / "contacts.xml"), core::wide_to_utf8(other));
+    }
+    EXPECT_EQ(listed(0)->GetContactAt(1)->GetContactStatus(), ContactStatus::Authorized());
+
+    // A kept file that cannot be read, or that is not a metadata folder's, keeps nothing.
+    std::ofstream(metadata / "contacts.xml", std::ios::trunc) << "<get-contacts-response>";
+    EXPECT_FALSE(Interop::ReadKeptContacts(folder).contacts);
+    std::filesystem::create_directories(root / "b");
+    std::filesystem::copy_file(metadata / "contacts.xml", root / "b" / "contacts.xml");
+    canned.reset();
+    canned = std::make_unique<CannedReply>(two);
+    Interop::GetContactsRequest(L"t", folder).Invoke();
+    std::filesystem::copy_file(metadata / "contacts.xml", root / "b" / "contacts.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(Interop::ReadKeptContacts(folder).contacts);
+    EXPECT_FALSE(Interop::ReadKeptContacts(core::from_path(root / "b")).contacts);
     std::filesystem::remove_all(root);
 }
 

@@ -99,13 +99,23 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
             failure = std::current_exception();
         }
     };
+    // The list the last refresh kept is read meanwhile too: a reply of the same bytes is not
+    // read again.
+    Interop::KeptContacts kept;
     std::shared_ptr<Interop::ContactResponse> reply;
     {
         TaskGroup reading(HelperCrew::OfThisThread());
         if (!reading.Start(readStored)) {
             readStored();
         }
-        reply = Interop::GetContactsRequest(Token, folder).Invoke();
+        Interop::GetContactsRequest request(Token, folder);
+        if (reading.Start([&kept, &folder] { kept = Interop::ReadKeptContacts(folder); })) {
+            request.UseKept([&] {
+                reading.Wait();
+                return std::move(kept);
+            });
+        }
+        reply = request.Invoke();
     }
     if (!reply) {
         throw core::invalid_operation_exception("The service sent no contact list.");
