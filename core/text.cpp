@@ -174,10 +174,13 @@ bool append_wide_as_utf8(std::wstring_view text, std::string& out) {
         }
         length += utf8_length(static_cast<std::uint32_t>(c));
     }
-    out.reserve(out.size() + length);
+    // The bytes are written in place, into room made once.
+    const std::size_t from = out.size();
+    out.resize(from + length);
+    char* at = out.data() + from;
+    const auto put = [&at](std::uint32_t byte) { *at++ = static_cast<char>(byte); };
     for (const wchar_t c : text) {
         const auto v = static_cast<std::uint32_t>(c);
-        const auto put = [&out](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
         switch (utf8_length(v)) {
             case 1:
                 put(v);
