@@ -65,6 +65,26 @@ void FriendCache::Reserve(std::size_t more) {
     Index.reserve(Index.size() + more);
 }
 
+void FriendCache::Take(FriendCache& other) {
+    if (&other == this) {
+        return;
+    }
+    std::scoped_lock guard(Lock, other.Lock);
+    // Swapped lists and tables keep their nodes: each index still holds views of its own
+    // entries' names.
+    Entries.swap(other.Entries);
+    Index.swap(other.Index);
+}
+
+void FriendCache::SetPhotoCounts(const std::vector<std::pair<std::wstring, std::size_t>>& counts) {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    for (const auto& [name, count] : counts) {
+        if (const auto found = Locate(name); found != Entries.end()) {
+            found->PhotoCount = static_cast<int>(count);
+        }
+    }
+}
+
 std::size_t FriendCache::GetCount() const {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     return Entries.size();

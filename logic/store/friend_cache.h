@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/keyed_hash.h"
@@ -32,6 +33,11 @@ public:
     virtual void Clear();
     // Makes room for that many more entries at once, before a whole list is added one by one.
     void Reserve(std::size_t more);
+    // Lists the other cache's entries in place of its own, at once; the other is left with the
+    // entries this one had. A whole list is made apart (on any thread) and taken so.
+    void Take(FriendCache& other);
+    // Each named entry's PhotoCount becomes the count beside its name; other names are left.
+    void SetPhotoCounts(const std::vector<std::pair<std::wstring, std::size_t>>& counts);
     virtual std::size_t GetCount() const;
     virtual void Dump() const;
 

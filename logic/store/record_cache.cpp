@@ -204,16 +204,34 @@ bool RecordCache::IsEmpty() const {
     return Records.empty();
 }
 
+namespace {
+
+std::size_t CountOf(const RecordCache::RecordList& list, bool skipPending) {
+    return static_cast<std::size_t>(
+        std::count_if(list.begin(), list.end(), [&](const std::shared_ptr<Record>& record) {
+            return !(skipPending && record->IsUploadPending());
+        }));
+}
+
+}  // namespace
+
 std::size_t RecordCache::CountRecords(const std::wstring& owner, bool skipPending) const {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     const auto found = Records.find(owner);
-    if (found == Records.end()) {
-        return 0;
+    return found == Records.end() ? 0 : CountOf(found->second, skipPending);
+}
+
+std::vector<std::pair<std::wstring, std::size_t>> RecordCache::CountRecordsByOwner(
+    bool skipPending) const {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    std::vector<std::pair<std::wstring, std::size_t>> counts;
+    counts.reserve(Records.size());
+    for (const auto& [owner, list] : Records) {
+        if (!list.empty()) {
+            counts.emplace_back(owner, CountOf(list, skipPending));
+        }
     }
-    return static_cast<std::size_t>(std::count_if(
-        found->second.begin(), found->second.end(), [&](const std::shared_ptr<Record>& record) {
-            return !(skipPending && record->IsUploadPending());
-        }));
+    return counts;
 }
 
 std::vector<std::wstring> RecordCache::CollectLocalLinks() const {

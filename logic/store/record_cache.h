@@ -85,6 +85,8 @@ public:
     bool IsEmpty() const;
     // How many records the owner has (pending uploads left out when asked), without a copy.
     std::size_t CountRecords(const std::wstring& owner, bool skipPending) const;
+    // Every owner with records, beside how many CountRecords gives for them.
+    std::vector<std::pair<std::wstring, std::size_t>> CountRecordsByOwner(bool skipPending) const;
 
 protected:
     // The local paths of every cached record's "original" and "thumb" files.

@@ -99,6 +99,33 @@ TEST(FriendCache, FindsEveryEntryByNameAfterTheGivenValuesAreGone) {
     EXPECT_EQ(names.back(), name(99));
 }
 
+// A list made apart is taken whole: the cache lists and finds its entries, and no longer its own,
+// which the other now holds; photo counts go to the named entries only.
+TEST(FriendCache, TakesAWholeListMadeApart) {
+    Logic::FriendCache cache;
+    cache.Add(Logic::Friend(L"old@example.org", 1));
+    Logic::FriendCache made;
+    for (int i = 0; i < 50; ++i) {
+        made.Add(Logic::Friend(L"new" + std::to_wstring(i) + L"@example.org", i % 2 + 1));
+    }
+    cache.Take(made);
+    EXPECT_EQ(cache.GetCount(), 50U);
+    EXPECT_EQ(made.GetCount(), 1U);
+    EXPECT_EQ(cache.Find(L"new49@example.org").Status, 2);
+    EXPECT_TRUE(cache.Find(L"old@example.org").Name.empty());
+    EXPECT_EQ(made.Find(L"old@example.org").Status, 1);
+    EXPECT_EQ(cache.NamesOf(1, std::wstring()).front(), L"new0@example.org");
+    cache.Add(Logic::Friend(L"new0@example.org", 3));  // still found by its name: only a status
+    EXPECT_EQ(cache.GetCount(), 50U);
+
+    cache.SetPhotoCounts({{L"new3@example.org", 7}, {L"stranger@example.org", 9}});
+    EXPECT_EQ(cache.Find(L"new3@example.org").PhotoCount, 7);
+    EXPECT_EQ(cache.Find(L"new4@example.org").PhotoCount, 0);
+    EXPECT_EQ(cache.Find(L"stranger@example.org").PhotoCount, 0) << "nobody's entry";
+    cache.Take(cache);
+    EXPECT_EQ(cache.GetCount(), 50U);
+}
+
 TEST(FriendCache, LookupsWhileAnotherThreadWrites) {
     Logic::FriendCache cache;
     std::thread writer([&] {

@@ -308,6 +308,24 @@ TEST(RecordCache, OwnersComeInTheOrderOfTheirUtf16CodeUnits) {
     EXPECT_EQ(owners, (std::vector<std::wstring>{L"me", L"\U0001F5BC gallery", L"\uFF21 gallery"}));
 }
 
+// Each owner with records beside what CountRecords gives for it, pending uploads left out when
+// asked; an owner whose records all went is not named.
+TEST(RecordCache, CountsTheRecordsOfEveryOwnerAtOnce) {
+    Logic::RecordLocalCache cache(L"me", L"/media");
+    for (int n = 0; n < 3; ++n) {
+        auto record = CachedPhoto(L"me", L"/p/me" + std::to_wstring(n));
+        record->SetUploadPending(n == 0);
+        cache.Add(record);
+    }
+    cache.Add(CachedPhoto(L"bob", L"/p/bob"));
+    cache.Add(CachedPhoto(L"gone", L"/p/gone"));
+    cache.Remove(CachedPhoto(L"gone", L"/p/gone"));
+    using Counts = std::vector<std::pair<std::wstring, std::size_t>>;
+    EXPECT_EQ(cache.CountRecordsByOwner(false), (Counts{{L"bob", 1}, {L"me", 3}}));
+    EXPECT_EQ(cache.CountRecordsByOwner(true), (Counts{{L"bob", 1}, {L"me", 2}}));
+    EXPECT_EQ(cache.CountRecords(L"me", true), 2U);
+}
+
 TEST(RecordCache, SameStreamObjectOnceDistinctObjectsBoth) {
     Logic::RecordCache cache(L"me", L"/media");
     auto first = CachedPhoto(L"me", L"/p/1");
