@@ -107,10 +107,12 @@ public:
     void SetProfile(const std::shared_ptr<UserProfile>& profile);
 
     // Friends.
-    // Stores every friend and lists them in the friend cache. With `changed`, only those of them
-    // (the rest are known to be stored as they are) go to the store; all are listed.
+    // Stores every friend and lists them in the friend cache.
     bool SaveFriends(const std::vector<Friend>& friends);
-    bool SaveFriends(const std::vector<Friend>& friends, const std::vector<const Friend*>& changed);
+    // Stores the changed friends (the rest are known to be stored as they are), then lists the
+    // whole list made apart in place of the friend cache's entries (`list` takes the old ones),
+    // each with the count of its photos cached now.
+    bool SaveFriends(FriendCache& list, const std::vector<const Friend*>& changed);
     bool UpdateFriend(const Friend& value);
     bool RemoveFriend(const Friend& value);
     // Hands each stored friend to `each` as the store reads it (see CacheDB::ReadUsers).

@@ -35,10 +35,16 @@ bool UserContext::SaveFriends(const std::vector<Friend>& friends) {
     return ListFriends(friends);
 }
 
-bool UserContext::SaveFriends(const std::vector<Friend>& friends,
-                              const std::vector<const Friend*>& changed) {
+bool UserContext::SaveFriends(FriendCache& list, const std::vector<const Friend*>& changed) {
     CacheDatabase->SaveUsers(changed);
-    return ListFriends(friends);
+    if (!Friends) {
+        return false;
+    }
+    Friends->Take(list);
+    if (Records) {
+        Friends->SetPhotoCounts(Records->CountRecordsByOwner(false));
+    }
+    return true;
 }
 
 bool UserContext::ListFriends(const std::vector<Friend>& friends) {

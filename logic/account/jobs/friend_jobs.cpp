@@ -1,7 +1,10 @@
 #include "logic/account/jobs/friend_jobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/refreshed_friends.h"
 
 namespace Logic {
 
@@ -43,21 +47,101 @@ wchar_t AsciiLower(wchar_t c) {
     return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }
 
-// The friend status of a contact's state (0 for one the service did not name).
-int StatusOf(const Interop::Contact& contact) {
-    static const std::pair<const Interop::ContactStatus* (*)(), int> statuses[] = {
-        {[] { return &Interop::ContactStatus::Authorized(); }, 1},
-        {[] { return &Interop::ContactStatus::NonAuthorized(); }, 2},
-        {[] { return &Interop::ContactStatus::Invited(); }, 3},
-        {[] { return &Interop::ContactStatus::NotInList(); }, 4},
-    };
-    for (const auto& [value, number] : statuses) {
-        if (contact.GetContactStatus() == *value()) {
-            return number;
+// The reads a refresh does on helpers of the job thread while the service answers: the stored
+// friends, and the contact list the last refresh kept, with the friends made of it once both are
+// in (a reply of the kept list's very bytes takes them as they are). Used on the job thread; its
+// end stops a making no longer wanted and waits for the helpers. A failure of the stored read is
+// thrown by Finish, on the job thread.
+class ReadsMeanwhile {
+public:
+    ReadsMeanwhile(UserContext& context, const std::wstring& folder,
+                   const core::TextMap<std::wstring>& unreadable)
+        : Context(context), Folder(folder), Unreadable(unreadable) {
+        if (!Group.Start([this] { ReadStored(); })) {
+            ReadStored();
+        }
+        KeptStarted = Group.Start([this] { ReadKept(); });
+    }
+    ~ReadsMeanwhile() {
+        Stop = true;
+        Group.Wait();
+    }
+    ReadsMeanwhile(const ReadsMeanwhile&) = delete;
+    ReadsMeanwhile& operator=(const ReadsMeanwhile&) = delete;
+
+    // The request is offered the kept list once the reply is in.
+    void Offer(Interop::GetContactsRequest& request) {
+        if (!KeptStarted) {
+            return;
+        }
+        request.UseKept([this] {
+            KeptReady.wait();
+            Offered = Kept.contacts.get();
+            return Interop::KeptContacts{Kept.bytes, Kept.contacts, Kept.charged};
+        });
+    }
+
+    // Waits for the helpers. The friends made of the kept list when the reply is its contacts,
+    // else none.
+    std::unique_ptr<RefreshedFriends> Finish(
+        const std::shared_ptr<Interop::ContactResponse>& reply) {
+        const bool kept = reply && reply.get() == Offered;
+        Stop = !kept;
+        Group.Wait();
+        if (Failure) {
+            std::rethrow_exception(Failure);
+        }
+        return kept ? std::move(Made) : nullptr;
+    }
+
+    StoredFriends& Stored() { return StoredRows; }
+
+private:
+    void ReadStored() {
+        try {
+            Context.ReadFriends([this](std::string_view uid, int status, bool shown) {
+                StoredRows.emplace(uid, StoredFriend{status, shown, false});
+            });
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+        Ended();
+    }
+    void ReadKept() {
+        Kept = Interop::ReadKeptContacts(Folder);
+        KeptRead.set_value();
+        Ended();
+    }
+    // The second read to end makes the kept list's friends.
+    void Ended() {
+        if (Reads.fetch_sub(1) != 1 || Failure || !Kept.contacts) {
+            return;
+        }
+        try {
+            auto list = std::make_unique<RefreshedFriends>();
+            if (list->Make(Kept.contacts->GetContacts(), false, StoredRows, Unreadable, &Stop)) {
+                Made = std::move(list);
+            }
+        } catch (...) {
+            // Made again from the reply on the job thread.
         }
     }
-    return 0;
-}
+
+    UserContext& Context;
+    const std::wstring& Folder;
+    const core::TextMap<std::wstring>& Unreadable;
+    StoredFriends StoredRows;
+    std::exception_ptr Failure;
+    Interop::KeptContacts Kept;
+    std::promise<void> KeptRead;
+    std::future<void> KeptReady = KeptRead.get_future();
+    std::unique_ptr<RefreshedFriends> Made;
+    const Interop::ContactResponse* Offered = nullptr;
+    std::atomic<int> Reads{2};
+    std::atomic<bool> Stop{false};
+    bool KeptStarted = false;
+    TaskGroup Group{HelperCrew::OfThisThread()};
+};
 
 }  // namespace
 
@@ -67,7 +151,7 @@ bool SameAddress(const std::wstring& a, const std::wstring& b) {
 }
 
 Friend FriendFromContact(const Interop::Contact& contact) {
-    return Friend(contact.GetUid(), StatusOf(contact));
+    return Friend(contact.GetUid(), FriendStatusOf(contact));
 }
 
 FriendRefreshIOReq::FriendRefreshIOReq(const std::shared_ptr<IRecordCacheProvider>& provider)
@@ -79,107 +163,42 @@ bool FriendRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     if (folder.empty()) {
         return false;
     }
-    // The stored friends, read once: their status and shown/hidden choice, and whether the list
-    // names them; by their uids as the store keeps them (UTF-8). They are read on a helper while
-    // the service answers, and the list is compared with them once both are in.
-    struct Stored {
-        int Status;
-        bool IsShown;
-        bool Listed;
-    };
-    core::TextMap<Stored, std::string> stored;
-    // A failure of the read is kept here and thrown on this thread once the read has ended.
-    std::exception_ptr failure;
-    const auto readStored = [&] {
-        try {
-            context->ReadFriends([&](std::string_view uid, int status, bool shown) {
-                stored.emplace(uid, Stored{status, shown, false});
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    // The list the last refresh kept is read meanwhile too: a reply of the same bytes is not
-    // read again.
-    Interop::KeptContacts kept;
-    std::shared_ptr<Interop::ContactResponse> reply;
-    {
-        TaskGroup reading(HelperCrew::OfThisThread());
-        if (!reading.Start(readStored)) {
-            readStored();
-        }
-        Interop::GetContactsRequest request(Token, folder);
-        if (reading.Start([&kept, &folder] { kept = Interop::ReadKeptContacts(folder); })) {
-            request.UseKept([&] {
-                reading.Wait();
-                return std::move(kept);
-            });
-        }
-        reply = request.Invoke();
-    }
-    if (!reply) {
-        throw core::invalid_operation_exception("The service sent no contact list.");
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    const auto contacts = reply->GetContacts();
     // Why a friend's photo list could not be read stays said until the list reads again.
     core::TextMap<std::wstring> unreadable;
     for (Friend& old : context->GetFriends()->CopyUnreadable()) {
         unreadable.emplace(std::move(old.Name), std::move(old.Unreadable));
     }
-    std::vector<Friend> friends;
-    friends.reserve(contacts.size());
-    // Whether each friend's stored row, as read above, already says what the list says: only the
-    // others are handed to the store, which checks them again (another program may have written
-    // since).
-    std::vector<bool> unchanged;
-    unchanged.reserve(contacts.size());
-    std::string uid;
-    for (const auto& contact : contacts) {
-        // The reply is this refresh's own: each contact's uid moves into its friend.
-        Friend value(contact->TakeUid(), StatusOf(*contact));
-        uid.clear();
-        bool same = false;
-        if (core::append_wide_as_utf8(value.Name, uid)) {
-            if (const auto known = stored.find(std::string_view(uid)); known != stored.end()) {
-                value.IsShown = known->second.IsShown;
-                same = !known->second.Listed && known->second.Status == value.Status;
-                known->second.Listed = true;
-            }
-        }
-        unchanged.push_back(same);
-        if (!unreadable.empty()) {
-            if (const auto why = unreadable.find(value.Name); why != unreadable.end()) {
-                value.Unreadable = why->second;
-            }
-        }
-        friends.push_back(std::move(value));
+    std::shared_ptr<Interop::ContactResponse> reply;
+    std::unique_ptr<RefreshedFriends> made;
+    ReadsMeanwhile reads(*context, folder, unreadable);
+    {
+        Interop::GetContactsRequest request(Token, folder);
+        reads.Offer(request);
+        reply = request.Invoke();
+        made = reads.Finish(reply);
     }
-    std::vector<const Friend*> changed;
+    if (!reply) {
+        throw core::invalid_operation_exception("The service sent no contact list.");
+    }
+    if (!made) {
+        made = std::make_unique<RefreshedFriends>();
+        // The reply is this refresh's own: each contact's uid moves into its friend.
+        made->Make(reply->GetContacts(), true, reads.Stored(), unreadable);
+    }
     const std::wstring self = context->GetUid();
     std::vector<std::wstring_view> owners{self};
-    owners.reserve(friends.size() + 1);
-    for (std::size_t i = 0; i < friends.size(); ++i) {
-        if (!unchanged[i]) {
-            changed.push_back(&friends[i]);
-        }
-        owners.emplace_back(friends[i].Name);
+    owners.reserve(made->Friends.size() + 1);
+    for (const Friend& value : made->Friends) {
+        owners.emplace_back(value.Name);
     }
-    context->GetFriends()->Clear();
-    context->SaveFriends(friends, changed);
+    // Only the friends whose stored row said otherwise are handed to the store, which checks them
+    // again (another program may have written since).
+    context->SaveFriends(made->List, made->Changed);
     // The whole list was read: a kept photo list, and the photo records, of anyone no longer on
     // it are nobody's now.
-    std::vector<std::wstring> former;
-    for (const auto& [name, state] : stored) {
-        if (!state.Listed) {
-            former.push_back(core::utf8_to_wide(name));
-        }
-    }
     Interop::RemoveUserListingsBut(folder, owners);
-    context->RemoveContacts(former);
-    provider.Fire(Event::FriendRefreshSucceeded(std::move(friends)));
+    context->RemoveContacts(made->Former);
+    provider.Fire(Event::FriendRefreshSucceeded(std::move(made->Friends)));
     return true;
 }
 
