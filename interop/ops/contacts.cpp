@@ -48,6 +48,8 @@ public:
           result_(std::move(result)) {}
 
     const std::shared_ptr<ContactResponse>& GetResult() const noexcept { return result_; }
+    // Hands each new contact of a listing over as soon as it is read.
+    void OnEach(const KeptContactHook* each) noexcept { each_ = each; }
     bool Answered(const std::wstring& uid) const { return answered_.count(uid) != 0; }
 
 protected:
@@ -55,7 +57,11 @@ protected:
         const std::wstring& uid = RequireAttribute(attrs, kContact, L"uid");
         if (row_.listing) {
             const std::wstring& status = RequireAttribute(attrs, kContact, L"contact-status");
-            result_->Add(std::make_shared<Contact>(uid, ContactStatus::Parse(status)));
+            auto contact = std::make_shared<Contact>(uid, ContactStatus::Parse(status));
+            if (each_ != nullptr && *each_) {
+                (*each_)(contact);
+            }
+            result_->Add(std::move(contact));
             return true;
         }
         auto contact = result_->FindByUid(uid);
@@ -83,6 +89,7 @@ private:
     std::shared_ptr<ContactResponse> result_;
     std::shared_ptr<Contact> current_;
     std::set<std::wstring> answered_;
+    const KeptContactHook* each_ = nullptr;
 };
 
 // Adding and removing: one `contact` element per contact, then every sent uid must be answered.
@@ -130,9 +137,11 @@ bool is_metadata_folder(const std::wstring& folder) {
 }
 
 // A contact list's reply read into new contacts; `charged` takes what reading them charged.
-std::shared_ptr<ContactResponse> read_list(const std::string& reply, std::size_t* charged) {
+std::shared_ptr<ContactResponse> read_list(const std::string& reply, std::size_t* charged,
+                                           const KeptContactHook* each = nullptr) {
     ContactReplyHandler handler(
         kList, std::make_shared<GetContactsResponse>(GetContactsResponse::Collection()));
+    handler.OnEach(each);
     ParseReply(reply, handler);
     if (charged != nullptr) {
         *charged = handler.Charged();
@@ -151,13 +160,14 @@ bool take_kept(KeptContacts& kept, const std::string& reply) {
 
 }  // namespace
 
-KeptContacts ReadKeptContacts(const std::wstring& cache_folder) noexcept {
+KeptContacts ReadKeptContacts(const std::wstring& cache_folder,
+                              const KeptContactHook& each) noexcept {
     KeptContacts kept;
     try {
         if (is_metadata_folder(cache_folder) &&
             ReadCachedReply(cache_folder, kContactsCacheFile, Engine::Net::kDefaultMaxReplyLength,
                             kept.bytes)) {
-            kept.contacts = read_list(kept.bytes, &kept.charged);
+            kept.contacts = read_list(kept.bytes, &kept.charged, &each);
         }
     } catch (...) {
         // A kept list that cannot be read is only not used.

@@ -40,9 +40,14 @@ struct KeptContacts {
     std::size_t charged = 0;  // what reading them charged, as a reply's values
 };
 
+// Called with each contact of a kept list as soon as it is read, on the reading thread; what it
+// throws ends the reading, as a malformed file would.
+using KeptContactHook = std::function<void(const std::shared_ptr<Contact>&)>;
+
 // Reads and parses the folder's "contacts.xml" (a metadata folder's only, as the listing keeps
 // it), on any thread; a missing, oversized or malformed file gives no contacts, and nothing throws.
-KeptContacts ReadKeptContacts(const std::wstring& cache_folder) noexcept;
+KeptContacts ReadKeptContacts(const std::wstring& cache_folder,
+                              const KeptContactHook& each = {}) noexcept;
 
 // Lists the account's contacts (new objects) and keeps the reply as "contacts.xml"; save
 // failures are warnings and never fail the listing.

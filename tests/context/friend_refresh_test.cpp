@@ -3,6 +3,7 @@
 // friend's shown/hidden choice stays through every refresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,6 +92,58 @@ TEST_F(FriendRefreshTest, ARefreshWritesOnlyTheFriendRowsThatChanged) {
     const auto refreshed = provider->Events<Logic::Event::FriendRefreshSucceeded>();
     ASSERT_FALSE(refreshed.empty());
     EXPECT_EQ(refreshed.back().GetFriends().size(), 4u) << "two friends, quiet and new";
+}
+
+// A list of thousands made again from the kept list as it is read, in pieces: every contact in
+// the list's order, each choice kept, nothing written; a changed list is made from the reply.
+TEST_F(FriendRefreshTest, AListOfThousandsIsMadeAgainInItsOrder) {
+    const auto world = Seed(service, 0, 0, 0);
+    auto& store = service.store();
+    const auto invited = [](int i) { return "invited" + std::to_string(i) + "@example.org"; };
+    for (int i = 0; i < 2500; ++i) {
+        store.add_contact(world.uid, invited(i));
+    }
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    ASSERT_TRUE(Logic::AccountLoginIOReq(context, provider).Execute());
+    Logic::Friend choice = context->GetFriends()->Find(W(invited(2049)));
+    ASSERT_EQ(choice.Status, 3);
+    choice.IsShown = false;
+    ASSERT_TRUE(context->UpdateFriend(choice));
+    std::vector<Logic::Friend> before;
+    context->GetFriends()->CopyTo(before);
+    ASSERT_EQ(before.size(), 2501u) << "the world's quiet contact, then the invited";
+    const std::wstring path = context->GetCacheDatabase()->GetDatabasePath();
+    CountFriendRowWrites(path);
+
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "one more contact" : "the same list");
+        if (changed) {
+            store.add_contact(world.uid, invited(2500));
+        }
+        ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
+        std::vector<Logic::Friend> after;
+        context->GetFriends()->CopyTo(after);
+        EXPECT_EQ(
+            provider->Events<Logic::Event::FriendRefreshSucceeded>().back().GetFriends().size(),
+            after.size());
+        // The one added is listed where the service lists it; the others keep their order.
+        const auto added = std::find_if(after.begin(), after.end(), [&](const Logic::Friend& f) {
+            return f.Name == W(invited(2500));
+        });
+        ASSERT_EQ(added != after.end(), changed);
+        if (changed) {
+            after.erase(added);
+        }
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            ASSERT_EQ(after[i].Name, before[i].Name) << i;
+            EXPECT_EQ(after[i].Status, before[i].Status) << i;
+            EXPECT_EQ(after[i].IsShown, after[i].Name != choice.Name) << i;
+        }
+        EXPECT_EQ(
+            QueryRows(path, "SELECT uid FROM friend_row_writes ORDER BY rowid;"),
+            changed ? std::vector<std::string>{invited(2500) + "|"} : std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,22 +51,30 @@ wchar_t AsciiLower(wchar_t c) {
 }
 
 // The reads a refresh does on helpers of the job thread while the service answers: the stored
-// friends, and the contact list the last refresh kept, with the friends made of it once both are
-// in (a reply of the kept list's very bytes takes them as they are). Used on the job thread; its
-// end stops a making no longer wanted and waits for the helpers. A failure of the stored read is
-// thrown by Finish, on the job thread.
+// friends on one helper, which then makes the friends of the contact list the last refresh kept
+// as another helper reads that list and hands its contacts over a thousand at a time (a reply of
+// the kept list's very bytes takes them as they are). Used on the job thread; its end stops a
+// making no longer wanted and waits for the helpers. A failure of the stored read is thrown by
+// Finish, on the job thread.
 class ReadsMeanwhile {
 public:
     ReadsMeanwhile(UserContext& context, const std::wstring& folder,
                    const core::TextMap<std::wstring>& unreadable)
         : Context(context), Folder(folder), Unreadable(unreadable) {
-        if (!Group.Start([this] { ReadStored(); })) {
+        MakerStarted = Group.Start([this] {
+            ReadStored();
+            MakeAsHandedOver();
+        });
+        if (!MakerStarted) {
             ReadStored();
         }
         KeptStarted = Group.Start([this] { ReadKept(); });
+        if (!KeptStarted) {
+            EndHandOver();
+        }
     }
     ~ReadsMeanwhile() {
-        Stop = true;
+        StopMaking(true);
         Group.Wait();
     }
     ReadsMeanwhile(const ReadsMeanwhile&) = delete;
@@ -86,7 +97,7 @@ public:
     std::unique_ptr<RefreshedFriends> Finish(
         const std::shared_ptr<Interop::ContactResponse>& reply) {
         const bool kept = reply && reply.get() == Offered;
-        Stop = !kept;
+        StopMaking(!kept);
         Group.Wait();
         if (Failure) {
             std::rethrow_exception(Failure);
@@ -97,6 +108,9 @@ public:
     StoredFriends& Stored() { return StoredRows; }
 
 private:
+    using Batch = std::vector<std::shared_ptr<Interop::Contact>>;
+    static constexpr std::size_t BatchSize = 1024;
+
     void ReadStored() {
         try {
             Context.ReadFriends([this](std::string_view uid, int status, bool shown) {
@@ -105,21 +119,103 @@ private:
         } catch (...) {
             Failure = std::current_exception();
         }
-        Ended();
     }
+
     void ReadKept() {
-        Kept = Interop::ReadKeptContacts(Folder);
+        Batch batch;
+        Interop::KeptContactHook each;
+        if (MakerStarted) {
+            each = [this, &batch](const std::shared_ptr<Interop::Contact>& contact) {
+                batch.push_back(contact);
+                if (batch.size() == BatchSize) {
+                    HandOver(batch);
+                }
+            };
+        }
+        Kept = Interop::ReadKeptContacts(Folder, each);
+        try {
+            if (!batch.empty()) {
+                HandOver(batch);
+            }
+        } catch (...) {
+            // The list is not whole where it is made: it is not used.
+            Kept = Interop::KeptContacts();
+        }
+        EndHandOver();
         KeptRead.set_value();
-        Ended();
+        if (!MakerStarted && Kept.contacts && !Failure) {
+            // No helper was free to make them as they came: made here, whole.
+            try {
+                auto list = std::make_unique<RefreshedFriends>();
+                if (list->Make(Kept.contacts->GetContacts(), false, StoredRows, Unreadable,
+                               &Stop)) {
+                    Made = std::move(list);
+                }
+            } catch (...) {
+                // Made again from the reply on the job thread.
+            }
+        }
     }
-    // The second read to end makes the kept list's friends.
-    void Ended() {
-        if (Reads.fetch_sub(1) != 1 || Failure || !Kept.contacts) {
+
+    void HandOver(Batch& batch) {
+        {
+            const std::lock_guard<std::mutex> guard(Lock);
+            Handed.push_back(std::move(batch));
+        }
+        batch = Batch();
+        batch.reserve(BatchSize);
+        Moved.notify_all();
+    }
+
+    void EndHandOver() {
+        {
+            const std::lock_guard<std::mutex> guard(Lock);
+            HandOverEnded = true;
+        }
+        Moved.notify_all();
+    }
+
+    void StopMaking(bool stop) {
+        {
+            const std::lock_guard<std::mutex> guard(Lock);
+            Stop = stop;
+        }
+        Moved.notify_all();
+    }
+
+    // Makes the friends of the kept list's contacts as they are handed over, once the stored
+    // friends are read; they are kept only when the whole list was read.
+    void MakeAsHandedOver() {
+        if (Failure) {
             return;
         }
         try {
             auto list = std::make_unique<RefreshedFriends>();
-            if (list->Make(Kept.contacts->GetContacts(), false, StoredRows, Unreadable, &Stop)) {
+            list->Begin(StoredRows, Unreadable, StoredRows.size());
+            for (;;) {
+                std::deque<Batch> taken;
+                bool ended = false;
+                {
+                    std::unique_lock<std::mutex> guard(Lock);
+                    Moved.wait(guard, [this] { return Stop || HandOverEnded || !Handed.empty(); });
+                    if (Stop) {
+                        return;
+                    }
+                    taken.swap(Handed);
+                    ended = HandOverEnded && taken.empty();
+                }
+                if (ended) {
+                    break;
+                }
+                for (const Batch& batch : taken) {
+                    for (const auto& contact : batch) {
+                        list->Add(*contact, false);
+                    }
+                }
+            }
+            // The kept list is set before the hand-over ends.
+            if (Kept.contacts) {
+                list->End();
                 Made = std::move(list);
             }
         } catch (...) {
@@ -137,9 +233,14 @@ private:
     std::future<void> KeptReady = KeptRead.get_future();
     std::unique_ptr<RefreshedFriends> Made;
     const Interop::ContactResponse* Offered = nullptr;
-    std::atomic<int> Reads{2};
-    std::atomic<bool> Stop{false};
+    bool MakerStarted = false;
     bool KeptStarted = false;
+    // The contacts read and not yet made, and whether the reading ended; under Lock.
+    std::mutex Lock;
+    std::condition_variable Moved;
+    std::deque<Batch> Handed;
+    bool HandOverEnded = false;
+    std::atomic<bool> Stop{false};
     TaskGroup Group{HelperCrew::OfThisThread()};
 };
 

@@ -25,57 +25,66 @@ int FriendStatusOf(const Interop::Contact& contact) {
 bool RefreshedFriends::Make(const Interop::ContactRequest::Collection& contacts, bool takeUids,
                             StoredFriends& stored, const core::TextMap<std::wstring>& unreadable,
                             const std::atomic<bool>* stop) {
-    for (auto& [uid, row] : stored) {
-        row.Listed = false;
-    }
-    Friends.clear();
-    Changed.clear();
-    Former.clear();
-    List.Clear();
-    Friends.reserve(contacts.size());
-    // Whether each friend's stored row, as read, already says what the list says.
-    std::vector<bool> unchanged;
-    unchanged.reserve(contacts.size());
-    // Each uid as the store keeps it, in one buffer reused for every contact.
-    std::string uid;
+    Begin(stored, unreadable, contacts.size());
     for (const auto& contact : contacts) {
         if (stop != nullptr && Friends.size() % 1024 == 0 && stop->load()) {
             return false;
         }
-        Friend value(takeUids ? contact->TakeUid() : contact->GetUid(), FriendStatusOf(*contact));
-        uid.clear();
-        bool same = false;
-        if (core::append_wide_as_utf8(value.Name, uid)) {
-            if (const auto known = stored.find(std::string_view(uid)); known != stored.end()) {
-                value.IsShown = known->second.IsShown;
-                same = !known->second.Listed && known->second.Status == value.Status;
-                known->second.Listed = true;
-            }
-        }
-        unchanged.push_back(same);
-        if (!unreadable.empty()) {
-            if (const auto why = unreadable.find(value.Name); why != unreadable.end()) {
-                value.Unreadable = why->second;
-            }
-        }
-        Friends.push_back(std::move(value));
+        Add(*contact, takeUids);
     }
-    List.Reserve(Friends.size());
-    for (std::size_t i = 0; i < Friends.size(); ++i) {
-        if (stop != nullptr && i % 1024 == 0 && stop->load()) {
-            return false;
+    End();
+    return true;
+}
+
+void RefreshedFriends::Begin(StoredFriends& stored, const core::TextMap<std::wstring>& unreadable,
+                             std::size_t expected) {
+    for (auto& [uid, row] : stored) {
+        row.Listed = false;
+    }
+    Stored = &stored;
+    Unreadable = &unreadable;
+    Friends.clear();
+    Changed.clear();
+    Former.clear();
+    List.Clear();
+    Unchanged.clear();
+    Friends.reserve(expected);
+    Unchanged.reserve(expected);
+    List.Reserve(expected);
+}
+
+void RefreshedFriends::Add(Interop::Contact& contact, bool takeUid) {
+    Friend value(takeUid ? contact.TakeUid() : contact.GetUid(), FriendStatusOf(contact));
+    Uid.clear();
+    bool same = false;
+    if (core::append_wide_as_utf8(value.Name, Uid)) {
+        if (const auto known = Stored->find(std::string_view(Uid)); known != Stored->end()) {
+            value.IsShown = known->second.IsShown;
+            same = !known->second.Listed && known->second.Status == value.Status;
+            known->second.Listed = true;
         }
-        if (!unchanged[i]) {
+    }
+    if (!Unreadable->empty()) {
+        if (const auto why = Unreadable->find(value.Name); why != Unreadable->end()) {
+            value.Unreadable = why->second;
+        }
+    }
+    List.Add(value);
+    Unchanged.push_back(same);
+    Friends.push_back(std::move(value));
+}
+
+void RefreshedFriends::End() {
+    for (std::size_t i = 0; i < Friends.size(); ++i) {
+        if (!Unchanged[i]) {
             Changed.push_back(&Friends[i]);
         }
-        List.Add(Friends[i]);
     }
-    for (const auto& [name, row] : stored) {
+    for (const auto& [name, row] : *Stored) {
         if (!row.Listed) {
             Former.push_back(core::utf8_to_wide(name));
         }
     }
-    return true;
 }
 
 }  // namespace Logic

@@ -36,6 +36,14 @@ public:
               StoredFriends& stored, const core::TextMap<std::wstring>& unreadable,
               const std::atomic<bool>* stop = nullptr);
 
+    // The same in steps, as the contacts come: Begin clears every mark, Add takes the list's next
+    // contact, End finds the changed and the former friends. The stored friends and the reasons
+    // must outlive the making.
+    void Begin(StoredFriends& stored, const core::TextMap<std::wstring>& unreadable,
+               std::size_t expected);
+    void Add(Interop::Contact& contact, bool takeUid);
+    void End();
+
     std::vector<Friend> Friends;
     // Those of Friends whose stored row, as read, says another status or is missing.
     std::vector<const Friend*> Changed;
@@ -43,6 +51,14 @@ public:
     std::vector<std::wstring> Former;
     // Every friend, as the account's friend list will list them.
     FriendCache List;
+
+private:
+    StoredFriends* Stored = nullptr;
+    const core::TextMap<std::wstring>* Unreadable = nullptr;
+    // Whether each friend's stored row, as read, already says what the list says.
+    std::vector<bool> Unchanged;
+    // Each uid as the store keeps it, in one buffer reused for every contact.
+    std::string Uid;
 };
 
 }  // namespace Logic
