@@ -68,7 +68,9 @@ bool ReadCachedReply(const std::wstring& folder, const std::wstring& file_name, 
     bytes.clear();
     const std::filesystem::path file =
         core::to_path(folder) / core::to_path(SafeFileName(file_name));
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a pipe or a device put in the file's place is refused below
+    // instead of holding the reader.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }

@@ -2,6 +2,7 @@
 // account's metadata folder, adding and removing in the caller's own contacts, the exact
 // documents, the error codes and the replies that fail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -204,6 +205,10 @@ TEST(ContactReplies, AKeptListAnswersOnlyAReplyOfItsVeryBytes) {
                                std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(Interop::ReadKeptContacts(folder).contacts);
     EXPECT_FALSE(Interop::ReadKeptContacts(core::from_path(root / "b")).contacts);
+    // A pipe in the file's place, with nobody writing to it, is refused at once.
+    std::filesystem::remove(metadata / "contacts.xml");
+    ASSERT_EQ(::mkfifo((metadata / "contacts.xml").c_str(), 0600), 0);
+    EXPECT_FALSE(Interop::ReadKeptContacts(folder).contacts);
     std::filesystem::remove_all(root);
 }
 
