@@ -6,10 +6,19 @@
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/lumivale-display.XXXXXX") || exit 1
 mkfifo "$dir/number" || exit 1
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$dir/number" 2>"$dir/server.log" &
+# The server, and whatever it starts, hold none of the caller's streams: a test runner that reads
+# them until they close is never held by a server still ending.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$dir/number" \
+  </dev/null >"$dir/server.log" 2>&1 &
 server=$!
 finish() {
   kill "$server" 2>/dev/null
+  # A server that has not ended 10 s after the TERM is killed.
+  for _ in $(seq 100); do
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$server" 2>/dev/null
   wait "$server" 2>/dev/null
   rm -rf "$dir"
 }
