@@ -1,16 +1,15 @@
 #include "interop/cached_reply.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <filesystem>
 #include <new>
 
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "interop/file_bytes.h"
 
 namespace Interop {
 
@@ -65,47 +64,14 @@ std::wstring SafeFileName(const std::wstring& name) {
 
 bool ReadCachedReply(const std::wstring& folder, const std::wstring& file_name, std::size_t most,
                      std::string& bytes) {
-    bytes.clear();
     const std::filesystem::path file =
         core::to_path(folder) / core::to_path(SafeFileName(file_name));
-    // Opened without waiting, so that a pipe or a device put in the file's place is refused below
-    // instead of holding the reader.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat about {};
-    bool whole = ::fstat(fd, &about) == 0 && S_ISREG(about.st_mode) && about.st_size >= 0 &&
-                 static_cast<std::uint64_t>(about.st_size) <= most;
-    if (whole) {
-        try {
-            // One byte more than the file said it held, to find a file that grew meanwhile.
-            bytes.resize(static_cast<std::size_t>(about.st_size) + 1);
-        } catch (const std::bad_alloc&) {
-            whole = false;
-        }
-    }
-    std::size_t got = 0;
-    while (whole && got < bytes.size()) {
-        const ssize_t read = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read < 0) {
-            whole = false;
-        }
-        if (read <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(read);
-    }
-    ::close(fd);
-    if (!whole || got != static_cast<std::size_t>(about.st_size)) {
+    try {
+        return ReadFileBytes(file, most, bytes) == FileBytes::Read;
+    } catch (const std::bad_alloc&) {
         bytes.clear();
         return false;
     }
-    bytes.resize(got);
-    return true;
 }
 
 void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,

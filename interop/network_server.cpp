@@ -1,5 +1,7 @@
 #include "interop/network_server.h"
 
+#include "interop/file_bytes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "core/text.h"
 #include "engine/net/http_web_request.h"
 #include "engine/net/uri.h"
+#include "interop/file_bytes.h"
 
 namespace Interop {
 
@@ -187,41 +190,20 @@ public:
 
 // The whole file, read at once; files of 2 GiB or more are refused.
 std::vector<char> ReadWholeFile(const std::wstring& local_path) {
-    // Non-blocking so that a pipe cannot stall the open; a folder is not a file to open.
-    const int fd = ::open(core::to_path(local_path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat info {};
-    if (fd < 0 || (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        ThrowFileError(L"Unable to open file '" + local_path + L"' for reading.");
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<std::uint64_t>(info.st_size) >= kMaxUploadSize) {
-        ThrowFileError(L"Unable to get the file size: '" + local_path + L"'.");
-    }
-    std::vector<char> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
+    std::vector<char> bytes;
+    switch (ReadFileBytes(core::to_path(local_path), kMaxUploadSize - 1, bytes)) {
+        case FileBytes::Read:
+            return bytes;
+        case FileBytes::NotOpened:
+            ThrowFileError(L"Unable to open file '" + local_path + L"' for reading.");
+        case FileBytes::NotSized:
+            ThrowFileError(L"Unable to get the file size: '" + local_path + L"'.");
+        case FileBytes::Unreadable:
             ThrowFileError(L"Unable to read the file: '" + local_path + L"'.");
-        }
-        if (got == 0) {
-            ThrowFileError(L"Unable to read the file. File size has changed: '" + local_path +
-                           L"'.");
-        }
-        done += static_cast<std::size_t>(got);
+        case FileBytes::Changed:
+            break;
     }
-    return bytes;
+    ThrowFileError(L"Unable to read the file. File size has changed: '" + local_path + L"'.");
 }
 
 }  // namespace
