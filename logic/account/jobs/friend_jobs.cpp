@@ -1,7 +1,6 @@
 #include "logic/account/jobs/friend_jobs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -53,7 +52,8 @@ wchar_t AsciiLower(wchar_t c) {
 // The reads a refresh does on helpers of the job thread while the service answers: the stored
 // friends on one helper, which then makes the friends of the contact list the last refresh kept
 // as another helper reads that list and hands its contacts over a thousand at a time (a reply of
-// the kept list's very bytes takes them as they are). Used on the job thread; its end stops a
+// the kept list's very bytes takes them as they are); without a free helper only the stored
+// friends are read. Used on the job thread; its end stops a
 // making no longer wanted and waits for the helpers. A failure of the stored read is thrown by
 // Finish, on the job thread.
 class ReadsMeanwhile {
@@ -66,7 +66,9 @@ public:
             MakeAsHandedOver();
         });
         if (!MakerStarted) {
+            // No helper to make the kept list's friends: only the stored friends are read.
             ReadStored();
+            return;
         }
         KeptStarted = Group.Start([this] { ReadKept(); });
         if (!KeptStarted) {
@@ -88,7 +90,8 @@ public:
         request.UseKept([this] {
             KeptReady.wait();
             Offered = Kept.contacts.get();
-            return Interop::KeptContacts{Kept.bytes, Kept.contacts, Kept.charged};
+            // The helpers use the kept contacts only; the bytes are the request's.
+            return Interop::KeptContacts{std::move(Kept.bytes), Kept.contacts, Kept.charged};
         });
     }
 
@@ -123,16 +126,13 @@ private:
 
     void ReadKept() {
         Batch batch;
-        Interop::KeptContactHook each;
-        if (MakerStarted) {
-            each = [this, &batch](const std::shared_ptr<Interop::Contact>& contact) {
+        Kept = Interop::ReadKeptContacts(
+            Folder, [this, &batch](const std::shared_ptr<Interop::Contact>& contact) {
                 batch.push_back(contact);
                 if (batch.size() == BatchSize) {
                     HandOver(batch);
                 }
-            };
-        }
-        Kept = Interop::ReadKeptContacts(Folder, each);
+            });
         try {
             if (!batch.empty()) {
                 HandOver(batch);
@@ -143,18 +143,6 @@ private:
         }
         EndHandOver();
         KeptRead.set_value();
-        if (!MakerStarted && Kept.contacts && !Failure) {
-            // No helper was free to make them as they came: made here, whole.
-            try {
-                auto list = std::make_unique<RefreshedFriends>();
-                if (list->Make(Kept.contacts->GetContacts(), false, StoredRows, Unreadable,
-                               &Stop)) {
-                    Made = std::move(list);
-                }
-            } catch (...) {
-                // Made again from the reply on the job thread.
-            }
-        }
     }
 
     void HandOver(Batch& batch) {
@@ -233,14 +221,14 @@ private:
     std::future<void> KeptReady = KeptRead.get_future();
     std::unique_ptr<RefreshedFriends> Made;
     const Interop::ContactResponse* Offered = nullptr;
-    bool MakerStarted = false;
+    bool MakerStarted = false;  // the stored friends are read, and the kept list made, on a helper
     bool KeptStarted = false;
     // The contacts read and not yet made, and whether the reading ended; under Lock.
     std::mutex Lock;
     std::condition_variable Moved;
     std::deque<Batch> Handed;
     bool HandOverEnded = false;
-    std::atomic<bool> Stop{false};
+    bool Stop = false;  // the making is no longer wanted
     TaskGroup Group{HelperCrew::OfThisThread()};
 };
 

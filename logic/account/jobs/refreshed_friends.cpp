@@ -22,18 +22,13 @@ int FriendStatusOf(const Interop::Contact& contact) {
     return 0;
 }
 
-bool RefreshedFriends::Make(const Interop::ContactRequest::Collection& contacts, bool takeUids,
-                            StoredFriends& stored, const core::TextMap<std::wstring>& unreadable,
-                            const std::atomic<bool>* stop) {
+void RefreshedFriends::Make(const Interop::ContactRequest::Collection& contacts, bool takeUids,
+                            StoredFriends& stored, const core::TextMap<std::wstring>& unreadable) {
     Begin(stored, unreadable, contacts.size());
     for (const auto& contact : contacts) {
-        if (stop != nullptr && Friends.size() % 1024 == 0 && stop->load()) {
-            return false;
-        }
         Add(*contact, takeUids);
     }
     End();
-    return true;
 }
 
 void RefreshedFriends::Begin(StoredFriends& stored, const core::TextMap<std::wstring>& unreadable,

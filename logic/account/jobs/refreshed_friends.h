@@ -3,9 +3,8 @@
 // it is kept: the friends in the list's order, each with its stored shown choice and why its photo
 // list could not be read where that is known; the ones whose stored row says another status; the
 // stored friends the list no longer names; and a friend list of them all for the account to take
-// at once. Made on one thread (the job thread, or a helper of it for the kept list); a stop asked
-// from another thread ends the making early. Throws only for memory exhaustion.
-#include <atomic>
+// at once. Made on one thread (the job thread, or a helper of it for the kept list). Throws only
+// for memory exhaustion.
 #include <string>
 #include <vector>
 
@@ -30,11 +29,9 @@ using StoredFriends = core::TextMap<StoredFriend, std::string>;
 class RefreshedFriends {
 public:
     // Makes everything below from the contacts (their uids moved out when `takeUids`), marking the
-    // stored friends the list names (every mark is cleared first). False, the making unfinished,
-    // when `stop` was set meanwhile.
-    bool Make(const Interop::ContactRequest::Collection& contacts, bool takeUids,
-              StoredFriends& stored, const core::TextMap<std::wstring>& unreadable,
-              const std::atomic<bool>* stop = nullptr);
+    // stored friends the list names (every mark is cleared first).
+    void Make(const Interop::ContactRequest::Collection& contacts, bool takeUids,
+              StoredFriends& stored, const core::TextMap<std::wstring>& unreadable);
 
     // The same in steps, as the contacts come: Begin clears every mark, Add takes the list's next
     // contact, End finds the changed and the former friends. The stored friends and the reasons
