@@ -81,6 +81,33 @@ TEST(KeyedHash, WideTextIsHashedAsItsOneByteCharactersOrApart) {
     EXPECT_EQ(core::TextHash{}(std::wstring_view(photo)), core::TextHash{}(std::wstring(photo)));
 }
 
+// Texts of one length that differ only in what a character past one byte holds: each pair hashes
+// apart, so neither the bits above a character's low byte nor the places they would spill into
+// when packed a byte a character are lost (U+0100 and U+FFFF stand for the two ends of the range
+// between one byte and the astral planes, U+10000 for the range past it).
+TEST(KeyedHash, CharactersPastOneByteAreHashedWhole) {
+    const core::SipKey key{0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL};
+    const struct {
+        std::wstring one;
+        std::wstring other;
+    } pairs[] = {
+        {L"\u0141", L"A"},
+        {std::wstring{L'a', L'\u0100', L'b'}, std::wstring{L'a', L'\0', L'b'}},
+        {L"\uffff", L"\u00ff"},
+        {std::wstring{L'\u0100', L'\0'}, std::wstring{L'\0', L'\u0001'}},
+        {std::wstring{L'\uffff', L'\0', L'\0'}, std::wstring{L'\u00ff', L'\u00ff', L'\0'}},
+        {L"photo-\u4e2d\u6587.jpg", L"photo--\u0087.jpg"},
+        {L"\U00010041", L"A"},
+    };
+    for (const auto& pair : pairs) {
+        ASSERT_EQ(pair.one.size(), pair.other.size());
+        EXPECT_NE(core::siphash24_text(key, pair.one), core::siphash24_text(key, pair.other))
+            << "characters " << std::hex << static_cast<std::uint32_t>(pair.one[0]) << " and "
+            << static_cast<std::uint32_t>(pair.other[0]);
+        EXPECT_NE(core::TextHash{}(pair.one), core::TextHash{}(pair.other));
+    }
+}
+
 TEST(KeyedHash, TablesFindByAnyFormOfTheirKeyText) {
     core::TextMap<int> wide{{L"friend@lumivale.test", 1}, {L"/a/photo/\U0001F4F7", 2}};
     EXPECT_EQ(wide.find(std::wstring_view(L"friend@lumivale.test"))->second, 1);
@@ -91,16 +118,33 @@ TEST(KeyedHash, TablesFindByAnyFormOfTheirKeyText) {
     EXPECT_EQ(narrow.count(std::string_view("original/a.jp")), 0u);
 }
 
-// Run only as the child of the next test: prints this process's hash of a fixed text.
+// Run only as the child of the next test: prints this process's hash of a fixed text and its key.
 TEST(KeyedHash, DISABLED_PrintsTheHashOfAProbe) {
-    std::printf("probe hash: %zx\n", core::TextHash{}(std::wstring_view(L"probe")));
+    const core::SipKey& key = core::process_hash_key();
+    std::printf("probe hash: %zx\nprobe key: %016llx %016llx\n",
+                core::TextHash{}(std::wstring_view(L"probe")),
+                static_cast<unsigned long long>(key.k0), static_cast<unsigned long long>(key.k1));
 }
 
+// Each process draws its own key, every part of it: the two halves, and each 32-bit part of a
+// half, differ between two children and this process, and one half is not the other.
 TEST(KeyedHash, EachProcessDrawsItsOwnKey) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("lv-keyed-hash-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const auto hashOfChild = [&] {
+    struct Drawn {
+        std::string hash;
+        std::uint64_t halves[2] = {0, 0};
+    };
+    const auto line = [](const std::string& out, const std::string& marker) {
+        const auto at = out.find(marker);
+        if (at == std::string::npos) {
+            return std::string();
+        }
+        const auto from = at + marker.size();
+        return out.substr(from, out.find('\n', from) - from);
+    };
+    const auto drawnByChild = [&] {
         lumivale::test::ChildProcess child(
             std::filesystem::read_symlink("/proc/self/exe").string(),
             {"--gtest_also_run_disabled_tests",
@@ -108,22 +152,43 @@ TEST(KeyedHash, EachProcessDrawsItsOwnKey) {
             folder);
         const auto run = child.Wait();
         EXPECT_EQ(run.exit_code, 0) << run.err;
-        const std::string marker = "probe hash: ";
-        const auto at = run.out.find(marker);
-        if (at == std::string::npos) {
-            return std::string();
-        }
-        const auto from = at + marker.size();
-        return run.out.substr(from, run.out.find('\n', from) - from);
+        Drawn drawn;
+        drawn.hash = line(run.out, "probe hash: ");
+        unsigned long long k0 = 0;
+        unsigned long long k1 = 0;
+        EXPECT_EQ(std::sscanf(line(run.out, "probe key: ").c_str(), "%llx %llx", &k0, &k1), 2)
+            << run.out;
+        drawn.halves[0] = k0;
+        drawn.halves[1] = k1;
+        return drawn;
     };
-    const std::string first = hashOfChild();
-    const std::string second = hashOfChild();
-    char own[32];
-    std::snprintf(own, sizeof own, "%zx", core::TextHash{}(std::wstring_view(L"probe")));
+    const Drawn first = drawnByChild();
+    const Drawn second = drawnByChild();
+    const Drawn own = [] {
+        char hash[32];
+        std::snprintf(hash, sizeof hash, "%zx", core::TextHash{}(std::wstring_view(L"probe")));
+        Drawn drawn;
+        drawn.hash = hash;
+        drawn.halves[0] = core::process_hash_key().k0;
+        drawn.halves[1] = core::process_hash_key().k1;
+        return drawn;
+    }();
     std::filesystem::remove_all(folder);
-    ASSERT_FALSE(first.empty());
-    EXPECT_NE(first, second);
-    EXPECT_NE(first, own);
+    ASSERT_FALSE(first.hash.empty());
+    EXPECT_NE(first.hash, second.hash);
+    EXPECT_NE(first.hash, own.hash);
+    for (const Drawn* drawn : {&first, &second, &own}) {
+        EXPECT_NE(drawn->halves[0], drawn->halves[1]);
+    }
+    for (int half = 0; half < 2; ++half) {
+        for (const int shift : {0, 32}) {
+            const auto part = [&](const Drawn& drawn) {
+                return static_cast<std::uint32_t>(drawn.halves[half] >> shift);
+            };
+            EXPECT_NE(part(first), part(second)) << "half " << half << ", bits from " << shift;
+            EXPECT_NE(part(first), part(own)) << "half " << half << ", bits from " << shift;
+        }
+    }
 }
 
 }  // namespace
