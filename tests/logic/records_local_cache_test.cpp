@@ -8,6 +8,7 @@
 #include "logic/model/base_record.h"
 #include "logic/store/friend_cache.h"
 #include "logic/store/record_cache.h"
+#include "tools/service/colliding_ids.h"
 
 namespace {
 
@@ -250,6 +251,47 @@ TEST(RecordCache, ManyRecordsOfOneOwner) {
         EXPECT_EQ(found->IsEmpty(), n % 1000 == 7) << n;
     }
     EXPECT_FALSE(cache.Add(CachedPhoto(L"me", prefix + L"0")));
+}
+
+// A photo record whose guid reads are counted: the index reads a guid to place a record and to
+// compare it with each record of the same hash value.
+class GuidCountedPhoto : public Logic::PhotoRecord {
+public:
+    explicit GuidCountedPhoto(std::size_t* reads) : Reads(reads) {}
+    std::wstring GetGuid() const override {
+        ++*Reads;
+        return PhotoRecord::GetGuid();
+    }
+
+private:
+    std::size_t* Reads;
+};
+
+// Guids chosen to share one value of the C++ library's fixed-seed text hash (the load service's
+// hostile photo ids) are spread by the index: adding them, finding each and finding as many that
+// are not there cost a few guid reads a record, where one hash value for all would compare each
+// with every earlier one.
+TEST(RecordCache, GuidsCollidingUnderTheLibrarysHashCostAFewReadsEach) {
+    constexpr std::size_t kIds = 256;
+    const auto ids = lumivale::service::shaped_ids(L"/friend@lumivale.test/photo/", kIds,
+                                                   lumivale::service::IdShape::colliding);
+    ASSERT_EQ(ids.size(), kIds);
+    std::size_t reads = 0;
+    const auto counted = [&](const std::wstring& guid) {
+        auto record = std::make_shared<GuidCountedPhoto>(&reads);
+        record->SetOwner(L"friend@lumivale.test");
+        record->SetGuid(guid);
+        return record;
+    };
+    Logic::RecordCache cache(L"me", L"/media");
+    for (std::size_t at = 0; at < kIds; at += 2) {
+        ASSERT_TRUE(cache.Add(counted(ids[at])));
+    }
+    for (std::size_t at = 0; at < kIds; ++at) {
+        ASSERT_EQ(cache.Find(counted(ids[at]))->IsEmpty(), at % 2 == 1) << at;
+    }
+    EXPECT_LE(reads, 8 * kIds);
+    EXPECT_EQ(cache.CopyRecordsOf(L"friend@lumivale.test").size(), kIds / 2);
 }
 
 TEST(RecordCache, StreamsFollowTheFilter) {
