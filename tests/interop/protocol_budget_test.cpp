@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -185,6 +186,51 @@ TEST(ReplyBudget, AListingKeepingSomeAttributesIsChargedForThoseAlone) {
     EXPECT_EQ(short_by_one.photos, kPhotos);
     EXPECT_LE(short_by_one.held, keeping.Charged() - 1);
     EXPECT_LE(fits.held, keeping.Charged());
+}
+
+// A description reply finds the media a listing made and counted: it is charged for the texts it
+// hands over and their elements, never for the attributes (guid, status) that only name its media,
+// so that what it costs does not grow with the length of the photos' ids, and a budget its texts
+// fill exactly reads it.
+TEST(ReplyBudget, ADescriptionIsChargedForItsTextsAloneNotForTheIdsNamingItsMedia) {
+    constexpr std::size_t kPhotos = 50;
+    const std::string title = "Summer holiday at the sea";
+    const auto reply_of = [&](std::size_t guidLength) {
+        Interop::MediaRequest::Collection media;
+        std::string reply = "<get-description-response>";
+        for (std::size_t i = 0; i < kPhotos; ++i) {
+            const std::string number = std::to_string(1000 + i);
+            const std::string guid = std::string(guidLength - number.size(), 'g') + number;
+            auto photo = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+            photo->SetGuid(core::utf8_to_wide(guid));
+            media.push_back(photo);
+            reply += "<media guid='" + guid + "' status='success'><description>" + title +
+                     "</description></media>";
+        }
+        return std::pair{media, reply + "</get-description-response>"};
+    };
+    const std::size_t texts =
+        kPhotos * (Interop::kReplyElementCost + title.size() * Interop::kReplyCharCost);
+    for (const std::size_t guidLength : {std::size_t{8}, std::size_t{500}}) {
+        SCOPED_TRACE(guidLength);
+        const auto [media, reply] = reply_of(guidLength);
+        Interop::MediaReplyHandler handler(Interop::MediaReplies::Description, media);
+        Interop::ParseReply(reply, handler);
+        EXPECT_EQ(media.back()->GetDescription(), core::utf8_to_wide(title));
+        EXPECT_EQ(handler.Charged(), texts);
+
+        for (const std::size_t limit : {texts, texts - 1}) {
+            const Interop::ValuesBudgetScope scope(std::make_shared<Interop::ValuesBudget>(limit));
+            Interop::MediaReplyHandler budgeted(Interop::MediaReplies::Description, media);
+            bool refused = false;
+            try {
+                Interop::ParseReply(reply, budgeted);
+            } catch (const Interop::ReplyRefusedException& e) {
+                refused = e.Together();
+            }
+            EXPECT_EQ(refused, limit < texts) << "a budget of " << limit;
+        }
+    }
 }
 
 }  // namespace
