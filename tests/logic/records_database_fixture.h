@@ -11,6 +11,8 @@
 
 #include "core/db/database.h"
 #include "core/text.h"
+#include "logic/model/base_record.h"
+#include "logic/model/record_stream.h"
 #include "logic/store/cache_database.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
@@ -18,6 +20,23 @@
 namespace lumivale_test {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// A photo record of the owner titled "title", named Beach.JPG, with both kinds of file.
+inline std::shared_ptr<Logic::Record> Photo(const std::wstring& owner, const std::wstring& guid,
+                                            bool pending = false) {
+    auto record = std::make_shared<Logic::PhotoRecord>();
+    record->SetOwner(owner);
+    record->SetGuid(guid);
+    record->SetDescription(L"title");
+    record->SetUploadPending(pending);
+    record->SetAttribute(L"original.name", L"Beach.JPG");
+    for (const auto* type : {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
+        auto stream = record->CreateStream(*type);
+        record->AddStream(stream);
+        stream->SetParent(record);
+    }
+    return record;
+}
 
 class CacheDatabase : public lumivale_test::TempFolderTest {
 protected:

@@ -19,6 +19,7 @@
 namespace {
 
 using lumivale_test::CacheDatabase;
+using lumivale_test::Photo;
 using lumivale_test::Rows;
 
 // The file format, as SQLite keeps it in sqlite_master.
@@ -66,22 +67,6 @@ const char* const ExpectedSchema[] = {
     "R(128))",
     "CREATE INDEX copy_digests_idx_1 ON copy_digests(copy_digest)",
 };
-
-std::shared_ptr<Logic::Record> Photo(const std::wstring& owner, const std::wstring& guid,
-                                     bool pending = false) {
-    auto record = std::make_shared<Logic::PhotoRecord>();
-    record->SetOwner(owner);
-    record->SetGuid(guid);
-    record->SetDescription(L"title");
-    record->SetUploadPending(pending);
-    record->SetAttribute(L"original.name", L"Beach.JPG");
-    for (const auto* type : {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
-        auto stream = record->CreateStream(*type);
-        record->AddStream(stream);
-        stream->SetParent(record);
-    }
-    return record;
-}
 
 TEST_F(CacheDatabase, NewAccountGetsTheExactSchemaSeedsAndOwner) {
     auto db = Open();

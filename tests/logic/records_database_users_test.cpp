@@ -1,6 +1,8 @@
-// The friend rows of the cache database: saving a list writes only the rows it changes.
+// The friend rows of the cache database: saving a list writes only the rows it changes, and each
+// status reads back as saved.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,28 @@ TEST_F(CacheDatabase, SavingFriendsWritesOnlyTheRowsThatChange) {
     ASSERT_TRUE(db->SaveUser(Named(L"cy@x", 4, true)));
     EXPECT_EQ(Query("SELECT uid FROM row_writes"), (Rows{{"cy@x"}}));
     EXPECT_EQ(Query("SELECT user_enabled FROM users WHERE user_uid = 'cy@x'"), (Rows{{"1"}}));
+}
+
+// Every status a friend can have (authorized, not authorized, invited, not in the list) reads back
+// as it was saved.
+TEST_F(CacheDatabase, EveryFriendStatusReadsBackAsSaved) {
+    auto db = Open();
+    const struct {
+        const wchar_t* name;
+        int status;
+    } friends[] = {
+        {L"authorized@x", 1}, {L"nonauthorized@x", 2}, {L"invited@x", 3}, {L"notinlist@x", 4}};
+    std::vector<Logic::Friend> list;
+    for (const auto& f : friends) {
+        list.push_back(Named(f.name, f.status, true));
+    }
+    ASSERT_TRUE(db->SaveUsers(list));
+    const auto loaded = db->LoadUsers();
+    ASSERT_EQ(loaded.size(), 1 + std::size(friends));  // the account's own row first
+    for (std::size_t i = 0; i < std::size(friends); ++i) {
+        EXPECT_EQ(loaded[i + 1].Name, friends[i].name);
+        EXPECT_EQ(loaded[i + 1].Status, friends[i].status) << core::wide_to_utf8(friends[i].name);
+    }
 }
 
 // Lists of many new friends, around the size of the store's groups of new rows: every friend is
