@@ -5,10 +5,11 @@
 // started directly the same way (what a second start cost before the start-up program: every
 // library of the client loaded); then /bin/true through the same QProcess code, timed until it
 // has ended and a "show" written by this program with bare socket calls (no project code) has
-// made the same trip over the socket. The rounds alternate; the medians, spreads and the ratios
-// of each round are printed.
+// made the same trip over the socket and its answer has come back, as the start-up program waits
+// for it. The rounds alternate; the medians, spreads and the ratios of each round are printed.
 //   bench_second_start [ROUNDS]   (default 9)
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,10 +19,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/instance/instance_guard.h"
@@ -44,8 +47,9 @@ bool WaitFor(const std::function<bool()>& condition) {
     return true;
 }
 
-// The floor's message: one connection to the socket, "show" and a line end, closed.
-void SendShow(const std::string& path) {
+// The floor's message: one connection to the socket, "show" and a line end, the answer line read
+// back (for at most 30 s), closed.
+void AskShow(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
@@ -53,9 +57,15 @@ void SendShow(const std::string& path) {
     if (fd < 0) {
         return;
     }
+    const timeval limit{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
         static const char line[] = "show\n";
-        [[maybe_unused]] const ssize_t sent = ::write(fd, line, sizeof(line) - 1);
+        if (::write(fd, line, sizeof(line) - 1) == sizeof(line) - 1) {
+            char byte = 0;
+            while (::recv(fd, &byte, 1, 0) == 1 && byte != '\n') {
+            }
+        }
     }
     ::close(fd);
 }
@@ -95,10 +105,19 @@ int main(int argc, char** argv) {
         QProcess process;
         process.start(program, args);
         const bool ended = WaitFor([&] { return process.state() == QProcess::NotRunning; });
+        // The floor asks on a thread of its own: the answer comes from this thread's event loop.
+        std::atomic<bool> answered{!send};
+        std::thread asking;
         if (send) {
-            SendShow(socket.toStdString());
+            asking = std::thread([&answered, path = socket.toStdString()] {
+                AskShow(path);
+                answered = true;
+            });
         }
-        const bool shown = WaitFor([&] { return received > before; });
+        const bool shown = WaitFor([&] { return received > before && answered; });
+        if (asking.joinable()) {
+            asking.join();
+        }
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         return ended && shown ? ms : -1.0;
     };

@@ -1,6 +1,7 @@
 #include "client/application.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSurfaceFormat>
 #include <QSystemTrayIcon>
 #include <cstdio>
@@ -21,7 +22,7 @@
 #include "host/image_services_setup.h"
 #include "host/instance/client_log.h"
 #include "host/instance/instance_guard.h"
-#include "host/instance/instance_message.h"
+#include "host/instance/running_instance.h"
 #include "host/instance_channel.h"
 #include "host/stop_signals.h"
 #include "logic/account/context/user_context.h"
@@ -37,6 +38,22 @@ namespace {
 
 constexpr int ProgramIconId = 107;
 
+// The client program started only to say that the running client does not answer: a message box
+// alone, which the user closes (a stop signal closes it too); ends with NotRespondingStatus.
+int ShowNotRespondingBox(int argc, char** argv) {
+    GuardedApplication app(argc, argv);
+    app.setWindowIcon(LoadIcon(ProgramIconId));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumivale"),
+                    QString::fromUtf8(NotRespondingText), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("notResponding"));
+    QObject::connect(&box, &QMessageBox::finished, &app, &QCoreApplication::quit);
+    StopSignals stops([&box] { box.done(QMessageBox::Ok); });
+    box.open();
+    core::log::write(4, L"RunApplication: The not-responding message is shown.");
+    app.exec();
+    return NotRespondingStatus;
+}
+
 }  // namespace
 
 void term_func() {
@@ -50,22 +67,34 @@ int RunApplication(int argc, char** argv) {
     if (!ReadableCommandLine(options)) {
         return 2;
     }
+    if (options.has(core::utf8_to_wide(NotRespondingOption))) {
+        return ShowNotRespondingBox(argc, argv);
+    }
 
     // A second client only asks the running one to show itself: it needs the lock and the
-    // socket, not the display, so it ends before the graphical application is made.
+    // socket, not the display, so it ends before the graphical application is made. A running
+    // client that ends meanwhile leaves its lock to this one; one that keeps its lock without
+    // answering is said to be not responding.
     const std::wstring title(Resources::String(103));
     const std::string name = core::wide_to_utf8(title);
     InstanceGuard guard = InstanceGuard::Acquire(name);
-    const std::string socket_path = InstanceGuard::SocketPath(name);
-    if (!guard.IsHeld() && !guard.IsBusy()) {
+    if (guard.IsBusy()) {
+        RunningInstance found = RunningInstance::Shown;
+        guard = ShowRunningInstance(name, found);
+        if (found == RunningInstance::Shown) {
+            return -1;
+        }
+        if (found == RunningInstance::NotResponding) {
+            WriteNotResponding();
+            return ShowNotRespondingBox(argc, argv);
+        }
+    }
+    if (!guard.IsHeld()) {
         // No lock could be had at all (no private folder for it): say why, even without -debug.
         std::fprintf(stderr, "Lumivale cannot start. %s\n", guard.Problem().c_str());
         return 1;
     }
-    if (!guard.IsHeld()) {
-        SendInstanceMessage(socket_path, ShowMessage);
-        return -1;
-    }
+    const std::string socket_path = InstanceGuard::SocketPath(name);
 
     QSurfaceFormat::setDefaultFormat([] {
         QSurfaceFormat format;

@@ -65,6 +65,11 @@ void InstanceChannel::OnConnection() {
                     *running = line == QLatin1String(RunScreenSaverMessage) ||
                                (*running && line == QLatin1String(ShowMessage));
                     handler_(line);
+                    // The sender of "show" waits for this answer: the window is shown.
+                    if (line == QLatin1String(ShowMessage) &&
+                        socket->state() == QLocalSocket::ConnectedState) {
+                        socket->write(QByteArray(ShownAnswer) + '\n');
+                    }
                 } else {
                     core::log::write(2, L"InstanceChannel: unknown message dropped.");
                 }

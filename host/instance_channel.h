@@ -1,6 +1,7 @@
 #pragma once
 // The running client's mailbox for other processes of the same user: a local socket beside the
-// instance lock. A second client sends "show" on a connection of its own; the screensaver keeps
+// instance lock. A second client sends "show" on a connection of its own and gets "shown" back
+// once the handler has run; the screensaver keeps
 // one connection open for its life and sends its start and stop messages on it; when that
 // connection closes after a start without a stop, the handler gets the stop message. Unknown
 // lines are logged and dropped; a line longer than a few KiB (or that much without an end of line)

@@ -45,9 +45,6 @@ namespace {
 // The product name (window title) and the single-instance guard's name.
 constexpr char ProductName[] = "Lumivale";
 constexpr char InstanceName[] = "Lumivale Screensaver";
-// On a cycle the daemon stops the running screensaver and starts the next at once; the ending one
-// gives the lock back on the stop signal, and the next waits this long for it.
-constexpr std::chrono::milliseconds EndingSaverWait(2000);
 // How often another program's window is asked whether it is still there (frames ask too).
 constexpr std::chrono::milliseconds HostWatchInterval(1000);
 
@@ -133,7 +130,9 @@ int Run(int argc, char** argv) {
     Client::InstanceGuard guard = Client::InstanceGuard::Acquire(InstanceName);
     if (!guard.IsHeld() && IsDaemonCommandLine(argc, argv)) {
         core::log::write(4, L"Run: Waiting for the screensaver that is ending.");
-        guard = Client::InstanceGuard::Acquire(InstanceName, EndingSaverWait);
+        // On a cycle the daemon stops the running screensaver and starts the next at once; the
+        // ending one gives the lock back on the stop signal.
+        guard = Client::InstanceGuard::Acquire(InstanceName, Client::EndingInstanceWait);
     }
     if (!guard.IsHeld() && !guard.IsBusy()) {
         // No lock could be had at all (no private folder for it): say why, even without -debug.

@@ -1,10 +1,14 @@
 // The start-up program Lumivale. While a client runs (another process holds the client's instance
 // lock), a start only asks it to show itself: with "-debug" it logs the version as the client
-// does, writes "show" to the running client's socket and ends with -1. Any other start becomes
-// the client program (execv: the same process, arguments and environment, plus the start-up
-// program's own path in core::program_path_variable), which takes the lock itself and so still
-// settles a race between two starts. It loads no graphical or network library, so a second
-// start costs little more than starting a bare program. Errors go to standard error.
+// does, writes "show" to the running client's socket and, once the client answers, ends with -1.
+// A client that does not answer is waited for (ShowRunningInstance): one that ends meanwhile
+// gives way to a new client; one that keeps its lock is said to be not responding, on standard
+// error and in a window, which the client program shows alone (its -notresponding option), as
+// this program loads no graphical library. Any other start becomes the client program (execv:
+// the same process, arguments and environment, plus the start-up program's own path in
+// core::program_path_variable), which takes the lock itself and so still settles a race between
+// two starts. It loads no graphical or network library, so a second start costs little more than
+// starting a bare program. Errors go to standard error.
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,20 +17,15 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/process.h"
 #include "host/instance/client_log.h"
 #include "host/instance/instance_guard.h"
 #include "host/instance/instance_message.h"
+#include "host/instance/running_instance.h"
 
 namespace {
-
-// A second start: the client's own start-up lines, then "show" to the running client.
-int ShowRunningClient(int argc, char** argv, const std::string& name) {
-    Client::StartClientLog(argc, argv);
-    Client::SendInstanceMessage(Client::InstanceGuard::SocketPath(name), Client::ShowMessage);
-    return -1;
-}
 
 // Executes the client program found beside this program or in the client's installed folder;
 // returns only when neither can be executed.
@@ -57,6 +56,16 @@ int StartClient(char** argv) {
     return 127;
 }
 
+// The client program with the same arguments and its option that only says that the running
+// client does not answer.
+int SayNotResponding(int argc, char** argv) {
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string option = std::string("-") + Client::NotRespondingOption;
+    arguments.push_back(option.data());
+    arguments.push_back(nullptr);
+    return StartClient(arguments.data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,10 +75,22 @@ int main(int argc, char** argv) {
     if (!Client::ReadableCommandLine(core::command_line(argc, argv))) {
         return 2;
     }
-    if (Client::InstanceGuard::Acquire(name).IsBusy()) {
-        return ShowRunningClient(argc, argv, name);
+    Client::InstanceGuard probe = Client::InstanceGuard::Acquire(name);
+    if (probe.IsBusy()) {
+        // A second start: the client's own start-up lines, then "show" to the running client.
+        Client::StartClientLog(argc, argv);
+        Client::RunningInstance found = Client::RunningInstance::Shown;
+        probe = Client::ShowRunningInstance(name, found);
+        if (found == Client::RunningInstance::Shown) {
+            return -1;
+        }
+        if (found == Client::RunningInstance::NotResponding) {
+            Client::WriteNotResponding();
+            return SayNotResponding(argc, argv);
+        }
     }
     // The probe's lock is given back at once (and its file is closed on exec): the client takes
     // the lock itself, and acts as a second start when it loses it to a start in between.
+    probe.Release();
     return StartClient(argv);
 }

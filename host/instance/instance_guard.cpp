@@ -7,6 +7,7 @@
 
 #include <pwd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,11 @@ std::string InstanceGuard::SocketPath(const std::string& name) {
 }
 
 InstanceGuard InstanceGuard::Acquire(const std::string& name, std::chrono::milliseconds wait) {
+    return Acquire(name, wait, {});
+}
+
+InstanceGuard InstanceGuard::Acquire(const std::string& name, std::chrono::milliseconds wait,
+                                     const Meanwhile& meanwhile) {
     InstanceGuard guard;
     const std::string folder = RuntimeFolder(&guard.problem_);
     if (folder.empty()) {
@@ -160,10 +166,19 @@ InstanceGuard InstanceGuard::Acquire(const std::string& name, std::chrono::milli
             guard.problem_ =
                 "The lock file " + path + " cannot be locked: " + std::strerror(error) + ".";
         }
-        if (!guard.busy_ || std::chrono::steady_clock::now() >= deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!guard.busy_ || left.count() <= 0) {
             return guard;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (meanwhile) {
+            if (meanwhile(left)) {
+                return guard;
+            }
+            left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+        }
+        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
     }
 }
 

@@ -7,9 +7,14 @@
 // could not open or lock the file is not held and says why (Problem); nothing here throws.
 // Release gives the lock back only when this process took it. Any thread, one guard per process.
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace Client {
+
+// How long a start waits for an instance that is ending (a killed one keeps its lock until the
+// last of its threads has gone) to give its lock back.
+inline constexpr std::chrono::milliseconds EndingInstanceWait(2000);
 
 class InstanceGuard {
 public:
@@ -24,6 +29,11 @@ public:
     // process holds it, tries again for up to `wait` (at once only, by default).
     static InstanceGuard Acquire(const std::string& name,
                                  std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+    // The same wait, calling `meanwhile` with the time left of it after each busy try; the wait
+    // ends, the lock still busy, as soon as `meanwhile` returns true.
+    using Meanwhile = std::function<bool(std::chrono::milliseconds left)>;
+    static InstanceGuard Acquire(const std::string& name, std::chrono::milliseconds wait,
+                                 const Meanwhile& meanwhile);
     // Unlocks when held and closes the file.
     void Release();
 

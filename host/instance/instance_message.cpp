@@ -1,40 +1,62 @@
 #include "host/instance/instance_message.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace Client {
+namespace {
 
-bool SendInstanceMessage(const std::string& path, std::string_view message, int timeoutMs) {
+// One connection's socket descriptor (-1 before it is made), closed when the object goes. One
+// thread; it fails in nothing.
+struct Connection {
+    int fd = -1;
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// Connects to the socket path and writes the message line; false when either fails.
+bool Deliver(Connection& connection, const std::string& path, std::string_view message,
+             int timeoutMs) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof(address.sun_path)) {
         return false;
     }
     std::memcpy(address.sun_path, path.data(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    connection.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connection.fd < 0) {
         return false;
     }
     // The send time-out also bounds a connect that waits for room in the listener's backlog.
     timeval limit{};
     limit.tv_sec = timeoutMs / 1000;
     limit.tv_usec = static_cast<suseconds_t>(timeoutMs % 1000) * 1000;
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    ::setsockopt(connection.fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
     int connected = -1;
     do {
-        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        connected =
+            ::connect(connection.fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     } while (connected != 0 && errno == EINTR);
     std::string line(message);
     line += '\n';
     std::size_t written = 0;
     while (connected == 0 && written < line.size()) {
-        const ssize_t sent = ::send(fd, line.data() + written, line.size() - written, MSG_NOSIGNAL);
+        const ssize_t sent =
+            ::send(connection.fd, line.data() + written, line.size() - written, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) {
             continue;
         }
@@ -43,8 +65,51 @@ bool SendInstanceMessage(const std::string& path, std::string_view message, int 
         }
         written += static_cast<std::size_t>(sent);
     }
-    ::close(fd);
     return connected == 0 && written == line.size();
+}
+
+}  // namespace
+
+bool SendInstanceMessage(const std::string& path, std::string_view message, int timeoutMs) {
+    Connection connection;
+    return Deliver(connection, path, message, timeoutMs);
+}
+
+InstanceReply AskInstance(const std::string& path, std::string_view message,
+                          std::string_view answer, int answerMs) {
+    Connection connection;
+    if (!Deliver(connection, path, message, std::max(answerMs, 1))) {
+        return InstanceReply::NotSent;
+    }
+    const std::string expected = std::string(answer) + '\n';
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerMs);
+    while (got.size() < expected.size()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return InstanceReply::Unanswered;
+        }
+        pollfd readable{connection.fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return InstanceReply::Unanswered;
+        }
+        char bytes[64];
+        const ssize_t read = ::recv(connection.fd, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (read < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (read <= 0) {
+            return InstanceReply::Unanswered;  // closed, or reset by a listener that ended
+        }
+        got.append(bytes, static_cast<std::size_t>(read));
+    }
+    return got.compare(0, expected.size(), expected) == 0 ? InstanceReply::Answered
+                                                          : InstanceReply::Unanswered;
 }
 
 }  // namespace Client

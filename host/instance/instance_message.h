@@ -12,6 +12,9 @@ namespace Client {
 inline constexpr char ShowMessage[] = "show";
 inline constexpr char RunScreenSaverMessage[] = "MSG_Lumivale_Run_ScreenSaver";
 inline constexpr char TermScreenSaverMessage[] = "MSG_Lumivale_Term_ScreenSaver";
+// The running client's answer to "show", written back on the same connection once its window is
+// shown.
+inline constexpr char ShownAnswer[] = "shown";
 // The client's instance name: its lock file and socket are named after it.
 inline constexpr char ClientInstanceName[] = "Lumivale";
 
@@ -19,5 +22,18 @@ inline constexpr char ClientInstanceName[] = "Lumivale";
 // closes; false when nobody listens there or the line cannot be written within the time-out
 // (which bounds the connect and the write each).
 bool SendInstanceMessage(const std::string& path, std::string_view message, int timeoutMs = 1000);
+
+// How a message that expects an answer went.
+enum class InstanceReply {
+    NotSent,     // nobody listens at the path, or the line could not be written
+    Unanswered,  // written, but the connection closed or the time ran out before the answer
+    Answered,    // the listener wrote the answer line back
+};
+
+// Sends the message as SendInstanceMessage does, then waits up to answerMs for the listener to
+// write `answer` and a line feed back on the same connection; any other first line counts as no
+// answer.
+InstanceReply AskInstance(const std::string& path, std::string_view message,
+                          std::string_view answer, int answerMs);
 
 }  // namespace Client

@@ -158,6 +158,11 @@ TEST_F(CliProgram, TextsAndExitCodesOfWhatGoesWrong) {
          2,
          "The command 'title' takes at most 2 arguments.\n"
          "usage: lumivale-cli [-debug] --user EMAIL title GUID TEXT\n"},
+        {{"--user", ann, "photos", ann, "more"},
+         "pa55",
+         2,
+         "The command 'photos' takes at most 1 argument.\n"
+         "usage: lumivale-cli [-debug] --user EMAIL photos [OWNER]\n"},
         {{"alive", "now"},
          "",
          2,
@@ -244,17 +249,29 @@ TEST_F(CliProgram, ARefusedPasswordIsSaidSoWhenAnEarlierUploadIsTakenUp) {
     EXPECT_EQ(waiting_uploads(ann), 0U);
 }
 
-// A refused password ends with 1 and says that the address or password was not accepted; the
-// password shows up nowhere.
+// A refused password ends with 1 and says that the address or password was not accepted, for
+// the service's 403 to a wrong password and for a 401 it may answer instead; the password shows up
+// nowhere.
 TEST_F(CliProgram, WrongPasswordFailsWithTheErrorText) {
     service.add_account("alice@example.org", "secret");
-    const CliRun run = cli({"--user", "alice@example.org", "profile"}, "not-her-password");
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "The service did not accept the address or password of alice@example.org (HTTP "
-              "403).\n");
-    EXPECT_EQ(run.err.find("not-her-password"), std::string::npos) << run.err;
+    const struct {
+        const char* password;
+        int status;  // 403: the service's own answer to the wrong password; else the status given
+    } cases[] = {{"not-her-password", 403}, {"secret", 401}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        service.clear_faults();
+        if (c.status != 403) {
+            service.fail_with_status(c.status);
+        }
+        const CliRun run = cli({"--user", "alice@example.org", "profile"}, c.password);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "The service did not accept the address or password of alice@example.org (HTTP " +
+                      std::to_string(c.status) + ").\n");
+        EXPECT_EQ(run.err.find(c.password), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(CliProgram, APasswordArgumentIsRefusedUnread) {
