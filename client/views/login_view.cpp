@@ -117,10 +117,8 @@ void LoginView::OnDialogCommand(int id) {
     if (id == kCommandCancel && !close_->isVisibleTo(this)) {
         return;
     }
+    // Escape is the Close button's command, which lets the guest stand in (once).
     OverlayView::OnDialogCommand(id);
-    if (id == kCommandCancel) {
-        GuestStandsIn();
-    }
 }
 
 void LoginView::GuestStandsIn() {

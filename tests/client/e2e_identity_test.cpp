@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <string>
+#include <vector>
 
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
@@ -23,6 +25,7 @@
 #include "host/service_wait.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
+#include "logic/store/guest_account.h"
 #include "started_client.h"
 #include "tests/support/demo_account.h"
 #include "tests/support/service_fixture.h"
@@ -107,6 +110,9 @@ TEST(ClientIdentity, AMendedIdentitySignsTheRememberedAccountIn) {
         << client.frame.GetTray()->Tip().toStdString();
     EXPECT_EQ(client.model.GetOwnSceneType(), 0) << "the account's scene";
     EXPECT_FALSE(wait.IsWaiting());
+    // One sign-in for each step: the start's, the guest's for Escape, Retry's and the recovery.
+    const std::vector<std::wstring> signIns = {demo, Logic::GetGuestLogin(), demo, demo};
+    EXPECT_EQ(client.watch.Started(), signIns);
 }
 
 }  // namespace
