@@ -34,6 +34,7 @@
 #include "host/canvas_surface.h"
 #include "host/handed_over.h"
 #include "host/instance_channel.h"
+#include "host/service_wait.h"
 #include "host/startup.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/store/app_registry.h"
@@ -82,6 +83,7 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     setMinimumSize(750, 580);
     model_ = std::make_shared<Model>();
     controller_ = std::make_shared<Logic::Controller>(model_);
+    serviceWait_ = std::make_unique<ServiceWait>(model_, controller_);
     tray_ = std::make_unique<LumivaleTaskbar>(controller_, model_);
     canvas_ = new CanvasView(model_, controller_, this);
     canvas_->SetOverlay(Overlay::Login, new LoginView(model_, controller_));
@@ -333,6 +335,7 @@ void MainFrame::Destroy() {
         return;
     }
     destroyed_ = true;
+    serviceWait_->Stop();
     PauseGameLoop();
     SaveWindowState();
     tray_->Remove();

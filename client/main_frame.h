@@ -5,7 +5,9 @@
 // resumes, lays out and slides the bars, switches between windowed and full screen on its screen
 // (Escape that no overlay takes leaves full screen), hides instead of closing (or exits when the
 // desktop has no tray), answers the other processes' messages and runs the deferred start-up that
-// binds the renderer and signs in. Interface thread; its event handlers re-post themselves there.
+// binds the renderer and signs in; a sign-in that failed for want of the service signs in again
+// once the service is there (ServiceWait). Interface thread; its event handlers re-post themselves
+// there.
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -17,6 +19,7 @@ namespace Client {
 
 class CanvasView;
 class LumivaleTaskbar;
+class ServiceWait;
 class PhotoFilterView;
 class UpdateContext;
 struct WindowState;
@@ -49,6 +52,8 @@ public:
     std::shared_ptr<Logic::Controller> GetController() const { return controller_; }
     CanvasView* GetCanvas() const { return canvas_; }
     LumivaleTaskbar* GetTray() const { return tray_.get(); }
+    // The wait of a start-up sign-in that failed for want of the service.
+    ServiceWait& GetServiceWait() const { return *serviceWait_; }
 
     // Creates the window windowed or full screen from the stored state.
     void CreateWindowFromState(const WindowState& state);
@@ -125,6 +130,7 @@ private:
     std::shared_ptr<Logic::Controller> controller_;
     std::unique_ptr<LumivaleTaskbar> tray_;
     std::shared_ptr<UpdateContext> update_;
+    std::unique_ptr<ServiceWait> serviceWait_;
     // Children of this window, owned by it.
     CanvasView* canvas_ = nullptr;
     QWidget* toolbar_ = nullptr;

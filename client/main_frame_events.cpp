@@ -10,6 +10,7 @@
 #include "client/tray.h"
 #include "client/views/photo_filter_view.h"
 #include "client/window_state.h"
+#include "host/service_wait.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/io_req_scheduler.h"
@@ -81,6 +82,7 @@ void MainFrame::OnEvent(const Logic::Event::ConnectionStateChangedEvent& event) 
     CLIENT_ON_UI_THREAD(event)
     tray_->OnConnectionStateChanged(event.GetIsConnected());
     model_->OnConnectionChanged();
+    serviceWait_->OnConnectionChanged(event.GetIsConnected());
 }
 
 void MainFrame::OnEvent(const Logic::Event::ScreenSaverStarted& event) {
@@ -96,6 +98,7 @@ void MainFrame::OnEvent(const Logic::Event::ScreenSaverStopped& event) {
 void MainFrame::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
     CLIENT_ON_UI_THREAD(event)
     filterVisible_ = false;
+    serviceWait_->Stop();
     tray_->OnAccountLogInSucceeded(event.GetLogin());
     model_->OnSignedIn();
     controller_->StartTimers();
@@ -104,12 +107,14 @@ void MainFrame::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
 
 void MainFrame::OnEvent(const Logic::Event::AccountLogInStarted& event) {
     CLIENT_ON_UI_THREAD(event)
+    serviceWait_->Stop();
     tray_->OnAccountLogInStarted(event.GetLogin());
 }
 
 void MainFrame::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     CLIENT_ON_UI_THREAD(event)
     tray_->OnAccountLogInFailed(event.GetMessage(), event.GetLogin());
+    serviceWait_->OnSignInFailed(event.GetLogin());
     LayoutPanels();
 }
 

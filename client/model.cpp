@@ -3,6 +3,7 @@
 #include "client/update_context.h"
 #include "client/window_state.h"
 #include "core/log/logger.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/user_context.h"
 #include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/scene.h"
@@ -13,10 +14,11 @@ namespace Client {
 
 namespace {
 
-// The own scenes: sign-in message, connect message, welcome picture.
+// The own scenes: sign-in message, connect message, welcome picture, the reason's message.
 constexpr int SignInMessage = 3;
 constexpr int ConnectMessage = 4;
 constexpr int Welcome = 5;
+constexpr int ReasonMessage = 6;
 // Their pictures: the message picture (JPEG) and the welcome picture (PNG).
 constexpr unsigned MessagePicture = 135;
 constexpr unsigned WelcomePicture = 138;
@@ -48,9 +50,30 @@ void Model::PushState(const std::shared_ptr<ApplicationState>& state) {
 }
 
 void Model::ShowOwnScene(int type) {
-    ownScene_ = type;
+    const std::wstring reason =
+        type == ReasonMessage ? Logic::NotConnectedReason(*this) : std::wstring();
+    {
+        // A message saying the same as the one shown stays (the reason is reported again at
+        // every ask while the service is awaited).
+        std::lock_guard<std::mutex> guard(ownLock_);
+        if (type != Welcome && ownScene_.load() == type && ownReason_ == reason) {
+            return;
+        }
+        ownReason_ = reason;
+        ownScene_ = type;
+    }
     ProviderModel::SetScene(
-        Logic::CreateScene(type, {}, 0, 0, type == Welcome ? WelcomePicture : MessagePicture, 0));
+        type == ReasonMessage
+            ? Logic::CreateReasonScene(*this, MessagePicture)
+            : Logic::CreateScene(type, {}, 0, 0, type == Welcome ? WelcomePicture : MessagePicture,
+                                 0));
+}
+
+int Model::MessageType() const {
+    if (IsConnected()) {
+        return SignInMessage;
+    }
+    return Logic::NotConnectedReason(*this).empty() ? ConnectMessage : ReasonMessage;
 }
 
 void Model::ShowWelcome() {
@@ -59,13 +82,13 @@ void Model::ShowWelcome() {
 
 void Model::ShowMessage() {
     if (IsContextEmpty()) {
-        ShowOwnScene(IsConnected() ? SignInMessage : ConnectMessage);
+        ShowOwnScene(MessageType());
     }
 }
 
 void Model::OnConnectionChanged() {
     const int shown = ownScene_.load();
-    if (shown == SignInMessage || shown == ConnectMessage) {
+    if (shown == SignInMessage || shown == ConnectMessage || shown == ReasonMessage) {
         ShowMessage();
     }
 }
@@ -91,8 +114,8 @@ void Model::OnSignedIn() {
     const auto context = GetUserContext();
     const auto* holder =
         context ? dynamic_cast<const Logic::SlideshowContext*>(context->GetSlideshow()) : nullptr;
-    const bool none = !holder || !holder->GetPlaylist() ||
-                      holder->GetPlaylist()->GetModel()->GetItemCount() == 0;
+    const bool none =
+        !holder || !holder->GetPlaylist() || holder->GetPlaylist()->GetModel()->GetItemCount() == 0;
     // A store held by another program is said first: its waiting photos are not shown yet.
     const std::wstring busy = context ? context->GetStoreBusyNote() : std::wstring();
     std::lock_guard<std::mutex> guard(statusLock_);
@@ -109,7 +132,7 @@ std::wstring Model::StatusText() const {
 
 void Model::RemoveScene() {
     // The withdrawn account's picture gives way to the message, never to a black window.
-    ShowOwnScene(IsConnected() ? SignInMessage : ConnectMessage);
+    ShowOwnScene(MessageType());
 }
 
 }  // namespace Client

@@ -46,13 +46,15 @@ public:
     SignInNotice Notice;
 
     // The program's own scenes, shown while no account's scene is: the welcome picture from the
-    // first frame, and in place of a withdrawn account's scene a message (sign in, or connect
-    // to the Internet while the service cannot be reached). Any thread.
+    // first frame, and in place of a withdrawn account's scene a message: sign in; or, while
+    // the service is not connected, the reason every other place gives (NotConnectedReason: its
+    // identity could not be verified), else connect to the Internet. Any thread.
     void ShowWelcome();
     void ShowMessage();
-    // The message follows the connection state while it is shown.
+    // The message follows the connection state while it is shown; one that would say the same
+    // again is left in place.
     void OnConnectionChanged();
-    // The type of the own scene shown now (3, 4, 5), 0 while an account's scene is shown.
+    // The type of the own scene shown now (3, 4, 5, 6), 0 while an account's scene is shown.
     int GetOwnSceneType() const { return ownScene_.load(); }
 
     // Until an account's first photo is on screen its scene shows the status message put in
@@ -72,8 +74,13 @@ public:
 
 private:
     void ShowOwnScene(int type);
+    // The message that says why nobody is signed in, as the connection stands.
+    int MessageType() const;
 
     std::atomic<int> ownScene_{0};
+    // The reason the own scene of type 6 says (ShowOwnScene's lock).
+    std::mutex ownLock_;
+    std::wstring ownReason_;
     mutable std::mutex statusLock_;
     std::weak_ptr<Logic::SceneMessage> status_;  // the account's scene holds it while shown
     std::shared_ptr<UpdateContext> update_;

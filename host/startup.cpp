@@ -63,20 +63,8 @@ void SignInRecent(const std::shared_ptr<ProviderModel>& model, Logic::Controller
 
 // The account the tray's "Sign In" signs in: the recent one (the guest when none is remembered).
 std::wstring RecentLogin() {
-    try {
-        std::wstring login = Logic::AppRegistry::instance()->GetRecentUser();
-        if (!login.empty()) {
-            return login;
-        }
-    } catch (const std::exception& e) {
-        core::log::write(1, L"RecentLogin: " + core::utf8_to_wide(e.what()));
-    }
-    return Logic::GetGuestLogin();
-}
-
-// The account the start-up signs in: the guest when only it has local data, else the recent one.
-std::wstring StartupLogin() {
-    return HasOnlyGuestProfile() ? Logic::GetGuestLogin() : RecentLogin();
+    std::wstring login = RememberedLogin();
+    return login.empty() ? Logic::GetGuestLogin() : login;
 }
 
 void FailSignIn(ProviderModel& model, const std::wstring& login, const std::wstring& problem) {
@@ -85,6 +73,22 @@ void FailSignIn(ProviderModel& model, const std::wstring& login, const std::wstr
 }
 
 }  // namespace
+
+std::wstring RememberedLogin() {
+    try {
+        std::wstring login = Logic::AppRegistry::instance()->GetRecentUser();
+        if (login != Logic::GetGuestLogin()) {
+            return login;
+        }
+    } catch (const std::exception& e) {
+        core::log::write(1, L"RememberedLogin: " + core::utf8_to_wide(e.what()));
+    }
+    return {};
+}
+
+std::wstring StartupLogin() {
+    return HasOnlyGuestProfile() ? Logic::GetGuestLogin() : RecentLogin();
+}
 
 bool FailForUnwritableFolder(ProviderModel& model, const std::wstring& login) {
     const auto problem = Logic::UnwritableFolderProblem();

@@ -23,6 +23,12 @@ class ProviderModel;
 bool HasOnlyGuestProfile(const std::filesystem::path& folder);
 bool HasOnlyGuestProfile();
 
+// The account the start-up signs in: the guest account when only it has local data, otherwise
+// the recent account (the guest when none is remembered or it cannot be read, logged).
+std::wstring StartupLogin();
+// The remembered account (RecentUser); empty when none is, it is the guest, or it cannot be read.
+std::wstring RememberedLogin();
+
 // Queues the start-up sign-in: the guest account when only it has local data, otherwise the
 // recent account (RecentUser); an empty recent account signs out.
 void QueueStartupSignIn(const std::shared_ptr<ProviderModel>& model,

@@ -3,11 +3,9 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "engine/graphics/scene_manager.h"
-#include "logic/account/context/connection_text.h"
 #include "logic/account/context/slideshow_state.h"
 #include "logic/account/context/user_context.h"
 #include "logic/slideshow/scene.h"
-#include "logic/slideshow/scene_message.h"
 
 namespace Saver {
 namespace {
@@ -41,17 +39,13 @@ void Model::SetSceneType(int type) {
 }
 
 std::shared_ptr<Logic::IScene> Model::BuildScene(int type) const {
-    auto scene = Logic::CreateScene(type, std::weak_ptr<Logic::IRecordCacheProvider>(), 164, 136,
-                                    MainImage(type), 139);
     // The reason's message says the reason of the moment: the certificate, or why the sign-in
     // stopped.
-    if (const auto message = std::dynamic_pointer_cast<Logic::SceneMessage>(scene);
-        message && type == 6) {
-        if (const std::wstring reason = Logic::NotConnectedReason(*this); !reason.empty()) {
-            message->SetText(reason);
-        }
+    if (type == 6) {
+        return Logic::CreateReasonScene(*this, MainImage(type));
     }
-    return scene;
+    return Logic::CreateScene(type, std::weak_ptr<Logic::IRecordCacheProvider>(), 164, 136,
+                              MainImage(type), 139);
 }
 
 bool Model::ShowSceneTypeAgain() {

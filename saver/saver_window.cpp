@@ -21,6 +21,7 @@
 #include "engine/graphics/scene_manager.h"
 #include "host/canvas_surface.h"
 #include "host/handed_over.h"
+#include "host/service_wait.h"
 #include "host/startup.h"
 #include "logic/account/context/connection_text.h"
 #include "logic/account/jobs/controller.h"
@@ -51,7 +52,8 @@ LVSaverWindow::LVSaverWindow(Client::CGameLoop& loop, bool inputRules)
     : loop_(loop),
       inputRules_(inputRules),
       model_(std::make_shared<Model>()),
-      controller_(std::make_shared<Logic::Controller>(model_)) {
+      controller_(std::make_shared<Logic::Controller>(model_)),
+      serviceWait_(std::make_unique<Client::ServiceWait>(model_, controller_)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -159,6 +161,7 @@ void LVSaverWindow::Destroy() {
                         framesDrawn_ > 0 ? static_cast<long>(sinceFirstFrame_.elapsed()) : 0L));
     core::log::write(4, L"CSaverWindowImpl::OnDestroy.");
     qApp->removeEventFilter(this);
+    serviceWait_->Stop();
     SceneManager::instance()->SetChangeHandler(nullptr);
     loop_.SetHandler(nullptr);
     hide();
@@ -282,6 +285,7 @@ void LVSaverWindow::FinishExit() {
         return;
     }
     liveness_.stop();
+    serviceWait_->Stop();
     controller_->Dispose();
     if (InSaverMode()) {
         SignalSaverShutdown();
@@ -300,17 +304,15 @@ void LVSaverWindow::OnEvent(const Logic::Event::ConnectionStateChangedEvent& eve
     if (Repost(event) || !InSaverMode()) {
         return;
     }
+    // The service a sign-in failed for is there again: the sign-in runs again, and its start
+    // puts the welcome picture in place of the message.
+    const bool signingInAgain = serviceWait_->OnConnectionChanged(event.GetIsConnected());
     if (!event.GetIsConnected()) {
         // A service whose certificate did not verify is said to be so, not to be offline.
         model_->SetSceneType(Logic::NotConnectedReason(*model_).empty() ? ConnectMessageScene
                                                                         : ReasonMessageScene);
-    } else if (signInAwaitsService_) {
-        // The service a sign-in failed for is there again: the sign-in runs again, and its
-        // start puts the welcome picture in place of the message.
-        signInAwaitsService_ = false;
-        liveness_.stop();
-        core::log::write(4, L"LVSaverWindow: The service is there again; signing in again.");
-        Client::QueueStartupSignIn(model_, controller_);
+    } else if (signingInAgain) {
+        return;
     } else if (model_->GetSceneType() == ConnectMessageScene ||
                model_->GetSceneType() == ReasonMessageScene) {
         // Back online: the account's slideshow replaces the "connect" message again.
@@ -323,6 +325,7 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInStarted& event) {
         return;
     }
     if (InSaverMode()) {
+        serviceWait_->Stop();
         model_->SetSceneType(WelcomeScene);
     }
 }
@@ -336,20 +339,15 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
         model_->ShowAccountScene();
     }
     if (InSaverMode()) {
-        signInAwaitsService_ = false;
+        serviceWait_->Stop();
         liveness_.start(livenessMs_, this);
     }
     controller_->NavigateStart();
 }
 
-void LVSaverWindow::AwaitService() {
-    signInAwaitsService_ = true;
-    liveness_.start(ServiceWaitPollMs, this);
-}
-
 void LVSaverWindow::SetLivenessPollMs(int ms) {
     livenessMs_ = ms;
-    if (liveness_.isActive() && !signInAwaitsService_) {
+    if (liveness_.isActive()) {
         liveness_.start(livenessMs_, this);
     }
 }
@@ -362,11 +360,9 @@ void LVSaverWindow::timerEvent(QTimerEvent* event) {
     if (destroyed_) {
         return;
     }
-    // Without an account context nothing else asks for the service a failed sign-in waits for.
     // Signed in, it asks while connected only: once not, the account context's own poll asks
     // until it is back.
-    if (signInAwaitsService_ ? model_->IsContextEmpty()
-                             : model_->IsConnected() && !model_->IsContextEmpty()) {
+    if (model_->IsConnected() && !model_->IsContextEmpty()) {
         controller_->IsAlive();
     }
 }
@@ -381,10 +377,10 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     if (!InSaverMode()) {
         return;
     }
-    if (!model_->IsConnected() && model_->IsContextEmpty()) {
-        // The service could not be reached or its identity could not be verified: once it is
-        // there, the sign-in runs again.
-        AwaitService();
+    // The service could not be reached or its identity could not be verified: once it is there,
+    // the sign-in runs again.
+    if (serviceWait_->OnSignInFailed(event.GetLogin())) {
+        liveness_.stop();
     }
     if (!model_->GetSignInRefusal().empty()) {
         model_->SetSceneType(ReasonMessageScene);

@@ -10,8 +10,7 @@
 // every minute whether the service is there and may be used, so that a service gone or whose
 // identity cannot be verified is said on screen (the message scene) as soon as the client would
 // say it. A sign-in that failed because the service could not be reached or verified is tried
-// again once the service is there: meanwhile it asks every few seconds (the account context's own
-// pace while not connected), and the "connected" report starts the sign-in again. Main thread
+// again once the service is there (Client::ServiceWait, shared with the client). Main thread
 // only; events from other threads are re-posted (EventObserverWindow).
 #include <QBasicTimer>
 #include <QElapsedTimer>
@@ -30,7 +29,8 @@ class Controller;
 
 namespace Client {
 class CanvasSurface;
-}
+class ServiceWait;
+}  // namespace Client
 
 namespace Engine::Graphics::Render {
 class IRenderTarget;
@@ -54,8 +54,6 @@ public:
 
     // How often a signed-in screensaver asks whether the service is there (see above).
     static constexpr int LivenessPollMs = 60000;
-    // How often it asks while a sign-in waits for the service.
-    static constexpr int ServiceWaitPollMs = 5000;
 
     QObject* PostTarget() { return this; }
     // Another interval for the poll, at once when it runs.
@@ -105,8 +103,6 @@ private:
     // The renderer cannot be bound or started: its text in a message box, then Destroy.
     void OnRendererFailed(const std::wstring& text);
     bool InSaverMode() const;
-    // The sign-in failed for want of the service: it is asked for until it answers.
-    void AwaitService();
 
     Client::CGameLoop& loop_;
     const bool inputRules_;
@@ -124,9 +120,8 @@ private:
     std::shared_ptr<Logic::Controller> controller_;
     QBasicTimer liveness_;
     int livenessMs_ = LivenessPollMs;
-    // A failed sign-in waits for the service (AwaitService): the next "connected" report signs
-    // in again.
-    bool signInAwaitsService_ = false;
+    // A sign-in failed for want of the service waits for it and signs in again.
+    std::unique_ptr<Client::ServiceWait> serviceWait_;
 };
 
 }  // namespace Saver

@@ -36,6 +36,14 @@ void GuestLoginFailView::Command(int id) {
         return;
     }
     retry_->setEnabled(false);
+    // The remembered account first: the guest stood in only because its sign-in failed.
+    if (const std::wstring remembered = RememberedLogin(); !remembered.empty()) {
+        QueueSignIn(L"RememberedRetryIOReq", model, controller, remembered,
+                    [remembered](const std::shared_ptr<ProviderModel>& m) {
+                        return MakeAccountContext(m, remembered, std::wstring());
+                    });
+        return;
+    }
     retrying_ = true;
     QueueSignIn(L"GuestRetryIOReq", model, controller, Logic::GetGuestLogin(),
                 [](const std::shared_ptr<ProviderModel>& m) {

@@ -1,10 +1,11 @@
 #pragma once
 // The overlay the canvas opens when the guest account's sign-in failed (view 1027): the failure
-// text and "Retry", which signs the guest account in again with its own stored settings (the
-// context is built on the job worker thread). The guest becomes the remembered account only
-// once its sign-in succeeded, so a retry never loses a real remembered account. Interface
-// thread; handlers called elsewhere re-post themselves; an expired model or controller makes
-// Retry do nothing.
+// text and "Retry", which signs in the remembered account with its kept credential when one is
+// remembered (the guest stood in for it), else the guest account again with its own stored
+// settings (the context is built on the job worker thread). The guest becomes the remembered
+// account only once its sign-in succeeded, so a retry never loses a real remembered account.
+// Interface thread; handlers called elsewhere re-post themselves; an expired model or controller
+// makes Retry do nothing.
 #include "client/views/overlay_view.h"
 #include "logic/account/jobs/view_ids.h"
 

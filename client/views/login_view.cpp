@@ -11,6 +11,7 @@
 #include "host/startup.h"
 #include "logic/account/context/remembered_account.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/store/app_registry.h"
 #include "logic/store/guest_account.h"
@@ -116,10 +117,8 @@ void LoginView::OnDialogCommand(int id) {
     if (id == kCommandCancel && !close_->isVisibleTo(this)) {
         return;
     }
+    // Escape is the Close button's command, which lets the guest stand in (once).
     OverlayView::OnDialogCommand(id);
-    if (id == kCommandCancel) {
-        GuestStandsIn();
-    }
 }
 
 void LoginView::GuestStandsIn() {
@@ -326,12 +325,14 @@ void LoginView::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     EnableInputs(true);
     refused_ = true;
     // The service accepted the password when it was the account's photo list that the sign-in
-    // refused: the password stays for the next try.
+    // refused, and never saw it when its identity could not be verified: the password stays for
+    // the next try.
     const auto model = LockModel();
     const bool passwordRight =
         model && !event.GetMessage().empty() && model->GetSignInRefusal() == event.GetMessage();
+    const bool notSent = event.GetMessage() == Logic::LogInUnverifiedText;
     const bool own = !pending_.empty() && pending_ == event.GetLogin();
-    if (!(own && passwordRight)) {
+    if (!(own && (passwordRight || notSent))) {
         password_->clear();
     }
     Layout();

@@ -4,7 +4,8 @@
 // (Escape closes only then): a refused sign-in never leaves the view as the only way on. Its
 // message shows whole: the panel grows for a long one.
 // A failure of its own sign-in gives the keys to the password box, emptied unless the password
-// was right (the account's photo list was what the sign-in refused).
+// was right (the account's photo list was what the sign-in refused) or never sent (the service's
+// identity could not be verified).
 // Sign In refuses an address or password longer than the limit with a message, which goes when
 // that box changes or a sign-in starts; it builds the
 // account's context on the job worker thread and asks the controller to sign in; the result

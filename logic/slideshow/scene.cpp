@@ -215,4 +215,10 @@ std::shared_ptr<IScene> CreateScene(int type, const std::weak_ptr<IRecordCachePr
     }
 }
 
+std::shared_ptr<IScene> CreateReasonScene(const IRecordCacheProvider& reasonOf, unsigned imageId) {
+    const std::wstring reason = NotConnectedReason(reasonOf);
+    return std::make_shared<SceneMessage>(std::weak_ptr<IRecordCacheProvider>(),
+                                          reason.empty() ? SessionUnverifiedText : reason, imageId);
+}
+
 }  // namespace Logic

@@ -127,5 +127,9 @@ private:
 std::shared_ptr<IScene> CreateScene(int type, const std::weak_ptr<IRecordCacheProvider>& provider,
                                     unsigned ownerBackgroundId, unsigned descriptionBackgroundId,
                                     unsigned imageId, unsigned fallbackId);
+// The message of type 6 over the picture, saying the reason of the moment of the provider given
+// (NotConnectedReason: the certificate, or why the last sign-in stopped); the identity's sentence
+// when it has none.
+std::shared_ptr<IScene> CreateReasonScene(const IRecordCacheProvider& reasonOf, unsigned imageId);
 
 }  // namespace Logic

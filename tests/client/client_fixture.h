@@ -119,6 +119,7 @@ public:
         Note(L"AccountPasswordReset(" + email + L")");
     }
     void AccountLogout() override { Note(L"AccountLogout"); }
+    void IsAlive() override { Note(L"IsAlive"); }
     void StartTimers() override { Note(L"StartTimers"); }
     void StopTimers() override { Note(L"StopTimers"); }
     void FriendAdd(const std::wstring& email) override { Note(L"FriendAdd(" + email + L")"); }

@@ -2,8 +2,8 @@
 // the job thread) and what it remembers, the words it shows while its sign-in runs, the whole
 // text of both boxes, the password box never keeping a password, sign-ins started elsewhere, the
 // dialog keys and where they go after a sign-in, Close while somebody is signed in or once a
-// sign-in failed, the password kept when only the account's photo list was refused, the road on
-// from a credential the service refused, and the whole reason of a failure.
+// sign-in failed, the password kept when only the account's photo list was refused or nothing
+// was sent, the road on from a credential the service refused, and the whole reason of a failure.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -287,8 +287,9 @@ TEST_F(LoginTest, CloseAndEscapeWhileSignedInOrOnceASignInFailed) {
 }
 
 // The password stays in its box only when the service accepted it and the sign-in then refused
-// the account's photo list (the failure is the sign-in's refusal); any other failure empties it.
-TEST_F(LoginTest, OnlyARefusedPhotoListKeepsTheTypedPassword) {
+// the account's photo list (the failure is the sign-in's refusal), or when the service's identity
+// could not be verified (nothing was sent); any other failure empties it.
+TEST_F(LoginTest, OnlyARefusedPhotoListOrAnUnverifiedServiceKeepsTheTypedPassword) {
     Remember(L"");
     const std::wstring me = L"me@example.org";
     const std::wstring listRefused =
@@ -304,6 +305,8 @@ TEST_F(LoginTest, OnlyARefusedPhotoListKeepsTheTypedPassword) {
         {"its photo list refused", listRefused, listRefused, true},
         {"a wrong password", L"", Logic::LogInFailedText, false},
         {"another refusal left over", listRefused, Logic::LogInFailedText, false},
+        {"the service's identity, nothing sent", L"", Logic::LogInUnverifiedText, true},
+        {"the service out of reach", L"", Logic::LogInUnreachableText, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,12 +11,14 @@
 #include "client_fixture.h"
 #include "core/text.h"
 #include "engine/graphics/scene_manager.h"
+#include "logic/account/context/connection_text.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/slideshow/scene_message.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
@@ -97,8 +99,8 @@ TEST(ModelTest, SavedStatesAndAClosedDispatcher) {
 }
 
 // The welcome picture until an account's scene; when that is withdrawn, a message in its place
-// (never nothing to draw): sign in while connected, connect while not, following the connection
-// while it is shown.
+// (never nothing to draw): sign in while connected, connect while not (or the reason the views
+// give, when there is one), following the connection while it is shown.
 TEST(ModelTest, OwnScenesStandInForAWithdrawnAccountScene) {
     lumivale::test::TestHome();
     Logic::InstallSlideshow();
@@ -127,6 +129,32 @@ TEST(ModelTest, OwnScenesStandInForAWithdrawnAccountScene) {
         model->OnConnectionChanged();
         EXPECT_EQ(model->GetOwnSceneType(), 3);
     }
+    // Not connected for a reason the views give, the message gives it too; the same reason
+    // reported again leaves the message in place.
+    const auto shownText = [&] {
+        const auto message =
+            std::dynamic_pointer_cast<Logic::SceneMessage>(scenes->GetRenderable(L"Scene"));
+        return message ? message->GetText() : std::wstring();
+    };
+    model->SetUnverified();
+    model->OnConnectionChanged();
+    EXPECT_EQ(model->GetOwnSceneType(), 6);
+    EXPECT_EQ(shownText(), Logic::SessionUnverifiedText);
+    const auto shown = scenes->GetRenderable(L"Scene");
+    model->SetUnverified();
+    model->OnConnectionChanged();
+    EXPECT_EQ(scenes->GetRenderable(L"Scene"), shown) << "the same message stays";
+    const std::wstring refusal = L"Unable to sign in: the photos of ann could not be read.";
+    model->SetSignInRefusal(refusal);
+    model->SetOffline();
+    model->OnConnectionChanged();
+    EXPECT_EQ(shownText(), refusal);
+    model->SetSignInRefusal(L"");
+    model->OnConnectionChanged();
+    EXPECT_EQ(model->GetOwnSceneType(), 4);
+    model->SetOnline();
+    model->OnConnectionChanged();
+    EXPECT_EQ(model->GetOwnSceneType(), 3);
     scenes->RemoveRenderable(L"Scene");
 }
 

@@ -51,6 +51,7 @@
 #include "logic/store/config_file.h"
 #include "logic/store/registry_names.h"
 #include "logic/store/user.h"
+#include "started_client.h"
 #include "tests/support/demo_account.h"
 #include "tests/support/lit_pixels.h"
 #include "tests/support/queued_jobs.h"
@@ -63,19 +64,10 @@ namespace {
 using Engine::Graphics::Render::FrameImage;
 using Engine::Graphics::Render::RenderCenter;
 using lumivale::test::LitNearCentre;
-
-// Runs the program's loop until `done` holds; false when the loop ended first or a hang was caught
-// (90 s: ThreadSanitizer makes every step slow).
-bool RunLoopUntil(Client::CGameLoop& loop, const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 90000) {
-        if (!loop.RunOnce()) {
-            return false;
-        }
-    }
-    return done();
-}
+using lumivale::test::PostDeferredInit;
+using lumivale::test::RunLoopUntil;
+using lumivale::test::ShowFrame;
+using lumivale::test::StartedClient;
 
 // Whether the account's scene has a photo of the account in its texture (not the welcome
 // picture it inherited, nor the fallback picture).
@@ -96,7 +88,6 @@ bool ShowsAPhoto(Client::Model& model) {
            slide->GetPicture()->IsLoaded();
 }
 
-// Notes a successful sign-in.
 // The account and password the next start signs in with.
 void RememberAccount(const std::wstring& uid, const std::wstring& password) {
     Logic::ConfigSection(std::make_shared<Logic::User>(uid, password)).Save();
@@ -105,59 +96,6 @@ void RememberAccount(const std::wstring& uid, const std::wstring& password) {
     registry->SetRecentUser(uid);
     registry->SaveRecentUser();
 }
-
-// The window at its default place, shown; the deferred start-up (renderer, sign-in) posted to it.
-void ShowFrame(Client::MainFrame& frame) {
-    frame.CreateWindowFromState(Client::WindowState{Client::DefaultPlacement(), false, false});
-    frame.show();
-    frame.activateWindow();
-}
-void PostDeferredInit(Client::MainFrame& frame) {
-    QMetaObject::invokeMethod(
-        &frame, [&frame] { frame.OnDeferredInit(); }, Qt::QueuedConnection);
-}
-
-class SignInWatch : public Logic::IEventObserver {
-public:
-    using IEventObserver::OnEvent;
-    void OnEvent(const Logic::Event::AccountLogInSucceeded&) override { SignedIn = true; }
-    std::atomic<bool> SignedIn{false};
-};
-
-// The client as the program starts it, without a tray: the slideshow and the input watch
-// installed, its loop, the main window shown at its default place, and a watch of the sign-in on
-// its model; Start posts the deferred start-up (renderer, sign-in). Its end closes the window,
-// runs the loop until it quits and stops the job threads. Used on the test's thread only.
-class StartedClient {
-    static bool Install() {
-        Logic::InstallSlideshow();
-        Client::InputActivity::Install();
-        return true;
-    }
-    bool installed_ = Install();
-
-public:
-    StartedClient() {
-        ShowFrame(frame);
-        model.Subscribe(&watch);
-    }
-    ~StartedClient() {
-        model.Unsubscribe(&watch);
-        frame.close();
-        RunUntil([this] { return loop.IsQuitting(); });
-        Logic::ShutdownJobThreads();
-    }
-    StartedClient(const StartedClient&) = delete;
-    StartedClient& operator=(const StartedClient&) = delete;
-
-    void Start() { PostDeferredInit(frame); }
-    bool RunUntil(const std::function<bool()>& done) { return RunLoopUntil(loop, done); }
-
-    Client::CGameLoop loop;
-    Client::MainFrame frame{loop, false};
-    SignInWatch watch;
-    Client::Model& model = *frame.GetModel();
-};
 
 // Signs the recent account in once on this thread and fetches its photo files, as an earlier
 // session of the program would have left them; returns how many files are on disk.
