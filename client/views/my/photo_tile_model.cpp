@@ -262,16 +262,15 @@ void TileModel::Remove(int row) {
     endRemoveRows();
 }
 
-int TileModel::RemoveNamed(const core::TextSet<>& guids) {
-    if (guids.empty()) {
+int TileModel::RemoveRecords(const std::unordered_set<const Logic::Record*>& records) {
+    if (records.empty()) {
         return 0;
     }
     int removed = 0;
     // From the last row up, so the rows still to look at keep their places.
     for (int row = rowCount() - 1; row >= 0;) {
         const auto named = [&](int at) {
-            const auto& record = tiles_[static_cast<std::size_t>(at)].record;
-            return record && guids.count(record->GetGuid()) != 0;
+            return records.count(tiles_[static_cast<std::size_t>(at)].record.get()) != 0;
         };
         if (!named(row)) {
             --row;

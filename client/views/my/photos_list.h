@@ -142,7 +142,8 @@ private:
     // deletion and of a rotation put back.
     void PutListed(const std::shared_ptr<Logic::RecordStream>& stream, bool waited);
     void RemoveListed(const std::shared_ptr<Logic::Record>& removed, const std::wstring& guid);
-    void RemoveGone(const std::shared_ptr<core::TextSet<>>& guids);
+    // Takes off the rows of the records (kept alive by the event that named them).
+    void RemoveGone(const std::shared_ptr<std::vector<std::shared_ptr<Logic::Record>>>& gone);
     void RedrawRecord(const std::shared_ptr<Logic::Record>& record);
     std::shared_ptr<Logic::UserContext> Context() const;
     // Where the row's tile is drawn from (its local thumbnail, else the placeholder while its

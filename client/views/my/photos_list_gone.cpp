@@ -1,5 +1,7 @@
 // The photo list's part in photos deleted elsewhere: the account context has let them go (a poll
 // found them gone from the service), and their rows go in one pass over the list.
+#include <unordered_set>
+
 #include "client/views/my/photos_list.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/record.h"
@@ -14,20 +16,21 @@ void MyLumivaleMyPhotosList::OnEvent(const Logic::Event::RecordsGone& event) {
     if (!context || event.GetAccount() != context->GetUid()) {
         return;  // only the account's own photos are listed
     }
-    auto guids = std::make_shared<core::TextSet<>>();
-    for (const auto& record : event.GetRecords()) {
-        if (record) {
-            guids->insert(record->GetGuid());
-        }
-    }
-    RemoveGone(guids);
+    RemoveGone(std::make_shared<std::vector<std::shared_ptr<Logic::Record>>>(event.GetRecords()));
 }
 
-void MyLumivaleMyPhotosList::RemoveGone(const std::shared_ptr<core::TextSet<>>& guids) {
-    if (DeferWhileListing([this, guids] { RemoveGone(guids); })) {
+void MyLumivaleMyPhotosList::RemoveGone(
+    const std::shared_ptr<std::vector<std::shared_ptr<Logic::Record>>>& gone) {
+    if (DeferWhileListing([this, gone] { RemoveGone(gone); })) {
         return;
     }
-    if (tiles_->RemoveNamed(*guids) > 0) {
+    // The rows hold the very records the account context let go.
+    std::unordered_set<const Logic::Record*> records;
+    records.reserve(gone->size());
+    for (const auto& record : *gone) {
+        records.insert(record.get());
+    }
+    if (tiles_->RemoveRecords(records) > 0) {
         UpdateEmptyOverlay();
     }
 }
