@@ -1,8 +1,8 @@
 #pragma once
 // The notification jobs: EventGetNewIOReq fetches the notifications not yet delivered (every
 // minute while an account is signed in, and on request), refreshes each sender's photo list and
-// then checks, in a few small requests whatever the account's size, what the service tells no one
-// of (poll_checks.cpp): the account's own photo count, the lists of friends that could not be
+// then checks what the service tells no one of (poll_checks.cpp): the account's own photo count
+// (one small request whatever the account's size), the lists of a few friends that could not be
 // read, and the photos on screen and next. EventGetAllIOReq fetches all of them; EventDeleteIOReq
 // deletes one on the service and then from the account's cache. They fill the account context's
 // notification cache through the provider and report through their events (the fetching ones
@@ -42,7 +42,7 @@ private:
                        const std::shared_ptr<IRecordCacheProvider>& shared);
     // Reads again the lists of a few friends whose list could not be read (their entries marked),
     // taking turns over the polls, so a mark goes at the first good read; none when no entry is
-    // marked.
+    // marked. A list refused again costs what its reader took before refusing it (bounded).
     void ReadUnreadableAgain(std::set<std::wstring>& refreshed,
                              const std::shared_ptr<IRecordCacheProvider>& shared);
     // Asks the service about the playlist's current and next photo (one small request, whatever
