@@ -1,5 +1,5 @@
 #pragma once
-// Every application event class (ids 1 to 105, 10 unused), generated from event_table.inc. Each
+// Every application event class (ids 1 to 106, 10 unused), generated from event_table.inc. Each
 // class derives from Event<itself> through Payload, takes its payload (and its text, where it has
 // one) in its constructor, reads it through Get<Field> accessors and dumps itself to the log.
 // Values without a lock; copies share the objects that shared pointers point to.

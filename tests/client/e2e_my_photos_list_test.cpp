@@ -1,12 +1,19 @@
 // The photo list of My Photos against the local service, alone in a top-level window with the
 // real controller and job thread: two picked photos uploaded with one title, a photo turned, a
-// turn the service refuses put back, and a photo deleted after its confirmation.
+// turn the service refuses put back, a photo deleted after its confirmation, and photos deleted
+// elsewhere leaving after the poll that learns of them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "client/views/my/photo_title_invite_view.h"
+#include "logic/account/jobs/event_jobs.h"
+#include "logic/account/jobs/record_jobs.h"
 #include "photo_service_fixture.h"
 
 namespace {
@@ -96,6 +103,59 @@ TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
     ASSERT_TRUE(PumpUntil([&] { return second->GetAttribute(L"rotation").empty(); }, 90000));
     ASSERT_TRUE(PumpUntil([&] { return Near(TilePixel(*list, 0, {46, 0}), blue); }));
     EXPECT_EQ(ServiceRotation(0), "");
+}
+
+// Photos deleted elsewhere (by the command-line client, with the same account) leave the list's
+// rows after the poll that learns of them, and only they; a poll that finds nothing changed
+// leaves every row.
+TEST_F(PhotoListService, PhotosDeletedElsewhereLeaveAfterThePollThatLearnsOfThem) {
+    std::vector<std::string> guids;
+    for (int i = 0; i < 5; ++i) {
+        guids.push_back(service.add_photo(account.uid, "Photo " + std::to_string(i)));
+    }
+    // As the sign-in lists them.
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(core::utf8_to_wide(account.uid), model).Execute());
+    list->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 5; }));
+    const auto listed = [&] {
+        std::set<std::string> rows;
+        for (const auto& tile : list->Tiles()->Tiles()) {
+            rows.insert(core::wide_to_utf8(tile.record->GetGuid()));
+        }
+        return rows;
+    };
+    // One poll on the job thread, as the timer runs it; the list hears of it on its own thread.
+    const auto poll = [&] {
+        auto job = std::make_shared<Logic::EventGetNewIOReq>(model);
+        job->IsAutomatic = true;
+        Logic::IOReqManager::instance()->Add(job);
+        lumivale::test::WaitForQueuedJobs();
+        QCoreApplication::processEvents();
+    };
+
+    service.clear_requests();
+    poll();
+    EXPECT_EQ(list->TileCount(), 5);
+    EXPECT_TRUE(service.requests_to("/getusermedia").empty()) << "nothing changed: no list read";
+    service.store().with([&](lumivale::service::State& state) {
+        state.erase_media(guids[1]);
+        state.erase_media(guids[2]);
+        state.erase_media(guids[4]);
+    });
+    EXPECT_EQ(list->TileCount(), 5) << "nothing is learnt before the poll";
+    poll();
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 2; })) << RequestPaths();
+    EXPECT_EQ(listed(), (std::set<std::string>{guids[0], guids[3]}));
+    EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
+    EXPECT_EQ(list->ShownOverlay(), nullptr);
+
+    service.store().with([&](lumivale::service::State& state) {
+        state.erase_media(guids[0]);
+        state.erase_media(guids[3]);
+    });
+    poll();
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 0; })) << RequestPaths();
+    EXPECT_EQ(list->ShownOverlay(), list->EmptyOverlay()) << "an empty list says so";
 }
 
 }  // namespace

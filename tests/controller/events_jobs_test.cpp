@@ -1,16 +1,26 @@
 // The notification jobs against the local service: a poll empties the cache, passes on every
 // notification and refreshes each sender's photo list; a 403 ends it at once; a delete removes the
 // notification on the service and then from the cache; the new photos a notice means; a poll
-// takes off the screen a photo its owner deleted, without reading a whole list on the timer.
+// takes off the screen a photo its owner deleted, and learns from the service's count that the
+// account's own photos changed elsewhere, without reading a whole list on the timer; a friend's
+// list that could not be read is read again, and its mark goes at the first good read.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/jobs/event_jobs.h"
 #include "logic/account/jobs/friend_jobs.h"
 #include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/model/base_record.h"
+#include "logic/store/record_cache.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/list_holder.h"
 #include "tests/support/own_calls.h"
 #include "tests/support/service_fixture.h"
+#include "tools/service/xml_tree.h"
 
 namespace {
 
@@ -29,6 +39,18 @@ protected:
     void TearDown() override {
         provider->ResetUserContext();
         ServiceEndpointsTest::TearDown();
+    }
+
+    // Signs alice in with a slideshow holder whose photos on screen the test names.
+    std::shared_ptr<Logic::UserContext> SignInHeld() {
+        const lumivale::test::ListHolderScope holders;
+        return lumivale::test::SignIn(provider, alice.uid, alice.password);
+    }
+    // A poll as the timer runs it.
+    std::shared_ptr<Logic::EventGetNewIOReq> TimedPoll() {
+        auto poll = std::make_shared<Logic::EventGetNewIOReq>(provider);
+        poll->IsAutomatic = true;
+        return poll;
     }
 
     // The calls that reach the notification cache (the context's own views are left out).
@@ -169,23 +191,20 @@ TEST_F(EventJobsTest, NewPhotosAreOnlyThoseTheNoticeBroughtIn) {
 // them there, or whose question fails, reads no list; an owner a notification already had read
 // again is read once.
 TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeletedWithoutReadingAList) {
-    const auto context = [&] {
-        const lumivale::test::ListHolderScope holders;
-        return lumivale::test::SignIn(provider, alice.uid, alice.password);
-    }();
+    const auto context = SignInHeld();
     auto* holder = dynamic_cast<lumivale::test::ListHolder*>(context->GetSlideshow());
     ASSERT_NE(holder, nullptr);
+    const auto poll = TimedPoll();
     const std::wstring sender = core::utf8_to_wide(bob.uid);
     const std::wstring kept = core::utf8_to_wide(service.add_photo(bob.uid, "Kept"));
     const std::wstring gone = core::utf8_to_wide(service.add_photo(bob.uid, "Gone"));
     const std::wstring alsoGone = core::utf8_to_wide(service.add_photo(bob.uid, "Also gone"));
+    const std::wstring offScreen = core::utf8_to_wide(service.add_photo(bob.uid, "Off screen"));
     ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
     ASSERT_TRUE(Logic::RecordRefreshIOReq(sender, provider).Execute());  // as the sign-in lists it
-    ASSERT_EQ(context->GetFriends()->Find(sender).PhotoCount, 3);
+    ASSERT_EQ(context->GetFriends()->Find(sender).PhotoCount, 4);
     holder->onScreen = kept;
     holder->next = gone;
-    auto poll = std::make_shared<Logic::EventGetNewIOReq>(provider);
-    poll->IsAutomatic = true;
     const auto run = [&] {
         service.clear_requests();
         provider->ClearRecords();
@@ -204,8 +223,9 @@ TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeletedWithoutReadingA
     EXPECT_TRUE(holder->Holds(kept) && holder->Holds(gone) && holder->Holds(alsoGone));
 
     service.store().with([&](lumivale::service::State& state) {
-        state.erase_media(core::wide_to_utf8(gone));
-        state.erase_media(core::wide_to_utf8(alsoGone));
+        for (const std::wstring& guid : {gone, alsoGone, offScreen}) {
+            state.erase_media(core::wide_to_utf8(guid));
+        }
     });
     // A question that fails takes nothing off, and the poll goes on.
     service.fail_with_status(500, "/xml/1.0/getdescription", 1);
@@ -214,9 +234,36 @@ TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeletedWithoutReadingA
     EXPECT_TRUE(service.requests_to("/getusermedia").empty());
     EXPECT_EQ(provider->Count<Ev::EventGetNewSucceeded>(), 1U);
 
+    // An answer that fails for another reason than an unknown photo takes nothing off either.
+    lumivale::service::XmlWriter failed;
+    failed.open("get-description-response");
+    for (const std::wstring& guid : {kept, gone}) {
+        failed.open("media", {{"guid", core::wide_to_utf8(guid)}, {"status", "failure"}})
+            .error("InternalServerError", "The service failed to handle the request.")
+            .close();
+    }
+    service.reply_with("/xml/1.0/getdescription", failed.finish(), 200, 1);
+    run();
+    EXPECT_TRUE(holder->Holds(gone) && holder->Holds(kept));
+    EXPECT_TRUE(service.requests_to("/getusermedia").empty());
+
+    // Found gone, it leaves at once, also when its owner's list cannot be read then.
+    service.fail_with_status(500, "/getusermedia");
     run();
     EXPECT_FALSE(holder->Holds(gone)) << "the next photo, off the playlist";
-    EXPECT_FALSE(holder->Holds(alsoGone)) << "its owner's list, read once, names it no longer";
+    EXPECT_TRUE(holder->Holds(alsoGone) && holder->Holds(offScreen))
+        << "its owner's list was not read";
+    const auto told = provider->Events<Ev::RecordsGone>();
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].GetAccount(), sender);
+    ASSERT_EQ(told[0].GetRecords().size(), 1U);
+    EXPECT_EQ(told[0].GetRecords()[0]->GetGuid(), gone);
+    service.clear_faults();
+
+    holder->next = alsoGone;
+    run();
+    EXPECT_FALSE(holder->Holds(alsoGone)) << "the next photo, off the playlist";
+    EXPECT_FALSE(holder->Holds(offScreen)) << "its owner's list, read once, names it no longer";
     EXPECT_TRUE(holder->Holds(kept));
     EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
     EXPECT_EQ(provider->Count<Ev::RecordRefreshSucceeded>(), 1U);
@@ -231,6 +278,144 @@ TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeletedWithoutReadingA
     run();
     EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
     EXPECT_EQ(service.requests_to("/getdescription").size(), 1U) << "the list's own, no check";
+}
+
+// The service tells no one of the account's own photos deleted or added elsewhere (by the
+// command-line client, say), but its profile counts them: a poll asks for it, one small request,
+// and reads the account's list again only when the count is not what is held here allows. A
+// photo waiting for its upload may be counted there already or not yet.
+TEST_F(EventJobsTest, APollReadsTheOwnListAgainOnlyWhenTheServiceCountsOtherwise) {
+    const auto context = SignInHeld();
+    auto* holder = dynamic_cast<lumivale::test::ListHolder*>(context->GetSlideshow());
+    ASSERT_NE(holder, nullptr);
+    const auto poll = TimedPoll();
+    const std::wstring self = core::utf8_to_wide(alice.uid);
+    std::vector<std::string> own;
+    for (int i = 0; i < 3; ++i) {
+        own.push_back(service.add_photo(alice.uid, "Photo " + std::to_string(i)));
+    }
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(self, provider).Execute());  // as the sign-in lists it
+    // Runs a poll; answers how many lists it read.
+    const auto run = [&] {
+        service.clear_requests();
+        provider->ClearRecords();
+        EXPECT_TRUE(poll->Execute());
+        EXPECT_EQ(service.requests_to("/getaccountprofile").size(), 1U);
+        return service.requests_to("/getusermedia").size();
+    };
+    const auto held = [&] { return context->GetRecords()->CountRecords(self, true); };
+
+    EXPECT_EQ(run(), 0U) << "the counts agree";
+
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(own[1]); });
+    EXPECT_EQ(run(), 1U);
+    EXPECT_EQ(held(), 2U);
+    EXPECT_FALSE(holder->Holds(core::utf8_to_wide(own[1])));
+    EXPECT_TRUE(holder->Holds(core::utf8_to_wide(own[0])) &&
+                holder->Holds(core::utf8_to_wide(own[2])));
+    const auto told = provider->Events<Ev::RecordsGone>();
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].GetAccount(), self);
+    ASSERT_EQ(told[0].GetRecords().size(), 1U);
+    EXPECT_EQ(told[0].GetRecords()[0]->GetGuid(), core::utf8_to_wide(own[1]));
+    EXPECT_EQ(run(), 0U) << "the counts agree again";
+
+    const std::string added = service.add_photo(alice.uid, "Added elsewhere");
+    EXPECT_EQ(run(), 1U);
+    EXPECT_TRUE(holder->Holds(core::utf8_to_wide(added)));
+    EXPECT_EQ(held(), 3U);
+
+    auto waiting = std::make_shared<Logic::PhotoRecord>();
+    waiting->SetGuid(L"waiting-here");
+    waiting->SetOwner(self);
+    waiting->SetUploadPending(true);
+    ASSERT_TRUE(context->AddRecords({waiting}, false));
+    EXPECT_EQ(run(), 0U) << "the waiting photo not there yet";
+    service.add_photo(alice.uid, "The waiting photo, there already");
+    EXPECT_EQ(run(), 0U) << "the waiting photo there already";
+    service.add_photo(alice.uid, "One more than the waiting photo");
+    EXPECT_EQ(run(), 1U);
+
+    // A count that cannot be read reads no list, and the poll goes on.
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(own[0]); });
+    service.fail_with_status(500, "/getaccountprofile", 1);
+    service.clear_requests();
+    EXPECT_TRUE(poll->Execute());
+    EXPECT_TRUE(service.requests_to("/getusermedia").empty());
+    EXPECT_TRUE(holder->Holds(core::utf8_to_wide(own[0])));
+}
+
+// A friend whose list could not be read is marked so; each poll reads again the lists of a few
+// marked friends, taking turns, and a mark goes at the first good read, the views told.
+TEST_F(EventJobsTest, AFriendsMarkGoesAtTheFirstGoodReadOfTheirList) {
+    const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    std::vector<std::string> friends{bob.uid};
+    for (const char* name : {"carol@example.org", "dave@example.org", "erin@example.org"}) {
+        friends.push_back(service.add_account(name, "secret").uid);
+        service.store().connect(alice.uid, friends.back());
+    }
+    std::map<std::string, std::string> overlong;
+    for (const std::string& uid : friends) {
+        service.add_photo(uid, "Fine");
+        overlong[uid] = service.store().add_media(uid, jpeg, jpeg, "",
+                                                  {{"original.name", std::string(5000, 'p')}});
+    }
+    ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
+    const auto mark = [&](const std::string& uid) {
+        return context->GetFriends()->Find(core::utf8_to_wide(uid)).Unreadable;
+    };
+    for (const std::string& uid : friends) {
+        EXPECT_FALSE(Logic::RecordRefreshIOReq(core::utf8_to_wide(uid), provider).Execute());
+        EXPECT_FALSE(mark(uid).empty()) << uid;
+    }
+    const auto poll = TimedPoll();
+    // Runs a poll; answers whose lists it read.
+    const auto run = [&] {
+        service.clear_requests();
+        provider->ClearRecords();
+        EXPECT_TRUE(poll->Execute());
+        std::set<std::string> read;
+        for (const auto& request : service.requests_to("/getusermedia")) {
+            for (const std::string& uid : friends) {
+                read.insert(request.body.find(uid) != std::string::npos ? uid : std::string());
+            }
+        }
+        read.erase(std::string());
+        return read;
+    };
+    static_assert(Logic::EventFetchIOReq::UnreadableReadsPerPoll == 3);
+
+    EXPECT_EQ(run(), (std::set<std::string>{friends[0], friends[1], friends[2]}));
+    EXPECT_EQ(run(), (std::set<std::string>{friends[3], friends[0], friends[1]}))
+        << "the turn goes on after the last one read";
+    for (const std::string& uid : friends) {
+        EXPECT_FALSE(mark(uid).empty()) << uid << ": read again, refused again";
+    }
+
+    service.store().with(
+        [&](lumivale::service::State& state) { state.erase_media(overlong[friends[2]]); });
+    EXPECT_EQ(run(), (std::set<std::string>{friends[2], friends[3], friends[0]}));
+    EXPECT_TRUE(mark(friends[2]).empty()) << "the first good read";
+    EXPECT_EQ(context->GetFriends()->Find(core::utf8_to_wide(friends[2])).PhotoCount, 1);
+    const auto told = provider->Events<Ev::FriendUpdateSucceeded>();
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].GetFriend().Name, core::utf8_to_wide(friends[2]));
+    EXPECT_TRUE(told[0].GetFriend().Unreadable.empty());
+    EXPECT_EQ(run(), (std::set<std::string>{friends[1], friends[3], friends[0]}))
+        << "only the friends still marked";
+
+    service.store().with([&](lumivale::service::State& state) {
+        for (const std::string& uid : friends) {
+            state.erase_media(overlong[uid]);
+        }
+    });
+    run();
+    run();
+    for (const std::string& uid : friends) {
+        EXPECT_TRUE(mark(uid).empty()) << uid;
+    }
+    EXPECT_TRUE(run().empty()) << "no mark left, no list read";
 }
 
 }  // namespace

@@ -169,6 +169,12 @@ std::vector<DumpCase> Cases() {
          L"We were unable to delete the photo. Please try again later.",
          {L"DUMP EVENT: RecordDelFailed(57) [Guid: g/1, Error: We were unable to delete the photo. "
           L"Please try again later.]"}},
+        {Make(RecordsGone(L"u1", {std::make_shared<FakeRecord>(L"g/1", L"t"),
+                                  std::make_shared<FakeRecord>(L"g/2", L"t")})),
+         106,
+         L"RecordsGone",
+         L"",
+         {L"DUMP EVENT: RecordsGone(106) [Account: u1, Count: 2]"}},
         {Make(RecordUpdateAttributesSucceeded(std::make_shared<FakeRecord>(L"g/1", L"t"))),
          60,
          L"RecordUpdateAttributesSucceeded",

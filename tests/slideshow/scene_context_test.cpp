@@ -8,6 +8,8 @@
 #include "logic/account/context/user_context.h"
 #include "logic/slideshow/playlist_view.h"
 #include "logic/slideshow/scene_fade.h"
+#include "logic/slideshow/scene_single.h"
+#include "logic/slideshow/slide.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "tests/slideshow/scene_fixture.h"
 
@@ -64,6 +66,35 @@ TEST_F(SlideshowHolderTest, WithoutProviderNoSceneIsBuilt) {
     EXPECT_FALSE(holder.Next());
     EXPECT_TRUE(holder.GetOwnerUid().empty());
     EXPECT_TRUE(holder.Current()->IsEmpty());
+}
+
+// Photos that leave together (a list read again, a poll): the scene hears of each of them, so the
+// photo on screen goes also when it is not the first of the batch, and the next is asked for.
+TEST_F(SlideshowHolderTest, EveryPhotoOfABatchRemovalLeavesTheScene) {
+    SlideshowContext holder(nullptr, 0, 1);
+    holder.GetPlaylist()->GetModel()->SetFilter(std::make_shared<ListFilter>(L"", records));
+    holder.SetSceneType(provider, 2, Logic::ClientSceneImages);
+    const auto scene = holder.GetScene();
+    ASSERT_NE(scene, nullptr);
+    const auto shown = [&] {
+        return dynamic_cast<const Logic::SceneSinglePhoto&>(*scene).GetCurrentSlide();
+    };
+    for (int frame = 0; frame < 10 && !(shown() && shown()->Shows(*records[0])); ++frame) {
+        scene->Render();
+        poster.Run();
+        if (const auto stream = provider->TakeRequest()) {
+            scene->OnRecordStreamGetSucceeded(stream);
+        }
+    }
+    ASSERT_TRUE(shown() && shown()->Shows(*records[0])) << "the first photo on screen";
+    while (provider->TakeRequest()) {
+    }
+
+    holder.RemoveRecords({records[2], records[0]});
+    scene->Render();
+    poster.Run();
+    EXPECT_FALSE(shown() && shown()->Shows(*records[0])) << "the photo on screen went";
+    EXPECT_GT(provider->RequestCount(), 0U) << "the photo to show now is asked for";
 }
 
 // Frames on this thread while another swaps the scene and navigates, as the job thread does.

@@ -40,6 +40,7 @@ public:
     using IEventObserver::OnEvent;
     void OnEvent(const Logic::Event::RecordPutSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordDelSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordsGone& event) override;
     void OnEvent(const Logic::Event::AccountGetProfileSucceeded& event) override;
     void OnEvent(const Logic::Event::FriendAddSucceeded& event) override;
     void OnEvent(const Logic::Event::FriendRemoveSucceeded& event) override;

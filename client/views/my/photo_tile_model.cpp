@@ -262,6 +262,38 @@ void TileModel::Remove(int row) {
     endRemoveRows();
 }
 
+int TileModel::RemoveRecords(const std::unordered_set<const Logic::Record*>& records) {
+    if (records.empty()) {
+        return 0;
+    }
+    int removed = 0;
+    // From the last row up, so the rows still to look at keep their places.
+    for (int row = rowCount() - 1; row >= 0;) {
+        const auto named = [&](int at) {
+            return records.count(tiles_[static_cast<std::size_t>(at)].record.get()) != 0;
+        };
+        if (!named(row)) {
+            --row;
+            continue;
+        }
+        int first = row;
+        while (first > 0 && named(first - 1)) {
+            --first;
+        }
+        beginRemoveRows({}, first, row);
+        for (int at = first; at <= row; ++at) {
+            if (const Tile& tile = tiles_[static_cast<std::size_t>(at)]; tile.stream) {
+                drawn_.remove(tile.id);
+            }
+        }
+        tiles_.erase(tiles_.begin() + first, tiles_.begin() + row + 1);
+        endRemoveRows();
+        removed += row - first + 1;
+        row = first - 1;
+    }
+    return removed;
+}
+
 void TileModel::Redraw(int row) {
     if (row < 0 || row >= rowCount()) {
         return;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "client/views/my/tile_worker.h"
@@ -79,6 +80,9 @@ public:
     void Release();
     void Append(Tile tile);
     void Remove(int row);
+    // Removes the rows of the photos given (the records the rows were listed with), in one pass
+    // over the rows and one removal for each run of neighbouring rows; answers how many went.
+    int RemoveRecords(const std::unordered_set<const Logic::Record*>& records);
     // Forgets the row's tile: it is drawn again when next painted.
     void Redraw(int row);
     void KeepAtLeast(int tiles);

@@ -96,6 +96,8 @@ public:
     void OnEvent(const Logic::Event::RecordPutSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordPutFailed& event) override;
     void OnEvent(const Logic::Event::RecordDelSucceeded& event) override;
+    // Photos of the account deleted elsewhere (a poll or a fetch found them gone): their rows go.
+    void OnEvent(const Logic::Event::RecordsGone& event) override;
     void OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordStreamGetFailed& event) override;
     void OnEvent(const Logic::Event::RecordUpdateAttributesSucceeded& event) override;
@@ -140,6 +142,8 @@ private:
     // deletion and of a rotation put back.
     void PutListed(const std::shared_ptr<Logic::RecordStream>& stream, bool waited);
     void RemoveListed(const std::shared_ptr<Logic::Record>& removed, const std::wstring& guid);
+    // Takes off the rows of the records (kept alive by the event that named them).
+    void RemoveGone(const std::shared_ptr<std::vector<std::shared_ptr<Logic::Record>>>& gone);
     void RedrawRecord(const std::shared_ptr<Logic::Record>& record);
     std::shared_ptr<Logic::UserContext> Context() const;
     // Where the row's tile is drawn from (its local thumbnail, else the placeholder while its

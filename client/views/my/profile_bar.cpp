@@ -159,6 +159,7 @@ void MyLumivaleProfileBar::resizeEvent(QResizeEvent*) {
 CLIENT_QUOTA_HANDLER(AccountGetProfileSucceeded)
 CLIENT_QUOTA_HANDLER(AccountGetProfileFailed)
 CLIENT_QUOTA_HANDLER(RecordDelSucceeded)
+CLIENT_QUOTA_HANDLER(RecordsGone)
 CLIENT_QUOTA_HANDLER(RecordPutSucceeded)
 #undef CLIENT_QUOTA_HANDLER
 

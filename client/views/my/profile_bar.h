@@ -54,6 +54,7 @@ public:
     void OnEvent(const Logic::Event::AccountGetProfileSucceeded& event) override;
     void OnEvent(const Logic::Event::AccountGetProfileFailed& event) override;
     void OnEvent(const Logic::Event::RecordDelSucceeded& event) override;
+    void OnEvent(const Logic::Event::RecordsGone& event) override;
     void OnEvent(const Logic::Event::RecordPutSucceeded& event) override;
 
 protected:

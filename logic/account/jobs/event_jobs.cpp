@@ -8,13 +8,11 @@
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/ops/event_ops.h"
-#include "interop/ops/media_description.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/events/events.h"
 #include "logic/model/record.h"
-#include "logic/model/record_stream.h"
 
 namespace Logic {
 
@@ -64,6 +62,8 @@ bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
         }
     }
     if (IsNew() && shared) {
+        CheckOwnCount(refreshed, shared);
+        ReadUnreadableAgain(refreshed, shared);
         CheckShownPhotos(refreshed, shared);
     }
     if (IsNew()) {
@@ -72,60 +72,6 @@ bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
         provider.FireWithFlag(Event::EventGetAllSucceeded(events), IsAutomatic);
     }
     return true;
-}
-
-void EventFetchIOReq::CheckShownPhotos(const std::set<std::wstring>& refreshed,
-                                       const std::shared_ptr<IRecordCacheProvider>& shared) {
-    const auto& context = Context();
-    std::vector<std::shared_ptr<Record>> shown;
-    for (const auto& stream : {context->GetCurrentStream(), context->PeekNextStream()}) {
-        auto record = stream ? stream->GetParent() : nullptr;
-        if (record && !record->IsEmpty() && record->GetGlid().empty() &&
-            !record->IsUploadPending() && !record->GetOwner().empty() &&
-            refreshed.count(record->GetOwner()) == 0 &&
-            std::find(shown.begin(), shown.end(), record) == shown.end()) {
-            shown.push_back(std::move(record));
-        }
-    }
-    if (shown.empty()) {
-        return;
-    }
-    Interop::MediaRequest::Collection probes;
-    try {
-        for (const auto& record : shown) {
-            auto probe = std::make_shared<Interop::Media>(
-                Interop::MediaMimeType::Parse(record->GetType().GetText()));
-            probe->SetGuid(record->GetGuid());
-            probe->SetOwnerUid(record->GetOwner());
-            probes.push_back(std::move(probe));
-        }
-        Interop::GetDescriptionRequest(Token, probes).Invoke();
-    } catch (const core::core_exception& e) {
-        // Its outcome is its own: the photos stay until a later poll can ask.
-        core::log::write(2, L"EventGetNewIOReq: the photos on screen could not be checked: " +
-                                core::utf8_to_wide(e.what()));
-        return;
-    }
-    std::vector<std::shared_ptr<Record>> gone;
-    std::set<std::wstring> owners;
-    for (std::size_t at = 0; at < shown.size(); ++at) {
-        const auto& error = probes[at]->GetError();
-        if (probes[at]->GetStatus() != L"success" && error &&
-            error->GetCode() == Interop::MessageErrorCode::UnknownMediaGuid()) {
-            gone.push_back(shown[at]);
-            owners.insert(shown[at]->GetOwner());
-        }
-    }
-    if (gone.empty()) {
-        return;
-    }
-    // Deleted or no longer shared: it leaves at once, its files named by no record now. Its
-    // owner may have deleted others whose files are here too: their list says which.
-    context->RemoveRecords(gone);
-    for (const std::wstring& owner : owners) {
-        // Its outcome is its own: a failed read removes nothing more.
-        RecordRefreshIOReq(owner, shared).Execute();
-    }
 }
 
 void EventFetchIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& /*text*/) {

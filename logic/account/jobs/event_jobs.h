@@ -1,13 +1,14 @@
 #pragma once
 // The notification jobs: EventGetNewIOReq fetches the notifications not yet delivered (every
 // minute while an account is signed in, and on request), refreshes each sender's photo list and
-// asks the service about the photos on screen and next (the service tells nobody of a deleted
-// photo, so this is how one whose file is already here leaves the screen: only an owner whose
-// photo the service no longer knows has its list read again); EventGetAllIOReq fetches all of
-// them; EventDeleteIOReq deletes one on the service and then from the account's cache. They
-// fill the account context's notification cache through the provider and report through their
-// events (the fetching ones marked background when automatic). They run on the thread that runs
-// them; failures become their failure events (a 403 ends a fetch at once).
+// then checks what the service tells no one of (poll_checks.cpp): the account's own photo count
+// (one small request whatever the account's size), the lists of a few friends that could not be
+// read, and the photos on screen and next. EventGetAllIOReq fetches all of them; EventDeleteIOReq
+// deletes one on the service and then from the account's cache. They fill the account context's
+// notification cache through the provider and report through their events (the fetching ones
+// marked background when automatic). They run on the thread that runs them; failures become their
+// failure events (a 403 ends a fetch at once); a failed check is logged and removes nothing.
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,10 @@ namespace Logic {
 
 // The two fetching jobs, which differ only in their request, events and the refreshes.
 class EventFetchIOReq : public IONetCmdReq {
+public:
+    // How many unreadable friends' lists one poll reads again at most.
+    static constexpr std::size_t UnreadableReadsPerPoll = 3;
+
 protected:
     EventFetchIOReq(const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind);
 
@@ -28,6 +33,18 @@ protected:
     bool IsNew() const;
 
 private:
+    // The service tells no one of a photo deleted (or added) elsewhere, but its profile counts
+    // the account's photos: when that count is not what the photos held here allow (those held,
+    // plus any of those waiting for their upload that may have reached it), the account's own
+    // list is read again, unless `refreshed` names the account already. Idle, it costs one small
+    // request, whatever the account's size.
+    void CheckOwnCount(std::set<std::wstring>& refreshed,
+                       const std::shared_ptr<IRecordCacheProvider>& shared);
+    // Reads again the lists of a few friends whose list could not be read (their entries marked),
+    // taking turns over the polls, so a mark goes at the first good read; none when no entry is
+    // marked. A list refused again costs what its reader took before refusing it (bounded).
+    void ReadUnreadableAgain(std::set<std::wstring>& refreshed,
+                             const std::shared_ptr<IRecordCacheProvider>& shared);
     // Asks the service about the playlist's current and next photo (one small request, whatever
     // the account's size) unless refreshed names their owner already; a gallery's photo or one
     // waiting for its upload is not asked about. A photo the service no longer knows leaves the
@@ -35,6 +52,9 @@ private:
     // question removes nothing.
     void CheckShownPhotos(const std::set<std::wstring>& refreshed,
                           const std::shared_ptr<IRecordCacheProvider>& shared);
+
+    // The friend whose list was read again last; the next poll's turn starts after it.
+    std::wstring LastReadAgain;
 };
 
 // Fetches the notifications not yet delivered and refreshes their senders' photos.

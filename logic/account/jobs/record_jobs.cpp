@@ -62,7 +62,7 @@ bool RecordStreamGetIOReq::DoWork(IRecordCacheProvider& provider) {
     } catch (const std::filesystem::filesystem_error&) {
         return GiveUpWith(provider, L"File availability check failed.");
     }
-    if (!present && ForgetGone()) {
+    if (!present && ForgetGone(provider)) {
         return GiveUpWith(provider, L"The service no longer has the photo.");
     }
     if (!present) {
@@ -73,15 +73,19 @@ bool RecordStreamGetIOReq::DoWork(IRecordCacheProvider& provider) {
     return true;
 }
 
-bool RecordStreamGetIOReq::ForgetGone() {
+bool RecordStreamGetIOReq::ForgetGone(IRecordCacheProvider& provider) {
     const auto* remote = dynamic_cast<const RecordStreamAmazonS3Proxy*>(Stream.get());
     const auto record = remote != nullptr && remote->IsGone() ? Stream->GetParent() : nullptr;
     if (!record || record->IsUploadPending()) {
         return false;
     }
     // The service answered that the photo is not there: it leaves the account here (its files,
-    // named by no record now, go with the next sign-in's clean-up).
-    Context()->RemoveRecord(record);
+    // named by no record now, go with the next sign-in's clean-up), and the views listing it
+    // are told.
+    const auto gone = Context()->RemoveRecords({record});
+    if (!gone.empty()) {
+        provider.Fire(Event::RecordsGone(record->GetOwner(), gone));
+    }
     return true;
 }
 
@@ -158,8 +162,11 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     core::ReturnFreedHeapMemory();
     // The list is the owner's whole list: a photo held here that it no longer names is gone. Its
     // files, named by no record now, go with the next sign-in's clean-up.
-    context->RemoveUnlisted(Account, records);
+    const auto gone = context->RemoveUnlisted(Account, records);
     context->AddRecords(records, true);
+    if (!gone.empty()) {
+        provider.Fire(Event::RecordsGone(Account, gone));
+    }
     provider.Fire(Event::RecordRefreshSucceeded(Account));
     return true;
 }

@@ -2,10 +2,10 @@
 // Three small network jobs others lean on: RecordStreamGetIOReq makes one photo file available
 // on disk (downloading it when needed) and reports whether it is there, and removes a photo the
 // service no longer has from the account context; RecordRefreshIOReq reads one account's whole
-// photo list into the account context, dropping that account's photos it no longer names;
-// IsAliveIOReq asks whether the service is reachable and reports only the connection state. They
-// follow the run and retry protocol of their bases and run on the thread that runs them; failures
-// become their failure events.
+// photo list into the account context, dropping that account's photos it no longer names (the
+// photos either drops are told in RecordsGone); IsAliveIOReq asks whether the service is reachable
+// and reports only the connection state. They follow the run and retry protocol of their bases and
+// run on the thread that runs them; failures become their failure events.
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,8 +37,9 @@ protected:
     void LogError(const std::wstring& text) override;
 
 private:
-    // A photo the service said it no longer has is removed from the account context; true then.
-    bool ForgetGone();
+    // A photo the service said it no longer has is removed from the account context, and the
+    // views are told (RecordsGone); true then.
+    bool ForgetGone(IRecordCacheProvider& provider);
 };
 
 // The refreshes that read one photo list, which may have been read ahead for them.

@@ -1,0 +1,147 @@
+// The checks a poll of the new notifications makes after them: what the service tells no one of
+// (a photo deleted or added elsewhere, a friend's list that reads again, a photo on screen that is
+// gone), each found in a few small requests whatever the account's size.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <set>
+
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "interop/ops/account_ops.h"
+#include "interop/ops/media_description.h"
+#include "logic/account/context/record_cache_provider.h"
+#include "logic/account/context/user_context.h"
+#include "logic/account/jobs/event_jobs.h"
+#include "logic/account/jobs/record_jobs.h"
+#include "logic/events/events.h"
+#include "logic/model/record.h"
+#include "logic/model/record_stream.h"
+#include "logic/store/record_cache.h"
+
+namespace Logic {
+
+void EventFetchIOReq::CheckOwnCount(std::set<std::wstring>& refreshed,
+                                    const std::shared_ptr<IRecordCacheProvider>& shared) {
+    const auto& context = Context();
+    const std::wstring self = context->GetUid();
+    if (self.empty() || refreshed.count(self) != 0) {
+        return;
+    }
+    std::int64_t total = 0;
+    try {
+        const auto profile = Interop::GetAccountProfileRequest(Token).Invoke();
+        if (!profile || profile->uid != self) {
+            core::log::write(2, L"EventGetNewIOReq: the profile answered is not the account's.");
+            return;
+        }
+        total = profile->totalMedia;
+    } catch (const core::core_exception& e) {
+        // Its outcome is its own: the photos stay until a later poll can ask.
+        core::log::write(2, L"EventGetNewIOReq: the account's photo count could not be read: " +
+                                core::utf8_to_wide(e.what()));
+        return;
+    }
+    const auto records = context->GetRecords();
+    if (!records) {
+        return;
+    }
+    const auto held = static_cast<std::int64_t>(records->CountRecords(self, true));
+    const auto waiting = static_cast<std::int64_t>(records->CountRecords(self, false)) - held;
+    // A photo waiting for its upload may be counted there already, or not yet.
+    if (total >= held && total <= held + waiting) {
+        return;
+    }
+    core::log::write(3, L"EventGetNewIOReq: the service counts " + std::to_wstring(total) +
+                            L" photos of the account, " + std::to_wstring(held) +
+                            L" are held here; its list is read again.");
+    refreshed.insert(self);
+    // Its outcome is its own: a failed read removes nothing.
+    RecordRefreshIOReq(self, shared).Execute();
+}
+
+void EventFetchIOReq::ReadUnreadableAgain(std::set<std::wstring>& refreshed,
+                                          const std::shared_ptr<IRecordCacheProvider>& shared) {
+    const auto friends = Context()->GetFriends();
+    const std::vector<Friend> marked = friends ? friends->CopyUnreadable() : std::vector<Friend>();
+    if (marked.empty()) {
+        return;
+    }
+    // The turn starts after the friend read again last, so each marked friend comes in turn.
+    const auto last = std::find_if(marked.begin(), marked.end(), [&](const Friend& value) {
+        return value.Name == LastReadAgain;
+    });
+    const std::size_t start =
+        last == marked.end() ? 0 : static_cast<std::size_t>(last - marked.begin()) + 1;
+    const std::size_t turns = std::min(marked.size(), UnreadableReadsPerPoll);
+    for (std::size_t turn = 0; turn < turns; ++turn) {
+        const std::wstring& name = marked[(start + turn) % marked.size()].Name;
+        LastReadAgain = name;
+        if (refreshed.insert(name).second) {
+            // A good read clears the mark; a refused one keeps it, saying why again.
+            RecordRefreshIOReq(name, shared).Execute();
+        }
+    }
+}
+
+void EventFetchIOReq::CheckShownPhotos(const std::set<std::wstring>& refreshed,
+                                       const std::shared_ptr<IRecordCacheProvider>& shared) {
+    const auto& context = Context();
+    std::vector<std::shared_ptr<Record>> shown;
+    for (const auto& stream : {context->GetCurrentStream(), context->PeekNextStream()}) {
+        auto record = stream ? stream->GetParent() : nullptr;
+        if (record && !record->IsEmpty() && record->GetGlid().empty() &&
+            !record->IsUploadPending() && !record->GetOwner().empty() &&
+            refreshed.count(record->GetOwner()) == 0 &&
+            std::find(shown.begin(), shown.end(), record) == shown.end()) {
+            shown.push_back(std::move(record));
+        }
+    }
+    if (shown.empty()) {
+        return;
+    }
+    Interop::MediaRequest::Collection probes;
+    try {
+        for (const auto& record : shown) {
+            auto probe = std::make_shared<Interop::Media>(
+                Interop::MediaMimeType::Parse(record->GetType().GetText()));
+            probe->SetGuid(record->GetGuid());
+            probe->SetOwnerUid(record->GetOwner());
+            probes.push_back(std::move(probe));
+        }
+        Interop::GetDescriptionRequest(Token, probes).Invoke();
+    } catch (const core::core_exception& e) {
+        // Its outcome is its own: the photos stay until a later poll can ask.
+        core::log::write(2, L"EventGetNewIOReq: the photos on screen could not be checked: " +
+                                core::utf8_to_wide(e.what()));
+        return;
+    }
+    std::vector<std::shared_ptr<Record>> gone;
+    std::set<std::wstring> owners;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        const auto& error = probes[at]->GetError();
+        if (probes[at]->GetStatus() != L"success" && error &&
+            error->GetCode() == Interop::MessageErrorCode::UnknownMediaGuid()) {
+            gone.push_back(shown[at]);
+            owners.insert(shown[at]->GetOwner());
+        }
+    }
+    if (gone.empty()) {
+        return;
+    }
+    // Deleted or no longer shared: it leaves at once, its files named by no record now, and the
+    // views listing it are told. Its owner may have deleted others whose files are here too:
+    // their list says which.
+    for (const std::wstring& owner : owners) {
+        std::vector<std::shared_ptr<Record>> theirs;
+        std::copy_if(gone.begin(), gone.end(), std::back_inserter(theirs),
+                     [&](const auto& record) { return record->GetOwner() == owner; });
+        if (const auto removed = context->RemoveRecords(theirs); !removed.empty()) {
+            shared->Fire(Event::RecordsGone(owner, removed));
+        }
+        // Its outcome is its own: a failed read removes nothing more.
+        RecordRefreshIOReq(owner, shared).Execute();
+    }
+}
+
+}  // namespace Logic
