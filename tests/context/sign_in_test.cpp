@@ -471,6 +471,11 @@ TEST_F(SignInTest, AGalleryWhosePhotosFailStillSignsIn) {
     ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
     EXPECT_EQ(provider->Count<Logic::Event::GalleryRecordRefreshFailed>(), 1u);
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInSucceeded>(), 1u);
+    const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].GetMessage(),
+              core::format(Logic::ListUnreadableText, std::wstring(L"the gallery \"Gallery 0\""),
+                           Logic::ListNotSentText));
 }
 
 // Nothing is written for an account before its first successful sign-in, whichever way the
