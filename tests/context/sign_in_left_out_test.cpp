@@ -1,14 +1,16 @@
 // One friend's photo list that fails after the service answered leaves out that friend alone, at a
 // first sign-in and at a remembered account's start-up sign-in: the account signs in with its own
 // photos and the other friends', one message names the friend once with the reason in plain words,
-// and the friend's photos kept from an earlier sign-in stay. A friend's list the service never
-// finished sending (the connection cut) still ends the sign-in: it is not that friend's problem.
+// and the friend's photos kept from an earlier sign-in stay; a refresh of that list after the
+// sign-in marks the friend alone. A friend's list the service never finished sending (the
+// connection cut) still ends the sign-in: it is not that friend's problem.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 
 #include "core/format.h"
+#include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/refusal_text.h"
 #include "logic/store/config_file.h"
 #include "tests/context/context_world.h"
@@ -110,6 +112,27 @@ TEST_P(BadListTest, LeavesOutThatFriendAloneAtAFirstSignInAndAtStartUp) {
         SCOPED_TRACE("start-up sign-in");
         SignInLeavingOut(remembered(), world, 2);
     }
+}
+
+// A refresh of the friend's list after the sign-in (a notification, My Lumivale) that fails so
+// changes nothing but that friend's entry: their photos held stay, the others' too, and the entry
+// says why until the list reads again.
+TEST_P(BadListTest, ARefreshAfterTheSignInMarksThatFriendAndKeepsTheirPhotos) {
+    const auto world = Seed(service, 2, 2, 0);
+    const std::wstring bad = W(world.friends[1]);
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    ASSERT_TRUE(SignIn(context));
+    const auto before = Held(*context);
+    service.add_fault(lumivale::service::owner_list_fault(world.friends[1] + "=" + GetParam().way));
+    EXPECT_FALSE(Logic::RecordRefreshIOReq(bad, provider).Execute());
+    EXPECT_EQ(Held(*context), before);
+    EXPECT_EQ(context->GetFriends()->Find(bad).Unreadable,
+              core::format(Logic::ListUnreadableText, bad, GetParam().reason));
+    EXPECT_EQ(context->GetFriends()->Find(W(world.friends[0])).Unreadable, L"");
+
+    service.clear_faults();
+    EXPECT_TRUE(Logic::RecordRefreshIOReq(bad, provider).Execute());
+    EXPECT_EQ(context->GetFriends()->Find(bad).Unreadable, L"");
 }
 
 const BadListCase kBadLists[] = {
