@@ -110,6 +110,13 @@ public:
     explicit identity_exception(const std::string& message) : http_exception(message, 0) {}
 };
 
+// A reply longer than its receiver keeps: the service answered, so it is neither a connection
+// that failed nor one that can be retried to a different end. Status 0.
+class reply_too_long_exception : public http_exception {
+public:
+    explicit reply_too_long_exception(const std::string& message) : http_exception(message, 0) {}
+};
+
 // A document that cannot be read as the expected XML.
 class xml_exception : public core_exception {
 public:

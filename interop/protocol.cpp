@@ -38,8 +38,8 @@ const std::wstring& RequireAttribute(const core::xml_attributes& attrs, const st
                                      const std::wstring& name) {
     const auto found = attrs.find(name);
     if (found == attrs.end()) {
-        throw core::xml_exception(core::wide_to_utf8(L"The reply element '" + element +
-                                                     L"' lacks the attribute '" + name + L"'."));
+        throw MissingAttributeException(core::wide_to_utf8(
+            L"The reply element '" + element + L"' lacks the attribute '" + name + L"'."));
     }
     return found->second;
 }

@@ -46,7 +46,13 @@ inline bool SameName(const std::wstring& a, const std::wstring& b) noexcept {
     return true;
 }
 
-// A required attribute of a reply element; throws core::xml_exception naming both.
+// A reply element without an attribute it must have: the reply is well-formed but incomplete.
+class MissingAttributeException : public core::xml_exception {
+public:
+    using core::xml_exception::xml_exception;
+};
+
+// A required attribute of a reply element; throws MissingAttributeException naming both.
 const std::wstring& RequireAttribute(const core::xml_attributes& attrs, const std::wstring& element,
                                      const std::wstring& name);
 

@@ -45,8 +45,8 @@ void MemoryReplySink::Write(const char* data, std::size_t size) {
 }
 
 void MemoryReplySink::ThrowTooLong() const {
-    throw core::http_exception(
-        "The reply is longer than the limit of " + std::to_string(max_length_) + " bytes.", 0);
+    throw core::reply_too_long_exception("The reply is longer than the limit of " +
+                                         std::to_string(max_length_) + " bytes.");
 }
 
 HttpWebResponse::HttpWebResponse(std::shared_ptr<const std::vector<char>> body)

@@ -41,7 +41,7 @@ constexpr std::int32_t kDefaultDeadlineMs = 10 * 60 * 1000;
 constexpr std::size_t kDefaultMaxReplyLength = 128U * 1024U * 1024U;
 
 // Gathers a reply in memory, growing as needed up to a limit; a longer reply throws
-// core::http_exception (status 0). Not thread-safe.
+// core::reply_too_long_exception (an http_exception of status 0). Not thread-safe.
 class MemoryReplySink : public IReplySink {
 public:
     explicit MemoryReplySink(std::size_t max_length);

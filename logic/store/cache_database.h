@@ -116,6 +116,8 @@ public:
     // The stored photo records that do not wait for upload, with their attributes and kinds of
     // stream (local streams; generation 0). Empty when the operation failed (logged).
     std::vector<std::shared_ptr<Record>> LoadRecords();
+    // The same, of one user only.
+    std::vector<std::shared_ptr<Record>> LoadRecordsOf(const std::wstring& uid);
     // Runs `work` with the names of the stored files of every photo record and waiting upload in
     // the file, all owners together, inside one write transaction: no program adds or drops a
     // record until it returns. False, and `work` not run, when the names could not be read (the
@@ -234,7 +236,9 @@ private:
     void SaveRecordStreams(const Record& record, int recordId, bool added);
     void SaveRecordAttributes(const Record& record, int recordId, bool added);
     void SaveUploadJob(const Record& record, int recordId, bool added);
-    bool LoadRecordRows(const char* sql, bool pending, std::vector<std::shared_ptr<Record>>& out);
+    // The records the query selects; a uid given is bound as its one parameter.
+    bool LoadRecordRows(const char* sql, bool pending, std::vector<std::shared_ptr<Record>>& out,
+                        const std::wstring* uid = nullptr);
     std::shared_ptr<Record> LoadRecord(int recordId, const std::string& owner,
                                        const std::string& guid, const std::string& description,
                                        bool pending);

@@ -232,10 +232,19 @@ std::vector<std::shared_ptr<Record>> CacheDB::LoadRecords() {
     return out;
 }
 
+std::vector<std::shared_ptr<Record>> CacheDB::LoadRecordsOf(const std::wstring& uid) {
+    std::vector<std::shared_ptr<Record>> out;
+    LoadRecordRows(CacheSql::SelectStoredRecordsOfUser, false, out, &uid);
+    return out;
+}
+
 bool CacheDB::LoadRecordRows(const char* sql, bool pending,
-                             std::vector<std::shared_ptr<Record>>& out) {
+                             std::vector<std::shared_ptr<Record>>& out, const std::wstring* uid) {
     return Run(Access::Read, [&] {
         Use use(Statement(sql));
+        if (uid != nullptr) {
+            use.Stmt.bind_text(1, core::wide_to_utf8(*uid));
+        }
         for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
             out.push_back(LoadRecord(use.Stmt.column_int(0), use.Stmt.column_text(1),
                                      use.Stmt.column_text(2), use.Stmt.column_text(3), pending));

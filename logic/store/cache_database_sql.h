@@ -96,6 +96,10 @@ inline constexpr const char* SelectStoredRecords =
     "SELECT ur.record_id, u.user_uid, ur.record_guid, ur.record_description FROM users u, "
     "user_records ur WHERE ur.record_user_id = u.user_id AND ur.record_id NOT IN (SELECT "
     "record_id FROM upload_jobs);";
+inline constexpr const char* SelectStoredRecordsOfUser =
+    "SELECT ur.record_id, u.user_uid, ur.record_guid, ur.record_description FROM users u, "
+    "user_records ur WHERE ur.record_user_id = u.user_id AND u.user_uid=(?) AND ur.record_id NOT "
+    "IN (SELECT record_id FROM upload_jobs);";
 inline constexpr const char* SelectRecordGuidsOfUser =
     "SELECT ur.record_guid FROM users u, user_records ur WHERE ur.record_user_id = u.user_id AND "
     "u.user_uid=(?) AND ur.record_id NOT IN (SELECT record_id FROM upload_jobs);";

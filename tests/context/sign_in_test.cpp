@@ -21,6 +21,7 @@
 #include "logic/store/app_registry.h"
 #include "logic/store/config_file.h"
 #include "tests/context/context_world.h"
+#include "tests/context/sign_in_fixture.h"
 
 namespace {
 
@@ -33,26 +34,7 @@ using lumivale_test::SlotProvider;
 using lumivale_test::StoredRecords;
 using lumivale_test::W;
 
-class SignInTest : public lumivale_test::ContextTest {
-protected:
-    // Makes the account the remembered one (none for an empty uid).
-    static void Remember(const std::string& uid) {
-        auto registry = Logic::AppRegistry::instance();
-        registry->SetRecentUser(W(uid));
-        registry->SaveRecentUser();
-    }
-
-    // Runs one sign-in on this thread; the provider keeps what it raised.
-    bool SignIn(const std::shared_ptr<Logic::UserContext>& context, std::size_t readAhead = 8) {
-        Logic::AccountLoginIOReq job(context, provider);
-        job.ReadAhead = readAhead;
-        return job.Execute();
-    }
-
-    std::vector<std::wstring> Names() const { return provider->EventNames(); }
-
-    std::shared_ptr<SlotProvider> provider = SlotProvider::Create();
-};
+using lumivale_test::SignInTest;
 
 TEST_F(SignInTest, RaisesItsEventsInTheOrderOfItsSteps) {
     const auto world = Seed(service, 2, 2, 2);
@@ -489,6 +471,11 @@ TEST_F(SignInTest, AGalleryWhosePhotosFailStillSignsIn) {
     ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
     EXPECT_EQ(provider->Count<Logic::Event::GalleryRecordRefreshFailed>(), 1u);
     EXPECT_EQ(provider->Count<Logic::Event::AccountLogInSucceeded>(), 1u);
+    const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].GetMessage(),
+              core::format(Logic::ListUnreadableText, std::wstring(L"the gallery \"Gallery 0\""),
+                           Logic::ListNotSentText));
 }
 
 // Nothing is written for an account before its first successful sign-in, whichever way the

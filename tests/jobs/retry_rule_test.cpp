@@ -29,6 +29,7 @@ enum class Failure {
     Unverified,  // the service's certificate does not verify
     Forbidden,
     Core,
+    ReplyTooLong,  // the service answered past what a reply may hold
     Foreign,
     Memory,
     Unknown,
@@ -55,6 +56,9 @@ Step ThrowerOf(Failure failure) {
             return [] { throw core::http_exception("StatusCode: 403", 403); };
         case Failure::Core:
             return [] { throw core::invalid_operation_exception("ContactToUnknownUid"); };
+        case Failure::ReplyTooLong:
+            return
+                [] { throw core::reply_too_long_exception("The reply is longer than the limit."); };
         case Failure::Foreign:
             return [] { throw std::invalid_argument("stoi"); };
         case Failure::Memory:
@@ -129,6 +133,7 @@ TEST_P(RetryTable, AttemptsEventsAndConnectionReports) {
             break;
         case Failure::Forbidden:
         case Failure::Core:
+        case Failure::ReplyTooLong:  // the same answer comes again, and nobody is offline
         case Failure::Foreign:
         case Failure::Memory:
         case Failure::Unknown:
@@ -162,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(1U, 2U, 3U),
         testing::Values(Row{Failure::Network, "network"}, Row{Failure::Unverified, "unverified"},
                         Row{Failure::Forbidden, "forbidden"}, Row{Failure::Core, "core"},
+                        Row{Failure::ReplyTooLong, "reply_too_long"},
                         Row{Failure::Foreign, "foreign"}, Row{Failure::Memory, "memory"},
                         Row{Failure::Unknown, "unknown"}, Row{Failure::EmptyToken, "empty_token"},
                         Row{Failure::ProviderGone, "provider_gone"}, Row{Failure::Closed, "closed"},

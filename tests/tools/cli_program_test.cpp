@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/store/cache_database.h"
 #include "tests/support/service_fixture.h"
 #include "tests/tools/cli_runner.h"
@@ -314,6 +315,40 @@ TEST_F(CliProgram, AnArgumentThatIsNotTextIsRefusedByName) {
         EXPECT_EQ(run.err, std::string(c.named) + "\n");
     }
     EXPECT_TRUE(service.requests().empty());
+}
+
+// `photos OWNER` whose list fails for its reply names that owner and says why in plain words,
+// the reply's own text after it; the account's own list still reads.
+TEST_F(CliProgram, PhotosOfAnOwnerWhoseListFailsNameThatOwner) {
+    const std::string ann = "ann@example.org";
+    const std::string bob = "bob@example.org";
+    service.add_account(ann, "pa55");
+    service.add_account(bob, "pw");
+    service.store().connect(ann, bob);
+    service.add_photo(bob, "Sea");
+    service.add_photo(ann, "Hill");
+    const struct {
+        const char* way;
+        const wchar_t* reason;
+    } cases[] = {
+        {"status", Logic::ListNotSentText},
+        {"malformed", Logic::ListNotReadableText},
+        {"no-uid", Logic::PhotoIncompleteText},
+        {"oversize", Logic::ListTooLargeText},
+    };
+    for (const auto& c : cases) {
+        service.clear_faults();
+        service.add_fault(service::owner_list_fault(bob + "=" + c.way));
+        const CliRun run = cli({"--user", ann, "photos", bob}, "pa55");
+        EXPECT_EQ(run.exit_code, 1) << c.way;
+        EXPECT_EQ(run.out, "") << c.way;
+        const std::string told =
+            "The photos of " + bob + " could not be read: " + core::wide_to_utf8(c.reason) + " (";
+        EXPECT_EQ(run.err.rfind(told, 0), 0U) << run.err;
+        const CliRun own = cli({"--user", ann, "photos"}, "pa55");
+        EXPECT_EQ(own.exit_code, 0) << own.err;
+        EXPECT_NE(own.out.find("1 photo of " + ann), std::string::npos) << own.out;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The photo commands: listing with titles, download, retitling, deletion (upload:
 // commands_upload.cpp).
 #include "core/exceptions.h"
+#include "core/format.h"
 #include "core/text.h"
 #include "interop/ops/media_changes.h"
 #include "interop/ops/media_description.h"
 #include "interop/ops/media_listing.h"
 #include "interop/ops/view_media.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/model/photo_title.h"
 #include "tools/cli/commands.h"
 
@@ -36,17 +38,36 @@ std::wstring AttributeOf(const Media& media, const std::wstring& name) {
     return it == media.GetAttributes().end() ? std::wstring() : it->second;
 }
 
+// The owner's photos with their descriptions. A list that fails for its reply (an error, a
+// bound, a reply that cannot be read) is told as that owner's, in plain words and then the
+// reply's own text; any other failure (the service not reached, the credential) passes as it is.
+Interop::MediaRequest::Collection ReadPhotosOf(Session& session, const std::wstring& owner) {
+    try {
+        auto contact = std::make_shared<Interop::Contact>(owner, Interop::ContactStatus::Unknown());
+        Interop::GetUserMediaRequest listing(contact, session.token(), session.cache_folder());
+        listing.KeepAttributes({kShownAttribute});
+        auto media = listing.Invoke()->GetAllMedia();
+        if (!media.empty()) {
+            Interop::GetDescriptionRequest(session.token(), media).Invoke();
+        }
+        return media;
+    } catch (const std::exception& failure) {
+        const std::wstring reason = Logic::ListFailureReason(std::current_exception());
+        if (reason.empty()) {
+            throw;
+        }
+        throw core::core_exception(
+            core::wide_to_utf8(core::format(Logic::ListUnreadableText,
+                                            core::utf8_to_wide(Printable(owner)), reason)) +
+            " (" + failure.what() + ")");
+    }
+}
+
 }  // namespace
 
 void RunPhotos(Session& session, const Arguments& args) {
     const std::wstring owner = args.empty() ? session.uid() : args.at(0);
-    auto contact = std::make_shared<Interop::Contact>(owner, Interop::ContactStatus::Unknown());
-    Interop::GetUserMediaRequest listing(contact, session.token(), session.cache_folder());
-    listing.KeepAttributes({kShownAttribute});
-    const auto media = listing.Invoke()->GetAllMedia();
-    if (!media.empty()) {
-        Interop::GetDescriptionRequest(session.token(), media).Invoke();
-    }
+    const auto media = ReadPhotosOf(session, owner);
     session.out() << media.size() << (media.size() == 1 ? " photo" : " photos") << " of "
                   << Printable(owner) << "\n";
     for (const auto& item : media) {

@@ -1,6 +1,43 @@
 #include "tools/service/faults.h"
 
+#include <stdexcept>
+
 namespace lumivale::service {
+
+Fault owner_list_fault(const std::string& spec) {
+    const std::size_t equals = spec.rfind('=');
+    if (equals == std::string::npos || equals == 0) {
+        throw std::invalid_argument("a bad list is given as OWNER=WAY: " + spec);
+    }
+    const std::string way = spec.substr(equals + 1);
+    Fault fault;
+    fault.path = "/lumivale/getusermedia";
+    fault.body_contains = "uid=\"" + spec.substr(0, equals) + "\"";
+    if (way == "status") {
+        fault.kind = FaultKind::status;
+    } else if (way == "malformed") {
+        fault.kind = FaultKind::malformed_xml;
+    } else if (way == "no-uid") {
+        fault.kind = FaultKind::missing_uid;
+    } else if (way == "oversize") {
+        fault.kind = FaultKind::oversize_body;
+        fault.size = 128U * 1024U * 1024U + 1U;
+    } else {
+        throw std::invalid_argument("a bad list is status, malformed, no-uid or oversize: " + way);
+    }
+    return fault;
+}
+
+void drop_first_media_uid(std::string& body) {
+    const std::size_t media = body.find("<lv:media ");
+    const std::size_t end = media == std::string::npos ? media : body.find('>', media);
+    const std::size_t uid = end == std::string::npos ? end : body.find(" uid=\"", media);
+    if (uid == std::string::npos || uid > end) {
+        return;
+    }
+    const std::size_t close = body.find('"', uid + 6);
+    body.erase(uid, close + 1 - uid);
+}
 
 void FaultBook::add(Fault fault) {
     std::lock_guard lock(mutex_);
@@ -12,13 +49,17 @@ void FaultBook::clear() {
     faults_.clear();
 }
 
-std::optional<Fault> FaultBook::take(const std::string& method, const std::string& path) {
+std::optional<Fault> FaultBook::take(const std::string& method, const std::string& path,
+                                     const std::string& body) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (!it->method.empty() && it->method != method) {
             continue;
         }
         if (path.compare(0, it->path.size(), it->path) != 0) {
+            continue;
+        }
+        if (!it->body_contains.empty() && body.find(it->body_contains) == std::string::npos) {
             continue;
         }
         Fault found = *it;

@@ -1,8 +1,8 @@
 #pragma once
 // Failure modes of the test service: a fault matches requests by path prefix and method, and makes
-// the server answer them wrongly (stall, HTTP status, broken or oversized body, redirect, cut
-// connection). FaultBook owns the armed faults; all members are thread-safe and never throw
-// except on allocation failure.
+// the server answer them wrongly (stall, HTTP status, broken, incomplete or oversized body,
+// redirect, cut connection); one may be narrowed to the requests whose body holds a text. FaultBook
+// owns the armed faults; all members are thread-safe and never throw except on allocation failure.
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -23,13 +23,17 @@ enum class FaultKind {
     empty_body,     // 200 with no body at all
     canned,         // `status` with `body` as given (a hand-written reply)
     lost_reply,     // carry the request out, then cut the connection halfway through the answer
+    missing_uid,    // carry the request out, then drop the `uid` of the answer's first `media`
 };
 
 struct Fault {
     FaultKind kind = FaultKind::status;
     std::string path;    // applies to request paths starting with this; empty: every path
     std::string method;  // "GET", "POST", "PUT"; empty: every method
-    int times = -1;      // number of requests it applies to; -1: until cleared
+    // Applies only to requests whose body holds this text (`uid="ann@example.org"`: the photo
+    // list of that one owner); empty: any body.
+    std::string body_contains;
+    int times = -1;  // number of requests it applies to; -1: until cleared
     int status = 500;
     std::string location;
     std::size_t size = 8 * 1024 * 1024;
@@ -38,12 +42,21 @@ struct Fault {
     std::string content_type = "text/xml; charset=utf-8";
 };
 
+// The fault that makes one owner's photo list bad, from "OWNER=WAY": WAY is status (HTTP 500),
+// malformed (not well-formed XML), no-uid (its first photo without `uid`) or oversize (a body of
+// 128 MiB and one byte). Throws std::invalid_argument for any other text.
+Fault owner_list_fault(const std::string& spec);
+
+// Removes the `uid` attribute of the first `media` element of an answer, if it has one.
+void drop_first_media_uid(std::string& body);
+
 class FaultBook {
 public:
     void add(Fault fault);
     void clear();
     // The first armed fault matching the request, consuming one of its uses.
-    std::optional<Fault> take(const std::string& method, const std::string& path);
+    std::optional<Fault> take(const std::string& method, const std::string& path,
+                              const std::string& body = {});
 
 private:
     std::mutex mutex_;

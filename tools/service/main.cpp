@@ -2,12 +2,14 @@
 //   lumivale-service --make-certs DIR
 //   lumivale-service --data DIR [--port N] [--http-port N|-1] [--seed-demo]
 //                    [--cert trusted|wrong-ca|wrong-host|not-yet-valid] [--latency-ms N]
-//                    [--plain-ids]
+//                    [--plain-ids] [--bad-list OWNER=status|malformed|no-uid|oversize]...
 //                    [--seed-load photos=N,id=L,text=B,friends=F,friend-photos=P,attributes=A,
 //                                 path=C,friend-path=C,camera=N,guids=colliding|scattered]
 // Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM. SIGUSR1 makes it
 // present a certificate of an unrelated CA from then on (the programs cannot verify its identity),
-// SIGUSR2 the trusted one again (the --cert choice).
+// SIGUSR2 the trusted one again (the --cert choice). --bad-list makes every photo list of that
+// owner bad in that way (an HTTP 500, not well-formed, a photo without its uid, a body past what
+// a reply may hold); it may be given for several owners.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/service/certs.h"
 #include "tools/service/demo.h"
@@ -27,7 +30,8 @@ int usage() {
     std::cerr << "usage: lumivale-service --make-certs DIR\n"
                  "       lumivale-service --data DIR [--port N] [--http-port N|-1] "
                  "[--seed-demo] [--cert trusted|wrong-ca|wrong-host|not-yet-valid] "
-                 "[--latency-ms N] [--plain-ids] [--seed-load "
+                 "[--latency-ms N] [--plain-ids] "
+                 "[--bad-list OWNER=status|malformed|no-uid|oversize]... [--seed-load "
                  "photos=N,id=L,text=B,friends=F,friend-photos=P,attributes=A,path=C,"
                  "friend-path=C,camera=N,guids=colliding|scattered]\n";
     return 2;
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
     Options options;
     bool seed = false;
     std::optional<LoadShape> load;
+    std::vector<Fault> bad_lists;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
@@ -65,6 +70,8 @@ int main(int argc, char** argv) {
                 options.plain_ids = true;
             } else if (arg == "--seed-load" && has_value) {
                 load = parse_load(argv[++i]);
+            } else if (arg == "--bad-list" && has_value) {
+                bad_lists.push_back(owner_list_fault(argv[++i]));
             } else if (arg == "--seed-demo") {
                 seed = true;
             } else {
@@ -89,6 +96,9 @@ int main(int argc, char** argv) {
         }
         if (load) {
             seed_load(service.store(), *load);
+        }
+        for (Fault& fault : bad_lists) {
+            service.add_fault(std::move(fault));
         }
         service.start();
         std::cout << "Service: " << service.service_url() << "\n"

@@ -289,7 +289,8 @@ bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
             res.set_content(fault.body, fault.content_type);
             return true;
         case FaultKind::lost_reply:
-            return false;  // carried out; route cuts the answer
+        case FaultKind::missing_uid:
+            return false;  // carried out; route cuts or changes the answer
     }
     return false;
 }
@@ -304,7 +305,7 @@ void Service::Impl::route(const httplib::Request& req, httplib::Response& res, b
     if (const auto delay = latency_ms.load(); delay > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
-    const auto fault = faults.take(req.method, req.path);
+    const auto fault = faults.take(req.method, req.path, req.body);
     if (fault && apply(*fault, res)) {
         return;
     }
@@ -315,6 +316,9 @@ void Service::Impl::route(const httplib::Request& req, httplib::Response& res, b
         return;
     }
     serve(req, res, tls);
+    if (fault && fault->kind == FaultKind::missing_uid) {
+        drop_first_media_uid(res.body);
+    }
 }
 
 void Service::Impl::serve(const httplib::Request& req, httplib::Response& res, bool tls) {

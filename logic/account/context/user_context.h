@@ -200,6 +200,10 @@ public:
     // from the cache database join the caches and the playlist (only photos whose original file
     // is in the storage folder; done once per context). True when the context then holds photos.
     bool RestoreStoredPhotos();
+    // For a sign-in that could not read one owner's list: that owner's photos kept in the cache
+    // database join the caches and the playlist, when none of them is held yet (their files are
+    // fetched as they are shown). True when some did.
+    bool RestoreStoredPhotosOf(const std::wstring& owner);
     // A sign-in that waits for the service: marked by the sign-in that went offline (true the
     // first time for this context); the context queues a new sign-in of itself when the
     // connection is reported back.
@@ -259,6 +263,9 @@ private:
     // The records but those whose guid a pending photo claims; each claiming photo is noted as
     // committed.
     RecordList WithoutClaimed(const RecordList& records) const;
+    // The records of the cache database's rows, in this account's storage folder; with
+    // fetchedOnly, only those whose original file is there.
+    RecordList FromStore(const RecordList& stored, bool fetchedOnly) const;
     // Counts the records of the owner now in the record cache (own pending uploads left out).
     int CountCachedRecords(const std::wstring& owner, bool skipPending) const;
     // Adds the friends to the friend cache, each with the count of its photos cached now.

@@ -241,20 +241,33 @@ bool UserContext::RestoreStoredPhotos() {
                 Friends->Add(stored);
             }
         }
-        RecordList photos;
-        for (const auto& stored : CacheDatabase->LoadRecords()) {
-            auto record = RecordAmazonS3Proxy::FromStored(*stored, Provider);
-            if (!record) {
-                continue;
-            }
-            record->SetFolder(GetStorageFolder());
-            if (IsFetchedFile(record->GetStream(RecordStreamType::Original)->GetLocalLink())) {
-                photos.push_back(std::move(record));
-            }
-        }
-        AddRecords(photos, false);
+        AddRecords(FromStore(CacheDatabase->LoadRecords(), true), false);
     }
     return !Records->IsEmpty();
+}
+
+bool UserContext::RestoreStoredPhotosOf(const std::wstring& owner) {
+    if (!Records || !CacheDatabase || owner.empty() || Records->CountRecords(owner, false) != 0) {
+        return false;
+    }
+    const RecordList photos = FromStore(CacheDatabase->LoadRecordsOf(owner), false);
+    return !photos.empty() && AddRecords(photos, false);
+}
+
+UserContext::RecordList UserContext::FromStore(const RecordList& stored, bool fetchedOnly) const {
+    RecordList photos;
+    for (const auto& row : stored) {
+        auto record = row ? RecordAmazonS3Proxy::FromStored(*row, Provider) : nullptr;
+        if (!record) {
+            continue;
+        }
+        record->SetFolder(GetStorageFolder());
+        if (!fetchedOnly ||
+            IsFetchedFile(record->GetStream(RecordStreamType::Original)->GetLocalLink())) {
+            photos.push_back(std::move(record));
+        }
+    }
+    return photos;
 }
 
 bool UserContext::WaitForService() {

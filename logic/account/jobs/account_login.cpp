@@ -217,8 +217,7 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
     }
 }
 
-void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
-                                          const UserContext& context) {
+void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserContext& context) {
     // The account's own list is read first, and the friends' lists are read ahead only once it is
     // in, so they never take from it what a sign-in may hold.
     std::vector<std::wstring> friends;
@@ -246,21 +245,31 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider,
         }
         if (!refresh.Execute()) {
             const std::wstring& refusal = refresh.ReplyRefusal();
-            if (refusal.empty()) {
+            const std::wstring& reason = refresh.UnreadableReason();
+            if (refresh.FailedUnverified()) {
+                throw core::identity_exception(
+                    "Cannot refresh the record list: the service's identity could not be "
+                    "verified.");
+            }
+            // A service that was not reached, a refused credential or a failure here ends the
+            // sign-in; so does the account's own list, unless refused for a bound.
+            if (reason.empty() || (uid == Uid && refusal.empty())) {
                 NetworkStepFailed("Cannot to refresh the record list.");
             }
-            core::log::write(2, core::format(L"AccountLoginIOReq: the photo list of '%s' was "
-                                             L"refused: %s",
-                                             uid, refusal));
+            core::log::write(2, core::format(L"AccountLoginIOReq: the photo list of '%s' could "
+                                             L"not be read: %s",
+                                             uid, refusal.empty() ? reason : refusal));
             if (uid != Uid) {
-                // A friend's list is left out (its entry says why); the others are read.
-                Unreadable.push_back({uid, refresh.UnreadableReason()});
+                // A friend's list is left out (its entry says why), the photos of that friend
+                // kept here stay; the others are read.
+                Unreadable.push_back({uid, reason});
+                context.RestoreStoredPhotosOf(uid);
                 continue;
             }
             // The account's own list would be refused again: the sign-in ends here, saying why.
-            ListRefusal = refresh.RefusedTogether() ? std::wstring(LogInListsTogetherTooLargeText)
-                                                    : core::format(LogInListTooLargeText, uid,
-                                                                   ListRefusalReason(refusal));
+            ListRefusal = refresh.RefusedTogether()
+                              ? std::wstring(LogInListsTogetherTooLargeText)
+                              : core::format(LogInListTooLargeText, uid, reason);
             throw core::invalid_operation_exception("The account's photo list was refused.");
         }
     }

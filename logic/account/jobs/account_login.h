@@ -94,7 +94,9 @@ private:
     // photos, playing, and signs in again when the service answers (no failure is raised; the
     // connection is reported down).
     void GoOffline(IRecordCacheProvider& provider);
-    void RefreshPhotoLists(IRecordCacheProvider& provider, const UserContext& context);
+    // The account's own list, then each authorised friend's; a friend's list that fails for its
+    // reply is left out and named once (Unreadable), any other failure ends the sign-in.
+    void RefreshPhotoLists(IRecordCacheProvider& provider, UserContext& context);
     // A failed sign-in that left no context current: the one current before it comes back,
     // playing.
     void ShowWhatWasShown(IRecordCacheProvider& provider);
@@ -127,8 +129,8 @@ private:
     // The account's own photo list refused for its size, told with its owner; empty when none
     // was.
     std::wstring ListRefusal;
-    // What the user is told of each friend's or gallery's photo list left out, refused for its
-    // size or a bound.
+    // What the user is told of each friend's or gallery's photo list left out for its reply (an
+    // error, a bound, a reply that cannot be read).
     std::vector<UnreadableList> Unreadable;
     // The context current when the sign-in began, when it is another account's (noted at the
     // first attempt); shown again when the sign-in fails.

@@ -137,9 +137,9 @@ bool GalleryRefreshMyIOReq::DoWork(IRecordCacheProvider& provider) {
                 2,
                 core::format(L"GalleryRecordRefreshIOReq, Cannot refresh the record list for: '%s'",
                              gallery->Id));
-            if (!refresh.ReplyRefusal().empty()) {
-                Unreadable.push_back({L"the gallery \"" + gallery->Title + L"\"",
-                                      ListRefusalReason(refresh.ReplyRefusal())});
+            if (!refresh.UnreadableReason().empty()) {
+                Unreadable.push_back(
+                    {L"the gallery \"" + gallery->Title + L"\"", refresh.UnreadableReason()});
             }
         }
     }

@@ -35,8 +35,9 @@ public:
 
     // How many photo lists are read at once ahead of their refreshes (1: none ahead).
     std::size_t ReadAhead = 4;
-    // For each gallery whose photo list was refused for its size or a bound, what the user is
-    // told (ListUnreadableText); the other galleries are read all the same.
+    // For each gallery whose photo list failed for its reply (an error, a bound, a reply that
+    // cannot be read), what the user is told (ListUnreadableText); the other galleries are read
+    // all the same.
     std::vector<UnreadableList> Unreadable;
 
 protected:

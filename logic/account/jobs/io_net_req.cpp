@@ -86,6 +86,10 @@ bool IONetReq::DoExecute() {
     Forbidden = false;
     try {
         return DoWork(*provider);
+    } catch (const core::reply_too_long_exception&) {
+        // The service answered, past what a reply may hold: that reply is at fault, as one that
+        // cannot be read would be, not the connection.
+        return OnOtherFailure(*provider, CurrentFailureText());
     } catch (const core::identity_exception& error) {
         Unverified = true;
         return OnHttpFailure(*provider, error);

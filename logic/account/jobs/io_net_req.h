@@ -77,8 +77,8 @@ protected:
     // An HTTP failure; by default a network failure. Jobs that give up on 403 override it and
     // call GiveUpWith.
     virtual bool OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error);
-    // Any other failure (core family, database, argument, file system, memory, foreign):
-    // GiveUpWith the text.
+    // Any other failure (core family, a reply past its length or not readable, database,
+    // argument, file system, memory, foreign): GiveUpWith the text.
     virtual bool OnOtherFailure(IRecordCacheProvider& provider, const std::wstring& text);
     // Logs the text, sets GiveUp, raises the failure event with the text, false.
     bool GiveUpWith(IRecordCacheProvider& provider, const std::wstring& text);

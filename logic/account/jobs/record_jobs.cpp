@@ -110,21 +110,26 @@ void RecordStreamGetIOReq::LogError(const std::wstring& text) {
 }
 
 std::wstring ListingRefreshReq::UnreadableSentence(const std::wstring& owner) const {
-    return core::format(ListUnreadableText, owner, UnreadableReason());
-}
-
-std::wstring ListingRefreshReq::UnreadableReason() const {
-    return Together ? std::wstring(ListsTogetherTooLargeText) : ListRefusalReason(Refusal);
+    return core::format(ListUnreadableText, owner, Reason);
 }
 
 MediaList ListingRefreshReq::TakeListing(const std::function<MediaList()>& read) {
     Refusal.clear();
+    Reason.clear();
     Together = false;
     try {
         return Prefetched.Take(read);
     } catch (const Interop::ReplyRefusedException& refused) {
         Refusal = core::utf8_to_wide(refused.what());
         Together = refused.Together();
+        Reason = ListFailureReason(std::current_exception());
+        throw;
+    } catch (const core::reply_too_long_exception& refused) {
+        Refusal = core::utf8_to_wide(refused.what());
+        Reason = ListFailureReason(std::current_exception());
+        throw;
+    } catch (...) {
+        Reason = ListFailureReason(std::current_exception());
         throw;
     }
 }
@@ -142,8 +147,12 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     MediaList items;
     try {
         items = TakeListing([&] { return FetchUserListing(Account, Token, folder); });
-    } catch (const Interop::ReplyRefusedException&) {
-        NoteUnreadable(*context, provider, Account, UnreadableSentence(Account));
+    } catch (...) {
+        // A list that failed for its reply marks its friend; one the service did not answer
+        // says nothing of the friend.
+        if (!UnreadableReason().empty()) {
+            NoteUnreadable(*context, provider, Account, UnreadableSentence(Account));
+        }
         throw;
     }
     NoteUnreadable(*context, provider, Account, std::wstring());

@@ -47,27 +47,33 @@ class ListingRefreshReq : public IONetCmdReq {
 public:
     // The photo list read ahead for this job; taken in place of the first attempt's exchange.
     void SetPrefetched(ListingFuture listing) { Prefetched.Set(std::move(listing)); }
-    // Why the last attempt's photo list was refused for its size (a value past its bound, or
-    // more than the reader may hold), naming it; empty when it was not.
+    // Why the last attempt's photo list was refused for its size (a value past its bound, more
+    // than the reader may hold, a body longer than a reply may be), naming it; empty when it was
+    // not.
     const std::wstring& ReplyRefusal() const { return Refusal; }
     // The refusal says nothing of this list by itself: the sign-in's lists together would have
     // held more than its budget.
     bool RefusedTogether() const { return Together; }
-    // What the user is told of the owner's refused list, in plain words (refusal_text.h).
+    // What the user is told of the owner's list that could not be read, in plain words
+    // (refusal_text.h).
     std::wstring UnreadableSentence(const std::wstring& owner) const;
-    // The plain reason of that sentence.
-    std::wstring UnreadableReason() const;
+    // The plain reason of that sentence, when the last attempt's list failed for its reply (an
+    // error, a bound, a reply that cannot be read: ListFailureReason); empty when it did not,
+    // the service not reached among others.
+    const std::wstring& UnreadableReason() const { return Reason; }
 
 protected:
     using IONetCmdReq::IONetCmdReq;
 
-    // Reads the list as the job's first exchange, noting a refusal for its size.
+    // Reads the list as the job's first exchange, noting why it failed when its reply is at
+    // fault.
     MediaList TakeListing(const std::function<MediaList()>& read);
 
     PrefetchedListing Prefetched;
 
 private:
     std::wstring Refusal;
+    std::wstring Reason;
     bool Together = false;
 };
 

@@ -1,6 +1,10 @@
 #include "logic/account/jobs/refusal_text.h"
 
+#include "core/exceptions.h"
 #include "core/format.h"
+#include "core/text.h"
+#include "interop/protocol.h"
+#include "interop/reply_handler.h"
 #include "logic/account/context/user_context.h"
 
 namespace Logic {
@@ -24,6 +28,32 @@ std::wstring ListRefusalReason(const std::wstring& refusal) {
         return TooManyDetailsText;
     }
     return ListTooLargeText;
+}
+
+std::wstring ListFailureReason(const std::exception_ptr& failure) {
+    if (!failure) {
+        return {};
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Interop::ReplyRefusedException& refused) {
+        return refused.Together() ? std::wstring(ListsTogetherTooLargeText)
+                                  : ListRefusalReason(core::utf8_to_wide(refused.what()));
+    } catch (const core::reply_too_long_exception&) {
+        return ListTooLargeText;
+    } catch (const core::http_exception& error) {
+        // Status 0: no answer (connection, time-out, identity, cancelled); 403: the credential.
+        return error.status() >= 400 && error.status() != 403 ? std::wstring(ListNotSentText)
+                                                              : std::wstring();
+    } catch (const Interop::ServiceErrorException&) {
+        return ListNotSentText;
+    } catch (const Interop::MissingAttributeException&) {
+        return PhotoIncompleteText;
+    } catch (const core::xml_exception&) {
+        return ListNotReadableText;
+    } catch (...) {
+        return {};
+    }
 }
 
 namespace {

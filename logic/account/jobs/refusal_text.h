@@ -3,10 +3,12 @@
 // refuses the shared guest account such changes by design, so the guest is invited to join; any
 // other account was refused its credential (its password was changed from another computer, or
 // the service no longer knows it), so it is asked to sign in again. Also the words for a photo
-// list that could not be read because the reply passed one of its bounds: the user is told whose
-// photos and, in plain words, why; the reply's own text (which element, which bound) is only
-// for the log. Plain functions, any thread; nothing throws but for memory exhaustion.
+// list that could not be read because of its reply (an error, a bound passed, a reply that cannot
+// be read): the user is told whose photos and, in plain words, why; the reply's own text (which
+// element, which bound) is only for the log. Plain functions, any thread; nothing throws but for
+// memory exhaustion.
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,24 @@ inline constexpr wchar_t ListTooLargeText[] = L"their list is larger than Lumiva
 // Why, for a friend's list that fits by itself but not beside the lists the sign-in already holds.
 inline constexpr wchar_t ListsTogetherTooLargeText[] =
     L"with the other photo lists of this sign-in, they are more than Lumivale reads at once.";
+// Why, for a list the service answered with an error (a failing status, or an error in its reply).
+inline constexpr wchar_t ListNotSentText[] = L"Lumivale could not send them just now.";
+// Why, for a reply that is not well-formed, or not of the kind asked for.
+inline constexpr wchar_t ListNotReadableText[] = L"their list came in a form Lumivale cannot read.";
+// Why, for a photo in the list without a detail every photo has (its owner, its id, its type).
+inline constexpr wchar_t PhotoIncompleteText[] =
+    L"one of their photos lacks details Lumivale needs.";
 
 // The plain reason for a reply's refusal (its text as the reply reader refused it).
 std::wstring ListRefusalReason(const std::wstring& refusal);
+
+// The plain reason a photo list could not be read when the failure is the list's own, after the
+// service answered: an error status (but 403, the credential refused), an error in the reply, a
+// reply past a bound or beside the others past the sign-in's budget, one not well-formed or
+// lacking what a photo needs. Empty for any other failure: the service not reached (connection,
+// time-out, identity), the request cancelled, or a failure of this computer. Call it while the
+// failure is being handled, or with its exception_ptr.
+std::wstring ListFailureReason(const std::exception_ptr& failure);
 
 // A photo list left out: whose, and the plain reason (one of the reasons above).
 struct UnreadableList {

@@ -1,0 +1,162 @@
+// One friend's photo list that fails after the service answered leaves out that friend alone, at a
+// first sign-in and at a remembered account's start-up sign-in: the account signs in with its own
+// photos and the other friends', one message names the friend once with the reason in plain words,
+// and the friend's photos kept from an earlier sign-in stay; a refresh of that list after the
+// sign-in marks the friend alone. A friend's list the service never finished sending (the
+// connection cut) still ends the sign-in: it is not that friend's problem.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/format.h"
+#include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
+#include "logic/store/config_file.h"
+#include "tests/context/context_world.h"
+#include "tests/context/sign_in_fixture.h"
+
+namespace {
+
+using lumivale_test::FreshMediaFolder;
+using lumivale_test::MakeAccountContext;
+using lumivale_test::RecordRows;
+using lumivale_test::Seed;
+using lumivale_test::SignInTest;
+using lumivale_test::W;
+
+struct BadListCase {
+    const char* name;
+    const char* way;  // how the service spoils the list (owner_list_fault)
+    const wchar_t* reason;
+};
+
+class BadListTest : public lumivale_test::SignInTest,
+                    public ::testing::WithParamInterface<BadListCase> {
+protected:
+    // The photos each owner has in the context.
+    static std::map<std::wstring, std::size_t> Held(const Logic::UserContext& context) {
+        std::map<std::wstring, std::size_t> held;
+        for (const auto& [owner, records] : context.GetRecords()->CopyRecords()) {
+            held[owner] = records.size();
+        }
+        return held;
+    }
+
+    // The rows of the cache database that the owner owns.
+    static std::size_t StoredOf(const Logic::UserContext& context, const std::string& owner) {
+        std::size_t rows = 0;
+        for (const auto& row : RecordRows(context.GetCacheDatabase()->GetDatabasePath())) {
+            rows += row.find("|" + owner + "|") != std::string::npos ? 1 : 0;
+        }
+        return rows;
+    }
+
+    // Signs the context in with the friend's list spoiled; checks that the friend alone was left
+    // out, named once, and that everyone else's photos are held.
+    void SignInLeavingOut(const std::shared_ptr<Logic::UserContext>& context,
+                          const lumivale_test::World& world, std::size_t keptOfTheFriend) {
+        const BadListCase& c = GetParam();
+        const std::string bad = world.friends[1];
+        service.clear_faults();
+        service.add_fault(lumivale::service::owner_list_fault(bad + "=" + c.way));
+        provider->ResetUserContext();
+        provider->ClearRecords();
+        ASSERT_TRUE(SignIn(context));
+
+        EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
+        EXPECT_EQ(provider->CallCount(L"SetOffline"), 0u);
+        EXPECT_EQ(provider->GetUserContext(), context);
+        EXPECT_EQ(provider->GetSignInRefusal(), L"");
+        auto held = Held(*context);
+        EXPECT_EQ(held[W(world.uid)], 2u);
+        EXPECT_EQ(held[W(world.friends[0])], 2u);
+        EXPECT_EQ(held[W(world.friends[2])], 2u);
+        EXPECT_EQ(held[W(bad)], keptOfTheFriend) << "what the store kept of the friend stays";
+        EXPECT_EQ(StoredOf(*context, bad), keptOfTheFriend);
+
+        const std::wstring sentence = core::format(Logic::ListUnreadableText, W(bad), c.reason);
+        EXPECT_EQ(context->GetFriends()->Find(W(bad)).Unreadable, sentence);
+        EXPECT_EQ(context->GetFriends()->Find(W(world.friends[0])).Unreadable, L"");
+        const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].GetMessage(), sentence);
+    }
+};
+
+TEST_P(BadListTest, LeavesOutThatFriendAloneAtAFirstSignInAndAtStartUp) {
+    const auto world = Seed(service, 3, 2, 0);
+    const std::wstring media = FreshMediaFolder();
+    // The account's first sign-in here, whatever the tests before left in this home.
+    std::filesystem::remove(core::to_path(Logic::ConfigSection::GetConfigFilePath(W(world.uid))));
+    Remember(world.uid);
+    {
+        SCOPED_TRACE("first sign-in");
+        SignInLeavingOut(MakeAccountContext(provider, world.uid, world.password, media), world, 0);
+    }
+    // Remembered: the start-up sign-in uses the kept credential.
+    const auto remembered = [&] {
+        return std::make_shared<Logic::UserContext>(provider,
+                                                    Logic::ConfigSection::Load(W(world.uid)));
+    };
+    // Mended: the list reads, the friend's entry says nothing more and no message comes.
+    service.clear_faults();
+    provider->ResetUserContext();
+    provider->ClearRecords();
+    const auto mended = remembered();
+    ASSERT_TRUE(SignIn(mended));
+    EXPECT_EQ(mended->GetFriends()->Find(W(world.friends[1])).Unreadable, L"");
+    EXPECT_EQ(Held(*mended)[W(world.friends[1])], 2u);
+    EXPECT_EQ(provider->Count<Logic::Event::WindowNotifyMessageOpen>(), 0u);
+    {
+        SCOPED_TRACE("start-up sign-in");
+        SignInLeavingOut(remembered(), world, 2);
+    }
+}
+
+// A refresh of the friend's list after the sign-in (a notification, My Lumivale) that fails so
+// changes nothing but that friend's entry: their photos held stay, the others' too, and the entry
+// says why until the list reads again.
+TEST_P(BadListTest, ARefreshAfterTheSignInMarksThatFriendAndKeepsTheirPhotos) {
+    const auto world = Seed(service, 2, 2, 0);
+    const std::wstring bad = W(world.friends[1]);
+    const auto context = MakeAccountContext(provider, world.uid, world.password);
+    ASSERT_TRUE(SignIn(context));
+    const auto before = Held(*context);
+    service.add_fault(lumivale::service::owner_list_fault(world.friends[1] + "=" + GetParam().way));
+    EXPECT_FALSE(Logic::RecordRefreshIOReq(bad, provider).Execute());
+    EXPECT_EQ(Held(*context), before);
+    EXPECT_EQ(context->GetFriends()->Find(bad).Unreadable,
+              core::format(Logic::ListUnreadableText, bad, GetParam().reason));
+    EXPECT_EQ(context->GetFriends()->Find(W(world.friends[0])).Unreadable, L"");
+
+    service.clear_faults();
+    EXPECT_TRUE(Logic::RecordRefreshIOReq(bad, provider).Execute());
+    EXPECT_EQ(context->GetFriends()->Find(bad).Unreadable, L"");
+}
+
+const BadListCase kBadLists[] = {
+    {"status_500", "status", Logic::ListNotSentText},
+    {"not_well_formed", "malformed", Logic::ListNotReadableText},
+    {"photo_without_uid", "no-uid", Logic::PhotoIncompleteText},
+    {"body_past_its_bound", "oversize", Logic::ListTooLargeText},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, BadListTest, ::testing::ValuesIn(kBadLists),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A friend's list whose connection is cut halfway is a service not reached, not a bad list: the
+// sign-in ends, told as no friend's problem.
+TEST_F(SignInTest, AFriendsListCutOffEndsTheSignIn) {
+    const auto world = Seed(service, 2, 1, 0);
+    lumivale::service::Fault cut;
+    cut.kind = lumivale::service::FaultKind::drop_mid_body;
+    cut.path = "/lumivale/getusermedia";
+    cut.body_contains = "uid=\"" + world.friends[0] + "\"";
+    service.add_fault(cut);
+    EXPECT_FALSE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
+    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 1u);
+    EXPECT_EQ(provider->Count<Logic::Event::WindowNotifyMessageOpen>(), 0u);
+}
+
+}  // namespace
