@@ -500,4 +500,38 @@ TEST_F(UploadLookupTest, APassFindsWhatItSentAndComparesTheReservationsDayFirst)
     EXPECT_EQ(onDay.Listed->GetGuid(), core::utf8_to_wide(own));
 }
 
+// Many offered uploads whose look-ups gave up at the pass's bound are told in one note: their
+// number, a few names and the one thing to do; each stays offered. Eight uploads with six other
+// pictures of their names each: whatever their order, the bound leaves the last three uncompared.
+TEST_F(UploadLookupTest, UploadsThatMayBeOnTheServiceAreToldInOneNote) {
+    Records traces;
+    unsigned seed = 600;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "IMG_07" + std::to_string(i) + ".jpg";
+        traces.push_back(Trace(Picture(name, ++seed), L""));
+        Logic::NoteReserved(*context, traces.back(), core::utf8_to_wide(Reservation()));
+        for (int other = 0; other < 6; ++other) {
+            Listed(name, lumivale::test::Service::jpeg(16, 16, ++seed));
+        }
+    }
+    ASSERT_EQ(8 * 6 - Logic::MostCopiesFetched, 16U) << "the bound leaves 16 uncompared";
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    const auto told = lumivale::test::UploadFailureTexts(*provider);
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].rfind(L"3 waiting photos may already be on Lumivale (IMG_07", 0), 0U)
+        << core::wide_to_utf8(told[0]);
+    EXPECT_NE(told[0].find(L"choose Upload Photos Now."), std::wstring::npos);
+    EXPECT_EQ(told[0].find(L'\n'), std::wstring::npos) << "one note";
+    for (const auto& trace : traces) {
+        EXPECT_TRUE(IsOffered(trace));
+    }
+    EXPECT_EQ(Logic::MaybeOnServiceText(std::vector<std::wstring>{L"a.jpg"}),
+              Logic::MaybeOnServiceText(L"a.jpg"));
+    EXPECT_EQ(Logic::MaybeOnServiceText({L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg", L"e.jpg"})
+                  .rfind(L"5 waiting photos may already be on Lumivale (a.jpg, b.jpg, c.jpg and 2 "
+                         L"more): ",
+                         0),
+              0U);
+}
+
 }  // namespace
