@@ -274,6 +274,17 @@ std::wstring MaybeOnServiceText(const std::vector<std::wstring>& names) {
            L"again, choose Upload Photos Now.";
 }
 
+std::optional<std::wstring> MaybeOnServiceName(const std::wstring& text) {
+    const std::wstring empty = MaybeOnServiceText(std::wstring());
+    const std::wstring head = L"The photo ";
+    const std::wstring tail = empty.substr(head.size());
+    if (text.size() <= empty.size() || text.compare(0, head.size(), head) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+        return std::nullopt;
+    }
+    return text.substr(head.size(), text.size() - empty.size());
+}
+
 std::wstring MaybeOnServiceLostText(const std::wstring& name) {
     return L"The photo " + name +
            L" may already be on Lumivale: it could not be told apart from the photos of its "
