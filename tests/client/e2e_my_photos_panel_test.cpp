@@ -4,7 +4,7 @@
 // deletion, turns and titles (the strip says so and the photo is put back) while the guest's own
 // waiting photos stay editable here; the guest's added photo is kept here and said so; and "Upload
 // Photos Now" sends the waiting photos as one run, counted like a batch, and leaves the selection
-// and the photo count true.
+// and the photo count true; a long report leaves the offer in view, and Enter chooses it.
 #include <gtest/gtest.h>
 
 #include <QClipboard>

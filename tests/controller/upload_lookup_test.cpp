@@ -1,8 +1,10 @@
 // The look-ups of waiting uploads on the service: they run after the sign-in, in the job queue;
 // only a trace that cannot tell its outcome is looked up; each copy on the service is downloaded
 // once for the account, across starts and programs; the candidates of a name are compared newest
-// first, within a bound per pass; where a look-up gives up, the user is told the photo may be on
-// the service already, and nothing is called "not sent".
+// first (the reservation's day first), within a bound per pass; a start's look-ups share one
+// listing, and a photo sent during a pass joins its listing; where look-ups give up, the user is
+// told in one note that those photos may be on the service already, and nothing is called "not
+// sent".
 #include <filesystem>
 #include <fstream>
 #include <memory>
