@@ -265,6 +265,28 @@ void GdiUIListCore::WidenColumnsToRow(int row) {
     }
 }
 
+void GdiUIListCore::SetGivingColumn(int column, int minimum) {
+    givingColumn_ = column;
+    givingMinimum_ = std::max(0, minimum);
+    UpdateScrollBars();
+}
+
+int GdiUIListCore::GetShownColumnWidth(int column) const {
+    return column >= 0 && column < ColumnCount() ? ShownWidth(static_cast<std::size_t>(column)) : 0;
+}
+
+int GdiUIListCore::ShownWidth(std::size_t column) const {
+    const int width = columns_[column].width;
+    if (static_cast<int>(column) != givingColumn_) {
+        return width;
+    }
+    int others = 0;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        others += i == column ? 0 : columns_[i].width;
+    }
+    return std::clamp(ClientWidth() - others, std::min(width, givingMinimum_), width);
+}
+
 int GdiUIListCore::ClientWidth() const {
     return viewport()->width();
 }
@@ -283,8 +305,8 @@ int GdiUIListCore::HorizontalPosition() const {
 
 int GdiUIListCore::TotalColumnWidth() const {
     int total = 0;
-    for (const auto& column : columns_) {
-        total += column.width;
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+        total += ShownWidth(column);
     }
     return total;
 }
@@ -293,9 +315,10 @@ int GdiUIListCore::TotalColumnWidth() const {
 // maximum 0 means no bar.
 void GdiUIListCore::SetBar(bool vertical, int maximum, int page, int position) {
     QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+    // The range is told (the area shows or hides the bar by it); a position set here is not.
+    bar->setRange(0, maximum > 0 ? std::max(0, maximum - page + 1) : 0);
     const QSignalBlocker block(bar);
     bar->setPageStep(std::max(1, page));
-    bar->setRange(0, maximum > 0 ? std::max(0, maximum - page + 1) : 0);
     if (position >= 0) {
         bar->setValue(position);
     }
@@ -354,10 +377,10 @@ bool GdiUIListCore::GetHeaderCellRect(int column, Rect& out) const {
     }
     int left = 0;
     for (int i = 0; i < column; ++i) {
-        left += columns_[static_cast<std::size_t>(i)].width;
+        left += ShownWidth(static_cast<std::size_t>(i));
     }
     left -= HorizontalPosition();
-    out = {left, 0, left + columns_[static_cast<std::size_t>(column)].width, HeaderHeight()};
+    out = {left, 0, left + ShownWidth(static_cast<std::size_t>(column)), HeaderHeight()};
     return true;
 }
 
@@ -435,7 +458,7 @@ HeaderHit GdiUIListCore::HitTestHeader(QPoint point) const {
     int edge = -HorizontalPosition();
     const int count = ColumnCount();
     for (int i = 0; i < count; ++i) {
-        const int width = columns_[static_cast<std::size_t>(i)].width;
+        const int width = ShownWidth(static_cast<std::size_t>(i));
         edge += width;
         const int x = point.x();
         if (x >= edge - 5 && x <= edge + 4) {
@@ -445,8 +468,7 @@ HeaderHit GdiUIListCore::HitTestHeader(QPoint point) const {
                 hit.flags = 1 | 2;
             } else {
                 int last = i;
-                while (last + 1 < count &&
-                       columns_[static_cast<std::size_t>(last + 1)].width == 0) {
+                while (last + 1 < count && ShownWidth(static_cast<std::size_t>(last + 1)) == 0) {
                     ++last;
                 }
                 hit.column = last;
@@ -474,7 +496,7 @@ CellHit GdiUIListCore::HitTestCell(QPoint point) const {
     }
     int edge = -HorizontalPosition();
     for (int i = 0; i < ColumnCount(); ++i) {
-        const int width = columns_[static_cast<std::size_t>(i)].width;
+        const int width = ShownWidth(static_cast<std::size_t>(i));
         edge += width;
         if (point.x() > edge - width && point.x() < edge) {
             hit = {true, row, i};

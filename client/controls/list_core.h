@@ -169,6 +169,13 @@ public:
     // Widens each column that the row's cell does not fit; one row's cost, for a row added to a
     // filled list. Nothing for a row out of range.
     void WidenColumnsToRow(int row);
+    // The column that gives way to the viewport: while the columns are wider than the viewport,
+    // it is shown narrower, never under `minimum`, so that the columns after it stay in view;
+    // past that the horizontal bar (where the list scrolls sideways) reaches the rest. Its width
+    // as sized (GetColumnWidth) stays. -1: none gives way.
+    void SetGivingColumn(int column, int minimum);
+    // The width the column takes on screen: its own, or less for the giving column.
+    int GetShownColumnWidth(int column) const;
 
     // Scrolling and geometry (client = viewport coordinates).
     void UpdateScrollBars();
@@ -247,6 +254,8 @@ private:
     int HorizontalPosition() const;
     void SetBar(bool vertical, int maximum, int page, int position);
     int TotalColumnWidth() const;
+    // The shown width of the column at that position (in range).
+    int ShownWidth(std::size_t column) const;
     // The width a cell of the row in the column of that id takes: its text, its image, margins;
     // a text found in `measured` (when given) is not measured again, a new one joins it.
     int CellContentWidth(const QFontMetrics& metrics, int row, int id,
@@ -282,6 +291,8 @@ private:
     bool verticalScrolling_ = true;
     bool staticEdge_ = false;
     int totalWidth_ = 0;
+    int givingColumn_ = -1;
+    int givingMinimum_ = 0;
     int headerHeight_ = 0;
     int rowHeight_ = 0;
     int anchor_ = -1;

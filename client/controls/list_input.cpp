@@ -383,7 +383,8 @@ void GdiUIListCore::focusOutEvent(QFocusEvent*) {
 }
 
 void GdiUIListCore::resizeEvent(QResizeEvent*) {
-    SetScrollPosition(-1, 3, false);
+    // The giving column's width follows the viewport's.
+    SetScrollPosition(-1, 3, true);
     viewport()->update();
 }
 

@@ -90,9 +90,10 @@ void GdiUIListCore::PaintRow(const Rect& rowRect, QPainter& painter, const QRect
     int left = rowRect.left;
     for (int column = 0; column < ColumnCount(); ++column) {
         const GdiUIListItem& item = columns_[static_cast<std::size_t>(column)];
-        const Rect cell{left, rowRect.top, left + item.width - 1, rowRect.bottom};
+        const int width = ShownWidth(static_cast<std::size_t>(column));
+        const Rect cell{left, rowRect.top, left + width - 1, rowRect.bottom};
         left = cell.right + 1;
-        if (cell.right < clip.left() || item.width == 1) {
+        if (cell.right < clip.left() || width == 1) {
             continue;
         }
         if (cell.left > clip.right()) {
@@ -222,7 +223,8 @@ void GdiUIListCore::PaintHeader(QPainter& painter, const QRect& clip) {
     int visited = 0;
     for (int column = 0; column < ColumnCount(); ++column) {
         const GdiUIListItem& item = columns_[static_cast<std::size_t>(column)];
-        const Rect r{left, 0, left + item.width, h};
+        const int width = ShownWidth(static_cast<std::size_t>(column));
+        const Rect r{left, 0, left + width, h};
         left = r.right;
         if (r.right < clip.left()) {
             continue;
@@ -230,7 +232,7 @@ void GdiUIListCore::PaintHeader(QPainter& painter, const QRect& clip) {
         if (r.left > clip.right()) {
             break;
         }
-        visited += item.width;
+        visited += width;
         painter.fillRect(QRect(r.right - 1, 4, 1, h - 8), colours_.headerShadow);
         painter.fillRect(QRect(r.right, 4, 1, h - 8), colours_.headerLight);
         Rect title{r.left + (column == 0 ? 4 : 3) + 4, 1, r.right - 5, h + 1};

@@ -290,6 +290,17 @@ struct ListWindow : WithApplication {
     CountingFriendList list;
 };
 
+// A friend added to a sized list widens only the columns its cells do not fit: one of short texts
+// (no links, no check box, a short name) narrows no column sized to the longer rows.
+TEST(FriendList, AnAddedFriendNarrowsNoColumn) {
+    ListWindow window;
+    window.list.SetFriends(NumberedFriends(50, 1, 10));
+    const auto sized = Widths(window.list);
+    window.list.AddFriend(FriendNamed(L"a", 3));
+    EXPECT_EQ(window.list.GetItemCount(), 51);
+    EXPECT_EQ(Widths(window.list), sized);
+}
+
 TEST(FriendList, AFillInPiecesListsEveryRowAtOnceAndSizesEachColumnOnceAfterTheLast) {
     constexpr int kFriends = 4 * Client::MyLumivaleFriendList::kRowsPerPiece + 500;
     const auto friends = NumberedFriends(kFriends, 3, kFriends / 2);

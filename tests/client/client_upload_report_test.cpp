@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/views/my/upload_report.h"
+#include "logic/account/jobs/upload_journal.h"
 
 namespace {
 
@@ -108,6 +109,31 @@ TEST(UploadReport, ManyFailuresAreAllListedUnderTheirReasons) {
     }
     EXPECT_EQ(report.Text(), std::to_wstring(kFailures) + L" of " + std::to_wstring(kFailures) +
                                  L" photos could not be uploaded: " + groups);
+}
+
+// "Upload Photos Now" over many photos that may be on the service already (each upload stops
+// with its own sentence, named or not): one note names them all with their number, beside the
+// run's other failures; one alone keeps its own sentence; a new run starts without them.
+TEST(UploadReport, PhotosThatMayBeOnTheServiceShareOneNote) {
+    Client::UploadReport report;
+    report.Started(L"", 5);
+    report.Ended(L"", Outcome::Failed, Logic::MaybeOnServiceText(L"a.jpg"), 4);
+    EXPECT_EQ(report.Text(), Logic::MaybeOnServiceText(L"a.jpg"));
+    report.Ended(L"/p/x.jpg", Outcome::Failed, L"Media not found.", 3);
+    std::size_t waiting = 3;
+    for (const auto* name : {L"b.jpg", L"c.jpg", L"d.jpg"}) {
+        report.Ended(L"", Outcome::Failed, Logic::MaybeOnServiceText(name), --waiting);
+    }
+    EXPECT_EQ(report.Text(),
+              L"1 of 5 photos could not be uploaded: x.jpg (Media not found.)\n" +
+                  Logic::MaybeOnServiceText({L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"}));
+    EXPECT_EQ(Logic::MaybeOnServiceName(Logic::MaybeOnServiceText(L"IMG 1.jpg")), L"IMG 1.jpg");
+    EXPECT_FALSE(Logic::MaybeOnServiceName(
+        Logic::MaybeOnServiceText(std::vector<std::wstring>{L"a.jpg", L"b.jpg"})));
+    EXPECT_FALSE(Logic::MaybeOnServiceName(L"The photo a.jpg could not be read."));
+
+    report.Started(L"/p/y.jpg", 0);
+    EXPECT_EQ(report.Text(), L"Uploading y.jpg");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // deletion, turns and titles (the strip says so and the photo is put back) while the guest's own
 // waiting photos stay editable here; the guest's added photo is kept here and said so; and "Upload
 // Photos Now" sends the waiting photos as one run, counted like a batch, and leaves the selection
-// and the photo count true.
+// and the photo count true; a long report leaves the offer in view, and Enter chooses it.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -17,6 +17,7 @@
 #include "client/views/my/photos_description.h"
 #include "client/views/my/profile_bar.h"
 #include "client/views/my/upload_now_view.h"
+#include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_manager.h"
 #include "logic/model/user_profile.h"
 #include "logic/store/guest_account.h"
@@ -220,5 +221,44 @@ TEST_P(UploadPhotosNow, KeepsTheSelectionAndTheCountsTrue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, UploadPhotosNow, ::testing::Values(1, 3));
+
+// A start's note of many waiting photos that may be on the service (one line each, as a long
+// report is) never buries the offer: the strip stops where the offer's height begins, "Upload
+// Photos Now" stays whole in view above it at the window's first size, and Enter over the photos
+// sends them.
+TEST_F(PhotoPanelService, ALongReportKeepsTheOfferInViewAndEnterSendsThePhotos) {
+    SignIn("alice@example.org", "secret");
+    constexpr int kWaiting = 3;
+    for (int i = 1; i <= kWaiting; ++i) {
+        AddRecord("/" + account.uid + "/2026-12-13/photo/local-" + std::to_string(i), "",
+                  QColor(40, 70 + 20 * i, 210), true);
+    }
+    MyPhotosServiceTest::ShowPanel({525, 532});  // My Photos in the window's smallest size
+    auto* offer = panel->List()->UploadNowOverlay();
+    ASSERT_NE(offer, nullptr);
+    ASSERT_EQ(panel->List()->ShownOverlay(), offer);
+    std::wstring notes;
+    for (int i = 0; i < 97; ++i) {
+        notes += (notes.empty() ? L"" : L"\n") +
+                 Logic::MaybeOnServiceText(L"IMG_" + std::to_wstring(i) + L".jpg");
+    }
+    model->Fire(Logic::Event::RecordPutFailed(L"", notes));
+    ASSERT_TRUE(PumpUntil([&] { return StatusStrip().Text().size() > 1000; }));
+    QWidget* upload = offer->ButtonById(Client::UploadNowView::UploadButton);
+    const QRect button(upload->mapTo(panel.get(), QPoint(0, 0)), upload->size());
+    EXPECT_TRUE(panel->rect().contains(button));
+    EXPECT_LE(button.bottom(), StatusStrip().geometry().top()) << "the strip covers the offer";
+    EXPECT_TRUE(panel->List()->geometry().contains(button))
+        << "the offer lies within the list shown";
+
+    panel->List()->View()->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return panel->List()->View()->hasFocus(); }));
+    // Enter as the canvas hands a key to the section shown.
+    const QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(panel->PreTranslateKey(enter));
+    ASSERT_TRUE(WaitForStrip(QStringLiteral("%1 photos uploaded.").arg(kWaiting)))
+        << StatusStrip().Text().toStdString();
+    EXPECT_EQ(panel->List()->ShownOverlay(), nullptr);
+}
 
 }  // namespace

@@ -1,18 +1,23 @@
 // The look-ups of waiting uploads on the service: they run after the sign-in, in the job queue;
 // only a trace that cannot tell its outcome is looked up; each copy on the service is downloaded
 // once for the account, across starts and programs; the candidates of a name are compared newest
-// first, within a bound per pass; where a look-up gives up, the user is told the photo may be on
-// the service already, and nothing is called "not sent".
+// first (the reservation's day first), within a bound per pass; a start's look-ups share one
+// listing, and a photo sent during a pass joins its listing; where look-ups give up, the user is
+// told in one note that those photos may be on the service already, and nothing is called "not
+// sent".
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "interop/values/coded_values.h"
+#include "interop/values/media.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/photo_jobs.h"
+#include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/record_put.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/account/jobs/upload_lookup.h"
@@ -133,6 +138,32 @@ protected:
         note += ".repaired";
         std::ofstream(note) << "A repair lost waiting uploads or details of them.\n";
     }
+
+    // The listed photo moved to another day of the service's ids; returns its new guid.
+    std::string OnDay(const std::string& guid, const std::string& day) {
+        return service.store().with([&](auto& state) {
+            const auto kind = guid.find("/photo/");
+            const auto start = guid.rfind('/', kind - 1);
+            const std::string moved = guid.substr(0, start + 1) + day + guid.substr(kind);
+            auto node = state.media.extract(guid);
+            node.key() = moved;
+            node.mapped().guid = moved;
+            state.media.insert(std::move(node));
+            for (auto& listed : state.media_by_owner[alice.uid]) {
+                listed = listed == guid ? moved : listed;
+            }
+            return moved;
+        });
+    }
+
+    // A pass of look-ups over the account that keeps no digest and fetches at most `most` copies.
+    std::unique_ptr<Logic::LookupPass> Pass(std::size_t most = Logic::MostCopiesFetched) {
+        return std::make_unique<Logic::LookupPass>(
+            context->GetAuthorizationToken(), context->GetUid(),
+            Logic::MetadataFolder(context->GetStorageFolder()), nullptr, most);
+    }
+
+    std::size_t Listings() { return service.requests_to("/getusermedia").size(); }
 
     bool IsOffered(const std::shared_ptr<Logic::Record>& trace) {
         for (const auto& record : lumivale::test::OfferedUploads(*context)) {
@@ -404,6 +435,105 @@ TEST_F(UploadLookupTest, TheCommandLineClientComparesNewestFirstAndNamesAFailedD
     EXPECT_LE(service.copy_downloads(), downloads + 2);  // its own, at most after the other's
     EXPECT_EQ(OnService(name), 12U);
     EXPECT_TRUE(service.requests_to("/putmedia").empty());
+}
+
+// A start's look-ups share one pass: one listing of the account's photos however many uploads
+// wait. A store that could not note a reservation has every waiting upload looked up until one
+// start answered them all: a look-up that failed (here the first, its copy's download refused)
+// keeps that note though a later one was answered.
+TEST_F(UploadLookupTest, AStartsLookUpsShareOneListingAndAllMustAnswerToSettleTheStore) {
+    service.clear_requests();
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    const std::size_t signIn = Listings();  // the sign-in's own, with no upload to look up
+
+    Records traces;
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const std::string name = "IMG_04" + std::to_string(seed) + ".jpg";
+        traces.push_back(Trace(Picture(name, seed), L""));
+        Logic::NoteReserved(*context, traces.back(), core::utf8_to_wide(Reservation()));
+        Listed(name, lumivale::test::Service::jpeg(320, 240, 400 + seed));  // another picture
+    }
+    context->GetCacheDatabase()->NoteUnnotedUpload();
+    service.clear_requests();
+    service.fail_with_status(503, "/storage/", 1);
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_EQ(Listings(), signIn + 1) << "one listing for the three look-ups";
+    EXPECT_TRUE(context->GetCacheDatabase()->UnnotedUploads())
+        << "the first look-up failed: not every waiting upload was answered";
+    for (const auto& trace : traces) {
+        EXPECT_TRUE(IsOffered(trace));
+    }
+
+    service.clear_faults();
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_FALSE(context->GetCacheDatabase()->UnnotedUploads()) << "all answered this time";
+}
+
+// Within a pass: a photo sent by one of its uploads is found by the later look-ups without
+// another listing; and the photos of the reservation's day are compared first, so the upload's
+// own photo, older than another of its name, is found within a bound of one copy.
+TEST_F(UploadLookupTest, APassFindsWhatItSentAndComparesTheReservationsDayFirst) {
+    const auto pass = Pass();
+    const Logic::ListedKey unlisted{core::utf8_to_wide(Reservation()), {}, {}, {}, {}, false};
+    EXPECT_EQ(pass->Find(unlisted).Listed, nullptr);
+    const std::string sent = Listed("IMG_0500.jpg", lumivale::test::Service::jpeg(320, 240, 500));
+    auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+    media->SetGuid(core::utf8_to_wide(sent));
+    media->SetLid(L"IMG_0500.jpg");
+    pass->NoteSent(media, L"");
+    service.clear_requests();
+    const auto found = pass->Find({core::utf8_to_wide(sent), {}, {}, {}, {}, false}).Listed;
+    ASSERT_NE(found, nullptr) << "the photo sent during the pass";
+    EXPECT_EQ(found->GetGuid(), core::utf8_to_wide(sent));
+    EXPECT_EQ(Listings(), 0U);
+
+    const std::string name = "IMG_0501.jpg";
+    const auto trace = Trace(Picture(name, 501), L"");
+    const std::string own = OnDay(Listed(name, CopyOf(*trace)), "2020-01-01");
+    Listed(name, lumivale::test::Service::jpeg(320, 240, 502));  // newer, of today
+    const auto newestFirst = Pass(1)->Find(Logic::KeyOf(*trace));
+    EXPECT_EQ(newestFirst.Listed, nullptr)
+        << "without a reservation: the newer one, then the bound";
+    EXPECT_TRUE(newestFirst.GaveUp);
+    Logic::ListedKey key = Logic::KeyOf(*trace);
+    key.Reserved = core::utf8_to_wide("/" + alice.uid + "/2020-01-01/photo/never-listed");
+    const auto onDay = Pass(1)->Find(key);
+    ASSERT_NE(onDay.Listed, nullptr) << "the photo of the reservation's day, compared first";
+    EXPECT_EQ(onDay.Listed->GetGuid(), core::utf8_to_wide(own));
+}
+
+// Many offered uploads whose look-ups gave up at the pass's bound are told in one note: their
+// number, a few names and the one thing to do; each stays offered. Eight uploads with six other
+// pictures of their names each: whatever their order, the bound leaves the last three uncompared.
+TEST_F(UploadLookupTest, UploadsThatMayBeOnTheServiceAreToldInOneNote) {
+    Records traces;
+    unsigned seed = 600;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "IMG_07" + std::to_string(i) + ".jpg";
+        traces.push_back(Trace(Picture(name, ++seed), L""));
+        Logic::NoteReserved(*context, traces.back(), core::utf8_to_wide(Reservation()));
+        for (int other = 0; other < 6; ++other) {
+            Listed(name, lumivale::test::Service::jpeg(16, 16, ++seed));
+        }
+    }
+    ASSERT_EQ(8 * 6 - Logic::MostCopiesFetched, 16U) << "the bound leaves 16 uncompared";
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    const auto told = lumivale::test::UploadFailureTexts(*provider);
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].rfind(L"3 waiting photos may already be on Lumivale (IMG_07", 0), 0U)
+        << core::wide_to_utf8(told[0]);
+    EXPECT_NE(told[0].find(L"choose Upload Photos Now."), std::wstring::npos);
+    EXPECT_EQ(told[0].find(L'\n'), std::wstring::npos) << "one note";
+    for (const auto& trace : traces) {
+        EXPECT_TRUE(IsOffered(trace));
+    }
+    EXPECT_EQ(Logic::MaybeOnServiceText(std::vector<std::wstring>{L"a.jpg"}),
+              Logic::MaybeOnServiceText(L"a.jpg"));
+    EXPECT_EQ(Logic::MaybeOnServiceText({L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg", L"e.jpg"})
+                  .rfind(L"5 waiting photos may already be on Lumivale (a.jpg, b.jpg, c.jpg and 2 "
+                         L"more): ",
+                         0),
+              0U);
 }
 
 }  // namespace

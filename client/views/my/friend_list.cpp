@@ -10,6 +10,9 @@ namespace Client {
 namespace {
 
 constexpr int kImageStrip = 184;
+// The narrowest the names are shown when the list is too narrow for every column: the names give
+// way (cut with an ellipsis) so that the links and the viewing check boxes stay in view.
+constexpr int kNarrowestNames = 120;
 const QString kPending = QStringLiteral(" (pending approval)");
 // A friend whose photo list could not be read (the message said why when it was left out).
 const QString kUnreadable = QStringLiteral(" (photos could not be read)");
@@ -28,7 +31,6 @@ bool MyLumivaleFriendList::InitList() {
     ShowHeader();
     SetSingleSelection(true);
     SetCellSelection(false);
-    DisableHorizontalScroll();
     ListColours& c = Colours();
     c.background = c.headerBackground = c.headerLight = QColor(255, 255, 255);
     c.activeOuter = c.activeInner = c.activeTop = c.activeBottom = QColor(225, 225, 225);
@@ -40,6 +42,7 @@ bool MyLumivaleFriendList::InitList() {
     AddColumn(QStringLiteral("Actions"), 200);
     AddColumn(QStringLiteral("View"), 200);
     AddColumn(QStringLiteral("Viewing On/Off"), 32);
+    SetGivingColumn(Friends, kNarrowestNames);
     return Initialize();
 }
 

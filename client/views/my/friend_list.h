@@ -5,8 +5,9 @@
 // and viewing is a check box of accepted friends. A toggled check box is stored in the row
 // at once; the panel writes it to the account and sets it back with SetShown when that fails.
 // The selection follows its friend through every change. A long fill sizes its columns in
-// pieces on the event loop (FillFriends). Owned by its parent widget; interface thread only;
-// rows out of range give empty cells and nothing happens.
+// pieces on the event loop (FillFriends). In a narrow list the names give way (cut short, down to
+// a least width) so the other columns stay in view; narrower still, it scrolls sideways. Owned by
+// its parent widget; interface thread only; rows out of range give empty cells and nothing happens.
 #include <functional>
 #include <memory>
 #include <optional>

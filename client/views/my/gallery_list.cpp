@@ -20,6 +20,8 @@ namespace Client {
 namespace {
 
 constexpr int GreyFrameStatus = 3;
+// The narrowest the description column is shown in a list narrower than its two columns.
+constexpr int kNarrowestDescription = 150;
 
 std::shared_ptr<Logic::UserContext> ContextOf(const std::shared_ptr<Model>& model) {
     return model && !model->IsContextEmpty() ? model->GetUserContext() : nullptr;
@@ -82,6 +84,8 @@ bool MyLumivaleGalleryList::InitList() {
         QColor(240, 240, 240);
     AddColumn(QStringLiteral("Icon"), 130);
     AddColumn(QStringLiteral("Description"), 700);
+    // The description is cut at the list's right edge, never past it.
+    SetGivingColumn(DescriptionColumn, kNarrowestDescription);
     MakeFonts();
     return Initialize();
 }

@@ -12,11 +12,13 @@
 #include "client/model.h"
 #include "client/resources_text.h"
 #include "client/views/my/error_panel.h"
+#include "client/views/my/photo_tiles.h"
 #include "client/views/my/photos_action_bar.h"
 #include "client/views/my/photos_description.h"
 #include "client/views/my/photos_list.h"
 #include "client/views/my/profile_bar.h"
 #include "client/views/my/section_background.h"
+#include "client/views/my/upload_now_view.h"
 #include "client/views/text_limits.h"
 #include "core/text.h"
 #include "logic/account/context/user_context.h"
@@ -201,6 +203,14 @@ bool MyLumivaleMyPhotosPanel::TranslateAccelerator(const QKeyEvent& event) {
     return false;
 }
 
+void MyLumivaleMyPhotosPanel::OnDialogCommand(int id) {
+    // Enter over the photos while "Upload Photos Now" is offered sends them, as its button does.
+    if (UploadNowView* offer = list_->UploadNowOverlay();
+        id == kCommandOk && offer != nullptr && list_->ShownOverlay() == offer) {
+        offer->OnDialogCommand(id);
+    }
+}
+
 bool MyLumivaleMyPhotosPanel::PreTranslateKey(const QKeyEvent& event) {
     return description_->PreTranslateKey(event) || list_->PreTranslateOverlayKey(event) ||
            TranslateAccelerator(event) || CompositeView::PreTranslateKey(event);
@@ -218,8 +228,14 @@ void MyLumivaleMyPhotosPanel::Layout() {
     place(actionBar_, QRect(0, 0, barWidth, kBarHeight));
     place(description_, QRect(barWidth, 0, std::max(0, w - barWidth), kBarHeight));
     place(quota_, QRect(0, kQuotaTop, w, kQuotaHeight));
-    // A long report wraps: the strip grows upwards over the list.
-    const int strip = strip_->PreferredHeight(w);
+    // A long report wraps: the strip grows upwards over the list, which keeps two rows of photos
+    // and at least the height of the overlay it shows (the "Upload Photos Now" offer fits two
+    // rows, also when it shows after the report), so the offer and the photos stay in view.
+    const ComponentView* overlay = list_->ShownOverlay();
+    const int kept =
+        std::max(2 * photo_tiles::TileSpacing, overlay != nullptr ? overlay->height() : 0);
+    const int strip = std::min(strip_->PreferredHeight(w),
+                               std::max(MyLumivaleErrorPanel::Height, h - kListTop - kept));
     place(list_, QRect(0, kListTop, w, std::max(0, h - kListTop - strip)));
     place(strip_, QRect(0, h - strip, w, strip));
     // The focus stays where it is; the panel only remembers it.

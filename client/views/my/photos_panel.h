@@ -5,7 +5,8 @@
 // (whose box is disabled while nothing is selected, and emptied for another account),
 // the keys (title view, the list's overlay, the list's accelerators, dialog keys) and reports
 // uploads, deletions and refused turns and titles in the strip (a title past the limit among
-// them, sent to no photo). Owns its children (Qt children);
+// them, sent to no photo); a long report grows the strip only as far as the list keeps its
+// overlay and two rows of photos in view. Owns its children (Qt children);
 // gives the list the focus only when first shown. Interface thread; its event handlers re-post
 // themselves when called elsewhere; an expired model makes the accelerators that need the service
 // do nothing.
@@ -54,6 +55,8 @@ public:
 
     void Layout() override;
     bool PreTranslateKey(const QKeyEvent& event) override;
+    // Enter (kCommandOk) while the list offers "Upload Photos Now" chooses it.
+    void OnDialogCommand(int id) override;
     // A command of a child (the design's WM_COMMAND to the panel).
     void Command(int id);
 

@@ -4,6 +4,7 @@
 
 #include "client/views/my/photos_panel.h"
 #include "logic/account/jobs/record_put.h"
+#include "logic/account/jobs/upload_journal.h"
 
 namespace Client {
 namespace {
@@ -52,6 +53,8 @@ void UploadReport::Ended(const std::wstring& file, Outcome outcome, const std::w
         }
     } else if (message == Logic::RecordPutIOReq::CancelledText && cancelPressed_) {
         ++cancelled_;
+    } else if (auto name = Logic::MaybeOnServiceName(message)) {
+        maybeOnService_.push_back(std::move(*name));
     } else {
         AddFailure(FileNameOf(file), UploadFailureText(message));
     }
@@ -135,6 +138,10 @@ std::wstring UploadReport::CancelLine() const {
            L" had already been uploaded.";
 }
 
+std::wstring UploadReport::MaybeOnServiceLine() const {
+    return Logic::MaybeOnServiceText(maybeOnService_);
+}
+
 std::wstring UploadReport::Text() const {
     std::wstring first;
     if (running_) {
@@ -144,11 +151,13 @@ std::wstring UploadReport::Text() const {
     } else if (lastSucceeded_ && (IsBusy() || failures_.empty())) {
         first = SuccessLine();
     }
-    const std::wstring failures = FailureLine();
-    if (first.empty() || failures.empty()) {
-        return first + failures;
+    std::wstring text;
+    for (const std::wstring& line : {first, FailureLine(), MaybeOnServiceLine()}) {
+        if (!line.empty()) {
+            text += (text.empty() ? L"" : L"\n") + line;
+        }
     }
-    return first + L"\n" + failures;
+    return text;
 }
 
 }  // namespace Client

@@ -2,9 +2,9 @@
 // What the My Photos status strip says about the uploads of one run (from the first start after
 // the last run ended until nothing runs or waits): the upload running now, counted once however
 // often its job retries, how many photos went up or were kept on this computer (the guest's),
-// the failures by file name with their reason (kept until the next run), and what a Cancel
-// pressed during the run left. A plain value owned by the panel, used on the interface thread
-// only; nothing in it fails.
+// the failures by file name with their reason (kept until the next run), the photos that may be
+// on the service already in one note of them all, and what a Cancel pressed during the run left. A
+// plain value owned by the panel, used on the interface thread only; nothing in it fails.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -49,6 +49,8 @@ private:
     std::wstring SuccessLine() const;
     std::wstring FailureLine() const;
     std::wstring CancelLine() const;
+    // One note of the photos whose upload stopped because they may be on the service already.
+    std::wstring MaybeOnServiceLine() const;
 
     std::optional<std::wstring> running_;
     std::size_t waiting_ = 0;
@@ -61,6 +63,7 @@ private:
     std::vector<FailureGroup> failures_;
     core::TextMap<std::size_t, std::wstring> groupOfReason_;
     std::size_t failed_ = 0;
+    std::vector<std::wstring> maybeOnService_;  // their names, in the order they ended
     bool cancelPressed_ = false;
     std::size_t cancelled_ = 0;
     std::vector<std::wstring> uploadedDespiteCancel_;

@@ -303,9 +303,11 @@ private:
     std::map<std::wstring, std::shared_ptr<Record>> Unrecorded;
     std::wstring StoreBusyNote;
     // The waiting uploads left to a look-up on the service, with what the store told of each;
-    // the messages of those looked up so far; whether this program tells them; the start's pass.
+    // the messages of those looked up so far, and the names of those offered although their
+    // look-up gave up; whether this program tells them; the start's pass.
     std::vector<std::pair<std::shared_ptr<Record>, WaitingUpload>> Unsure;
     std::vector<std::pair<std::wstring, std::wstring>> UnsureTold;
+    std::vector<std::wstring> UnsureOffered;
     bool UnsureTells = false;
     bool UnsureAnswered = true;  // no look-up of this start failed so far
     std::shared_ptr<LookupPass> StartPass;

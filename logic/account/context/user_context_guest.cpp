@@ -128,6 +128,7 @@ void UserContext::RestoreUploadJobs() {
             std::lock_guard<std::recursive_mutex> guard(StateLock);
             Unsure = std::move(unsure);
             UnsureTold.clear();
+            UnsureOffered.clear();
             UnsureTells = tells;
             UnsureAnswered = true;
             StartPass.reset();

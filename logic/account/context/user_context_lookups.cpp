@@ -79,6 +79,7 @@ bool UserContext::FinishNextUnsureUpload() {
         tells = UnsureTells;
     }
     std::vector<std::pair<std::wstring, std::wstring>> told;
+    bool unsure = false;  // offered, its look-up gave up: said in the start's one note of them
     ServicePhoto onService;
     const ListedUpload found = FinishOnService(*this, *record, *pass, &onService);
     if (found == ListedUpload::OnService) {
@@ -105,7 +106,7 @@ bool UserContext::FinishNextUnsureUpload() {
             if (CacheDatabase) {
                 CacheDatabase->SaveRecords({record});
             }
-            told.emplace_back(name, MaybeOnServiceText(name));
+            unsure = true;
             offer = true;
         } else if (tells) {
             DropUploadJournal(*this, record);
@@ -137,17 +138,29 @@ bool UserContext::FinishNextUnsureUpload() {
     }
     bool more = false;
     bool answered = false;
+    std::vector<std::wstring> offered;
     {
         std::lock_guard<std::recursive_mutex> guard(StateLock);
         UnsureTold.insert(UnsureTold.end(), told.begin(), told.end());
+        if (unsure) {
+            UnsureOffered.push_back(name);
+        }
         UnsureAnswered = UnsureAnswered && found != ListedUpload::Unknown;
         more = !Unsure.empty();
         answered = UnsureAnswered;
         told = more ? decltype(told)() : std::exchange(UnsureTold, {});
+        if (!more) {
+            offered = std::exchange(UnsureOffered, {});
+        }
     }
     if (!more) {
         if (answered && CacheDatabase) {
             CacheDatabase->ForgetUnnotedUploads();  // every waiting upload was answered
+        }
+        // The offered uploads that may be on the service share one note, the first one said.
+        if (!offered.empty()) {
+            told.insert(told.begin(), {offered.size() == 1 ? offered.front() : std::wstring(),
+                                       MaybeOnServiceText(offered)});
         }
         TellDropped(told);
     }

@@ -257,6 +257,34 @@ std::wstring MaybeOnServiceText(const std::wstring& name) {
            L"upload.";
 }
 
+std::wstring MaybeOnServiceText(const std::vector<std::wstring>& names) {
+    if (names.size() <= 1) {
+        return names.empty() ? std::wstring() : MaybeOnServiceText(names.front());
+    }
+    constexpr std::size_t kNamed = 3;
+    std::wstring named;
+    for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) {
+        named += (i == 0 ? L"" : L", ") + names[i];
+    }
+    if (names.size() > kNamed) {
+        named += L" and " + std::to_wstring(names.size() - kNamed) + L" more";
+    }
+    return std::to_wstring(names.size()) + L" waiting photos may already be on Lumivale (" + named +
+           L"): they could not be told apart from the photos of their names there. To send them "
+           L"again, choose Upload Photos Now.";
+}
+
+std::optional<std::wstring> MaybeOnServiceName(const std::wstring& text) {
+    const std::wstring empty = MaybeOnServiceText(std::wstring());
+    const std::wstring head = L"The photo ";
+    const std::wstring tail = empty.substr(head.size());
+    if (text.size() <= empty.size() || text.compare(0, head.size(), head) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+        return std::nullopt;
+    }
+    return text.substr(head.size(), text.size() - empty.size());
+}
+
 std::wstring MaybeOnServiceLostText(const std::wstring& name) {
     return L"The photo " + name +
            L" may already be on Lumivale: it could not be told apart from the photos of its "

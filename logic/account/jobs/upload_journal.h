@@ -91,6 +91,11 @@ std::wstring NamelessUploadText(const std::wstring& title);
 // leaves it.
 std::wstring MaybeOnServiceText(const std::wstring& name);
 std::wstring MaybeOnServiceLostText(const std::wstring& name);
+// One note for every offered upload of a start whose look-up gave up: their number, the first
+// few names, and the one thing to do (one name: MaybeOnServiceText). Empty for no name.
+std::wstring MaybeOnServiceText(const std::vector<std::wstring>& names);
+// The name a MaybeOnServiceText(name) names; nothing for any other text.
+std::optional<std::wstring> MaybeOnServiceName(const std::wstring& text);
 // The store was held by another program (`holders` names them, when known), so its waiting
 // uploads could not be read at the sign-in: they are kept for the next one.
 std::wstring StoreBusyText(const std::wstring& holders);
