@@ -432,8 +432,8 @@ TEST_F(EventJobsTest, AFriendsMarkGoesAtTheFirstGoodReadOfTheirList) {
 
 // A friend whose list keeps failing costs a whole list (up to its bound) at each re-read: the gap
 // between them doubles after each failure, up to about an hour of polls. A notification that reads
-// the list starts the wait over, as does a good read, which also clears the mark at once; a new
-// poll, as each sign-in makes, reads the list at its first turn.
+// the list starts the wait over, as does a good read, in the poll or not, which also clears the
+// mark at once; a new poll, as each sign-in makes, reads the list at its first turn.
 TEST_F(EventJobsTest, AListThatKeepsFailingIsReadAgainOnAGrowingGapOfPolls) {
     const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
     const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
@@ -491,6 +491,15 @@ TEST_F(EventJobsTest, AListThatKeepsFailingIsReadAgainOnAGrowingGapOfPolls) {
 
     poll = TimedPoll();
     EXPECT_EQ(runTo(204), std::vector<int>{204}) << "a new poll has nobody waiting";
+    EXPECT_EQ(runTo(206), (std::vector<int>{206})) << "waiting again, 4 polls now";
+
+    // A good read outside the poll clears the mark, and the poll forgets the wait.
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(overlong); });
+    EXPECT_TRUE(Logic::RecordRefreshIOReq(friendUid, provider).Execute());
+    EXPECT_EQ(runTo(207), std::vector<int>{});
+    overlong = breakList();
+    EXPECT_FALSE(Logic::RecordRefreshIOReq(friendUid, provider).Execute());
+    EXPECT_EQ(runTo(208), std::vector<int>{208});
 }
 
 }  // namespace
