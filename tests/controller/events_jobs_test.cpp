@@ -3,7 +3,8 @@
 // notification on the service and then from the cache; the new photos a notice means; a poll
 // takes off the screen a photo its owner deleted, and learns from the service's count that the
 // account's own photos changed elsewhere, without reading a whole list on the timer; a friend's
-// list that could not be read is read again, and its mark goes at the first good read.
+// list that could not be read is read again, less often while it keeps failing, and its mark goes
+// at the first good read.
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "logic/account/jobs/friend_jobs.h"
 #include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/reread_backoff.h"
 #include "logic/model/base_record.h"
 #include "logic/store/record_cache.h"
 #include "tests/controller/signed_in.h"
@@ -346,12 +348,14 @@ TEST_F(EventJobsTest, APollReadsTheOwnListAgainOnlyWhenTheServiceCountsOtherwise
 }
 
 // A friend whose list could not be read is marked so; each poll reads again the lists of a few
-// marked friends, taking turns, and a mark goes at the first good read, the views told.
+// marked friends, taking turns, those whose last re-read failed waiting out their gap, and a mark
+// goes at the first good read, the views told.
 TEST_F(EventJobsTest, AFriendsMarkGoesAtTheFirstGoodReadOfTheirList) {
     const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
     const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
     std::vector<std::string> friends{bob.uid};
-    for (const char* name : {"carol@example.org", "dave@example.org", "erin@example.org"}) {
+    for (const char* name : {"carol@example.org", "dave@example.org", "erin@example.org",
+                             "frank@example.org", "grace@example.org", "heidi@example.org"}) {
         friends.push_back(service.add_account(name, "secret").uid);
         service.store().connect(alice.uid, friends.back());
     }
@@ -384,38 +388,118 @@ TEST_F(EventJobsTest, AFriendsMarkGoesAtTheFirstGoodReadOfTheirList) {
         read.erase(std::string());
         return read;
     };
+    const auto these = [&](std::initializer_list<int> at) {
+        std::set<std::string> named;
+        for (const int i : at) {
+            named.insert(friends[static_cast<std::size_t>(i)]);
+        }
+        return named;
+    };
     static_assert(Logic::EventFetchIOReq::UnreadableReadsPerPoll == 3);
 
-    EXPECT_EQ(run(), (std::set<std::string>{friends[0], friends[1], friends[2]}));
-    EXPECT_EQ(run(), (std::set<std::string>{friends[3], friends[0], friends[1]}))
-        << "the turn goes on after the last one read";
+    EXPECT_EQ(run(), these({0, 1, 2}));
+    EXPECT_EQ(run(), these({3, 4, 5})) << "the turn goes on after the last one read";
+    EXPECT_EQ(run(), these({6, 0, 1})) << "the first failed re-reads wait one poll";
     for (const std::string& uid : friends) {
         EXPECT_FALSE(mark(uid).empty()) << uid << ": read again, refused again";
     }
 
     service.store().with(
         [&](lumivale::service::State& state) { state.erase_media(overlong[friends[2]]); });
-    EXPECT_EQ(run(), (std::set<std::string>{friends[2], friends[3], friends[0]}));
+    EXPECT_EQ(run(), these({2, 3, 4}));
     EXPECT_TRUE(mark(friends[2]).empty()) << "the first good read";
     EXPECT_EQ(context->GetFriends()->Find(core::utf8_to_wide(friends[2])).PhotoCount, 1);
     const auto told = provider->Events<Ev::FriendUpdateSucceeded>();
     ASSERT_EQ(told.size(), 1U);
     EXPECT_EQ(told[0].GetFriend().Name, core::utf8_to_wide(friends[2]));
     EXPECT_TRUE(told[0].GetFriend().Unreadable.empty());
-    EXPECT_EQ(run(), (std::set<std::string>{friends[1], friends[3], friends[0]}))
-        << "only the friends still marked";
+    EXPECT_EQ(run(), these({5, 6})) << "only the friends still marked whose wait is over";
 
     service.store().with([&](lumivale::service::State& state) {
         for (const std::string& uid : friends) {
             state.erase_media(overlong[uid]);
         }
     });
-    run();
-    run();
+    // Those read twice in vain wait four polls.
+    for (const auto& expected : {these({}), these({0, 1}), these({3, 4}), these({5, 6})}) {
+        EXPECT_EQ(run(), expected);
+    }
     for (const std::string& uid : friends) {
         EXPECT_TRUE(mark(uid).empty()) << uid;
     }
     EXPECT_TRUE(run().empty()) << "no mark left, no list read";
+}
+
+// A friend whose list keeps failing costs a whole list (up to its bound) at each re-read: the gap
+// between them doubles after each failure, up to about an hour of polls. A notification that reads
+// the list starts the wait over, as does a good read, in the poll or not, which also clears the
+// mark at once; a new poll, as each sign-in makes, reads the list at its first turn.
+TEST_F(EventJobsTest, AListThatKeepsFailingIsReadAgainOnAGrowingGapOfPolls) {
+    const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    const auto breakList = [&] {
+        return service.store().add_media(bob.uid, jpeg, jpeg, "",
+                                         {{"original.name", std::string(5000, 'p')}});
+    };
+    std::string overlong = breakList();
+    const std::wstring friendUid = core::utf8_to_wide(bob.uid);
+    ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
+    EXPECT_FALSE(Logic::RecordRefreshIOReq(friendUid, provider).Execute());
+    const auto marked = [&] { return !context->GetFriends()->Find(friendUid).Unreadable.empty(); };
+    ASSERT_TRUE(marked());
+
+    auto poll = TimedPoll();
+    int polls = 0;
+    // Runs polls up to the one numbered `last`; answers those that asked for the friend's list.
+    const auto runTo = [&](int last) {
+        std::vector<int> read;
+        while (polls < last) {
+            ++polls;
+            service.clear_requests();
+            provider->ClearRecords();
+            EXPECT_TRUE(poll->Execute());
+            for (const auto& request : service.requests_to("/getusermedia")) {
+                if (request.body.find(bob.uid) != std::string::npos) {
+                    read.push_back(polls);
+                }
+            }
+        }
+        return read;
+    };
+    static_assert(Logic::RereadBackoff::MaxGap == 64);
+
+    EXPECT_EQ(runTo(191), (std::vector<int>{1, 3, 7, 15, 31, 63, 127, 191}))
+        << "gaps of 2, 4 ... 64 polls, and no longer";
+    EXPECT_TRUE(marked());
+
+    service.store().add_event(alice.uid, bob.uid, "MediaAdded");
+    EXPECT_EQ(runTo(196), (std::vector<int>{192, 193, 195}))
+        << "the notification's read, then "
+           "a re-read at once, then a gap of 2";
+    EXPECT_TRUE(marked());
+
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(overlong); });
+    EXPECT_EQ(runTo(198), std::vector<int>{}) << "a list mended waits out the gap";
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(runTo(199), std::vector<int>{199});
+    EXPECT_FALSE(marked()) << "the first good read clears the mark";
+
+    overlong = breakList();
+    EXPECT_FALSE(Logic::RecordRefreshIOReq(friendUid, provider).Execute());
+    ASSERT_TRUE(marked());
+    EXPECT_EQ(runTo(203), (std::vector<int>{200, 202})) << "the good read started the wait over";
+
+    poll = TimedPoll();
+    EXPECT_EQ(runTo(204), std::vector<int>{204}) << "a new poll has nobody waiting";
+    EXPECT_EQ(runTo(206), (std::vector<int>{206})) << "waiting again, 4 polls now";
+
+    // A good read outside the poll clears the mark, and the poll forgets the wait.
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(overlong); });
+    EXPECT_TRUE(Logic::RecordRefreshIOReq(friendUid, provider).Execute());
+    EXPECT_EQ(runTo(207), std::vector<int>{});
+    overlong = breakList();
+    EXPECT_FALSE(Logic::RecordRefreshIOReq(friendUid, provider).Execute());
+    EXPECT_EQ(runTo(208), std::vector<int>{208});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "logic/account/jobs/io_net_req.h"
+#include "logic/account/jobs/reread_backoff.h"
 
 namespace Logic {
 
@@ -42,7 +43,9 @@ private:
                        const std::shared_ptr<IRecordCacheProvider>& shared);
     // Reads again the lists of a few friends whose list could not be read (their entries marked),
     // taking turns over the polls, so a mark goes at the first good read; none when no entry is
-    // marked. A list refused again costs what its reader took before refusing it (bounded).
+    // marked. A list refused again costs what its reader took before refusing it (bounded), and
+    // that friend's next re-read waits twice as many polls as the last, up to about an hour; a
+    // list read in this poll for a notification starts its friend's wait over.
     void ReadUnreadableAgain(std::set<std::wstring>& refreshed,
                              const std::shared_ptr<IRecordCacheProvider>& shared);
     // Asks the service about the playlist's current and next photo (one small request, whatever
@@ -55,6 +58,9 @@ private:
 
     // The friend whose list was read again last; the next poll's turn starts after it.
     std::wstring LastReadAgain;
+    // When each marked friend's list is due to be read again; a new poll (each sign-in makes
+    // one) starts with none waiting.
+    RereadBackoff Backoff;
 };
 
 // Fetches the notifications not yet delivered and refreshes their senders' photos.

@@ -64,23 +64,31 @@ void EventFetchIOReq::ReadUnreadableAgain(std::set<std::wstring>& refreshed,
                                           const std::shared_ptr<IRecordCacheProvider>& shared) {
     const auto friends = Context()->GetFriends();
     const std::vector<Friend> marked = friends ? friends->CopyUnreadable() : std::vector<Friend>();
+    Backoff.BeginPoll(marked);
+    // The lists this poll read already start their friends' back-off over.
+    for (const std::wstring& name : refreshed) {
+        Backoff.Forget(name);
+    }
     if (marked.empty()) {
         return;
     }
-    // The turn starts after the friend read again last, so each marked friend comes in turn.
+    // The turn starts after the friend read again last, so each marked friend comes in turn; a
+    // friend whose re-reads keep failing waits out their gap.
     const auto last = std::find_if(marked.begin(), marked.end(), [&](const Friend& value) {
         return value.Name == LastReadAgain;
     });
     const std::size_t start =
         last == marked.end() ? 0 : static_cast<std::size_t>(last - marked.begin()) + 1;
-    const std::size_t turns = std::min(marked.size(), UnreadableReadsPerPoll);
-    for (std::size_t turn = 0; turn < turns; ++turn) {
+    std::size_t reads = 0;
+    for (std::size_t turn = 0; turn < marked.size() && reads < UnreadableReadsPerPoll; ++turn) {
         const std::wstring& name = marked[(start + turn) % marked.size()].Name;
-        LastReadAgain = name;
-        if (refreshed.insert(name).second) {
-            // A good read clears the mark; a refused one keeps it, saying why again.
-            RecordRefreshIOReq(name, shared).Execute();
+        if (!Backoff.IsDue(name) || !refreshed.insert(name).second) {
+            continue;
         }
+        ++reads;
+        LastReadAgain = name;
+        // A good read clears the mark; a refused one keeps it, saying why again.
+        Backoff.Read(name, RecordRefreshIOReq(name, shared).Execute());
     }
 }
 
