@@ -1,6 +1,7 @@
 // The tiles of My Photos under their view and worker: a resize keeps the place in the list (the
 // chosen photo in view, else the first photo in view, through a run of resizes and at the end of
-// the list), a row whose picture source is not known yet is asked about again when painted
+// the list), a deletion finds its row by the record (by the guid only for another record of the
+// photo), a row whose picture source is not known yet is asked about again when painted
 // again, the worker takes the work posted last first, and its timer runs only while work is
 // outstanding.
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "client/views/my/tile_worker.h"
+#include "logic/events/events.h"
+#include "logic/model/base_record.h"
 #include "photo_list_fixture.h"
 #include "tests/support/waits.h"
 
@@ -113,6 +116,30 @@ TEST(PhotoTileView, AResizeKeepsTheChosenPhotoElseTheFirstInView) {
             before = width;
         }
     }
+}
+
+// A deletion takes off the row of the record it names, found by the record itself; a record of
+// the photo that is not the one listed takes off the row of the photo's guid.
+TEST(PhotoTileView, ADeletionTakesOffTheListedRecordOrTheRowOfItsGuid) {
+    PhotoListWorld world;
+    const auto first = world.AddPhoto(L"p1", QColor());
+    const auto second = world.AddPhoto(L"p2", QColor());
+    const auto third = world.AddPhoto(L"p3", QColor());
+    world.list->Refresh();
+    ASSERT_EQ(world.list->TileCount(), 3);
+    const auto rows = [&] {
+        std::vector<std::shared_ptr<Logic::Record>> records;
+        for (const auto& tile : world.list->Tiles()->Tiles()) {
+            records.push_back(tile.record);
+        }
+        return records;
+    };
+    world.model->Fire(Logic::Event::RecordDelSucceeded(second->GetGuid(), second));
+    EXPECT_EQ(rows(), (std::vector<std::shared_ptr<Logic::Record>>{first, third}));
+    auto other = std::make_shared<Logic::PhotoRecord>();
+    other->SetGuid(first->GetGuid());
+    world.model->Fire(Logic::Event::RecordDelSucceeded(first->GetGuid(), other));
+    EXPECT_EQ(rows(), (std::vector<std::shared_ptr<Logic::Record>>{third}));
 }
 
 // A row whose picture source is not known at its first paint is left undrawn then, asked about

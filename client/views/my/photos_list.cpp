@@ -367,9 +367,15 @@ void MyLumivaleMyPhotosList::RemoveListed(const std::shared_ptr<Logic::Record>& 
     if (DeferWhileListing([this, removed, guid] { RemoveListed(removed, guid); })) {
         return;
     }
+    // The listed record itself is found by its address; only when it is not listed is each
+    // row's guid read, for another record of the photo.
+    const auto& tiles = tiles_->Tiles();
+    const bool listed = std::any_of(tiles.begin(), tiles.end(), [&](const TileModel::Tile& tile) {
+        return tile.record && tile.record == removed;
+    });
     for (int row = TileCount() - 1; row >= 0; --row) {
         const auto& record = tiles_->Tiles()[static_cast<std::size_t>(row)].record;
-        if (record && (record == removed || record->GetGuid() == guid)) {
+        if (record && (listed ? record == removed : record->GetGuid() == guid)) {
             tiles_->Remove(row);
         }
     }
