@@ -50,7 +50,8 @@ bool ResizeTo(Client::MyLumivaleMyPhotosList& list, int width) {
 
 // A resize keeps the place in the list: the chosen photo when any of it is in view, else the
 // first photo in view, stays at the same height on screen through a run of resizes (a drag of
-// the window's edge); at the end of the list it stays in view however the list is clamped.
+// the window's edge) and after a resize while the list was hidden; at the end of the list it
+// stays in view however the list is clamped.
 TEST(PhotoTileView, AResizeKeepsTheChosenPhotoElseTheFirstInView) {
     PhotoListWorld world;
     constexpr int kPhotos = 1200;
@@ -116,6 +117,20 @@ TEST(PhotoTileView, AResizeKeepsTheChosenPhotoElseTheFirstInView) {
             before = width;
         }
     }
+
+    // Resized while another section shows (the list hidden), the list shows the same place when
+    // it comes back.
+    ASSERT_TRUE(ResizeTo(*world.list, 640));
+    view->setCurrentIndex(tiles->index(0));
+    view->scrollTo(tiles->index(600), QAbstractItemView::PositionAtTop);
+    const int anchor = view->indexAt(QPoint(0, 0)).row();
+    const int top = view->visualRect(tiles->index(anchor)).top();
+    const int across = CellsAcross(*view);
+    world.list->hide();
+    world.list->resize(880, world.list->height());
+    world.list->show();
+    ASSERT_TRUE(PumpUntil([&] { return CellsAcross(*view) != across; }));
+    EXPECT_EQ(view->visualRect(tiles->index(anchor)).top(), top);
 }
 
 // A deletion takes off the row of the record it names, found by the record itself; a record of
