@@ -8,8 +8,11 @@
 // (open_ms), the time to drag the list to its end in 20 steps until the last tile is drawn
 // (scroll_ms), the longest gap of a 2 ms timer on the interface thread over two openings, the
 // scrolling and two closings (stall_ms), and resident memory after opening and closing twice
-// beside that before the first opening (grown_mb). Every case runs once per round, the cases of
-// a round in a new random order; the table gives medians and spreads.
+// beside that before the first opening (grown_mb). The client's cases then time the actions at
+// the account's size: the edge dragged at the end of My Photos (the longest stall, and whether the
+// place was kept), a deletion's answer, "View My Photos", "Return to All Photos" and the
+// sign-out (the longest stall of each). Every case runs once per round, the cases of a round in a
+// new random order; the tables give medians and spreads.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_my_lumivale [--rounds=N]
 //       [--sizes=A,B,...] [--contacts=N]
@@ -50,6 +53,7 @@
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/view_ids.h"
+#include "logic/events/events.h"
 #include "logic/model/base_record.h"
 #include "logic/model/friend.h"
 #include "logic/model/record_stream.h"
@@ -139,7 +143,7 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
     Logic::InstallSlideshow();
     auto model = std::make_shared<Client::Model>();
     auto controller = std::make_shared<NoServiceController>(model);
-    const auto context = Account(model, photos, contacts);
+    auto context = Account(model, photos, contacts);
     auto canvas = std::make_unique<Client::CanvasView>(model, controller);
     auto* container = new Client::MyLumivaleView(model, controller);
     canvas->SetOverlay(Client::Overlay::MyLumivale, container);
@@ -233,7 +237,77 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
     const qint64 shareStall = longest;
     model->CloseAllWindows();
     PumpUntil([&] { return !container->isVisible(); });
+
+    // My Photos at the end of the list, the window's edge dragged through 16 widths (20 px a
+    // step, 30 ms each, a hand's pace), then widened by 50 px: the longest stall, and whether
+    // the photo first in view before is still in view once laid out.
+    model->OpenWindow(Logic::ViewId::MyPhotos);
+    PumpUntil([&] { return view->isVisible() && list->TileCount() == photos; });
+    view->scrollToBottom();
+    PumpUntil([&] { return tiles->IsDrawn(photos - 1); });
+    const auto shownFor = [](int ms) {
+        QElapsedTimer shown;
+        shown.start();
+        PumpUntil([&] { return shown.elapsed() >= ms; });
+    };
+    // The photo first in view at the end of the list, kept in view through the resizes.
+    const QModelIndex place = view->indexAt(QPoint(0, 0));
+    const auto placeInView = [&] {
+        return view->visualRect(place).intersects(view->viewport()->rect());
+    };
+    phase();
+    for (int step = 1; step <= 16; ++step) {
+        canvas->resize(1280 - 20 * step, 760);
+        shownFor(30);
+    }
+    shownFor(200);  // the view lays out 100 ms after the last resize
+    int kept = placeInView() ? 1 : 0;
+    canvas->resize(canvas->width() + 50, 760);
+    shownFor(200);
+    kept += placeInView() ? 1 : 0;
+    settle();
+    const qint64 resizeStall = longest;
+    // A photo in the middle deleted: the service's answer as the deletion's job gives it (the
+    // account's part is done on the job thread, so before the timing), until its row is gone.
+    const auto doomed = tiles->Tiles()[static_cast<std::size_t>(photos / 2)].record;
+    context->RemoveRecord(doomed);
+    phase();
+    model->Fire(Logic::Event::RecordDelSucceeded(doomed->GetGuid(), doomed));
+    PumpUntil([&] { return list->TileCount() == photos - 1; });
+    settle();
+    const qint64 deleteStall = longest;
+    model->CloseAllWindows();
+    PumpUntil([&] { return !container->isVisible(); });
+    // "View My Photos" and "Return to All Photos": the slideshow restricted to the account's own
+    // photos and back to every photo, as the sign-in set it.
+    model->SetPlaylistFilter(
+        std::make_shared<Logic::RecordStreamAutoFilter>(std::wstring(), model));
+    settle();
+    phase();
+    model->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
+        L"heavy@example.org", Logic::RecordStreamType::Original, 0, model));
+    settle();
+    const qint64 mineStall = longest;
+    const int playlist = model->GetPlaylistCount();
+    std::fprintf(stderr, "playlist of %d photos\n", playlist);
+    phase();
+    model->ResetPlaylistFilter();
+    settle();
+    const qint64 allStall = longest;
+    // The sign-out: its event, then the account let go as the main window does.
+    context.reset();
+    phase();
+    model->Fire(Logic::Event::AccountLogOutSucceeded());
+    model->ResetUserContext();
+    settle();
+    const qint64 signOutStall = longest;
     ticks.stop();
+    std::printf(
+        "resize_stall_ms=%lld resize_kept=%d delete_stall_ms=%lld mine_stall_ms=%lld "
+        "all_stall_ms=%lld signout_stall_ms=%lld playlist=%d\n",
+        static_cast<long long>(resizeStall), kept, static_cast<long long>(deleteStall),
+        static_cast<long long>(mineStall), static_cast<long long>(allStall),
+        static_cast<long long>(signOutStall), playlist);
     std::printf(
         "open_ms=%.1f scroll_ms=%.1f open_stall_ms=%lld scroll_stall_ms=%lld "
         "close_stall_ms=%lld settled_mb=%.1f after_mb=%.1f share_ms=%.1f share_stall_ms=%lld\n",
@@ -250,6 +324,11 @@ struct Figures {
     double open = 0, scroll = 0, openStall = 0, scrollStall = 0, closeStall = 0, grown = 0;
     // The Friends section's opening (the client's cases only; -1 for the floor).
     double share = -1, shareStall = -1;
+    // The actions at the account's size (the client's cases only; -1 for the floor): the longest
+    // stalls of the resize, the deletion, "View My Photos", "Return to All Photos" and the
+    // sign-out, and whether the resize kept the last photo in view (2: after both resizes).
+    double resizeStall = -1, kept = -1, deleteStall = -1, mineStall = -1, allStall = -1,
+           signOutStall = -1;
 };
 
 // Runs one case as a process of its own and reads its line; nothing when it failed.
@@ -306,6 +385,21 @@ std::optional<Figures> RunCase(const std::vector<std::string>& args) {
         std::sscanf(out.c_str() + share, "share_ms=%lf share_stall_ms=%lld", &f.share,
                     &shareStall) == 2) {
         f.shareStall = static_cast<double>(shareStall);
+    }
+    long long acts[5] = {};
+    int kept = 0;
+    if (const auto at = out.find("resize_stall_ms=");
+        at != std::string::npos &&
+        std::sscanf(out.c_str() + at,
+                    "resize_stall_ms=%lld resize_kept=%d delete_stall_ms=%lld mine_stall_ms=%lld "
+                    "all_stall_ms=%lld signout_stall_ms=%lld",
+                    &acts[0], &kept, &acts[1], &acts[2], &acts[3], &acts[4]) == 6) {
+        f.resizeStall = static_cast<double>(acts[0]);
+        f.kept = kept;
+        f.deleteStall = static_cast<double>(acts[1]);
+        f.mineStall = static_cast<double>(acts[2]);
+        f.allStall = static_cast<double>(acts[3]);
+        f.signOutStall = static_cast<double>(acts[4]);
     }
     return f;
 }
@@ -426,6 +520,29 @@ int main(int argc, char** argv) {
         if (!share.empty()) {
             std::printf("%-14s %4zu %-22s %-22s\n", name.c_str(), share.size(), show(share).c_str(),
                         show(stall).c_str());
+        }
+    }
+    std::printf("\n%-14s %4s %-18s %-6s %-18s %-18s %-18s %-18s\n", "case", "runs",
+                "resize_stall_ms", "kept", "delete_stall_ms", "mine_stall_ms", "all_stall_ms",
+                "signout_stall_ms");
+    for (const auto& [name, runs] : results) {
+        std::vector<double> columns[6];
+        for (const auto& f : runs) {
+            if (f.resizeStall < 0) {
+                continue;
+            }
+            const double values[6] = {f.resizeStall, f.kept,     f.deleteStall,
+                                      f.mineStall,   f.allStall, f.signOutStall};
+            for (int i = 0; i < 6; ++i) {
+                columns[i].push_back(values[i]);
+            }
+        }
+        if (!columns[0].empty()) {
+            std::printf("%-14s %4zu %-18s %-6.0f %-18s %-18s %-18s %-18s\n", name.c_str(),
+                        columns[0].size(), show(columns[0]).c_str(),
+                        *std::min_element(columns[1].begin(), columns[1].end()),
+                        show(columns[2]).c_str(), show(columns[3]).c_str(),
+                        show(columns[4]).c_str(), show(columns[5]).c_str());
         }
     }
     std::error_code ignored;

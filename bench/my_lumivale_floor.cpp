@@ -1,10 +1,10 @@
 // The floor of bench_my_lumivale: Qt Widgets alone, no project code. A window of the bench's
-// size holding a QListView of N rows laid out as My Photos lays out its tiles (icon mode, fixed
-// 122 x 122 cells, wrapping left to right), over a model that keeps nothing per row and paints
-// one 102 x 102 tile drawn once for every row. It prints the same figures as the client's case:
-// the time to show the list and paint its first screen, to scroll to its end in 20 steps (each
-// step painted), the longest gap of a 2 ms timer on the interface thread over both, and resident
-// memory after showing and hiding it twice beside that before.
+// size holding a QListView of N rows laid out as My Photos lays out its tiles (list mode, fixed
+// 122 x 122 cells, wrapping left to right, scrolled by the pixel), over a model that keeps
+// nothing per row and paints one 102 x 102 tile drawn once for every row. It prints the same
+// figures as the client's case: the time to show the list and paint its first screen, to scroll to
+// its end in 20 steps (each step painted), the longest gap of a 2 ms timer on the interface thread
+// over both, and resident memory after showing and hiding it twice beside that before.
 //
 //   my_lumivale_floor ROWS   (under a virtual X server)
 #include <unistd.h>
@@ -90,13 +90,14 @@ int main(int argc, char** argv) {
     // The view lives as long as the window, as the client's list does; each showing gets a new
     // model of the rows.
     auto* view = new QListView(&window);
-    view->setViewMode(QListView::IconMode);
+    view->setViewMode(QListView::ListMode);
     view->setMovement(QListView::Static);
     view->setResizeMode(QListView::Adjust);
     view->setFlow(QListView::LeftToRight);
     view->setWrapping(true);
     view->setUniformItemSizes(true);
     view->setGridSize(QSize(122, 122));
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setGeometry(200, 100, 1080, 600);
     view->hide();

@@ -1,6 +1,7 @@
 #include "logic/slideshow/playlist_model.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "core/exceptions.h"
@@ -25,9 +26,7 @@ void PlaylistModel::SetFilter(const std::shared_ptr<RecordStreamFilter>& filter)
     }
     Filter = filter;
     ClearItems();
-    for (const auto& stream : Filter->GetRecords()) {
-        InsertItem(stream);
-    }
+    InsertItems(Filter->GetRecords());
 }
 
 void PlaylistModel::RestorePreviousFilter() {
@@ -97,6 +96,20 @@ void PlaylistModel::InsertItem(const std::shared_ptr<RecordStream>& stream) {
     Emptied = false;
     for (auto* observer : Observers) {
         observer->OnItemAdded(stream, index);
+    }
+}
+
+void PlaylistModel::InsertItems(std::vector<std::shared_ptr<RecordStream>> streams) {
+    Guard guard(Mutex);
+    if (streams.empty()) {
+        return;
+    }
+    const int first = static_cast<int>(Items.size());
+    Items.insert(Items.end(), std::make_move_iterator(streams.begin()),
+                 std::make_move_iterator(streams.end()));
+    Emptied = false;
+    for (auto* observer : Observers) {
+        observer->OnItemsAdded(first, static_cast<int>(streams.size()));
     }
 }
 

@@ -21,6 +21,9 @@ class IPlaylistModelObserver {
 public:
     virtual void OnItemAdding(const std::shared_ptr<RecordStream>& stream, int index) = 0;
     virtual void OnItemAdded(const std::shared_ptr<RecordStream>& stream, int index) = 0;
+    // Items [first, first + count) came at once (a new filter's): the items hold them already;
+    // the views end as they would after an OnItemAdding and OnItemAdded for each.
+    virtual void OnItemsAdded(int first, int count) = 0;
     virtual void OnItemRemoving(const std::shared_ptr<RecordStream>& stream, int index) = 0;
     virtual void OnItemRemoved(const std::shared_ptr<RecordStream>& stream, int index) = 0;
     // Several items went at once (RemoveRecords): their indices among the items before, in
@@ -49,6 +52,8 @@ public:
     // the views end as they would after a RemoveRecord for each.
     void RemoveRecords(const std::vector<std::shared_ptr<Record>>& records);
     void InsertItem(const std::shared_ptr<RecordStream>& stream);
+    // The streams added after the items in one pass, told to the observers once.
+    void InsertItems(std::vector<std::shared_ptr<RecordStream>> streams);
     void RemoveItem(const std::shared_ptr<RecordStream>& stream);
     void ClearItems();
     std::shared_ptr<RecordStream> FindStream(const std::shared_ptr<Record>& record) const;

@@ -244,6 +244,17 @@ void PlaylistRandomView::OnItemAdded(const std::shared_ptr<RecordStream>& stream
     (IsOwn(stream, uid) ? Mine : Others).push_back(index);
 }
 
+void PlaylistRandomView::OnItemsAdded(int first, int count) {
+    const auto model = Lock();
+    if (!model) {
+        return;
+    }
+    const std::wstring uid = model->GetOwnerUid();
+    for (int index = first; index < first + count; ++index) {
+        (IsOwn(model->GetItem(index), uid) ? Mine : Others).push_back(index);
+    }
+}
+
 void PlaylistRandomView::OnItemRemoved(const std::shared_ptr<RecordStream>& /*stream*/, int index) {
     OnItemsRemoved({index}, index + 1);
 }

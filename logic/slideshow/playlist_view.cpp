@@ -127,6 +127,13 @@ void PlaylistOrderedView::OnItemAdded(const std::shared_ptr<RecordStream>& /*str
     Restore(model ? model->GetItemCount() : 0);
 }
 
+void PlaylistOrderedView::OnItemsAdded(int first, int /*count*/) {
+    // The place is kept, clamped to the items before, as after one addition at a time.
+    const auto model = Lock();
+    Remember(first);
+    Restore(model ? model->GetItemCount() : 0);
+}
+
 void PlaylistOrderedView::OnItemRemoving(const std::shared_ptr<RecordStream>& /*stream*/,
                                          int /*index*/) {
     OnItemAdding(nullptr, 0);

@@ -1,6 +1,7 @@
 #include "logic/store/record_cache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -144,33 +145,71 @@ void RecordCache::Clear() {
 
 void RecordCache::RemoveOrphaned() {}
 
+namespace {
+
+// The streams taken so far, by address: an open table made once for the most there can be (at
+// most half full), so taking a stream allocates nothing.
+class TakenStreams {
+public:
+    explicit TakenStreams(std::size_t most) {
+        while ((std::size_t{1} << bits_) < 2 * most + 2) {
+            ++bits_;
+        }
+        slots_.assign(std::size_t{1} << bits_, nullptr);
+    }
+    // True the first time a stream is taken.
+    bool Take(const RecordStream* stream) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = static_cast<std::size_t>(
+            (reinterpret_cast<std::uintptr_t>(stream) * 0x9E3779B97F4A7C15ULL) >> (64 - bits_));
+        for (; slots_[at] != nullptr; at = (at + 1) & mask) {
+            if (slots_[at] == stream) {
+                return false;
+            }
+        }
+        slots_[at] = stream;
+        return true;
+    }
+
+private:
+    unsigned bits_ = 4;
+    std::vector<const RecordStream*> slots_;
+};
+
+}  // namespace
+
 RecordCache::StreamList RecordCache::GetStreams(const RecordStreamFilter& filter,
                                                 const std::shared_ptr<FriendCache>& friends) const {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    std::vector<const RecordList*> lists;
+    if (!filter.Owner.empty()) {
+        if (const auto owner = Records.find(filter.Owner); owner != Records.end()) {
+            lists.push_back(&owner->second);
+        }
+    } else {
+        for (const auto& [owner, list] : Records) {
+            if (!friends || friends->IsShown(owner)) {
+                lists.push_back(&list);
+            }
+        }
+    }
+    std::size_t most = 0;
+    for (const RecordList* list : lists) {
+        most += list->size();
+    }
     StreamList streams;
-    std::unordered_set<const RecordStream*> taken;
-    const auto collect = [&](const RecordList& list) {
-        for (const auto& record : list) {
+    streams.reserve(most);
+    TakenStreams taken(most);
+    for (const RecordList* list : lists) {
+        for (const auto& record : *list) {
             if (filter.Generation != 0 && filter.Generation != record->GetGeneration()) {
                 continue;
             }
             auto stream = record->GetStream(filter.Type);
-            if (stream->IsEmpty() || !taken.insert(stream.get()).second) {
+            if (stream->IsEmpty() || !taken.Take(stream.get())) {
                 continue;
             }
             streams.push_back(std::move(stream));
-        }
-    };
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    if (!filter.Owner.empty()) {
-        const auto owner = Records.find(filter.Owner);
-        if (owner != Records.end()) {
-            collect(owner->second);
-        }
-        return streams;
-    }
-    for (const auto& [owner, list] : Records) {
-        if (!friends || friends->IsShown(owner)) {
-            collect(list);
         }
     }
     return streams;

@@ -246,6 +246,11 @@ TEST(RecordCache, ManyRecordsOfOneOwner) {
         ASSERT_TRUE(cache.Remove(CachedPhoto(L"me", prefix + std::to_wstring(n))));
     }
     EXPECT_EQ(cache.CopyRecordsOf(L"me"), kept);
+    const auto streams = cache.GetStreams(Selection(L"me", RecordStreamType::Original, 0), nullptr);
+    ASSERT_EQ(streams.size(), kept.size()) << "every record's stream, each once";
+    for (std::size_t at = 0; at < kept.size(); at += 997) {
+        EXPECT_EQ(streams[at], kept[at]->GetStream(RecordStreamType::Original)) << at;
+    }
     for (int n = 0; n < 20000; n += 97) {
         const auto found = cache.Find(CachedPhoto(L"me", prefix + std::to_wstring(n)));
         EXPECT_EQ(found->IsEmpty(), n % 1000 == 7) << n;

@@ -52,8 +52,9 @@ public:
         int rotation = 0;
         bool pending = false;
     };
-    // Answers where a row's picture comes from; nothing leaves the row undrawn until it is
-    // painted again after Redraw. Called on the interface thread, never inside a paint.
+    // Answers where a row's picture comes from; nothing leaves the row undrawn for now, and it
+    // is asked about again at its next paint. Called on the interface thread, never inside a
+    // paint.
     using SourceOf = std::function<std::optional<Source>(const Tile&)>;
     // Makes the rows of a listing; run on the worker, it may read only what a std::mutex guards
     // (the record cache's lists), never a record's own fields.

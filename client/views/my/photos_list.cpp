@@ -12,6 +12,7 @@
 #include "client/views/my/photo_tile_model.h"
 #include "client/views/my/photo_tiles.h"
 #include "client/views/my/photo_title_invite_view.h"
+#include "client/views/my/tile_view.h"
 #include "client/views/my/upload_now_view.h"
 #include "core/format.h"
 #include "core/log/logger.h"
@@ -40,7 +41,7 @@ constexpr wchar_t kUploadCancelled[] = L"Upload cancelled.";
 MyLumivaleMyPhotosList::MyLumivaleMyPhotosList(std::weak_ptr<Model> model,
                                                std::weak_ptr<Logic::Controller> controller)
     : ComponentView(std::move(model), ControlId, std::move(controller)),
-      view_(new QListView(this)),
+      view_(new photo_tiles::TileView(this)),
       tiles_(new TileModel(this)),
       picker_(&PickPhotosInLastFolder) {
     setAcceptDrops(true);
@@ -51,18 +52,6 @@ MyLumivaleMyPhotosList::MyLumivaleMyPhotosList(std::weak_ptr<Model> model,
     setPalette(white);
 
     view_->setObjectName(QStringLiteral("photoList"));
-    view_->setViewMode(QListView::IconMode);
-    view_->setMovement(QListView::Static);
-    view_->setResizeMode(QListView::Adjust);
-    view_->setFlow(QListView::LeftToRight);
-    view_->setWrapping(true);
-    view_->setUniformItemSizes(true);
-    // The rows are laid out a batch per turn of the event loop, so a large list never holds the
-    // window up at once.
-    view_->setLayoutMode(QListView::Batched);
-    view_->setBatchSize(kLaidOutPerTurn);
-    view_->setSpacing(0);
-    view_->setGridSize(QSize(photo_tiles::TileSpacing, photo_tiles::TileSpacing));
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setFrameShape(QFrame::NoFrame);
@@ -378,9 +367,15 @@ void MyLumivaleMyPhotosList::RemoveListed(const std::shared_ptr<Logic::Record>& 
     if (DeferWhileListing([this, removed, guid] { RemoveListed(removed, guid); })) {
         return;
     }
+    // The listed record itself is found by its address; only when it is not listed is each
+    // row's guid read, for another record of the photo.
+    const auto& tiles = tiles_->Tiles();
+    const bool listed = std::any_of(tiles.begin(), tiles.end(), [&](const TileModel::Tile& tile) {
+        return tile.record && tile.record == removed;
+    });
     for (int row = TileCount() - 1; row >= 0; --row) {
         const auto& record = tiles_->Tiles()[static_cast<std::size_t>(row)].record;
-        if (record && (record == removed || record->GetGuid() == guid)) {
+        if (record && (listed ? record == removed : record->GetGuid() == guid)) {
             tiles_->Remove(row);
         }
     }

@@ -75,8 +75,6 @@ public:
     // first.
     static constexpr std::size_t kListedAtOnce = 5000;
     void SetListedAtOnce(std::size_t photos) { listedAtOnce_ = photos; }
-    // The rows the view lays out in one turn of the event loop.
-    static constexpr int kLaidOutPerTurn = 10000;
 
     QListView* View() const { return view_; }
     photo_tiles::TileModel* Tiles() const { return tiles_; }

@@ -39,6 +39,8 @@ public:
     void Clear();
     // Blocks until no task is queued or under way, then runs the finishes (tests, the end).
     void WaitIdle();
+    // Whether the timer looks for finished work now: only while any is outstanding.
+    bool IsPolling() const { return poll_.isActive(); }
 
 private:
     void Run();

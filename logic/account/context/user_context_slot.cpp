@@ -1,7 +1,9 @@
 #include "logic/account/context/user_context_slot.h"
 
+#include "logic/account/context/helper_crew.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
+#include "logic/store/record_cache.h"
 
 namespace Logic {
 
@@ -48,10 +50,21 @@ void UserContextSlot::ResetLocked(IRecordCacheProvider& provider) {
         std::lock_guard<std::mutex> guard(Lock);
         old.swap(Current);
     }
-    if (old) {
-        old->Deactivate();
-        old->ForgetCredentialUnlessRemembered();
-        provider.Unsubscribe(old.get());
+    if (!old) {
+        return;
+    }
+    old->Deactivate();
+    old->ForgetCredentialUnlessRemembered();
+    provider.Unsubscribe(old.get());
+    // The account's photos are let go on a helper of this thread: freeing a large account's
+    // records takes longer than a turn of the interface may. The context goes here, without
+    // them, unless another holder keeps it (and them) longer; a crew with no thread to spare
+    // lets them go here.
+    auto records = old->GetRecords();
+    old.reset();
+    if (records) {
+        HelperCrew::OfThisThread().Start(
+            [records = std::move(records)]() mutable { records.reset(); });
     }
 }
 

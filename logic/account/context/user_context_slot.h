@@ -4,8 +4,8 @@
 // works with it even when another thread replaces it meanwhile. Set runs the adoption steps
 // (refuse a context without login, keep the current one when it is the same account, reset the
 // old one, whose kept credential goes unless it is remembered, activate, subscribe; the settings
-// file is the sign-in's to write once it succeeded); changes are serialised among themselves.
-// Nothing here throws.
+// file is the sign-in's to write once it succeeded); changes are serialised among themselves. A
+// context let go leaves its records to a helper thread to free. Nothing here throws.
 #include <memory>
 #include <mutex>
 
@@ -21,7 +21,8 @@ public:
     std::shared_ptr<UserContext> Get() const;
     // True without a context or when its login is empty.
     bool IsEmpty() const;
-    // Deactivates and unsubscribes the current context and drops the slot's reference.
+    // Deactivates and unsubscribes the current context and drops the slot's reference; the
+    // context's records are let go on a helper of the calling thread's crew.
     void Reset(IRecordCacheProvider& provider);
 
 private:
