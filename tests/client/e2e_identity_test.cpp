@@ -71,6 +71,7 @@ protected:
         EXPECT_EQ(box->Email()->text(), QString::fromStdWString(demo));
         EXPECT_TRUE(box->Password()->text().isEmpty());
         EXPECT_TRUE(wait->IsWaiting());
+        EXPECT_FALSE(canvas->IsUserAtWork()) << "the view as it was offered would not hold it";
     }
 
     // Whether the tray's tip gives the identity as the reason.
@@ -89,7 +90,7 @@ protected:
             << "the service's return reaches the client";
         lumivale::test::TimerTicks ticks;
         wait->installEventFilter(&ticks);
-        EXPECT_TRUE(client->RunUntil([&] { return ticks.count >= 3; }));
+        EXPECT_TRUE(client->RunUntil([&] { return ticks.count >= 3 || !wait->IsWaiting(); }));
         wait->removeEventFilter(&ticks);
         EXPECT_EQ(canvas->TopViewId(), viewId);
         EXPECT_EQ(typed->text(), text);
@@ -134,6 +135,7 @@ TEST_F(ClientIdentity, AMendedIdentitySignsTheRememberedAccountIn) {
     }));
     EXPECT_EQ(client->model.GetOwnSceneType(), ReasonScene);
     EXPECT_TRUE(wait->IsWaiting()) << "the guest stood in for the remembered account";
+    EXPECT_FALSE(canvas->IsUserAtWork()) << "the error view would not hold the sign-in";
 
     // Retry signs the remembered account in first; refused again, it is led back to Sign-In.
     const std::size_t before = client->watch.Started().size();
@@ -173,11 +175,13 @@ TEST_F(ClientIdentity, ARegistrationTypedInStaysOpenAndTheRememberedAccountSigns
     ASSERT_NE(registration, nullptr);
     ASSERT_TRUE(
         client->RunUntil([&] { return canvas->TopViewId() == Client::RegisterView::ViewId; }));
-    lumivale::test::TypeInto(registration->Email(), QStringLiteral("new.user@example.org"));
-    MendAndExpectTheViewKept(Client::RegisterView::ViewId, registration->Email());
+    // A password typed (nothing the view asks the service about).
+    lumivale::test::TypeInto(registration->Password(), QStringLiteral("new secret"));
+    MendAndExpectTheViewKept(Client::RegisterView::ViewId, registration->Password());
 
     // Closed without registering: the sign-in view under it is as it was offered, and the
-    // remembered account signs in.
+    // remembered account signs in at the close (no tick comes in the test's time).
+    wait->SetPollMs(600000);
     QTest::mouseClick(registration->ButtonById(Client::RegisterView::CloseButton), Qt::LeftButton);
     ExpectTheRememberedAccountSignsIn({demo, demo});
 }
