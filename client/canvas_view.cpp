@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "client/model.h"
 #include "client/user_idle.h"
@@ -105,6 +106,13 @@ ComponentView* CanvasView::GetViewById(int id) const {
 
 int CanvasView::TopViewId() const {
     return stack_.empty() ? Logic::ViewId::None : stack_.back()->GetViewId();
+}
+
+bool CanvasView::IsUserAtWork() const {
+    return std::any_of(stack_.begin(), stack_.end(), [](const ComponentView* view) {
+        const auto* overlay = qobject_cast<const OverlayView*>(view);
+        return overlay == nullptr || overlay->IsUserAtWork();
+    });
 }
 
 void CanvasView::resizeEvent(QResizeEvent* event) {

@@ -43,6 +43,9 @@ public:
     bool IsIdleCheckRunning() const { return idleTimer_.isActive(); }
     // The top open overlay's id, or 0.
     int TopViewId() const;
+    // Whether the user works in one of the open views (OverlayView::IsUserAtWork; any other
+    // view counts as work).
+    bool IsUserAtWork() const;
 
     void ShowTopView(bool show);
     void CloseAllViews();

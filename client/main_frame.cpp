@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
@@ -86,6 +87,9 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     serviceWait_ = std::make_unique<ServiceWait>(model_, controller_);
     tray_ = std::make_unique<LumivaleTaskbar>(controller_, model_);
     canvas_ = new CanvasView(model_, controller_, this);
+    // The service back, the remembered account's sign-in would close the view the user works in.
+    serviceWait_->HoldWhile(
+        [canvas = QPointer<CanvasView>(canvas_)] { return canvas && canvas->IsUserAtWork(); });
     canvas_->SetOverlay(Overlay::Login, new LoginView(model_, controller_));
     canvas_->SetOverlay(Overlay::GuestLoginFail, new GuestLoginFailView(model_, controller_));
     canvas_->SetOverlay(Overlay::Register, new RegisterView(model_, controller_));

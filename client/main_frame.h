@@ -6,8 +6,8 @@
 // (Escape that no overlay takes leaves full screen), hides instead of closing (or exits when the
 // desktop has no tray), answers the other processes' messages and runs the deferred start-up that
 // binds the renderer and signs in; a sign-in that failed for want of the service signs in again
-// once the service is there (ServiceWait). Interface thread; its event handlers re-post themselves
-// there.
+// once the service is there (ServiceWait), though not while the user works in an open view.
+// Interface thread; its event handlers re-post themselves there.
 #include <QWidget>
 #include <atomic>
 #include <memory>

@@ -173,6 +173,7 @@ void MainFrame::OnEvent(const Logic::Event::WindowClosed& event) {
         RelayoutAndRepaint();
     }
     ResumeGameLoop();
+    serviceWait_->OnViewClosed();
 }
 
 void MainFrame::OnEvent(const Logic::Event::WindowNotifyUpdateOpen& event) {

@@ -1,5 +1,6 @@
 #include "host/service_wait.h"
 
+#include <QMetaObject>
 #include <QTimerEvent>
 
 #include "core/log/logger.h"
@@ -13,6 +14,10 @@ namespace Client {
 ServiceWait::ServiceWait(std::weak_ptr<ProviderModel> model,
                          std::weak_ptr<Logic::Controller> controller)
     : model_(std::move(model)), controller_(std::move(controller)) {}
+
+void ServiceWait::HoldWhile(std::function<bool()> held) {
+    held_ = std::move(held);
+}
 
 bool ServiceWait::OnSignInFailed(const std::wstring& login) {
     const auto model = model_.lock();
@@ -28,10 +33,41 @@ bool ServiceWait::OnSignInFailed(const std::wstring& login) {
 }
 
 bool ServiceWait::OnConnectionChanged(bool connected) {
-    asked_.invalidate();
+    sinceAsked_ = -1;
     if (!connected || !IsWaiting()) {
         return false;
     }
+    if (Held()) {
+        core::log::write(4,
+                         L"ServiceWait: the service is there; the sign-in waits for the view "
+                         L"the user works in.");
+        return false;
+    }
+    return SignIn();
+}
+
+void ServiceWait::OnViewClosed() {
+    if (!IsWaiting()) {
+        return;
+    }
+    // A view that closes as it starts a sign-in of its own (the guest standing in) queues that
+    // one first; the sign-in queued here then finds it and leaves it alone.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const auto model = model_.lock();
+            if (IsWaiting() && model && model->IsConnected() && !Held()) {
+                SignIn();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool ServiceWait::Held() const {
+    return held_ && held_();
+}
+
+bool ServiceWait::SignIn() {
     Stop();
     const auto model = model_.lock();
     const auto controller = controller_.lock();
@@ -39,13 +75,13 @@ bool ServiceWait::OnConnectionChanged(bool connected) {
         return false;
     }
     core::log::write(4, L"ServiceWait: the service is there again; signing in again.");
-    QueueStartupSignIn(model, controller);
+    QueueStartupSignInUnlessTaken(model, controller);
     return true;
 }
 
 void ServiceWait::Stop() {
     timer_.stop();
-    asked_.invalidate();
+    sinceAsked_ = -1;
 }
 
 void ServiceWait::SetPollMs(int ms) {
@@ -67,10 +103,18 @@ void ServiceWait::timerEvent(QTimerEvent* event) {
     if (!model || !controller || !model->IsContextEmpty()) {
         return;
     }
-    if (asked_.isValid() && !asked_.hasExpired(UnansweredMs)) {
+    // The service is there and the hold kept the sign-in: nothing to ask, only whether the user
+    // is done with the view.
+    if (model->IsConnected()) {
+        if (!Held()) {
+            SignIn();
+        }
         return;
     }
-    asked_.start();
+    if (sinceAsked_ >= 0 && ++sinceAsked_ < UnansweredTicks) {
+        return;
+    }
+    sinceAsked_ = 0;
     controller->IsAlive();
 }
 

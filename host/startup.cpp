@@ -100,18 +100,24 @@ bool FailForUnwritableFolder(ProviderModel& model, const std::wstring& login) {
 
 namespace {
 
+// Which account a queued sign-in opens, and whether it leaves an account that signs in meanwhile
+// alone (it yields).
+enum class Whom { Startup, Recent };
+
 void Queue(std::wstring name, std::weak_ptr<ProviderModel> model,
-           std::weak_ptr<Logic::Controller> controller, bool startup) {
-    auto signIn = [model = std::move(model), controller = std::move(controller), startup] {
+           std::weak_ptr<Logic::Controller> controller, Whom whom, bool yield) {
+    const bool startup = whom == Whom::Startup;
+    auto signIn = [model = std::move(model), controller = std::move(controller), startup, yield,
+                   name] {
         auto m = model.lock();
         auto c = controller.lock();
         if (!m || !c) {
             return;
         }
-        if (!startup && !m->IsContextEmpty()) {
-            // An account signed in or is signing in since "Sign In" was chosen: it
-            // stays; the recent account's sign-in (or sign-out) would undo it.
-            core::log::write(4, L"RecentSignInIOReq: an account is signing in.");
+        if (yield && !m->IsContextEmpty()) {
+            // An account signed in or is signing in since this sign-in was asked for: it
+            // stays; this sign-in (or sign-out) would undo it.
+            core::log::write(4, name + L": an account is signing in.");
             return;
         }
         if (const auto problem = Logic::UnwritableFolderProblem()) {
@@ -124,13 +130,13 @@ void Queue(std::wstring name, std::weak_ptr<ProviderModel> model,
             SignInRecent(m, *c);
         }
     };
-    if (startup) {
+    if (!yield) {
         QueueJob(std::move(name), std::move(signIn));
         return;
     }
-    // A sign-in queued before "Sign In" was chosen makes its account's context on the worker and
-    // only then queues that account's sign-in at the back, which makes the context the model's:
-    // the look at the model waits one turn, behind that sign-in.
+    // A sign-in queued before this one makes its account's context on the worker and only then
+    // queues that account's sign-in at the back, which makes the context the model's: the look at
+    // the model waits one turn, behind that sign-in.
     QueueJob(name, [name, signIn = std::move(signIn)] { QueueJob(name, signIn); });
 }
 
@@ -226,12 +232,17 @@ bool HasOnlyGuestProfile() {
 
 void QueueStartupSignIn(const std::shared_ptr<ProviderModel>& model,
                         const std::shared_ptr<Logic::Controller>& controller) {
-    Queue(L"StartupSignInIOReq", model, controller, true);
+    Queue(L"StartupSignInIOReq", model, controller, Whom::Startup, false);
+}
+
+void QueueStartupSignInUnlessTaken(const std::shared_ptr<ProviderModel>& model,
+                                   const std::shared_ptr<Logic::Controller>& controller) {
+    Queue(L"StartupSignInAgainIOReq", model, controller, Whom::Startup, true);
 }
 
 void QueueRecentSignIn(const std::shared_ptr<ProviderModel>& model,
                        const std::shared_ptr<Logic::Controller>& controller) {
-    Queue(L"RecentSignInIOReq", model, controller, false);
+    Queue(L"RecentSignInIOReq", model, controller, Whom::Recent, true);
 }
 
 }  // namespace Client

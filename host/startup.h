@@ -33,6 +33,11 @@ std::wstring RememberedLogin();
 // recent account (RecentUser); an empty recent account signs out.
 void QueueStartupSignIn(const std::shared_ptr<ProviderModel>& model,
                         const std::shared_ptr<Logic::Controller>& controller);
+// The same sign-in asked for again later (the service it waited for is there): like
+// QueueRecentSignIn it looks at the model only behind every sign-in queued before it, and leaves
+// an account that signed in or is signing in alone.
+void QueueStartupSignInUnlessTaken(const std::shared_ptr<ProviderModel>& model,
+                                   const std::shared_ptr<Logic::Controller>& controller);
 // Runs a function once on the job worker thread; an exception it throws is logged under the name.
 void QueueJob(std::wstring name, std::function<void()> work);
 // The account's settings as its file holds them, or, when there is none or it cannot be read

@@ -21,6 +21,8 @@ public:
 
     void Layout() override;
     void Command(int id) override;
+    // Only says why; a sign-in may close it.
+    bool IsUserAtWork() const override { return false; }
     GdiUIEmphasizedButton* Retry() const { return retry_; }
 
     using IEventObserver::OnEvent;

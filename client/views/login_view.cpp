@@ -212,6 +212,10 @@ void LoginView::SignIn() {
                 });
 }
 
+bool LoginView::IsUserAtWork() const {
+    return email_->text() != offered_ || !password_->text().isEmpty();
+}
+
 void LoginView::EnableInputs(bool enable) {
     inputsEnabled_ = enable;
     // Close (shown while somebody is signed in) stays usable: a running sign-in never traps.
@@ -250,7 +254,8 @@ void LoginView::Prefill() {
         refused_ = true;
     }
     SetMessage(notice.message);
-    email_->setText(QString::fromStdWString(recent));
+    offered_ = QString::fromStdWString(recent);
+    email_->setText(offered_);
     QLineEdit* focus = recent.empty() ? email_ : password_;
     SetFocusWindow(focus);
     if (isVisible()) {

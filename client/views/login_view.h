@@ -40,6 +40,8 @@ public:
     // Escape closes the view only while its Close button is shown.
     void OnDialogCommand(int id) override;
     void Command(int id) override;
+    // Another address than the one it offered, or a password, was typed.
+    bool IsUserAtWork() const override;
 
     QLineEdit* Email() const { return email_; }
     QLineEdit* Password() const { return password_; }
@@ -88,6 +90,8 @@ private:
     // picture repeated for it.
     int messageExtra_ = 0;
     int stretchY_ = 0;
+    // The address the view offered when it opened.
+    QString offered_;
     // The address of the sign-in this view started, empty when none is pending.
     std::wstring pending_;
     // The account context that sign-in built (on the job worker thread).

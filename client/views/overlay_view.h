@@ -35,6 +35,9 @@ public:
     void OnPixelsUnderChanged();
     // A button or the dialog keys asked for a command.
     virtual void Command(int id) = 0;
+    // Whether the user works in the view, so that a sign-in nobody asked for there, which would
+    // close it, waits (ServiceWait): an open overlay is theirs unless it says otherwise.
+    virtual bool IsUserAtWork() const { return true; }
 
     QLabel* MessageLabel() const { return message_; }
     // The view's title, or null when it has none.

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
+#include <QObject>
 #include <QTest>
 #include <QThread>
 #include <cstdlib>
@@ -70,6 +72,27 @@ inline void TypeInto(QLineEdit* box, const QString& text) {
     box->selectAll();
     QTest::keyClicks(box, text);
 }
+
+// Counts the timer events of the object it filters (installEventFilter) and notes, before each,
+// what `probe` reads (when one is given).
+class TimerTicks : public QObject {
+public:
+    explicit TimerTicks(std::function<int()> probe = {}) : probe_(std::move(probe)) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Timer) {
+            ++count;
+            if (probe_) {
+                before.push_back(probe_());
+            }
+        }
+        return false;
+    }
+    int count = 0;
+    std::vector<int> before;
+
+private:
+    std::function<int()> probe_;
+};
 
 // A controller that notes each operation by name (and its argument, if any) and queues nothing.
 // Window operations still raise their events through the provider, as the real one does.

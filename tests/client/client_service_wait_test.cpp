@@ -1,12 +1,15 @@
 // The wait of a sign-in that failed for want of the service, over a recording controller: which
 // failures start it (the start-up's account or the guest, with nobody signed in and the service
-// not connected), one ask at a time until it is answered, and the "connected" report ending it
-// with one sign-in of the remembered account; a sign-in started ends it too.
+// not connected), one ask at a time until it is answered or a minute's ticks went by, and the
+// "connected" report ending it with one sign-in of the remembered account; a sign-in started ends
+// it too. While the owner's hold says the user works in a view, the service's return signs nobody
+// in; the next tick or view closed that finds the hold gone does.
 #include <gtest/gtest.h>
 
 #include <QEvent>
 #include <QLabel>
 #include <QObject>
+#include <vector>
 
 #include "client/model.h"
 #include "client_fixture.h"
@@ -21,16 +24,18 @@ namespace {
 
 using lumivale::test::PumpUntil;
 using lumivale::test::RecordingController;
+using lumivale::test::TimerTicks;
 
-// Counts the timer events its object receives.
-class Ticks : public QObject {
-public:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        count += event->type() == QEvent::Timer ? 1 : 0;
-        return false;
+// The ticks at which the probe's reading changed: the reading noted before each tick.
+std::vector<int> ChangeTicks(const std::vector<int>& before) {
+    std::vector<int> ticks;
+    for (std::size_t i = 1; i < before.size(); ++i) {
+        if (before[i] != before[i - 1]) {
+            ticks.push_back(static_cast<int>(i - 1));
+        }
     }
-    int count = 0;
-};
+    return ticks;
+}
 
 class ServiceWaitTest : public ::testing::Test {
 protected:
@@ -79,16 +84,22 @@ TEST_F(ServiceWaitTest, AsksOneAtATimeAndSignsTheRememberedAccountInOnceConnecte
     model->SetUnverified();
     wait.SetPollMs(5);
     ASSERT_TRUE(wait.OnSignInFailed(remembered));
-    Ticks ticks;
+    TimerTicks ticks([&] { return controller->Count(L"IsAlive"); });
     wait.installEventFilter(&ticks);
-    ASSERT_TRUE(PumpUntil([&] { return controller->Count(L"IsAlive") == 1; }));
-    // Unanswered, the ask is not made again at the next ticks.
-    const int asked = ticks.count;
-    ASSERT_TRUE(PumpUntil([&] { return ticks.count >= asked + 5; }));
-    EXPECT_EQ(controller->Count(L"IsAlive"), 1);
+    // Unanswered, the ask is made again only a minute's ticks later, beside the first.
+    ASSERT_TRUE(PumpUntil([&] { return controller->Count(L"IsAlive") == 2; }));
+    const int afterSecond = ticks.count;
+    ASSERT_TRUE(PumpUntil([&] { return ticks.count > afterSecond; }));
+    const std::vector<int> asked = ChangeTicks(ticks.before);
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[0], 0) << "the first tick asks";
+    EXPECT_EQ(asked[1] - asked[0], Client::ServiceWait::UnansweredTicks);
+    EXPECT_EQ(Client::ServiceWait::UnansweredTicks * Client::ServiceWait::PollMs, 60000);
     // Answered "not yet": the next tick asks again.
     EXPECT_FALSE(wait.OnConnectionChanged(false));
-    ASSERT_TRUE(PumpUntil([&] { return controller->Count(L"IsAlive") == 2; }));
+    const int answered = ticks.count;
+    ASSERT_TRUE(PumpUntil([&] { return controller->Count(L"IsAlive") == 3; }));
+    EXPECT_EQ(ticks.count, answered + 1);
     EXPECT_TRUE(wait.IsWaiting());
 
     // The service is there: the wait ends with one sign-in, of the remembered account.
@@ -99,6 +110,49 @@ TEST_F(ServiceWaitTest, AsksOneAtATimeAndSignsTheRememberedAccountInOnceConnecte
     EXPECT_EQ(controller->LastLogin()->GetUid(), remembered);
     EXPECT_FALSE(wait.OnConnectionChanged(true)) << "not waiting any more";
     wait.removeEventFilter(&ticks);
+}
+
+TEST_F(ServiceWaitTest, AViewTheUserWorksInHoldsTheSignInUntilItIsDone) {
+    // The hold ends at a view closed (the ticks too slow to come), or at a tick.
+    struct Case {
+        const char* name;
+        int pollMs;
+        bool viewCloses;
+    } cases[] = {{"a view closed", 600000, true}, {"the next tick", 5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto caseModel = std::make_shared<Client::Model>();
+        auto recorder = std::make_shared<RecordingController>(caseModel);
+        Client::ServiceWait held{caseModel, recorder};
+        bool working = true;
+        held.HoldWhile([&] { return working; });
+        held.SetPollMs(5);
+        caseModel->SetUnverified();
+        ASSERT_TRUE(held.OnSignInFailed(remembered));
+        TimerTicks ticks;
+        held.installEventFilter(&ticks);
+
+        // The service is there while the user works: nobody signs in, and nothing is asked.
+        caseModel->SetOnline();
+        EXPECT_FALSE(held.OnConnectionChanged(true));
+        EXPECT_TRUE(held.IsWaiting());
+        held.OnViewClosed();
+        ASSERT_TRUE(PumpUntil([&] { return ticks.count >= 3; }));
+        EXPECT_EQ(recorder->Count(L"AccountLogin"), 0);
+        EXPECT_EQ(recorder->Count(L"IsAlive"), 0);
+        EXPECT_TRUE(held.IsWaiting());
+
+        // Done with the view: the remembered account signs in, once.
+        held.SetPollMs(c.pollMs);
+        working = false;
+        if (c.viewCloses) {
+            held.OnViewClosed();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return recorder->Count(L"AccountLogin") == 1; }));
+        EXPECT_EQ(recorder->LastLogin()->GetUid(), remembered);
+        EXPECT_FALSE(held.IsWaiting()) << "the sign-in ended the wait";
+        held.removeEventFilter(&ticks);
+    }
 }
 
 }  // namespace
