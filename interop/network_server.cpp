@@ -238,6 +238,19 @@ std::string NetworkServer::DoGetUtf8(const std::wstring& path, const ServerHeade
     return ReplyBytes(*request);
 }
 
+void NetworkServer::DoPostInto(const std::wstring& path, const std::vector<char>& body,
+                               const ServerHeaders& headers, Engine::Net::IReplySink& sink) {
+    auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Post, headers);
+    request->SetBody(body);
+    request->GetResponse(sink);
+}
+
+void NetworkServer::DoGetInto(const std::wstring& path, const ServerHeaders& headers,
+                              Engine::Net::IReplySink& sink) {
+    auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Get, headers);
+    request->GetResponse(sink);
+}
+
 void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local_path,
                               const ServerHeaders& headers) {
     try {

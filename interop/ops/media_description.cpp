@@ -28,10 +28,8 @@ std::vector<char> DescriptionDocument(const MediaRequest::Collection& media) {
 }
 
 std::shared_ptr<MediaResponse> GetDescriptionRequest::DoInvoke() {
-    const std::string reply =
-        SendBytes(Operations::GetDescription, GetToken(), DescriptionDocument(Items()));
     MediaReplyHandler handler(MediaReplies::Description, Items());
-    ParseReply(reply, handler);
+    SendParsed(Operations::GetDescription, GetToken(), DescriptionDocument(Items()), handler);
     return handler.GetResult();
 }
 

@@ -1,18 +1,23 @@
 // A listing's reader is charged before it holds anything: what a listing read in full holds is no
 // more than what its reply counted, and one that would pass its budget is refused at the photo
 // that would pass it, before that photo is made, holding less than the budget. A reader that keeps
-// only the attributes it shows is charged for those alone and holds no other.
+// only the attributes it shows is charged for those alone and holds no other. A reply is charged
+// as it arrives, part by part.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/text.h"
+#include "interop/endpoints.h"
 #include "interop/exchange.h"
 #include "interop/ops/media_reply.h"
+#include "interop/ops/operations.h"
 #include "interop/reply_handler.h"
 
 namespace {
@@ -185,6 +190,77 @@ TEST(ReplyBudget, AListingKeepingSomeAttributesIsChargedForThoseAlone) {
     EXPECT_EQ(short_by_one.photos, kPhotos);
     EXPECT_LE(short_by_one.held, keeping.Charged() - 1);
     EXPECT_LE(fits.held, keeping.Charged());
+}
+
+// A transport that hands a reply over in parts of a fixed size, as the network brings it, and
+// notes what the thread's budget has taken when each part has been handed over.
+class PartServer : public Interop::Server {
+public:
+    PartServer(std::string reply, std::size_t part)
+        : Server(L"parts:"), reply_(std::move(reply)), part_(part) {}
+
+    std::vector<std::size_t> taken;  // after each part handed over
+
+protected:
+    std::wstring DoPost(const std::wstring&, const std::vector<char>&,
+                        const Interop::ServerHeaders&) override {
+        return core::utf8_to_wide(reply_);
+    }
+    void DoPutFile(const std::wstring&, const std::wstring&,
+                   const Interop::ServerHeaders&) override {}
+    void DoGetFile(const std::wstring&, const std::wstring&,
+                   const Interop::ServerHeaders&) override {}
+    std::wstring DoGet(const std::wstring&, const Interop::ServerHeaders&) override { return {}; }
+    void DoPostInto(const std::wstring&, const std::vector<char>&, const Interop::ServerHeaders&,
+                    Engine::Net::IReplySink& sink) override {
+        sink.Begin(-1);
+        for (std::size_t at = 0; at < reply_.size(); at += part_) {
+            sink.Write(reply_.data() + at, std::min(part_, reply_.size() - at));
+            taken.push_back(Interop::ValuesBudget::Current()->Taken());
+        }
+    }
+
+private:
+    std::string reply_;
+    std::size_t part_;
+};
+
+// A listing is read as its reply arrives, never held whole: what the parts received so far hand
+// over counts against the sign-in's budget before the next part comes, and a reply past the
+// budget is refused at the part that passes it, so that the parts after it are never taken.
+TEST(ReplyBudget, AReplyStillArrivingCountsAgainstTheBudget) {
+    constexpr std::size_t kPart = 4096;
+    const std::string reply = Listing(400);
+    const std::size_t parts = (reply.size() + kPart - 1) / kPart;
+    std::size_t whole = 0;
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room);
+        const auto server = std::make_shared<PartServer>(reply, kPart);
+        Interop::SetEndpoint(Interop::EndpointKind::Service, server);
+        auto budget = std::make_shared<Interop::ValuesBudget>(room ? SIZE_MAX : whole / 2);
+        const Interop::ValuesBudgetScope scope(budget);
+        Interop::MediaReplyHandler handler(Interop::MediaReplies::UserMedia, {});
+        try {
+            Interop::SendParsed(Interop::Operations::GetUserMedia, L"token", {}, handler);
+            EXPECT_TRUE(room) << "a reply past its budget was read";
+        } catch (const Interop::ReplyRefusedException& e) {
+            EXPECT_FALSE(room) << e.what();
+            EXPECT_TRUE(e.Together());
+        }
+        Interop::SetEndpoint(Interop::EndpointKind::Service, nullptr);
+        if (room) {
+            whole = budget->Taken();
+            ASSERT_EQ(server->taken.size(), parts);
+            EXPECT_EQ(handler.GetResult()->GetCount(), 400u);
+            EXPECT_GT(server->taken[parts / 2], whole / 4);
+            EXPECT_LT(server->taken[parts / 2], whole * 3 / 4);
+            EXPECT_EQ(server->taken.back(), whole);
+        } else {
+            EXPECT_LE(server->taken.size(), parts / 2 + 1);
+            EXPECT_LE(budget->Taken(), whole / 2);
+            EXPECT_GT(budget->Taken(), whole / 2 - whole / 8);
+        }
+    }
 }
 
 }  // namespace
