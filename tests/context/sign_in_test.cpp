@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -421,6 +422,28 @@ TEST_F(SignInTest, AllThePhotoListsOfASignInCountAgainstOneBudget) {
         const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].GetMessage(), sentence);
+    }
+}
+
+// The friends' lists are asked for only once the account's own list is in, so that they never
+// take from it what a sign-in may hold: with the reply to the first photo list asked for held
+// back a while, that list is the account's own, and the service hears of no friend's list before
+// it answered it.
+TEST_F(SignInTest, NoFriendsListIsAskedForBeforeTheAccountsOwnListIsIn) {
+    const auto world = Seed(service, 3, 5, 0);
+    auto held = lumivale::test::Service::fault_for(FaultKind::stall, "/getusermedia", 1);
+    held.stall = std::chrono::milliseconds(1000);
+    service.add_fault(held);
+    ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
+    auto lists = service.requests_to("/getusermedia");
+    ASSERT_EQ(lists.size(), 4u);
+    std::sort(lists.begin(), lists.end(),
+              [](const auto& a, const auto& b) { return a.arrived < b.arrived; });
+    EXPECT_NE(lists[0].body.find("\"" + world.uid + "\""), std::string::npos) << lists[0].body;
+    ASSERT_NE(lists[0].answered, 0u);
+    for (std::size_t i = 1; i < lists.size(); ++i) {
+        EXPECT_EQ(lists[i].body.find("\"" + world.uid + "\""), std::string::npos);
+        EXPECT_GT(lists[i].arrived, lists[0].answered) << lists[i].body;
     }
 }
 
