@@ -34,10 +34,16 @@ TEST(ListingPrefetch, EachKeyGetsTheListingOfItsFirstPlace) {
         1);
     const std::pair<std::wstring, std::wstring> cases[] = {
         {L"a", L"a#1"}, {L"b", L"b#1"}, {L"ab", L"ab#1"}, {L"", L"#1"}};
+    std::vector<std::weak_ptr<Interop::Media>> taken;
     for (const auto& [key, guid] : cases) {
         const auto listing = prefetch.Get(key);
         ASSERT_TRUE(listing.valid()) << key.size();
         EXPECT_EQ(listing.get().at(0)->GetGuid(), guid);
+        taken.push_back(listing.get().at(0));
+    }
+    // A listing handed over is held by its taker alone: once that lets it go, it is gone.
+    for (const auto& media : taken) {
+        EXPECT_TRUE(media.expired());
     }
     EXPECT_FALSE(prefetch.Get(L"c").valid());
     EXPECT_FALSE(prefetch.Get(L"A").valid());
@@ -149,12 +155,13 @@ TEST(ListingPrefetch, ListingsAreAdmittedToTheBudgetInTheirOrder) {
     }
 }
 
-// A reply is never held up in the middle: a reader starts a listing past the caller's next one
-// only while the listings read ahead and not handed over hold at most the prefetch's bound. With
-// three readers, six listings and a bound below one listing, the first three are read and the
-// readers then wait; the fourth starts only once the caller took the second and third, and
-// nothing read is lost. A prefetch that ends with readers waiting lets them go.
-TEST(ListingPrefetch, ListingsReadAheadStartWithinTheirBound) {
+// A reply is never held up in the middle, and the listings read ahead hold at most the
+// prefetch's bound: a reader past the caller's next listing stops its reply once the listings not
+// handed over hold more, and reads it again once the caller took the listing before it; the
+// caller's next listing is never stopped. With three readers, six listings and a bound below one
+// listing, the first is read and the second and third stop; nothing read is lost. A prefetch
+// that ends with readers waiting lets them go.
+TEST(ListingPrefetch, ListingsReadAheadHoldAtMostTheirBound) {
     constexpr std::size_t kPhotos = 50;
     const std::size_t big = CostOf(kPhotos);
     const std::size_t ahead = big * 3 / 5;
@@ -174,19 +181,18 @@ TEST(ListingPrefetch, ListingsReadAheadStartWithinTheirBound) {
     };
     {
         Logic::ListingPrefetch prefetch(keys, fetch, 3, ahead);
-        ASSERT_TRUE(
-            lumivale::test::WaitUntil([&] { return prefetch.Waiting() == 3 || finished > 3; }));
-        EXPECT_EQ(finished, 3u);
-        EXPECT_EQ(prefetch.HeldAhead(), 3 * big);
-        std::size_t read = prefetch.Get(keys[0]).get().size();
-        read += prefetch.Get(keys[1]).get().size();
-        EXPECT_EQ(prefetch.HeldAhead(), big);
+        ASSERT_TRUE(lumivale::test::WaitUntil([&] { return prefetch.Waiting() == 3; }));
+        EXPECT_EQ(finished, 1u);
         EXPECT_EQ(prefetch.Reads(), 3u);
-        for (std::size_t i = 2; i < keys.size(); ++i) {
-            read += prefetch.Get(keys[i]).get().size();
+        EXPECT_EQ(prefetch.HeldAhead(), big);
+        std::size_t read = 0;
+        for (const auto& key : keys) {
+            read += prefetch.Get(key).get().size();
+            EXPECT_LE(prefetch.HeldAhead(), ahead + big + CostOf(1));
         }
         EXPECT_EQ(read, keys.size() * kPhotos);
-        EXPECT_EQ(prefetch.Reads(), keys.size());
+        EXPECT_EQ(finished, keys.size());
+        EXPECT_GE(prefetch.Reads(), keys.size() + 2);
         EXPECT_EQ(prefetch.HeldAhead(), 0u);
     }
     begun = 0;
@@ -195,7 +201,7 @@ TEST(ListingPrefetch, ListingsReadAheadStartWithinTheirBound) {
         Logic::ListingPrefetch prefetch(keys, fetch, 3, ahead);
         ASSERT_TRUE(lumivale::test::WaitUntil([&] { return prefetch.Waiting() == 3; }));
     }
-    EXPECT_EQ(finished, 3u);
+    EXPECT_EQ(finished, 1u);
 }
 
 }  // namespace

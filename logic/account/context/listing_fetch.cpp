@@ -165,6 +165,9 @@ bool ListingPrefetch::MayStart(std::size_t index, bool gated) const {
         // none after it is still read; the others wait for it.
         return index == First && Settled >= First && InFlight.upper_bound(First) == InFlight.end();
     }
+    if (Slots[index].turn) {
+        return index <= Wanted;  // stopped for the bound: read again once the caller wants it
+    }
     return !gated || index <= Wanted || HeldBytes <= Ahead;
 }
 
@@ -206,6 +209,7 @@ void ListingPrefetch::Work(bool gated) {
                 continue;
             }
             Slots[index].state = State::Reading;
+            Slots[index].turn = false;
             InFlight.insert(index);
             ++Started;
             if (Budget) {
@@ -237,6 +241,9 @@ void ListingPrefetch::Finish(std::size_t index, MediaList* listing, std::excepti
         } else {
             if (listing != nullptr) {
                 slot.promise.set_value(std::move(*listing));
+                // The listing is held by its future alone, so that it goes once its job is done
+                // with it.
+                slot.promise = std::promise<MediaList>();
                 if (index >= Wanted) {
                     Kept.insert(index);  // it holds its share until it is handed over
                 }
@@ -290,6 +297,12 @@ void ListingPrefetch::Hold(std::size_t index, std::size_t bytes) {
     if (index >= Wanted) {
         slot.held += bytes;
         HeldBytes += bytes;
+        if (index > Wanted && HeldBytes > Ahead) {
+            // Past the caller's next listing, and the listings ahead hold too much: the reply
+            // stops here rather than wait in the middle, and is read again at its turn.
+            slot.turn = true;
+            ThrowReadLater();
+        }
     }
 }
 

@@ -13,8 +13,10 @@
 // read and wait for it, so it is refused only when every listing before it is in and none after
 // it holds anything. A reply is never held up in the middle: a reader of a listing past the one
 // the caller takes next starts it only while the listings read ahead and not yet handed over hold
-// at most the prefetch's bound (kReadAheadBytes of reply values); the caller's next listing never
-// waits for that bound. The destructor stops what has not started and waits for what has.
+// at most the prefetch's bound (kReadAheadBytes of reply values), and stops it, to read it again
+// once the caller takes the listing before it, as soon as they hold more; the caller's next
+// listing is never stopped for that bound. The destructor stops what has not started and waits
+// for what has.
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -90,6 +92,7 @@ private:
         std::size_t held = 0;                          // bytes read ahead, not yet handed over
         State state = State::Waiting;
         bool again = false;  // to be read again: its reader stops at its next value
+        bool turn = false;   // stopped for the read-ahead bound: read again at its turn
     };
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -103,7 +106,8 @@ private:
     void Finish(std::size_t index, MediaList* listing, std::exception_ptr failure);
     // The listing goes back in line to be read again; what it held is dropped. Under the lock.
     void ReadAgain(std::size_t index);
-    // The reader of the listing at `index` is handed `bytes` more; throws when it is to stop.
+    // The reader of the listing at `index` is handed `bytes` more; throws when it is to stop, for
+    // a listing before it or for the read-ahead bound.
     void Hold(std::size_t index, std::size_t bytes);
     // The budget is full for the listing at `index`: returns when it is refused for good,
     // otherwise the listings after it drop their share and it throws to be read again.
