@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/log/logger.h"
@@ -167,9 +168,8 @@ void ParseReply(const std::string& reply, core::xml_content_handler& handler) {
     });
 }
 
-void SendParsed(const Operation& operation, const std::wstring& token,
-                const std::vector<char>& document, core::xml_content_handler& handler,
-                KeptReplyFile* kept) {
+void SendParsed(const Operation& operation, const std::wstring& token, std::vector<char> document,
+                core::xml_content_handler& handler, KeptReplyFile* kept) {
     const HeaderMap headers = MakeHeaders(operation, token);
     const std::shared_ptr<Server> server = ServiceEndpoint();
     Reading([&] {
@@ -177,7 +177,7 @@ void SendParsed(const Operation& operation, const std::wstring& token,
         if (operation.method == Method::Get) {
             server->GetInto(operation.path, headers, sink);
         } else {
-            server->PostInto(operation.path, document, headers, sink);
+            server->PostInto(operation.path, std::move(document), headers, sink);
         }
         sink.Finish();
     });

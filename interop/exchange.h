@@ -49,9 +49,8 @@ constexpr std::size_t kMaxStreamedReplyBytes = 512U * 1024U * 1024U;
 // writing them to `kept` too when given (committed once the whole reply was read). A reply that
 // is not UTF-8 or not well-formed fails as ParseReply fails; one longer than
 // kMaxStreamedReplyBytes is refused (ReplyRefusedException) as soon as it is known to be.
-void SendParsed(const Operation& operation, const std::wstring& token,
-                const std::vector<char>& document, core::xml_content_handler& handler,
-                KeptReplyFile* kept = nullptr);
+void SendParsed(const Operation& operation, const std::wstring& token, std::vector<char> document,
+                core::xml_content_handler& handler, KeptReplyFile* kept = nullptr);
 
 // Fetches an absolute URL into a local file, and sends a local file to an absolute URL, through
 // the transfer endpoint (no caller headers).

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/log/logger.h"
@@ -238,10 +239,10 @@ std::string NetworkServer::DoGetUtf8(const std::wstring& path, const ServerHeade
     return ReplyBytes(*request);
 }
 
-void NetworkServer::DoPostInto(const std::wstring& path, const std::vector<char>& body,
+void NetworkServer::DoPostInto(const std::wstring& path, std::vector<char> body,
                                const ServerHeaders& headers, Engine::Net::IReplySink& sink) {
     auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Post, headers);
-    request->SetBody(body);
+    request->SetBody(std::move(body));
     request->GetResponse(sink);
 }
 

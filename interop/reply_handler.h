@@ -201,6 +201,8 @@ protected:
     virtual bool HoldsText(const std::wstring& /*element*/) const { return true; }
 
     const ReplyRules& Rules() const noexcept { return rules_; }
+    // What each item the reply makes counts besides its values, from now on.
+    void SetItemCost(std::size_t cost) noexcept { rules_.item_cost = cost; }
 
 private:
     // Ignored hides all it holds (a skipped item, a stray part of an error); Passed is an unknown

@@ -30,7 +30,7 @@ void HandOver(const std::string& reply, Engine::Net::IReplySink& sink) {
 
 }  // namespace
 
-void Server::DoPostInto(const std::wstring& path, const std::vector<char>& body,
+void Server::DoPostInto(const std::wstring& path, std::vector<char> body,
                         const ServerHeaders& headers, Engine::Net::IReplySink& sink) {
     HandOver(DoPostUtf8(path, body, headers), sink);
 }

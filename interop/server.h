@@ -7,6 +7,7 @@
 // core::invalid_operation_exception for local files.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/net/http_web_request.h"
@@ -58,9 +59,10 @@ public:
     }
     // Post and Get with the reply's bytes handed to the sink as they arrive, for readers that
     // take a reply in parts and hold none of it whole.
-    void PostInto(const std::wstring& path, const std::vector<char>& body,
-                  const ServerHeaders& headers, Engine::Net::IReplySink& sink) {
-        DoPostInto(path, body, headers, sink);
+    // The body moves into the request, so that a long one is not held twice.
+    void PostInto(const std::wstring& path, std::vector<char> body, const ServerHeaders& headers,
+                  Engine::Net::IReplySink& sink) {
+        DoPostInto(path, std::move(body), headers, sink);
     }
     void GetInto(const std::wstring& path, const ServerHeaders& headers,
                  Engine::Net::IReplySink& sink) {
@@ -82,7 +84,7 @@ protected:
     virtual std::string DoGetUtf8(const std::wstring& path, const ServerHeaders& headers);
     // By default the bytes of DoPostUtf8 and DoGetUtf8, handed over whole; a transport that
     // receives bytes hands them over as they come.
-    virtual void DoPostInto(const std::wstring& path, const std::vector<char>& body,
+    virtual void DoPostInto(const std::wstring& path, std::vector<char> body,
                             const ServerHeaders& headers, Engine::Net::IReplySink& sink);
     virtual void DoGetInto(const std::wstring& path, const ServerHeaders& headers,
                            Engine::Net::IReplySink& sink);

@@ -64,6 +64,7 @@ std::shared_ptr<MediaResponse> GetUserMediaRequest::DoInvoke() {
                              L" >\r\n</lv:get-user-media-request>\r\n";
     MediaReplyHandler handler(MediaReplies::UserMedia, {});
     handler.KeepAttributes(kept_attributes_);
+    handler.CountMediaAt(media_cost_);
     KeptReplyFile kept(
         cache_folder_, UserListingFileName(uid),
         L"GetUserMediaRequest: the cache folder cannot be made: '" + cache_folder_ + L"'.",

@@ -192,6 +192,23 @@ TEST(ReplyBudget, AListingKeepingSomeAttributesIsChargedForThoseAlone) {
     EXPECT_LE(fits.held, keeping.Charged());
 }
 
+// A reader that makes no records of its media (the command-line client's) counts each at the cost
+// it gives, its values as before.
+TEST(ReplyBudget, AReaderCountsItsMediaAtTheCostItGives) {
+    constexpr std::size_t kPhotos = 10;
+    const auto charged = [](const Interop::MediaReplyShape& shape, std::size_t cost) {
+        Interop::MediaReplyHandler handler(shape, {});
+        if (cost != 0) {
+            handler.CountMediaAt(cost);
+        }
+        Interop::ParseReply(Listing(kPhotos), handler);
+        return handler.Charged();
+    };
+    const std::size_t records = charged(Interop::MediaReplies::UserMedia, 0);
+    EXPECT_EQ(charged(Interop::MediaReplies::UserMedia, 256),
+              records - kPhotos * (Interop::kReplyItemCost - 256));
+}
+
 // A transport that hands a reply over in parts of a fixed size, as the network brings it, and
 // notes what the thread's budget has taken when each part has been handed over.
 class PartServer : public Interop::Server {
@@ -211,7 +228,7 @@ protected:
     void DoGetFile(const std::wstring&, const std::wstring&,
                    const Interop::ServerHeaders&) override {}
     std::wstring DoGet(const std::wstring&, const Interop::ServerHeaders&) override { return {}; }
-    void DoPostInto(const std::wstring&, const std::vector<char>&, const Interop::ServerHeaders&,
+    void DoPostInto(const std::wstring&, std::vector<char>, const Interop::ServerHeaders&,
                     Engine::Net::IReplySink& sink) override {
         sink.Begin(-1);
         for (std::size_t at = 0; at < reply_.size(); at += part_) {

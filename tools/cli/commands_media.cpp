@@ -1,11 +1,15 @@
 // The photo commands: listing with titles, download, retitling, deletion (upload:
 // commands_upload.cpp).
+#include <cstddef>
+#include <memory>
+
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "interop/ops/media_changes.h"
 #include "interop/ops/media_description.h"
 #include "interop/ops/media_listing.h"
 #include "interop/ops/view_media.h"
+#include "interop/reply_handler.h"
 #include "logic/model/photo_title.h"
 #include "tools/cli/commands.h"
 
@@ -31,6 +35,14 @@ namespace {
 // The one attribute of a photo that the listing prints; the listing holds no other.
 const wchar_t* const kShownAttribute = L"original.name";
 
+// What a listed photo holds besides its texts here, where no record is made of it: its media
+// object with its attribute map and its places in the list and the look-up by id.
+constexpr std::size_t kListedPhotoBytes = 256;
+// What the listing and its titles may hold together, so that the command stays within 400 MB:
+// 100,000 photos with ids of 487 characters fit, 120,000 do not, nor 25,000 with names and
+// titles of 4,000 characters.
+constexpr std::size_t kPhotosValuesBytes = 320U * 1024U * 1024U;
+
 std::wstring AttributeOf(const Media& media, const std::wstring& name) {
     const auto it = media.GetAttributes().find(name);
     return it == media.GetAttributes().end() ? std::wstring() : it->second;
@@ -43,9 +55,23 @@ void RunPhotos(Session& session, const Arguments& args) {
     auto contact = std::make_shared<Interop::Contact>(owner, Interop::ContactStatus::Unknown());
     Interop::GetUserMediaRequest listing(contact, session.token(), session.cache_folder());
     listing.KeepAttributes({kShownAttribute});
-    const auto media = listing.Invoke()->GetAllMedia();
-    if (!media.empty()) {
-        Interop::GetDescriptionRequest(session.token(), media).Invoke();
+    listing.CountMediaAt(kListedPhotoBytes);
+    const Interop::ValuesBudgetScope budget(
+        std::make_shared<Interop::ValuesBudget>(kPhotosValuesBytes));
+    Interop::MediaRequest::Collection media;
+    try {
+        media = listing.Invoke()->GetAllMedia();
+        if (!media.empty()) {
+            Interop::GetDescriptionRequest(session.token(), media).Invoke();
+        }
+    } catch (const Interop::ReplyRefusedException& refused) {
+        if (!refused.Together()) {
+            throw;
+        }
+        throw core::core_exception(core::wide_to_utf8(
+            L"The photos of " + owner + L" are not listed: with their titles they are more than " +
+            std::to_wstring(kPhotosValuesBytes / (1024U * 1024U)) +
+            L" MiB, more than lumivale-cli holds at once."));
     }
     session.out() << media.size() << (media.size() == 1 ? " photo" : " photos") << " of "
                   << Printable(owner) << "\n";
