@@ -156,11 +156,11 @@ TEST(ListingPrefetch, ListingsAreAdmittedToTheBudgetInTheirOrder) {
 }
 
 // A reply is never held up in the middle, and the listings read ahead hold at most the
-// prefetch's bound: a reader past the caller's next listing stops its reply once the listings not
-// handed over hold more, and reads it again once the caller took the listing before it; the
-// caller's next listing is never stopped. With three readers, six listings and a bound below one
-// listing, the first is read and the second and third stop; nothing read is lost. A prefetch
-// that ends with readers waiting lets them go.
+// prefetch's bound: a reader stops its reply once the listings not handed over hold more, and
+// reads it again at its turn; only the first listing not read, once the caller took those before
+// it, is never stopped. With three readers, six listings and a bound below one listing, the first
+// is read and the second and third stop; nothing read is lost. A prefetch that ends with readers
+// waiting lets them go.
 TEST(ListingPrefetch, ListingsReadAheadHoldAtMostTheirBound) {
     constexpr std::size_t kPhotos = 50;
     const std::size_t big = CostOf(kPhotos);

@@ -166,9 +166,13 @@ bool ListingPrefetch::MayStart(std::size_t index, bool gated) const {
         return index == First && Settled >= First && InFlight.upper_bound(First) == InFlight.end();
     }
     if (Slots[index].turn) {
-        return index <= Wanted;  // stopped for the bound: read again once the caller wants it
+        return Unbounded(index);  // stopped for the bound: read again at its turn
     }
-    return !gated || index <= Wanted || HeldBytes <= Ahead;
+    return !gated || Unbounded(index) || HeldBytes <= Ahead;
+}
+
+bool ListingPrefetch::Unbounded(std::size_t index) const {
+    return index == Settled && index <= Wanted;
 }
 
 std::size_t ListingPrefetch::Pick(std::unique_lock<std::mutex>& lock, bool gated) {
@@ -297,8 +301,8 @@ void ListingPrefetch::Hold(std::size_t index, std::size_t bytes) {
     if (index >= Wanted) {
         slot.held += bytes;
         HeldBytes += bytes;
-        if (index > Wanted && HeldBytes > Ahead) {
-            // Past the caller's next listing, and the listings ahead hold too much: the reply
+        if (!Unbounded(index) && HeldBytes > Ahead) {
+            // Not the listing read past the bound, and the listings ahead hold too much: the reply
             // stops here rather than wait in the middle, and is read again at its turn.
             slot.turn = true;
             ThrowReadLater();

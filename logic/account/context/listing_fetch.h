@@ -14,9 +14,9 @@
 // it holds anything. A reply is never held up in the middle: a reader of a listing past the one
 // the caller takes next starts it only while the listings read ahead and not yet handed over hold
 // at most the prefetch's bound (kReadAheadBytes of reply values), and stops it, to read it again
-// once the caller takes the listing before it, as soon as they hold more; the caller's next
-// listing is never stopped for that bound. The destructor stops what has not started and waits
-// for what has.
+// at its turn, as soon as they hold more; only the first listing not read yet, once the caller
+// took every one before it, is never stopped for that bound, so that one large listing at a time
+// is read past it. The destructor stops what has not started and waits for what has.
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -102,6 +102,9 @@ private:
     std::size_t Pick(std::unique_lock<std::mutex>& lock, bool gated);
     std::size_t Candidate() const;
     bool MayStart(std::size_t index, bool gated) const;
+    // True for the one listing the read-ahead bound never stops: the first not read yet, once the
+    // caller took every listing before it.
+    bool Unbounded(std::size_t index) const;
     // The listing's read ended with its result or its failure (null for either: read again).
     void Finish(std::size_t index, MediaList* listing, std::exception_ptr failure);
     // The listing goes back in line to be read again; what it held is dropped. Under the lock.
