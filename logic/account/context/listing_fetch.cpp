@@ -160,10 +160,11 @@ std::size_t ListingPrefetch::Candidate() const {
 }
 
 bool ListingPrefetch::MayStart(std::size_t index, bool gated) const {
-    if (First != kNone) {
+    if (First != kNone &&
+        (index != First || Settled < First || InFlight.upper_bound(First) != InFlight.end())) {
         // The listing the budget was full for is read once every listing before it is in and
         // none after it is still read; the others wait for it.
-        return index == First && Settled >= First && InFlight.upper_bound(First) == InFlight.end();
+        return false;
     }
     if (Slots[index].turn) {
         return Unbounded(index);  // stopped for the bound: read again at its turn
