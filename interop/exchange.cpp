@@ -128,7 +128,8 @@ public:
 
 private:
     [[noreturn]] static void ThrowTooLong() {
-        throw ReplyRefusedException("The reply is refused: it is longer than " +
+        // Worded as the size of a whole list, not of one of its values.
+        throw ReplyRefusedException("The reply is refused: its body passes " +
                                     std::to_string(kMaxStreamedReplyBytes / (1024U * 1024U)) +
                                     " MiB.");
     }

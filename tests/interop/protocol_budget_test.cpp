@@ -217,6 +217,7 @@ public:
         : Server(L"parts:"), reply_(std::move(reply)), part_(part) {}
 
     std::vector<std::size_t> taken;  // after each part handed over
+    std::int64_t announced = -1;     // the length the reply announces (-1: none)
 
 protected:
     std::wstring DoPost(const std::wstring&, const std::vector<char>&,
@@ -230,10 +231,11 @@ protected:
     std::wstring DoGet(const std::wstring&, const Interop::ServerHeaders&) override { return {}; }
     void DoPostInto(const std::wstring&, std::vector<char>, const Interop::ServerHeaders&,
                     Engine::Net::IReplySink& sink) override {
-        sink.Begin(-1);
+        sink.Begin(announced);
         for (std::size_t at = 0; at < reply_.size(); at += part_) {
             sink.Write(reply_.data() + at, std::min(part_, reply_.size() - at));
-            taken.push_back(Interop::ValuesBudget::Current()->Taken());
+            const auto& budget = Interop::ValuesBudget::Current();
+            taken.push_back(budget ? budget->Taken() : 0);
         }
     }
 
@@ -278,6 +280,26 @@ TEST(ReplyBudget, AReplyStillArrivingCountsAgainstTheBudget) {
             EXPECT_GT(budget->Taken(), whole / 2 - whole / 8);
         }
     }
+}
+
+// A reply that announces a body past the longest one read is refused before any of it is read,
+// for its size as a whole list.
+TEST(ReplyBudget, AReplyAnnouncedPastTheLongestIsRefusedBeforeItsBody) {
+    const auto server = std::make_shared<PartServer>(Listing(10), 4096);
+    server->announced = static_cast<std::int64_t>(Interop::kMaxStreamedReplyBytes) + 1;
+    Interop::SetEndpoint(Interop::EndpointKind::Service, server);
+    Interop::MediaReplyHandler handler(Interop::MediaReplies::UserMedia, {});
+    try {
+        Interop::SendParsed(Interop::Operations::GetUserMedia, L"token", {}, handler);
+        ADD_FAILURE() << "a reply past the longest was read";
+    } catch (const Interop::ReplyRefusedException& e) {
+        EXPECT_FALSE(e.Together());
+        EXPECT_NE(std::string(e.what()).find("512 MiB"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("is longer than"), std::string::npos) << e.what();
+    }
+    Interop::SetEndpoint(Interop::EndpointKind::Service, nullptr);
+    EXPECT_TRUE(server->taken.empty());
+    EXPECT_EQ(handler.GetResult()->GetCount(), 0u);
 }
 
 }  // namespace
