@@ -3,6 +3,7 @@
 // they count, the order in which the budget admits them, and what they hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -41,10 +42,12 @@ TEST(ListingPrefetch, EachKeyGetsTheListingOfItsFirstPlace) {
         EXPECT_EQ(listing.get().at(0)->GetGuid(), guid);
         taken.push_back(listing.get().at(0));
     }
-    // A listing handed over is held by its taker alone: once that lets it go, it is gone.
-    for (const auto& media : taken) {
-        EXPECT_TRUE(media.expired());
-    }
+    // A listing handed over is held by its taker alone: once that lets it go, it is gone (as
+    // soon as its reader has let go of it too, which it does right after handing it over).
+    EXPECT_TRUE(lumivale::test::WaitUntil([&] {
+        return std::all_of(taken.begin(), taken.end(),
+                           [](const auto& media) { return media.expired(); });
+    }));
     EXPECT_FALSE(prefetch.Get(L"c").valid());
     EXPECT_FALSE(prefetch.Get(L"A").valid());
 }

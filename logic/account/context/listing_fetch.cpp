@@ -245,10 +245,9 @@ void ListingPrefetch::Finish(std::size_t index, MediaList* listing, std::excepti
             ReadAgain(index);
         } else {
             if (listing != nullptr) {
-                slot.promise.set_value(std::move(*listing));
                 // The listing is held by its future alone, so that it goes once its job is done
-                // with it.
-                slot.promise = std::promise<MediaList>();
+                // with it: the promise goes as soon as it is kept.
+                std::promise<MediaList>(std::move(slot.promise)).set_value(std::move(*listing));
                 if (index >= Wanted) {
                     Kept.insert(index);  // it holds its share until it is handed over
                 }
