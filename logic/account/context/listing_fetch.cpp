@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/exceptions.h"
+#include "core/heap.h"
 #include "engine/net/cancel_flag.h"
 #include "interop/ops/gallery_media.h"
 #include "interop/ops/media_description.h"
@@ -228,11 +229,15 @@ void ListingPrefetch::Work(bool gated) {
             const Interop::ValuesBudgetScope values(share);
             MediaList listing = Read(Keys[index]);
             Finish(index, &listing, nullptr);
+            continue;
         } catch (const Interop::ReadLaterException&) {
             Finish(index, nullptr, nullptr);
         } catch (...) {
             Finish(index, nullptr, std::current_exception());
         }
+        // What a list dropped or refused held goes back to the system before the next is read,
+        // which may be read into the other heap.
+        core::ReturnFreedHeapMemory();
     }
 }
 
