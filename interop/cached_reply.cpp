@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <new>
+#include <utility>
 
 #include "core/log/logger.h"
+#include "core/process.h"
 #include "core/text.h"
 #include "interop/file_bytes.h"
 
@@ -21,6 +23,22 @@ void log_failure(const std::wstring& warning, const std::exception& e) {
     core::log::write(4, core::utf8_to_wide(std::string(e.what())));
 }
 
+// Writes all the bytes to the open file; false when a write fails.
+bool WriteAll(int fd, const char* data, std::size_t left) {
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 // Writes the bytes to the file, replacing what it held; false when it cannot be opened. A write
 // that fails midway leaves the file as far as it got.
 bool WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
@@ -28,19 +46,7 @@ bool WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
     if (fd < 0) {
         return false;
     }
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            break;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    WriteAll(fd, bytes.data(), bytes.size());
     ::close(fd);
     return true;
 }
@@ -100,6 +106,84 @@ void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
         WriteWhole(file, reply);
     } catch (const std::exception& e) {
         log_failure(save_failure, e);
+    }
+}
+
+KeptReplyFile::KeptReplyFile(std::wstring folder, std::wstring file_name, std::wstring path_failure,
+                             std::wstring save_failure)
+    : folder_(std::move(folder)),
+      file_name_(SafeFileName(file_name)),
+      path_failure_(std::move(path_failure)),
+      save_failure_(std::move(save_failure)) {}
+
+KeptReplyFile::~KeptReplyFile() {
+    Drop();
+}
+
+bool KeptReplyFile::Open() noexcept {
+    try {
+        const std::filesystem::path dir = core::to_path(folder_);
+        part_ = dir / core::to_path(L"." + file_name_ + L"." +
+                                    core::guid_to_string(core::create_guid()) + L".part");
+        const auto open = [&] {
+            return ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        };
+        // The folder is usually there already: the file is opened without looking first.
+        fd_ = open();
+        if (fd_ < 0) {
+            try {
+                std::filesystem::create_directories(dir);
+            } catch (const std::filesystem::filesystem_error& e) {
+                log_failure(path_failure_, e);
+                return false;
+            }
+            fd_ = open();
+        }
+        return fd_ >= 0;
+    } catch (const std::exception& e) {
+        log_failure(save_failure_, e);
+        return false;
+    }
+}
+
+void KeptReplyFile::Write(const char* data, std::size_t size) noexcept {
+    if (failed_ || size == 0) {
+        return;
+    }
+    if ((fd_ < 0 && !Open()) || !WriteAll(fd_, data, size)) {
+        Drop();
+        failed_ = true;
+    }
+}
+
+void KeptReplyFile::Commit() noexcept {
+    if (failed_ || fd_ < 0) {
+        return;
+    }
+    const int fd = std::exchange(fd_, -1);
+    std::error_code error;
+    if (::close(fd) != 0) {
+        error = std::make_error_code(std::errc::io_error);
+    } else {
+        std::filesystem::rename(part_, core::to_path(folder_) / core::to_path(file_name_), error);
+    }
+    if (!error) {
+        part_.clear();
+    } else {
+        core::log::write(2, save_failure_);
+        core::log::write(4, core::utf8_to_wide(error.message()));
+    }
+    Drop();
+}
+
+void KeptReplyFile::Drop() noexcept {
+    if (fd_ >= 0) {
+        ::close(std::exchange(fd_, -1));
+    }
+    if (!part_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(part_, ignored);
+        part_.clear();
     }
 }
 

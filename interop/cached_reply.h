@@ -5,6 +5,7 @@
 // the caller's text exactly (the system's reason follows at severity 4) and ignored, and a file
 // that cannot be opened is skipped. Runs on the caller's thread, no locks.
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace Interop {
@@ -21,5 +22,35 @@ bool ReadCachedReply(const std::wstring& folder, const std::wstring& file_name, 
 void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
                      const std::string& reply, const std::wstring& path_failure,
                      const std::wstring& save_failure);
+
+// A reply kept in the cache folder as it arrives: its bytes go to a new file beside the kept one
+// (the folder made when missing), which takes the kept one's place only when the whole reply was
+// read (Commit); one not committed removes its new file and leaves the kept one as it was. It
+// never fails its caller: a failure is logged as SaveCachedReply logs it, and the reply is then
+// not kept. One reply, on one thread.
+class KeptReplyFile {
+public:
+    KeptReplyFile(std::wstring folder, std::wstring file_name, std::wstring path_failure,
+                  std::wstring save_failure);
+    ~KeptReplyFile();
+    KeptReplyFile(const KeptReplyFile&) = delete;
+    KeptReplyFile& operator=(const KeptReplyFile&) = delete;
+
+    void Write(const char* data, std::size_t size) noexcept;
+    // Puts the new file in the kept one's place; nothing when no byte came.
+    void Commit() noexcept;
+
+private:
+    bool Open() noexcept;
+    void Drop() noexcept;
+
+    std::wstring folder_;
+    std::wstring file_name_;
+    std::wstring path_failure_;
+    std::wstring save_failure_;
+    std::filesystem::path part_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
 
 }  // namespace Interop

@@ -1,15 +1,21 @@
 #include "interop/exchange.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "engine/net/http_web_request.h"
 #include "interop/account.h"
+#include "interop/cached_reply.h"
 #include "interop/endpoints.h"
 #include "interop/item_request.h"
+#include "interop/reply_handler.h"
 
 namespace Interop {
 
@@ -46,10 +52,13 @@ void StoreFile(const std::wstring& url, const std::wstring& local_path) {
     TransferEndpoint()->PutFile(url, local_path, HeaderMap());
 }
 
-void ParseReply(const std::string& reply, core::xml_content_handler& handler) {
+namespace {
+
+// Runs a read of a reply: its failures other than core ones become core::xml_exception.
+template <class F>
+void Reading(F&& read) {
     try {
-        core::expat_parser parser;
-        parser.parse(reply, &handler);
+        read();
     } catch (const core::core_exception&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -57,6 +66,122 @@ void ParseReply(const std::string& reply, core::xml_content_handler& handler) {
     } catch (const std::exception& e) {
         throw core::xml_exception(std::string("The reply cannot be read: ") + e.what());
     }
+}
+
+[[noreturn]] void ThrowNotUtf8() {
+    throw core::xml_exception("The reply cannot be read: it is not UTF-8 text.");
+}
+
+// The bytes of `data` up to the last whole character: a character cut at the end stays out.
+std::size_t WholeCharacters(const char* data, std::size_t size) {
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const auto c = static_cast<unsigned char>(data[size - back]);
+        if ((c & 0xC0U) == 0x80U) {
+            continue;  // a byte inside a character
+        }
+        const std::size_t length = c < 0x80U ? 1 : c < 0xE0U ? 2 : c < 0xF0U ? 3 : 4;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+// Takes a reply as it arrives: checks it is UTF-8 (a character may be cut between two parts),
+// bounds its length, keeps it when asked and hands it to the parser.
+class ParsingSink : public Engine::Net::IReplySink {
+public:
+    ParsingSink(core::xml_content_handler& handler, KeptReplyFile* kept)
+        : handler_(handler), kept_(kept) {}
+
+    void Begin(std::int64_t announced_length) override {
+        if (announced_length > 0 &&
+            static_cast<std::uint64_t>(announced_length) > kMaxStreamedReplyBytes) {
+            ThrowTooLong();
+        }
+        if (!begun_) {
+            begun_ = true;
+            parser_.begin(&handler_);
+        }
+    }
+
+    void Write(const char* data, std::size_t size) override {
+        if (size > kMaxStreamedReplyBytes - received_) {
+            ThrowTooLong();
+        }
+        received_ += size;
+        CheckUtf8(data, size);
+        if (kept_ != nullptr) {
+            kept_->Write(data, size);
+        }
+        parser_.feed(data, size);
+    }
+
+    void Finish() {
+        if (!cut_.empty()) {
+            ThrowNotUtf8();
+        }
+        Begin(0);
+        parser_.finish();
+        if (kept_ != nullptr) {
+            kept_->Commit();
+        }
+    }
+
+private:
+    [[noreturn]] static void ThrowTooLong() {
+        // Worded as the size of a whole list, not of one of its values.
+        throw ReplyRefusedException("The reply is refused: its body passes " +
+                                    std::to_string(kMaxStreamedReplyBytes / (1024U * 1024U)) +
+                                    " MiB.");
+    }
+
+    void CheckUtf8(const char* data, std::size_t size) {
+        // The character cut at the end of the part before is made whole first.
+        while (!cut_.empty() && size > 0) {
+            cut_ += *data++;
+            --size;
+            if (core::is_utf8(cut_.data(), cut_.data() + cut_.size())) {
+                cut_.clear();
+            } else if (cut_.size() == 4) {
+                ThrowNotUtf8();
+            }
+        }
+        const std::size_t whole = WholeCharacters(data, size);
+        if (!core::is_utf8(data, data + whole)) {
+            ThrowNotUtf8();
+        }
+        cut_.append(data + whole, size - whole);
+    }
+
+    core::xml_content_handler& handler_;
+    KeptReplyFile* kept_;
+    core::expat_parser parser_;
+    std::string cut_;  // the start of a character the next part ends
+    std::size_t received_ = 0;
+    bool begun_ = false;
+};
+
+}  // namespace
+
+void ParseReply(const std::string& reply, core::xml_content_handler& handler) {
+    Reading([&] {
+        core::expat_parser parser;
+        parser.parse(reply, &handler);
+    });
+}
+
+void SendParsed(const Operation& operation, const std::wstring& token, std::vector<char> document,
+                core::xml_content_handler& handler, KeptReplyFile* kept) {
+    const HeaderMap headers = MakeHeaders(operation, token);
+    const std::shared_ptr<Server> server = ServiceEndpoint();
+    Reading([&] {
+        ParsingSink sink(handler, kept);
+        if (operation.method == Method::Get) {
+            server->GetInto(operation.path, headers, sink);
+        } else {
+            server->PostInto(operation.path, std::move(document), headers, sink);
+        }
+        sink.Finish();
+    });
 }
 
 void RunGuarded(const std::function<void()>& body) {

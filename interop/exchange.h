@@ -1,9 +1,11 @@
 #pragma once
 // One exchange with the service, in the steps every operation shares: send the document (POST)
 // or nothing (GET) to the service endpoint with the header "Authorization" when the operation is
-// authorized, then parse the whole reply text with the operation's handler. Runs on the caller's
+// authorized, then parse the whole reply text with the operation's handler, or (SendParsed, for
+// the long replies) parse it as it arrives. Runs on the caller's
 // thread; no state. Transport failures pass out as core::network_exception/http_exception; a
 // reply that is not well-formed, or a handler's non-core failure, becomes core::xml_exception.
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +38,19 @@ std::string SendBytes(const Operation& operation, const std::wstring& token,
 
 // Parses the whole reply (UTF-8) with the handler.
 void ParseReply(const std::string& reply, core::xml_content_handler& handler);
+
+class KeptReplyFile;
+
+// The longest reply SendParsed reads: none of it is held, its parts pass through the reader as
+// they arrive, so its bound is one of time. Far past the largest listing a sign-in takes in.
+constexpr std::size_t kMaxStreamedReplyBytes = 512U * 1024U * 1024U;
+
+// Sends the document (ignored for GET) and parses the reply with the handler as its bytes arrive,
+// writing them to `kept` too when given (committed once the whole reply was read). A reply that
+// is not UTF-8 or not well-formed fails as ParseReply fails; one longer than
+// kMaxStreamedReplyBytes is refused (ReplyRefusedException) as soon as it is known to be.
+void SendParsed(const Operation& operation, const std::wstring& token, std::vector<char> document,
+                core::xml_content_handler& handler, KeptReplyFile* kept = nullptr);
 
 // Fetches an absolute URL into a local file, and sends a local file to an absolute URL, through
 // the transfer endpoint (no caller headers).

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/log/logger.h"
@@ -236,6 +237,19 @@ std::string NetworkServer::DoPostUtf8(const std::wstring& path, const std::vecto
 std::string NetworkServer::DoGetUtf8(const std::wstring& path, const ServerHeaders& headers) {
     auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Get, headers);
     return ReplyBytes(*request);
+}
+
+void NetworkServer::DoPostInto(const std::wstring& path, std::vector<char> body,
+                               const ServerHeaders& headers, Engine::Net::IReplySink& sink) {
+    auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Post, headers);
+    request->SetBody(std::move(body));
+    request->GetResponse(sink);
+}
+
+void NetworkServer::DoGetInto(const std::wstring& path, const ServerHeaders& headers,
+                              Engine::Net::IReplySink& sink) {
+    auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Get, headers);
+    request->GetResponse(sink);
 }
 
 void NetworkServer::DoGetFile(const std::wstring& url, const std::wstring& local_path,

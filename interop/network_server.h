@@ -47,6 +47,10 @@ protected:
     std::string DoPostUtf8(const std::wstring& path, const std::vector<char>& body,
                            const ServerHeaders& headers) override;
     std::string DoGetUtf8(const std::wstring& path, const ServerHeaders& headers) override;
+    void DoPostInto(const std::wstring& path, std::vector<char> body, const ServerHeaders& headers,
+                    Engine::Net::IReplySink& sink) override;
+    void DoGetInto(const std::wstring& path, const ServerHeaders& headers,
+                   Engine::Net::IReplySink& sink) override;
 
 private:
     // A request with the user agent, the extra CA file and the call deadline.

@@ -88,8 +88,12 @@ bool ValuesBudget::Take(std::size_t bytes) noexcept {
 }
 
 void ValuesBudget::GiveBack() noexcept {
-    if (whole_) {
-        whole_->taken_ -= taken_.exchange(0);
+    if (!whole_) {
+        return;
+    }
+    const std::size_t bytes = taken_.exchange(0);
+    for (ValuesBudget* whole = whole_.get(); whole != nullptr; whole = whole->whole_.get()) {
+        whole->taken_ -= bytes;
     }
 }
 
@@ -98,11 +102,15 @@ void ReplyHandler::Charge(std::size_t fixed, std::size_t characters) {
     const std::size_t bytes = fixed + characters * kReplyCharCost;
     charged_ += bytes;
     const bool own = charged_ <= rules_.budget;
+    HoldingGate* gate = HoldingGate::Current();
     if (own && (!rules_.shared || rules_.shared->Take(bytes))) {
-        if (HoldingGate* gate = HoldingGate::Current()) {
+        if (gate != nullptr) {
             gate->Hold(bytes);
         }
         return;
+    }
+    if (own && gate != nullptr) {
+        gate->NoRoom();
     }
     const std::size_t budget = own ? rules_.shared->Limit() : rules_.budget;
     const std::size_t mib = 1024U * 1024U;

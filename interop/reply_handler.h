@@ -17,7 +17,7 @@
 // reader is handed anything, against the rules' budget and the budget the reply shares with the
 // other replies of a sign-in; past any bound the reply is refused with a ReplyRefusedException
 // naming it, so that what the readers keep of the replies stays bounded. A reply read ahead of
-// its use tells its thread's HoldingGate what it took, and may wait there.
+// its use tells its thread's HoldingGate what it took, and whether the shared budget is full.
 // Core failures of the item and child hooks are logged at severity 1 and rethrown. One handler
 // per reply, used on the parsing thread only.
 #include <atomic>
@@ -42,8 +42,8 @@ constexpr std::size_t kReplyValuesBudget = 448U * 1024U * 1024U;
 // What all the replies of one sign-in may hand over together (ValuesBudget): 400,000 real photos
 // with their descriptions fit.
 extern const std::size_t kSignInValuesBudget;
-// What the listings read ahead of their use may hold before their readers wait for the sign-in
-// to take them (HoldingGate).
+// What the listings read ahead of their use may hold before their readers wait, between two
+// listings, for the sign-in to take them.
 extern const std::size_t kReadAheadBytes;
 // What one element handed to a reader costs besides its characters: an item, the objects of one
 // photo; a child, about an entry of a short list.
@@ -82,9 +82,10 @@ private:
 
 // Bytes of values that several replies count against together (the replies of one sign-in:
 // the account's listing and descriptions, each friend's), so that all they hand over stays
-// bounded whatever each one holds. A share of a budget counts what one list takes from it: a
-// list dropped gives its share back (GiveBack) to the lists read after it; otherwise nothing is
-// given back, the budget lives as long as the sign-in. Any thread; Take past the limit refuses.
+// bounded whatever each one holds. A share of a budget (itself maybe a share) counts what one list
+// takes from it: a list dropped gives its share back (GiveBack) to every budget it was taken from,
+// for the lists read after it; otherwise nothing is given back, the budget lives as long as the
+// sign-in. Any thread; Take past the limit refuses.
 class ValuesBudget {
 public:
     explicit ValuesBudget(std::size_t limit) : limit_(limit) {}
@@ -107,13 +108,22 @@ private:
     std::atomic<std::size_t> taken_{0};
 };
 
+// A reply stopped by its HoldingGate so that it is read again later: the replies before it in
+// their order take their room of the shared budget first. It says nothing of the reply itself.
+class ReadLaterException : public core::core_exception {
+public:
+    using core::core_exception::core_exception;
+};
+
 // What a reply read ahead of its use answers to: Hold is told each count of bytes the reply hands
-// over once the budgets took them, and may wait there until the process may hold them. The
-// thread's current gate (HoldingGateScope) is asked; none by default.
+// over once the budgets took them; NoRoom is told when the shared budget has no room for the next
+// ones, before the reply is refused for it. Either may throw ReadLaterException to have the reply
+// read again later instead. The thread's current gate (HoldingGateScope) is asked; none by default.
 class HoldingGate {
 public:
     virtual ~HoldingGate() = default;
     virtual void Hold(std::size_t bytes) = 0;
+    virtual void NoRoom() {}
     static HoldingGate* Current() noexcept;
 };
 
@@ -191,6 +201,8 @@ protected:
     virtual bool HoldsText(const std::wstring& /*element*/) const { return true; }
 
     const ReplyRules& Rules() const noexcept { return rules_; }
+    // What each item the reply makes counts besides its values, from now on.
+    void SetItemCost(std::size_t cost) noexcept { rules_.item_cost = cost; }
 
 private:
     // Ignored hides all it holds (a skipped item, a stray part of an error); Passed is an unknown

@@ -1,5 +1,7 @@
 #include "interop/server.h"
 
+#include <cstdint>
+
 #include "core/text.h"
 
 namespace Interop {
@@ -15,6 +17,27 @@ std::string Server::DoPostUtf8(const std::wstring& path, const std::vector<char>
 
 std::string Server::DoGetUtf8(const std::wstring& path, const ServerHeaders& headers) {
     return core::wide_to_utf8(DoGet(path, headers));
+}
+
+namespace {
+
+void HandOver(const std::string& reply, Engine::Net::IReplySink& sink) {
+    sink.Begin(static_cast<std::int64_t>(reply.size()));
+    if (!reply.empty()) {
+        sink.Write(reply.data(), reply.size());
+    }
+}
+
+}  // namespace
+
+void Server::DoPostInto(const std::wstring& path, std::vector<char> body,
+                        const ServerHeaders& headers, Engine::Net::IReplySink& sink) {
+    HandOver(DoPostUtf8(path, body, headers), sink);
+}
+
+void Server::DoGetInto(const std::wstring& path, const ServerHeaders& headers,
+                       Engine::Net::IReplySink& sink) {
+    HandOver(DoGetUtf8(path, headers), sink);
 }
 
 }  // namespace Interop

@@ -7,7 +7,10 @@
 // core::invalid_operation_exception for local files.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/net/http_web_request.h"
 
 namespace Interop {
 
@@ -54,6 +57,17 @@ public:
     std::string GetUtf8(const std::wstring& path, const ServerHeaders& headers) {
         return DoGetUtf8(path, headers);
     }
+    // Post and Get with the reply's bytes handed to the sink as they arrive, for readers that
+    // take a reply in parts and hold none of it whole.
+    // The body moves into the request, so that a long one is not held twice.
+    void PostInto(const std::wstring& path, std::vector<char> body, const ServerHeaders& headers,
+                  Engine::Net::IReplySink& sink) {
+        DoPostInto(path, std::move(body), headers, sink);
+    }
+    void GetInto(const std::wstring& path, const ServerHeaders& headers,
+                 Engine::Net::IReplySink& sink) {
+        DoGetInto(path, headers, sink);
+    }
 
 protected:
     virtual std::wstring DoPost(const std::wstring& path, const std::vector<char>& body,
@@ -68,6 +82,12 @@ protected:
     virtual std::string DoPostUtf8(const std::wstring& path, const std::vector<char>& body,
                                    const ServerHeaders& headers);
     virtual std::string DoGetUtf8(const std::wstring& path, const ServerHeaders& headers);
+    // By default the bytes of DoPostUtf8 and DoGetUtf8, handed over whole; a transport that
+    // receives bytes hands them over as they come.
+    virtual void DoPostInto(const std::wstring& path, std::vector<char> body,
+                            const ServerHeaders& headers, Engine::Net::IReplySink& sink);
+    virtual void DoGetInto(const std::wstring& path, const ServerHeaders& headers,
+                           Engine::Net::IReplySink& sink);
 
 private:
     std::wstring base_url_;

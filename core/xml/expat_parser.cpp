@@ -3,7 +3,6 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -268,11 +267,17 @@ void expat_parser::parse(const std::string& text, xml_content_handler* handler) 
 }
 
 void expat_parser::parse(const char* data, std::size_t size, xml_content_handler* handler) {
+    begin(handler);
+    feed(data, size);
+    finish();
+}
+
+void expat_parser::begin(xml_content_handler* handler) {
     if (handler == nullptr) {
         throw std::invalid_argument("no content handler assigned to the parser.");
     }
-    if (size > static_cast<std::size_t>(INT_MAX)) {
-        throw expat_exception("ExpatParser XML Parsing error: document too large");
+    if (bridge_) {
+        throw std::logic_error("the parser has read a document already.");
     }
     bridge_ = std::make_shared<bridge_type>();
     bridge_->handler = handler;
@@ -281,19 +286,33 @@ void expat_parser::parse(const char* data, std::size_t size, xml_content_handler
     pending_ = nullptr;
     budget_->refused = false;
     handler->start_document();
-    // The text goes to Expat in pieces, the last one marked final, so that Expat's buffer holds
-    // only the part of the document it has not read yet.
+}
+
+void expat_parser::feed(const char* data, std::size_t size) {
+    // The text goes to Expat in pieces, so that Expat's buffer holds only the part of the
+    // document it has not read yet.
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t piece = std::min(feed_size, size - at);
+        step(data + at, piece, false);
+        at += piece;
+    }
+}
+
+void expat_parser::finish() {
+    step(nullptr, 0, true);
+    bridge_->handler->end_document();
+}
+
+void expat_parser::step(const char* data, std::size_t size, bool last) {
+    if (!bridge_ || done_) {
+        throw std::logic_error("the parser reads no document.");
+    }
     XML_Status status = XML_STATUS_OK;
     {
         const budget_scope scope(budget_.get());
-        std::size_t at = 0;
-        do {
-            const std::size_t piece = std::min(feed_size, size - at);
-            const bool last = at + piece == size;
-            status = XML_Parse(parser_, data + at, static_cast<int>(piece), last ? 1 : 0);
-            at += piece;
-        } while (status == XML_STATUS_OK && at < size);
+        status = XML_Parse(parser_, data, static_cast<int>(size), last ? 1 : 0);
     }
+    done_ = last || status != XML_STATUS_OK;
     if (pending_) {
         std::exception_ptr error = pending_;
         pending_ = nullptr;
@@ -305,7 +324,6 @@ void expat_parser::parse(const char* data, std::size_t size, xml_content_handler
     if (status != XML_STATUS_OK) {
         throw_malformed(XML_ErrorString(XML_GetErrorCode(parser_)));
     }
-    handler->end_document();
 }
 
 void expat_parser::parse_file(const std::wstring& path, xml_content_handler* handler) {

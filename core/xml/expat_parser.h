@@ -1,10 +1,11 @@
 #pragma once
-// An event-driven XML reader over Expat: parses one whole UTF-8 text or file and reports elements
-// (local names, prefix removed), attribute maps and the character data gathered up to each element
-// end to a content handler, all as wide text. One parser serves one parse on one thread. Malformed
-// XML, and a document past one of the reader's bounds (nesting, attributes of an element, bytes of
-// an element's text or attributes, bytes Expat holds), throws core::expat_exception; an exception
-// from the handler leaves parse unchanged. External entities are never loaded.
+// An event-driven XML reader over Expat: parses one UTF-8 text or file, whole or handed over in
+// parts as it arrives, and reports elements (local names, prefix removed), attribute maps and the
+// character data gathered up to each element end to a content handler, all as wide text. One parser
+// serves one parse on one thread. Malformed XML, and a document past one of the reader's bounds
+// (nesting, attributes of an element, bytes of an element's text or attributes, bytes Expat holds),
+// throws core::expat_exception; an exception from the handler leaves parse unchanged. External
+// entities are never loaded.
 #include <map>
 #include <memory>
 #include <string>
@@ -98,6 +99,11 @@ public:
 
     void parse(const std::string& text, xml_content_handler* handler);
     void parse(const char* data, std::size_t size, xml_content_handler* handler);
+    // The same document handed over as it arrives: begin, then feed each part in order (any
+    // size, split anywhere), then finish. A failure ends the parse: any later call throws.
+    void begin(xml_content_handler* handler);
+    void feed(const char* data, std::size_t size);
+    void finish();
     void parse_file(const std::wstring& path, xml_content_handler* handler);
 
 private:
@@ -106,6 +112,8 @@ private:
     static void on_text(void* self, const char* text, int length);
     // Throws core::expat_exception with the text and the position Expat is at.
     [[noreturn]] void throw_malformed(const std::string& what) const;
+    // Hands one part (at most feed_size bytes) to Expat; throws what it found wrong.
+    void step(const char* data, std::size_t size, bool last);
     void fail(std::exception_ptr error);
 
     // Declared before the parser: Expat's blocks are counted against it until the parser is freed.
@@ -113,6 +121,7 @@ private:
     XML_ParserStruct* parser_;
     std::shared_ptr<expat_content_handler_impl<wchar_t>> bridge_;
     std::exception_ptr pending_;
+    bool done_ = false;  // the last part was read, or the parse failed
 };
 
 // The value of one attribute; throws std::out_of_range when the name is absent.

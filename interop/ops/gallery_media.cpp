@@ -1,6 +1,7 @@
 #include "interop/ops/gallery_media.h"
 
 #include "core/exceptions.h"
+#include "core/text.h"
 #include "interop/exchange.h"
 #include "interop/ops/media_description.h"
 #include "interop/ops/media_reply.h"
@@ -24,17 +25,15 @@ std::shared_ptr<MediaResponse> GetGalleryMediaRequest::DoInvoke() {
     }
     const std::wstring doc = std::wstring(kXmlProlog) + L"\r\n" + RootStart(L"get-media-request") +
                              Attr(L"glid", gallery_->GetGlid()) + L" ></lv:get-media-request>";
-    const std::string reply = Send(Operations::GetGalleryMedia, GetToken(), doc);
     MediaReplyHandler handler(kGalleryMedia, {});
-    ParseReply(reply, handler);
+    SendParsed(Operations::GetGalleryMedia, GetToken(), core::wide_to_utf8_bytes(doc), handler);
     return handler.GetResult();
 }
 
 std::shared_ptr<MediaResponse> GetGalleryMediaDescriptionRequest::DoInvoke() {
-    const std::string reply =
-        SendBytes(Operations::GetGalleryMediaDescription, GetToken(), DescriptionDocument(Items()));
     MediaReplyHandler handler(MediaReplies::Description, Items());
-    ParseReply(reply, handler);
+    SendParsed(Operations::GetGalleryMediaDescription, GetToken(), DescriptionDocument(Items()),
+               handler);
     return handler.GetResult();
 }
 

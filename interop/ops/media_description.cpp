@@ -11,7 +11,13 @@ namespace Interop {
 std::vector<char> DescriptionDocument(const MediaRequest::Collection& media) {
     std::vector<char> doc = core::wide_to_utf8_bytes(std::wstring(kXmlProlog) +
                                                      RootStart(L"get-description-request") + L">");
-    doc.reserve(doc.size() + media.size() * 96 + 32);
+    // Room for all of it at once (ids of ASCII text without references), so that a long list is
+    // not copied as it grows.
+    std::size_t room = doc.size() + 64;
+    for (const auto& item : media) {
+        room += item->GetGuid().size() + 24;
+    }
+    doc.reserve(room);
     std::wstring piece;
     const auto append = [&doc](const std::wstring& text) {
         const std::vector<char> bytes = core::wide_to_utf8_bytes(text);
@@ -28,10 +34,8 @@ std::vector<char> DescriptionDocument(const MediaRequest::Collection& media) {
 }
 
 std::shared_ptr<MediaResponse> GetDescriptionRequest::DoInvoke() {
-    const std::string reply =
-        SendBytes(Operations::GetDescription, GetToken(), DescriptionDocument(Items()));
     MediaReplyHandler handler(MediaReplies::Description, Items());
-    ParseReply(reply, handler);
+    SendParsed(Operations::GetDescription, GetToken(), DescriptionDocument(Items()), handler);
     return handler.GetResult();
 }
 

@@ -62,14 +62,14 @@ std::shared_ptr<MediaResponse> GetUserMediaRequest::DoInvoke() {
     const std::wstring doc = std::wstring(kXmlProlog) + L"\r\n" +
                              RootStart(L"get-user-media-request") + Attr(L"uid", uid) +
                              L" >\r\n</lv:get-user-media-request>\r\n";
-    const std::string reply = Send(Operations::GetUserMedia, GetToken(), doc);
     MediaReplyHandler handler(MediaReplies::UserMedia, {});
     handler.KeepAttributes(kept_attributes_);
-    ParseReply(reply, handler);
-    SaveCachedReply(
-        cache_folder_, UserListingFileName(uid), reply,
+    handler.CountMediaAt(media_cost_);
+    KeptReplyFile kept(
+        cache_folder_, UserListingFileName(uid),
         L"GetUserMediaRequest: the cache folder cannot be made: '" + cache_folder_ + L"'.",
         L"GetUserMediaRequest: the reply cannot be saved:");
+    SendParsed(Operations::GetUserMedia, GetToken(), core::wide_to_utf8_bytes(doc), handler, &kept);
     return handler.GetResult();
 }
 
@@ -77,9 +77,8 @@ std::shared_ptr<MediaResponse> GetUnshownUserMediaRequest::DoInvoke() {
     const std::wstring doc = std::wstring(kXmlProlog) + L"\r\n" +
                              RootStart(L"get-unshown-user-media-request") + Attr(L"uid", uid_) +
                              L" />\r\n";
-    const std::string reply = Send(Operations::GetUnshownUserMedia, GetToken(), doc);
     MediaReplyHandler handler(MediaReplies::UserMedia, {});
-    ParseReply(reply, handler);
+    SendParsed(Operations::GetUnshownUserMedia, GetToken(), core::wide_to_utf8_bytes(doc), handler);
     return handler.GetResult();
 }
 

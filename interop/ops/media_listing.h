@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interop/media_request.h"
+#include "interop/reply_handler.h"
 #include "interop/values/contact.h"
 
 namespace Interop {
@@ -36,6 +37,8 @@ public:
     // Keeps only the meta-data attributes of these names on the listed media (all by default):
     // a reader that shows a few holds none of the others, however long they are.
     void KeepAttributes(std::vector<std::wstring> names) { kept_attributes_ = std::move(names); }
+    // Counts each listed media at `bytes` besides its values (MediaReplyHandler::CountMediaAt).
+    void CountMediaAt(std::size_t bytes) { media_cost_ = bytes; }
 
 protected:
     std::shared_ptr<MediaResponse> DoInvoke() override;
@@ -44,6 +47,7 @@ private:
     std::wstring cache_folder_;
     std::shared_ptr<Contact> owner_;
     std::vector<std::wstring> kept_attributes_;
+    std::size_t media_cost_ = kReplyItemCost;
 };
 
 // Lists the account's media not yet shown; saves nothing.

@@ -72,6 +72,13 @@ public:
     // Keeps only the meta-data attributes of these names on the media (all when none are given);
     // the others are bounded but neither held nor counted against the budgets.
     void KeepAttributes(std::vector<std::wstring> names) { kept_attributes_ = std::move(names); }
+    // Counts each media it makes at `bytes` besides its values, for a reader that holds the
+    // media alone and makes no records of them (kReplyItemCost by default).
+    void CountMediaAt(std::size_t bytes) {
+        if (Rules().item_cost != 0) {
+            SetItemCost(bytes);
+        }
+    }
 
 protected:
     bool OpenItem(const core::xml_attributes& attrs) override;

@@ -1,9 +1,11 @@
 // The listings read ahead: each key's listing is the one read for its first place among the keys
 // (a key given twice is read twice, the first read answers), and a key not given has none; what
-// they count and what they hold.
+// they count, the order in which the budget admits them, and what they hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,11 +35,19 @@ TEST(ListingPrefetch, EachKeyGetsTheListingOfItsFirstPlace) {
         1);
     const std::pair<std::wstring, std::wstring> cases[] = {
         {L"a", L"a#1"}, {L"b", L"b#1"}, {L"ab", L"ab#1"}, {L"", L"#1"}};
+    std::vector<std::weak_ptr<Interop::Media>> taken;
     for (const auto& [key, guid] : cases) {
         const auto listing = prefetch.Get(key);
         ASSERT_TRUE(listing.valid()) << key.size();
         EXPECT_EQ(listing.get().at(0)->GetGuid(), guid);
+        taken.push_back(listing.get().at(0));
     }
+    // A listing handed over is held by its taker alone: once that lets it go, it is gone (as
+    // soon as its reader has let go of it too, which it does right after handing it over).
+    EXPECT_TRUE(lumivale::test::WaitUntil([&] {
+        return std::all_of(taken.begin(), taken.end(),
+                           [](const auto& media) { return media.expired(); });
+    }));
     EXPECT_FALSE(prefetch.Get(L"c").valid());
     EXPECT_FALSE(prefetch.Get(L"A").valid());
 }
@@ -72,73 +82,129 @@ std::size_t CostOf(std::size_t photos) {
 
 // The listings read ahead on the helper threads count against the budget of the thread that
 // started them, as the caller's own reads do: two listings fill a budget of their cost exactly,
-// and in one byte less one of them is refused as the lists together.
+// and in one byte less the second of them is refused as the lists together, every time.
 TEST(ListingPrefetch, ListingsReadAheadCountAgainstTheCallersBudget) {
     const std::size_t cost = CostOf(20);
-    for (const std::size_t limit : {2 * cost, 2 * cost - 1}) {
+    for (const std::size_t limit : {2 * cost, 2 * cost - 1, 2 * cost - 1, 2 * cost - 1}) {
         SCOPED_TRACE(limit);
         auto budget = std::make_shared<Interop::ValuesBudget>(limit);
         const Interop::ValuesBudgetScope scope(budget);
         Logic::ListingPrefetch prefetch(
             {L"a@lumivale.test", L"b@lumivale.test"},
             [](const std::wstring& key) { return ReadListing(key, 20); }, 2);
-        std::size_t read = 0;
+        std::wstring read;
         std::size_t together = 0;
         for (const wchar_t* key : {L"a@lumivale.test", L"b@lumivale.test"}) {
             try {
-                read += prefetch.Get(key).get().size();
+                read += prefetch.Get(key).get().size() == 20 ? key : L"?";
             } catch (const Interop::ReplyRefusedException& e) {
                 together += e.Together() ? 1 : 0;
             }
         }
-        EXPECT_EQ(read, limit == 2 * cost ? 40u : 20u);
+        EXPECT_EQ(read, limit == 2 * cost ? L"a@lumivale.testb@lumivale.test" : L"a@lumivale.test");
         EXPECT_EQ(together, limit == 2 * cost ? 0u : 1u);
         EXPECT_LE(budget->Taken(), limit);
-        EXPECT_GT(budget->Taken(), limit == 2 * cost ? limit - 1 : cost - 1);
+        EXPECT_EQ(budget->Taken(), limit == 2 * cost ? limit : cost);
     }
 }
 
-// The listings read ahead hold at most the prefetch's bound (each waiting reader one element
-// past it): readers of later listings wait in the middle of their replies until the caller takes
-// the listings before them, the caller's next listing never waits, nothing read is lost, and a
-// prefetch that ends with readers waiting lets them go.
+// The listings are admitted to the budget in their order, as if read one after the other, even
+// when the later ones are read first: the first listing's first read waits until the others are
+// read, then finds the budget full; the others drop what they read and it is read again, alone,
+// then they are read again after it. The listings refused are those the order refuses.
+TEST(ListingPrefetch, ListingsAreAdmittedToTheBudgetInTheirOrder) {
+    const std::vector<std::wstring> keys = {L"a@lumivale.test", L"b@lumivale.test",
+                                            L"c@lumivale.test", L"d@lumivale.test"};
+    const std::size_t photos[] = {40, 10, 10, 5};
+    const std::size_t a = CostOf(40);
+    const std::size_t b = CostOf(10);
+    const std::size_t d = CostOf(5);
+    struct Case {
+        std::size_t limit;
+        const wchar_t* read;  // the first letter of each listing read, in order
+    };
+    const Case cases[] = {
+        {a + b + b + d, L"abcd"}, {a + b + d, L"abd"},         {a + d, L"ad"},
+        {a - 1, L"bcd"},          {a + b + b + d - 1, L"abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        auto budget = std::make_shared<Interop::ValuesBudget>(c.limit);
+        const Interop::ValuesBudgetScope scope(budget);
+        std::atomic<std::size_t> others{0};
+        std::atomic<bool> first{true};
+        const auto fetch = [&](const std::wstring& key) {
+            const std::size_t index = key[0] - L'a';
+            if (index == 0 && first.exchange(false)) {
+                // The first read of the first listing comes after every other read.
+                EXPECT_TRUE(lumivale::test::WaitUntil([&] { return others == 3; }));
+            }
+            auto listing = ReadListing(key, photos[index]);
+            others += index == 0 ? 0 : 1;
+            return listing;
+        };
+        Logic::ListingPrefetch prefetch(keys, fetch, keys.size(), SIZE_MAX);
+        std::wstring read;
+        for (const auto& key : keys) {
+            try {
+                EXPECT_EQ(prefetch.Get(key).get().size(), photos[key[0] - L'a']);
+                read += key[0];
+            } catch (const Interop::ReplyRefusedException& e) {
+                EXPECT_TRUE(e.Together()) << e.what();
+            }
+        }
+        EXPECT_EQ(read, c.read);
+        EXPECT_LE(budget->Taken(), c.limit);
+    }
+}
+
+// A reply is never held up in the middle, and the listings read ahead hold at most the
+// prefetch's bound: a reader stops its reply once the listings not handed over hold more, and
+// reads it again at its turn; only the first listing not read, once the caller took those before
+// it, is never stopped. With three readers, six listings and a bound below one listing, the first
+// is read and the second and third stop; nothing read is lost. A prefetch that ends with readers
+// waiting lets them go.
 TEST(ListingPrefetch, ListingsReadAheadHoldAtMostTheirBound) {
     constexpr std::size_t kPhotos = 50;
     const std::size_t big = CostOf(kPhotos);
     const std::size_t ahead = big * 3 / 5;
     const std::vector<std::wstring> keys = {L"a@lumivale.test", L"b@lumivale.test",
-                                            L"c@lumivale.test", L"d@lumivale.test"};
+                                            L"c@lumivale.test", L"d@lumivale.test",
+                                            L"e@lumivale.test", L"f@lumivale.test"};
+    std::atomic<std::size_t> begun{0};
     std::atomic<std::size_t> finished{0};
     const auto fetch = [&](const std::wstring& key) {
-        auto listing = ReadListing(key, key == keys[0] ? 1 : kPhotos);
+        // The first three reads start together, before any of them holds anything.
+        if (++begun <= 3) {
+            EXPECT_TRUE(lumivale::test::WaitUntil([&] { return begun >= 3; }));
+        }
+        auto listing = ReadListing(key, kPhotos);
         ++finished;
         return listing;
     };
     {
-        Logic::ListingPrefetch prefetch(keys, fetch, keys.size(), ahead);
-        ASSERT_TRUE(lumivale::test::WaitUntil(
-            [&] { return prefetch.Waiting() == 3 || finished == keys.size(); }));
-        EXPECT_EQ(finished, 1u) << "only the caller's next listing is read whole";
-        EXPECT_LE(prefetch.HeldAhead(), ahead + 4 * CostOf(1));
+        Logic::ListingPrefetch prefetch(keys, fetch, 3, ahead);
+        ASSERT_TRUE(lumivale::test::WaitUntil([&] { return prefetch.Waiting() == 3; }));
+        EXPECT_EQ(finished, 1u);
+        EXPECT_EQ(prefetch.Reads(), 3u);
+        EXPECT_EQ(prefetch.HeldAhead(), big);
         std::size_t read = 0;
         for (const auto& key : keys) {
             read += prefetch.Get(key).get().size();
+            EXPECT_LE(prefetch.HeldAhead(), ahead + big + CostOf(1));
         }
-        EXPECT_EQ(read, 1 + 3 * kPhotos);
+        EXPECT_EQ(read, keys.size() * kPhotos);
+        EXPECT_EQ(finished, keys.size());
+        EXPECT_GE(prefetch.Reads(), keys.size() + 2);
         EXPECT_EQ(prefetch.HeldAhead(), 0u);
     }
-    // With room for all of them, nothing waits; ended with readers waiting, they go.
+    begun = 0;
     finished = 0;
     {
-        Logic::ListingPrefetch prefetch(keys, fetch, keys.size(), 4 * big);
-        ASSERT_TRUE(lumivale::test::WaitUntil([&] { return finished == keys.size(); }));
-        EXPECT_EQ(prefetch.Waiting(), 0u);
-    }
-    finished = 0;
-    {
-        Logic::ListingPrefetch prefetch(keys, fetch, keys.size(), ahead);
+        Logic::ListingPrefetch prefetch(keys, fetch, 3, ahead);
         ASSERT_TRUE(lumivale::test::WaitUntil([&] { return prefetch.Waiting() == 3; }));
     }
+    EXPECT_EQ(finished, 1u);
 }
 
 }  // namespace

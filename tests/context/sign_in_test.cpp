@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -360,44 +361,72 @@ TEST_F(SignInTest, TheAccountsOwnRefusedListEndsTheSignInInPlainWords) {
 }
 
 // All the replies of a sign-in count against its one budget, the photo lists read ahead on the
-// helper threads too: in one byte less than what a whole sign-in counted, the account's own list
-// (read first) is read, and of the two friends' lists (each far below the budget by itself) the
-// one read ahead last is left out, named as too large beside the others; the account signs in.
+// helper threads too, and they are admitted in the contact list's order, the account's own first,
+// however the lists read ahead come in: in one byte less than what a whole sign-in counted, the
+// account's own list and the first friend's are read, and the last friend's (far below the budget
+// by itself) is left out, named as too large beside the others, at every sign-in.
 TEST_F(SignInTest, AllThePhotoListsOfASignInCountAgainstOneBudget) {
     const auto world = Seed(service, 2, 20, 0);
     std::size_t whole = 0;
+    std::vector<std::wstring> order;
     {
         Logic::AccountLoginIOReq job(MakeAccountContext(provider, world.uid, world.password),
                                      provider);
+        job.ReadAhead = 1;  // the lists one after the other, in the order of the contacts
         ASSERT_TRUE(job.Execute());
         ASSERT_TRUE(job.Budget);
         whole = job.Budget->Taken();
+        for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
+            order.push_back(event.GetAccount());
+        }
     }
-    provider = SlotProvider::Create();
-    const auto context = MakeAccountContext(provider, world.uid, world.password);
-    Logic::AccountLoginIOReq job(context, provider);
-    job.SignInBudget = whole - 1;
-    ASSERT_TRUE(job.Execute());
-    EXPECT_LE(job.Budget->Taken(), whole - 1);
-    EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
-    std::vector<std::wstring> refreshed;
-    for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
-        refreshed.push_back(event.GetAccount());
+    ASSERT_EQ(order.size(), 3u);
+    ASSERT_EQ(order[0], W(world.uid));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        provider = SlotProvider::Create();
+        const auto context = MakeAccountContext(provider, world.uid, world.password);
+        Logic::AccountLoginIOReq job(context, provider);
+        job.SignInBudget = whole - 1;
+        ASSERT_TRUE(job.Execute());
+        EXPECT_LE(job.Budget->Taken(), whole - 1);
+        EXPECT_EQ(provider->Count<Logic::Event::AccountLogInFailed>(), 0u);
+        std::vector<std::wstring> refreshed;
+        for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
+            refreshed.push_back(event.GetAccount());
+        }
+        EXPECT_EQ(refreshed, (std::vector<std::wstring>{order[0], order[1]}));
+        EXPECT_EQ(RecordRows(context->GetCacheDatabase()->GetDatabasePath()).size(), 40u);
+        const std::wstring sentence = core::format(Logic::ListUnreadableText, order[2],
+                                                   std::wstring(Logic::ListsTogetherTooLargeText));
+        EXPECT_EQ(context->GetFriends()->Find(order[2]).Unreadable, sentence);
+        EXPECT_EQ(context->GetFriends()->Find(order[1]).Unreadable, L"");
+        const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].GetMessage(), sentence);
     }
-    ASSERT_EQ(refreshed.size(), 2u);
-    EXPECT_EQ(refreshed[0], W(world.uid));
-    const std::wstring read = refreshed[1];
-    const std::wstring left =
-        read == W(world.friends[0]) ? W(world.friends[1]) : W(world.friends[0]);
-    EXPECT_TRUE(read == W(world.friends[0]) || read == W(world.friends[1]));
-    EXPECT_EQ(RecordRows(context->GetCacheDatabase()->GetDatabasePath()).size(), 40u);
-    const std::wstring sentence = core::format(Logic::ListUnreadableText, left,
-                                               std::wstring(Logic::ListsTogetherTooLargeText));
-    EXPECT_EQ(context->GetFriends()->Find(left).Unreadable, sentence);
-    EXPECT_EQ(context->GetFriends()->Find(read).Unreadable, L"");
-    const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].GetMessage(), sentence);
+}
+
+// The friends' lists are asked for only once the account's own list is in, so that they never
+// take from it what a sign-in may hold: with the reply to the first photo list asked for held
+// back a while, that list is the account's own, and the service hears of no friend's list before
+// it answered it.
+TEST_F(SignInTest, NoFriendsListIsAskedForBeforeTheAccountsOwnListIsIn) {
+    const auto world = Seed(service, 3, 5, 0);
+    auto held = lumivale::test::Service::fault_for(FaultKind::stall, "/getusermedia", 1);
+    held.stall = std::chrono::milliseconds(1000);
+    service.add_fault(held);
+    ASSERT_TRUE(SignIn(MakeAccountContext(provider, world.uid, world.password)));
+    auto lists = service.requests_to("/getusermedia");
+    ASSERT_EQ(lists.size(), 4u);
+    std::sort(lists.begin(), lists.end(),
+              [](const auto& a, const auto& b) { return a.arrived < b.arrived; });
+    EXPECT_NE(lists[0].body.find("\"" + world.uid + "\""), std::string::npos) << lists[0].body;
+    ASSERT_NE(lists[0].answered, 0u);
+    for (std::size_t i = 1; i < lists.size(); ++i) {
+        EXPECT_EQ(lists[i].body.find("\"" + world.uid + "\""), std::string::npos);
+        EXPECT_GT(lists[i].arrived, lists[0].answered) << lists[i].body;
+    }
 }
 
 // A list refused as too large gives back what it took before it was refused: in a budget that

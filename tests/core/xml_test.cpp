@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,48 @@ TEST(Xml, ManyDistinctNames) {
     xml += "</root>";
     expected.insert(expected.end(), {L"/root", L"end-doc"});
     EXPECT_EQ(parse(xml), expected);
+}
+
+// A document handed over in parts, however it is cut (inside a name, an attribute, a reference,
+// a character of several bytes, a CDATA section), reads as the whole; a part that makes it
+// malformed ends the parse, and a parser reads one document only.
+TEST(Xml, PartsReadAsTheWhole) {
+    const std::string text =
+        "<?xml version=\"1.0\"?><lv:r xmlns:lv=\"urn:x\"><m g=\"\xc3\xa9&amp;1\">T\xe2\x82\xac"
+        "<![CDATA[ <x> ]]>\xf0\x9f\x98\x80</m><m g=\"2\"/>tail</lv:r>";
+    const auto whole = parse(text);
+    ASSERT_EQ(whole.back(), L"end-doc");
+    const auto in_parts = [&](const std::vector<std::size_t>& cuts) {
+        recorder r;
+        core::expat_parser parser;
+        parser.begin(&r);
+        std::size_t at = 0;
+        for (const std::size_t cut : cuts) {
+            parser.feed(text.data() + at, cut - at);
+            at = cut;
+        }
+        parser.feed(text.data() + at, text.size() - at);
+        parser.finish();
+        return r.calls;
+    };
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        EXPECT_EQ(in_parts({cut}), whole) << cut;
+    }
+    std::vector<std::size_t> every(text.size());
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        every[i] = i;
+    }
+    EXPECT_EQ(in_parts(every), whole);
+
+    recorder r;
+    core::expat_parser parser;
+    parser.begin(&r);
+    parser.feed("<a><b>", 6);
+    EXPECT_THROW(parser.feed("</a>", 4), core::expat_exception);
+    EXPECT_THROW(parser.feed("</b>", 4), std::logic_error);
+    EXPECT_THROW(parser.finish(), std::logic_error);
+    EXPECT_THROW(parser.begin(&r), std::logic_error);
+    EXPECT_TRUE(r.calls.empty() || r.calls.back() != L"end-doc");
 }
 
 TEST(Xml, MalformedTextReportsPosition) {

@@ -1,10 +1,13 @@
 // A listing's reader is charged before it holds anything: what a listing read in full holds is no
 // more than what its reply counted, and one that would pass its budget is refused at the photo
 // that would pass it, before that photo is made, holding less than the budget. A reader that keeps
-// only the attributes it shows is charged for those alone and holds no other.
+// only the attributes it shows is charged for those alone and holds no other. A reply is charged
+// as it arrives, part by part.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,8 +15,10 @@
 #include <vector>
 
 #include "core/text.h"
+#include "interop/endpoints.h"
 #include "interop/exchange.h"
 #include "interop/ops/media_reply.h"
+#include "interop/ops/operations.h"
 #include "interop/reply_handler.h"
 
 namespace {
@@ -231,6 +236,116 @@ TEST(ReplyBudget, ADescriptionIsChargedForItsTextsAloneNotForTheIdsNamingItsMedi
             EXPECT_EQ(refused, limit < texts) << "a budget of " << limit;
         }
     }
+}
+
+// A reader that makes no records of its media (the command-line client's) counts each at the cost
+// it gives, its values as before.
+TEST(ReplyBudget, AReaderCountsItsMediaAtTheCostItGives) {
+    constexpr std::size_t kPhotos = 10;
+    const auto charged = [](const Interop::MediaReplyShape& shape, std::size_t cost) {
+        Interop::MediaReplyHandler handler(shape, {});
+        if (cost != 0) {
+            handler.CountMediaAt(cost);
+        }
+        Interop::ParseReply(Listing(kPhotos), handler);
+        return handler.Charged();
+    };
+    const std::size_t records = charged(Interop::MediaReplies::UserMedia, 0);
+    EXPECT_EQ(charged(Interop::MediaReplies::UserMedia, 256),
+              records - kPhotos * (Interop::kReplyItemCost - 256));
+}
+
+// A transport that hands a reply over in parts of a fixed size, as the network brings it, and
+// notes what the thread's budget has taken when each part has been handed over.
+class PartServer : public Interop::Server {
+public:
+    PartServer(std::string reply, std::size_t part)
+        : Server(L"parts:"), reply_(std::move(reply)), part_(part) {}
+
+    std::vector<std::size_t> taken;  // after each part handed over
+    std::int64_t announced = -1;     // the length the reply announces (-1: none)
+
+protected:
+    std::wstring DoPost(const std::wstring&, const std::vector<char>&,
+                        const Interop::ServerHeaders&) override {
+        return core::utf8_to_wide(reply_);
+    }
+    void DoPutFile(const std::wstring&, const std::wstring&,
+                   const Interop::ServerHeaders&) override {}
+    void DoGetFile(const std::wstring&, const std::wstring&,
+                   const Interop::ServerHeaders&) override {}
+    std::wstring DoGet(const std::wstring&, const Interop::ServerHeaders&) override { return {}; }
+    void DoPostInto(const std::wstring&, std::vector<char>, const Interop::ServerHeaders&,
+                    Engine::Net::IReplySink& sink) override {
+        sink.Begin(announced);
+        for (std::size_t at = 0; at < reply_.size(); at += part_) {
+            sink.Write(reply_.data() + at, std::min(part_, reply_.size() - at));
+            const auto& budget = Interop::ValuesBudget::Current();
+            taken.push_back(budget ? budget->Taken() : 0);
+        }
+    }
+
+private:
+    std::string reply_;
+    std::size_t part_;
+};
+
+// A listing is read as its reply arrives, never held whole: what the parts received so far hand
+// over counts against the sign-in's budget before the next part comes, and a reply past the
+// budget is refused at the part that passes it, so that the parts after it are never taken.
+TEST(ReplyBudget, AReplyStillArrivingCountsAgainstTheBudget) {
+    constexpr std::size_t kPart = 4096;
+    const std::string reply = Listing(400);
+    const std::size_t parts = (reply.size() + kPart - 1) / kPart;
+    std::size_t whole = 0;
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room);
+        const auto server = std::make_shared<PartServer>(reply, kPart);
+        Interop::SetEndpoint(Interop::EndpointKind::Service, server);
+        auto budget = std::make_shared<Interop::ValuesBudget>(room ? SIZE_MAX : whole / 2);
+        const Interop::ValuesBudgetScope scope(budget);
+        Interop::MediaReplyHandler handler(Interop::MediaReplies::UserMedia, {});
+        try {
+            Interop::SendParsed(Interop::Operations::GetUserMedia, L"token", {}, handler);
+            EXPECT_TRUE(room) << "a reply past its budget was read";
+        } catch (const Interop::ReplyRefusedException& e) {
+            EXPECT_FALSE(room) << e.what();
+            EXPECT_TRUE(e.Together());
+        }
+        Interop::SetEndpoint(Interop::EndpointKind::Service, nullptr);
+        if (room) {
+            whole = budget->Taken();
+            ASSERT_EQ(server->taken.size(), parts);
+            EXPECT_EQ(handler.GetResult()->GetCount(), 400u);
+            EXPECT_GT(server->taken[parts / 2], whole / 4);
+            EXPECT_LT(server->taken[parts / 2], whole * 3 / 4);
+            EXPECT_EQ(server->taken.back(), whole);
+        } else {
+            EXPECT_LE(server->taken.size(), parts / 2 + 1);
+            EXPECT_LE(budget->Taken(), whole / 2);
+            EXPECT_GT(budget->Taken(), whole / 2 - whole / 8);
+        }
+    }
+}
+
+// A reply that announces a body past the longest one read is refused before any of it is read,
+// for its size as a whole list.
+TEST(ReplyBudget, AReplyAnnouncedPastTheLongestIsRefusedBeforeItsBody) {
+    const auto server = std::make_shared<PartServer>(Listing(10), 4096);
+    server->announced = static_cast<std::int64_t>(Interop::kMaxStreamedReplyBytes) + 1;
+    Interop::SetEndpoint(Interop::EndpointKind::Service, server);
+    Interop::MediaReplyHandler handler(Interop::MediaReplies::UserMedia, {});
+    try {
+        Interop::SendParsed(Interop::Operations::GetUserMedia, L"token", {}, handler);
+        ADD_FAILURE() << "a reply past the longest was read";
+    } catch (const Interop::ReplyRefusedException& e) {
+        EXPECT_FALSE(e.Together());
+        EXPECT_NE(std::string(e.what()).find("512 MiB"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("is longer than"), std::string::npos) << e.what();
+    }
+    Interop::SetEndpoint(Interop::EndpointKind::Service, nullptr);
+    EXPECT_TRUE(server->taken.empty());
+    EXPECT_EQ(handler.GetResult()->GetCount(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The photo commands: listing with titles, download, retitling, deletion (upload:
 // commands_upload.cpp).
+#include <cstddef>
+#include <memory>
+
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/text.h"
@@ -7,6 +10,7 @@
 #include "interop/ops/media_description.h"
 #include "interop/ops/media_listing.h"
 #include "interop/ops/view_media.h"
+#include "interop/reply_handler.h"
 #include "logic/account/jobs/refusal_text.h"
 #include "logic/model/photo_title.h"
 #include "tools/cli/commands.h"
@@ -33,6 +37,14 @@ namespace {
 // The one attribute of a photo that the listing prints; the listing holds no other.
 const wchar_t* const kShownAttribute = L"original.name";
 
+// What a listed photo holds besides its texts here, where no record is made of it: its media
+// object with its attribute map and its places in the list and the look-up by id.
+constexpr std::size_t kListedPhotoBytes = 256;
+// What the listing and its titles may hold together, so that the command stays within 400 MB:
+// 100,000 photos with ids of 487 characters fit, 120,000 do not, nor 25,000 with names and
+// titles of 4,000 characters.
+constexpr std::size_t kPhotosValuesBytes = 320U * 1024U * 1024U;
+
 std::wstring AttributeOf(const Media& media, const std::wstring& name) {
     const auto it = media.GetAttributes().find(name);
     return it == media.GetAttributes().end() ? std::wstring() : it->second;
@@ -46,12 +58,23 @@ Interop::MediaRequest::Collection ReadPhotosOf(Session& session, const std::wstr
         auto contact = std::make_shared<Interop::Contact>(owner, Interop::ContactStatus::Unknown());
         Interop::GetUserMediaRequest listing(contact, session.token(), session.cache_folder());
         listing.KeepAttributes({kShownAttribute});
+        listing.CountMediaAt(kListedPhotoBytes);
+        const Interop::ValuesBudgetScope budget(
+            std::make_shared<Interop::ValuesBudget>(kPhotosValuesBytes));
         auto media = listing.Invoke()->GetAllMedia();
         if (!media.empty()) {
             Interop::GetDescriptionRequest(session.token(), media).Invoke();
         }
         return media;
     } catch (const std::exception& failure) {
+        const auto* refused = dynamic_cast<const Interop::ReplyRefusedException*>(&failure);
+        if (refused != nullptr && refused->Together()) {
+            throw core::core_exception(
+                core::wide_to_utf8(L"The photos of " + core::utf8_to_wide(Printable(owner)) +
+                                   L" are not listed: with their titles they are more than " +
+                                   std::to_wstring(kPhotosValuesBytes / (1024U * 1024U)) +
+                                   L" MiB, more than lumivale-cli holds at once."));
+        }
         const std::wstring reason = Logic::ListFailureReason(std::current_exception());
         if (reason.empty()) {
             throw;

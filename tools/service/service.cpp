@@ -100,6 +100,8 @@ struct Service::Impl {
 
     mutable std::mutex record_mutex;
     std::vector<RecordedRequest> recorded;
+    std::size_t events = 0;    // requests come and replies made, under record_mutex
+    std::size_t clearing = 0;  // clear_requests() calls, under record_mutex
 
     std::mutex stall_mutex;
     std::condition_variable stall_cv;
@@ -116,7 +118,9 @@ struct Service::Impl {
     void open_all();
     void close_all();
     void configure(httplib::Server& server, bool tls);
-    void record(const httplib::Request& req, bool tls);
+    // Records the request; its place and the clearing it belongs to, for answer().
+    std::pair<std::size_t, std::size_t> record(const httplib::Request& req, bool tls);
+    void answer(std::pair<std::size_t, std::size_t> place);
     bool apply(const Fault& fault, httplib::Response& res);
     void stall(const Fault& fault);
     // Announces a body of `announced` bytes (4096 at least), sends half of it and closes.
@@ -195,7 +199,7 @@ void Service::Impl::configure(httplib::Server& server, bool tls) {
         });
 }
 
-void Service::Impl::record(const httplib::Request& req, bool tls) {
+std::pair<std::size_t, std::size_t> Service::Impl::record(const httplib::Request& req, bool tls) {
     RecordedRequest entry;
     entry.scheme = tls ? "https" : "http";
     entry.method = req.method;
@@ -208,7 +212,17 @@ void Service::Impl::record(const httplib::Request& req, bool tls) {
     }
     entry.body = req.body;
     std::lock_guard lock(record_mutex);
+    entry.arrived = ++events;
     recorded.push_back(std::move(entry));
+    return {recorded.size() - 1, clearing};
+}
+
+void Service::Impl::answer(std::pair<std::size_t, std::size_t> place) {
+    std::lock_guard lock(record_mutex);
+    ++events;
+    if (place.second == clearing && place.first < recorded.size()) {
+        recorded[place.first].answered = events;
+    }
 }
 
 void Service::Impl::stall(const Fault& fault) {
@@ -298,10 +312,14 @@ bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
 void Service::Impl::route(const httplib::Request& req, httplib::Response& res, bool tls) {
     ++handling;
     struct Handled {
-        std::atomic<std::size_t>& count;
-        ~Handled() { --count; }
-    } handled{handling};
-    record(req, tls);
+        Impl& impl;
+        std::pair<std::size_t, std::size_t> place{static_cast<std::size_t>(-1), 0};
+        ~Handled() {
+            impl.answer(place);
+            --impl.handling;
+        }
+    } handled{*this};
+    handled.place = record(req, tls);
     if (const auto delay = latency_ms.load(); delay > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
@@ -553,6 +571,7 @@ std::size_t Service::copy_downloads() const {
 void Service::clear_requests() {
     std::lock_guard lock(impl_->record_mutex);
     impl_->recorded.clear();
+    ++impl_->clearing;
 }
 
 void Service::add_fault(Fault fault) {

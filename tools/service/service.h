@@ -25,6 +25,11 @@ struct RecordedRequest {
     std::string query;  // the raw text after '?', empty when none
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // When the request came and when its reply was made, on one count of both kinds of event
+    // (answered is 0 while no reply was made), so that tests tell what was asked before what
+    // was answered.
+    std::size_t arrived = 0;
+    std::size_t answered = 0;
 
     // The first value of a header, names compared without regard to case; empty when absent.
     std::string header(const std::string& name) const;

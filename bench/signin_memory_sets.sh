@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The sets of photo lists read together at a sign-in (bench/README.md, "Lists read together"),
+# each measured by bench/signin_memory.sh with the build and beside it with a control build (the
+# same tree before a change), interleaved, RUNS rounds: prints one line of peaks per run. A tool
+# for measuring by hand, not a timed test.
+#   bench/signin_memory_sets.sh BUILD-DIR CONTROL-BUILD-DIR [RUNS] [SET...]
+# SET (all by default): the name of a line of the table below.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:?usage: bench/signin_memory_sets.sh BUILD-DIR CONTROL-BUILD-DIR [RUNS] [SET...]}
+control=${2:?usage: bench/signin_memory_sets.sh BUILD-DIR CONTROL-BUILD-DIR [RUNS] [SET...]}
+runs=${3:-3}
+shift $(($# < 3 ? $# : 3))
+# name, shape (lumivale-service --seed-load), programs (signin_memory.sh's third argument)
+table=(
+  "friends8   photos=1000,friends=8,friend-photos=170000                     saver"
+  "wide3      photos=100,friends=3,friend-photos=1000,text=4096,attributes=30 saver"
+  "friend400k photos=1000,friends=1,friend-photos=400000                     saver"
+  "cli-guids  photos=120000,id=487                                          cli"
+  "cli-titles photos=25000,text=4000                                        cli"
+)
+wanted=" $* "
+for ((run = 1; run <= runs; run++)); do
+  for line in "${table[@]}"; do
+    read -r name shape programs <<<"$line"
+    [[ $# -eq 0 || $wanted == *" $name "* ]] || continue
+    for dir in "$build" "$control"; do
+      peaks=$(bench/signin_memory.sh "$shape" "$dir" "$programs" 2>&1 |
+        grep -E '^(cli|client|saver): (exit|peak)' | tr '\n' ' ' || true)
+      echo "$name run $run $dir: $peaks"
+    done
+  done
+done
