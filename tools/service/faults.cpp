@@ -21,7 +21,9 @@ Fault owner_list_fault(const std::string& spec) {
         fault.kind = FaultKind::missing_uid;
     } else if (way == "oversize") {
         fault.kind = FaultKind::oversize_body;
-        fault.size = 128U * 1024U * 1024U + 1U;
+        // Announced past the longest reply the client streams (512 MiB), so that it is refused
+        // before any of its body is read.
+        fault.size = 512U * 1024U * 1024U + 1U;
     } else {
         throw std::invalid_argument("a bad list is status, malformed, no-uid or oversize: " + way);
     }

@@ -44,7 +44,7 @@ struct Fault {
 
 // The fault that makes one owner's photo list bad, from "OWNER=WAY": WAY is status (HTTP 500),
 // malformed (not well-formed XML), no-uid (its first photo without `uid`) or oversize (a body of
-// 128 MiB and one byte). Throws std::invalid_argument for any other text.
+// 512 MiB and one byte, refused before it is read). Throws std::invalid_argument for any other text.
 Fault owner_list_fault(const std::string& spec);
 
 // Removes the `uid` attribute of the first `media` element of an answer, if it has one.
