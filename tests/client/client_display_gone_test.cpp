@@ -1,7 +1,8 @@
-// The display gone while the client draws on it, as at the end of a desktop session: the client
-// program on a virtual X server of its own that is killed once its renderer is bound and its
-// start-up sign-in has ended. Qt ends the program on the lost connection; it must end by that
-// exit, never by a signal or a sanitizer's report from its end-of-process teardown.
+// The display gone while a program draws on it, as at the end of a desktop session: the client
+// program, and the screensaver in a window, each on a virtual X server of its own that is killed
+// once the program's renderer is bound and its start-up sign-in has ended. Qt ends the program on
+// the lost connection; it must end by that exit, never by a signal or a sanitizer's report from its
+// end-of-process teardown.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -47,22 +48,34 @@ private:
     ChildProcess server_;
 };
 
-TEST(ClientDisplayGone, TheClientEndsWithoutCrashWhenItsDisplayIsKilled) {
-    OwnServer server;
-    const QString display = server.Display();
-    ASSERT_FALSE(display.isEmpty()) << "the virtual X server did not start";
-    ProgramRun run(QString::fromUtf8(LUMIVALE_CLIENT_PROGRAM_BIN), {},
-                   {{QStringLiteral("DISPLAY"), display}});
-    ASSERT_TRUE(run.WaitForLine(QStringLiteral("RenderCenter, AssignWindow [END]")))
-        << run.Log().toStdString();
-    ASSERT_TRUE(run.WaitUntilSettled()) << run.Log().toStdString();
-    server.Kill();
-    const int status = run.Finish();
-    const std::string log = run.Log().toStdString();
-    EXPECT_NE(status, ProgramRun::Crashed) << log;
-    EXPECT_NE(status, ProgramRun::StillRunning) << log;
-    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+struct GoneCase {
+    const char* binary;
+    QStringList args;
+};
+
+TEST(ClientDisplayGone, ProgramsEndWithoutCrashWhenTheirDisplayIsKilled) {
+    lumivale::test::EnsureApplication();
+    const GoneCase cases[] = {
+        {LUMIVALE_CLIENT_PROGRAM_BIN, {}},
+        {LUMIVALE_SAVER_BIN, {QStringLiteral("-window")}},
+    };
+    for (const GoneCase& c : cases) {
+        SCOPED_TRACE(c.binary);
+        OwnServer server;
+        const QString display = server.Display();
+        ASSERT_FALSE(display.isEmpty()) << "the virtual X server did not start";
+        ProgramRun run(QString::fromUtf8(c.binary), c.args, {{QStringLiteral("DISPLAY"), display}});
+        ASSERT_TRUE(run.WaitForLine(QStringLiteral("RenderCenter, AssignWindow [END]")))
+            << run.Log().toStdString();
+        ASSERT_TRUE(run.WaitUntilSettled()) << run.Log().toStdString();
+        server.Kill();
+        const int status = run.Finish();
+        const std::string log = run.Log().toStdString();
+        EXPECT_NE(status, ProgramRun::Crashed) << log;
+        EXPECT_NE(status, ProgramRun::StillRunning) << log;
+        EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+        EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    }
 }
 
 }  // namespace
