@@ -42,9 +42,11 @@ struct Slots {
     std::array<std::shared_ptr<Server>, 3> servers;
 };
 
+// Kept on the heap and never destroyed: a job thread may still ask for an endpoint while the
+// process ends by an exit from inside the event loop (the display gone).
 Slots& GetSlots() {
-    static Slots slots;
-    return slots;
+    static auto* const slots = new Slots();
+    return *slots;
 }
 
 std::shared_ptr<Server> MakeEndpoint(EndpointKind kind) {

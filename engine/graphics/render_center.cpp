@@ -11,7 +11,16 @@ RenderCenter::RenderCenter() : clock_(std::make_shared<SystemClock>()) {
     nextFrameTick_ = clock_->TickCount();
 }
 
-RenderCenter::~RenderCenter() = default;
+RenderCenter::~RenderCenter() {
+    // The host releases the renderer before its window and the application go, so a renderer
+    // still here is met at the process's end after an exit from inside the event loop (the
+    // display gone): Qt's own state may be gone already, so no GL call is made. Its GL objects
+    // are kept unfreed until the process ends.
+    if (renderer_) {
+        static auto* const kept = new std::shared_ptr<IRenderer>();
+        *kept = std::move(renderer_);
+    }
+}
 
 void RenderCenter::AssignWindow(const std::shared_ptr<IRenderTarget>& target) {
     core::log::write(4, L"RenderCenter, AssignWindow [BEGIN]");
