@@ -18,30 +18,83 @@ PlaylistModel::~PlaylistModel() = default;
 
 void PlaylistModel::SetFilter(const std::shared_ptr<RecordStreamFilter>& filter) {
     Guard guard(Mutex);
-    if (!filter || filter == Filter) {
-        return;
+    if (auto prepared = PrepareFilter(filter)) {
+        Apply(*prepared);
     }
-    if (Filter) {
-        FilterHistory.push_back(Filter);
-    }
-    Filter = filter;
-    ClearItems();
-    InsertItems(Filter->GetRecords());
 }
 
 void PlaylistModel::RestorePreviousFilter() {
     Guard guard(Mutex);
-    // The oldest filter of every shown owner wins; the history is emptied either way.
-    std::shared_ptr<RecordStreamFilter> candidate;
-    while (!FilterHistory.empty()) {
-        if (FilterHistory.back() && FilterHistory.back()->Owner.empty()) {
-            candidate = FilterHistory.back();
+    auto prepared = PrepareRestore();
+    Apply(prepared);
+}
+
+std::optional<PreparedFilter> PlaylistModel::PrepareFilter(
+    const std::shared_ptr<RecordStreamFilter>& filter) {
+    PreparedFilter prepared;
+    {
+        Guard guard(Mutex);
+        if (!filter || filter == Filter) {
+            return std::nullopt;
         }
-        FilterHistory.pop_back();
+        prepared.Stamp = Stamp;
     }
-    if (candidate) {
-        SetFilter(candidate);
+    prepared.Filter = filter;
+    prepared.Streams = filter->GetRecords();
+    prepared.Own = OwnFlags(prepared.Streams);
+    return prepared;
+}
+
+PreparedFilter PlaylistModel::PrepareRestore() {
+    PreparedFilter prepared;
+    prepared.Restoring = true;
+    {
+        Guard guard(Mutex);
+        prepared.Stamp = Stamp;
+        // The oldest filter of every shown owner wins; the history is emptied either way.
+        for (auto at = FilterHistory.rbegin(); at != FilterHistory.rend(); ++at) {
+            if (*at && (*at)->Owner.empty()) {
+                prepared.Filter = *at;
+            }
+        }
+        if (!prepared.Filter || prepared.Filter == Filter) {
+            return prepared;
+        }
     }
+    prepared.Streams = prepared.Filter->GetRecords();
+    prepared.Own = OwnFlags(prepared.Streams);
+    return prepared;
+}
+
+bool PlaylistModel::Apply(PreparedFilter& prepared) {
+    Guard guard(Mutex);
+    if (prepared.Stamp != Stamp) {
+        return false;
+    }
+    if (prepared.Restoring) {
+        FilterHistory.clear();
+        ++Stamp;
+    }
+    if (!prepared.Filter || prepared.Filter == Filter) {
+        return true;
+    }
+    if (Filter) {
+        FilterHistory.push_back(Filter);
+    }
+    Filter = prepared.Filter;
+    ClearItems();
+    InsertItems(std::move(prepared.Streams), std::move(prepared.Own));
+    return true;
+}
+
+std::vector<bool> PlaylistModel::OwnFlags(
+    const std::vector<std::shared_ptr<RecordStream>>& streams) const {
+    const std::wstring uid = GetOwnerUid();
+    std::vector<bool> own(streams.size());
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        own[i] = IsOwnStream(streams[i], uid);
+    }
+    return own;
 }
 
 void PlaylistModel::AddRecord(const std::shared_ptr<Record>& record) {
@@ -80,6 +133,7 @@ void PlaylistModel::RemoveRecords(const std::vector<std::shared_ptr<Record>>& re
         return;
     }
     Items.resize(kept);
+    ++Stamp;
     Emptied = Items.empty();
     for (auto* observer : Observers) {
         observer->OnItemsRemoved(indices, countBefore);
@@ -93,6 +147,7 @@ void PlaylistModel::InsertItem(const std::shared_ptr<RecordStream>& stream) {
         observer->OnItemAdding(stream, index);
     }
     Items.push_back(stream);
+    ++Stamp;
     Emptied = false;
     for (auto* observer : Observers) {
         observer->OnItemAdded(stream, index);
@@ -100,16 +155,29 @@ void PlaylistModel::InsertItem(const std::shared_ptr<RecordStream>& stream) {
 }
 
 void PlaylistModel::InsertItems(std::vector<std::shared_ptr<RecordStream>> streams) {
+    auto own = OwnFlags(streams);
+    InsertItems(std::move(streams), std::move(own));
+}
+
+void PlaylistModel::InsertItems(std::vector<std::shared_ptr<RecordStream>> streams,
+                                std::vector<bool> own) {
     Guard guard(Mutex);
     if (streams.empty()) {
         return;
     }
+    ++Stamp;
     const int first = static_cast<int>(Items.size());
-    Items.insert(Items.end(), std::make_move_iterator(streams.begin()),
-                 std::make_move_iterator(streams.end()));
+    const int count = static_cast<int>(streams.size());
+    own.resize(streams.size());
+    if (Items.empty()) {
+        Items.swap(streams);
+    } else {
+        Items.insert(Items.end(), std::make_move_iterator(streams.begin()),
+                     std::make_move_iterator(streams.end()));
+    }
     Emptied = false;
     for (auto* observer : Observers) {
-        observer->OnItemsAdded(first, static_cast<int>(streams.size()));
+        observer->OnItemsAdded(first, count, own);
     }
 }
 
@@ -125,6 +193,7 @@ void PlaylistModel::RemoveItem(const std::shared_ptr<RecordStream>& stream) {
         observer->OnItemRemoving(removed, index);
     }
     Items.erase(Items.begin() + index);
+    ++Stamp;
     Emptied = Items.empty();
     for (auto* observer : Observers) {
         observer->OnItemRemoved(removed, index);
@@ -137,10 +206,16 @@ void PlaylistModel::ClearItems() {
         observer->OnClearing();
     }
     Items.clear();
+    ++Stamp;
     Emptied = false;
     for (auto* observer : Observers) {
         observer->OnCleared();
     }
+}
+
+bool IsOwnStream(const std::shared_ptr<RecordStream>& stream, const std::wstring& uid) {
+    const auto record = stream ? stream->GetParent() : nullptr;
+    return record && record->IsOwnedBy(uid);
 }
 
 std::shared_ptr<RecordStream> PlaylistModel::FindStream(

@@ -28,11 +28,6 @@ int ClampFrequency(int frequency) {
     return clamped;
 }
 
-bool IsOwn(const std::shared_ptr<RecordStream>& stream, const std::wstring& uid) {
-    const auto record = stream ? stream->GetParent() : nullptr;
-    return record && record->IsOwnedBy(uid);
-}
-
 // Drops every entry of a removed item (newIndex -1) and renumbers the others through newIndex (a
 // negative entry stays, one past newIndex moves down by all `removed`). A position into the list
 // follows its entry (or the next one kept when its own entry went).
@@ -90,7 +85,7 @@ void PlaylistRandomView::Rebuild() {
     }
     const std::wstring uid = model->GetOwnerUid();
     for (int i = 0; i < model->GetItemCount(); ++i) {
-        (IsOwn(model->GetItem(i), uid) ? Mine : Others).push_back(i);
+        (IsOwnStream(model->GetItem(i), uid) ? Mine : Others).push_back(i);
     }
 }
 
@@ -241,17 +236,16 @@ int PlaylistRandomView::Position() {
 void PlaylistRandomView::OnItemAdded(const std::shared_ptr<RecordStream>& stream, int index) {
     const auto model = Lock();
     const std::wstring uid = model ? model->GetOwnerUid() : std::wstring();
-    (IsOwn(stream, uid) ? Mine : Others).push_back(index);
+    (IsOwnStream(stream, uid) ? Mine : Others).push_back(index);
 }
 
-void PlaylistRandomView::OnItemsAdded(int first, int count) {
+void PlaylistRandomView::OnItemsAdded(int first, int count, const std::vector<bool>& own) {
     const auto model = Lock();
     if (!model) {
         return;
     }
-    const std::wstring uid = model->GetOwnerUid();
     for (int index = first; index < first + count; ++index) {
-        (IsOwn(model->GetItem(index), uid) ? Mine : Others).push_back(index);
+        (own[static_cast<std::size_t>(index - first)] ? Mine : Others).push_back(index);
     }
 }
 

@@ -127,7 +127,7 @@ void PlaylistOrderedView::OnItemAdded(const std::shared_ptr<RecordStream>& /*str
     Restore(model ? model->GetItemCount() : 0);
 }
 
-void PlaylistOrderedView::OnItemsAdded(int first, int /*count*/) {
+void PlaylistOrderedView::OnItemsAdded(int first, int /*count*/, const std::vector<bool>& /*own*/) {
     // The place is kept, clamped to the items before, as after one addition at a time.
     const auto model = Lock();
     Remember(first);

@@ -73,7 +73,7 @@ public:
 
     void OnItemAdding(const std::shared_ptr<RecordStream>& stream, int index) override;
     void OnItemAdded(const std::shared_ptr<RecordStream>& stream, int index) override;
-    void OnItemsAdded(int first, int count) override;
+    void OnItemsAdded(int first, int count, const std::vector<bool>& own) override;
     void OnItemRemoving(const std::shared_ptr<RecordStream>& stream, int index) override;
     void OnItemRemoved(const std::shared_ptr<RecordStream>& stream, int index) override;
     void OnItemsRemoved(const std::vector<int>& indices, int countBefore) override;

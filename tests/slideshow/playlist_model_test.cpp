@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "core/exceptions.h"
@@ -109,6 +110,55 @@ TEST(PlaylistModel, RestorePreviousFilterTakesTheOldestOfAllOwners) {
     owners.RestorePreviousFilter();
     EXPECT_EQ(owners.GetFilter(), current);
     EXPECT_TRUE(owners.GetFilterHistory().empty());
+}
+
+// A filter read beforehand is set only over the items, filter and history it was read beside:
+// a record that came or went meanwhile (which the reading may have missed), or another filter
+// set meanwhile, makes it fail with nothing changed; read again, it is set, as SetFilter and
+// RestorePreviousFilter set theirs.
+TEST(PlaylistModel, APreparedFilterIsSetOnlyOverWhatItWasReadBeside) {
+    Holder holder;
+    Playlist playlist(&holder, 0, 1);
+    auto& model = *playlist.GetModel();
+    const auto records = MakePhotos(kMe, 3);
+    const auto first = AllOwners({records[0]});
+    model.SetFilter(first);
+    EXPECT_FALSE(model.PrepareFilter(first)) << "the filter set already";
+    EXPECT_FALSE(model.PrepareFilter(nullptr));
+
+    const auto next = AllOwners(records);
+    const std::vector<std::function<void()>> meanwhile = {
+        [&] { model.AddRecord(records[1]); },
+        [&] { model.RemoveRecord(records[1]); },
+        [&] { model.RemoveRecords({records[0]}); },
+        [&] { model.SetFilter(AllOwners({records[0]})); },
+    };
+    for (std::size_t change = 0; change < meanwhile.size(); ++change) {
+        SCOPED_TRACE("change " + std::to_string(change));
+        auto stale = model.PrepareFilter(next);
+        ASSERT_TRUE(stale);
+        meanwhile[change]();
+        const int changed = model.GetItemCount();
+        EXPECT_FALSE(model.Apply(*stale));
+        EXPECT_EQ(model.GetItemCount(), changed) << "nothing changed by the stale reading";
+        EXPECT_NE(model.GetFilter(), next);
+    }
+    auto fresh = model.PrepareFilter(next);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(model.Apply(*fresh));
+    EXPECT_EQ(model.GetFilter(), next);
+    EXPECT_EQ(model.GetItemCount(), 3);
+    EXPECT_EQ(model.GetFilterHistory().size(), 2U);
+
+    // A restore read beforehand: a filter set meanwhile makes it fail; read again it takes the
+    // oldest filter of all owners and empties the history.
+    auto restore = model.PrepareRestore();
+    model.SetFilter(std::make_shared<ListFilter>(kMe, records));
+    EXPECT_FALSE(model.Apply(restore));
+    restore = model.PrepareRestore();
+    EXPECT_TRUE(model.Apply(restore));
+    EXPECT_EQ(model.GetFilter(), first);
+    ASSERT_EQ(model.GetFilterHistory().size(), 1U) << "the filter it replaced";
 }
 
 TEST(PlaylistModel, RecordsWithoutTheFiltersStreamAndBadIndices) {
