@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +80,14 @@ public:
     void RecordRefresh(const std::wstring&) override {}
     void FriendRefresh() override {}
     int downloads = 0;
+};
+
+// Counts the playlist's filter changes once set (told from the thread that set them).
+struct FilterChanges : Logic::IEventObserver {
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::PlaylistFilterSet&) override { ++told; }
+    void OnEvent(const Logic::Event::PlaylistFilterReset&) override { ++told; }
+    std::atomic<int> told{0};
 };
 
 bool PumpUntil(const std::function<bool()>& done) {
@@ -142,6 +151,7 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
     Logic::AppRegistry::instance()->CreateKey(Logic::Registry::ProgramKey);
     Logic::InstallSlideshow();
     auto model = std::make_shared<Client::Model>();
+    model->ChangeFiltersOffThisThread();  // as the client's main window does
     auto controller = std::make_shared<NoServiceController>(model);
     auto context = Account(model, photos, contacts);
     auto canvas = std::make_unique<Client::CanvasView>(model, controller);
@@ -279,21 +289,30 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
     model->CloseAllWindows();
     PumpUntil([&] { return !container->isVisible(); });
     // "View My Photos" and "Return to All Photos": the slideshow restricted to the account's own
-    // photos and back to every photo, as the sign-in set it.
-    model->SetPlaylistFilter(
-        std::make_shared<Logic::RecordStreamAutoFilter>(std::wstring(), model));
-    settle();
+    // photos and back to every photo, as the sign-in set it; each until it is set.
+    FilterChanges changes;
+    model->Subscribe(&changes);
+    const auto untilSet = [&](const std::function<void()>& change) {
+        const int before = changes.told;
+        change();
+        PumpUntil([&] { return changes.told > before; });
+        settle();
+    };
+    untilSet([&] {
+        model->SetPlaylistFilter(
+            std::make_shared<Logic::RecordStreamAutoFilter>(std::wstring(), model));
+    });
     phase();
-    model->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
-        L"heavy@example.org", Logic::RecordStreamType::Original, 0, model));
-    settle();
+    untilSet([&] {
+        model->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
+            L"heavy@example.org", Logic::RecordStreamType::Original, 0, model));
+    });
     const qint64 mineStall = longest;
-    const int playlist = model->GetPlaylistCount();
-    std::fprintf(stderr, "playlist of %d photos\n", playlist);
     phase();
-    model->ResetPlaylistFilter();
-    settle();
+    untilSet([&] { model->ResetPlaylistFilter(); });
     const qint64 allStall = longest;
+    model->Unsubscribe(&changes);
+    const int playlist = model->GetPlaylistCount();
     // The sign-out: its event, then the account let go as the main window does.
     context.reset();
     phase();

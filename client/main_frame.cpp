@@ -83,6 +83,8 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(750, 580);
     model_ = std::make_shared<Model>();
+    // View My Photos and the like read a large account's photos off the interface thread.
+    model_->ChangeFiltersOffThisThread();
     controller_ = std::make_shared<Logic::Controller>(model_);
     serviceWait_ = std::make_unique<ServiceWait>(model_, controller_);
     tray_ = std::make_unique<LumivaleTaskbar>(controller_, model_);
@@ -128,6 +130,8 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
 }
 
 MainFrame::~MainFrame() {
+    // A filter change still being read ends here, so its helper never holds the model last.
+    model_->StopFilterChanges();
     SceneManager::instance()->SetChangeHandler(nullptr);
     loop_.SetHandler(nullptr);
     model_->Unsubscribe(this);

@@ -12,10 +12,12 @@ namespace Client {
 ProviderModel::ProviderModel() = default;
 
 ProviderModel::~ProviderModel() {
+    filters_.Stop();
     CloseDispatcher();
 }
 
 void ProviderModel::SetUserContext(const std::shared_ptr<Logic::UserContext>& context) {
+    filters_.Ask();  // a change of the last account's filter still being read is not set
     context_.Set(*this, context);
 }
 
@@ -28,6 +30,7 @@ bool ProviderModel::IsContextEmpty() {
 }
 
 void ProviderModel::ResetUserContext() {
+    filters_.Ask();
     context_.Reset(*this);
 }
 

@@ -6,12 +6,21 @@
 // (false, 0, an empty stream) when a link is missing. Any thread may use it. Nothing here throws
 // on its own account. Each program derives its own model with what only it has.
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "host/filter_queue.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context_slot.h"
+
+namespace Logic {
+class PlaylistModel;
+struct PreparedFilter;
+}  // namespace Logic
 
 namespace Client {
 
@@ -75,6 +84,12 @@ public:
     int GetPlaylistIndex();
     // Whether the current scene plays; false without a context, holder or scene.
     bool IsScenePlaying();
+    // From now on the playlist's filter changes asked on the calling thread (the interface's)
+    // read the account's photos on a helper thread, and a photo to show asked meanwhile waits for
+    // them (FilterQueue); each change is told (PlaylistFilterSet, PlaylistFilterReset) once set.
+    void ChangeFiltersOffThisThread();
+    // Drops the changes that wait, waits for the one being read, and queues none after.
+    void StopFilterChanges();
 
 protected:
     Logic::UserContextSlot context_;
@@ -84,8 +99,17 @@ protected:
     std::wstring signInRefusal_;
 
 private:
-    template <class Change>
-    bool ChangeFilter(const Change& change);
+    using Prepare = std::function<std::optional<Logic::PreparedFilter>(Logic::PlaylistModel&)>;
+    // Sets what prepare reads and restarts the scene on it; false when there is no context or a
+    // later change superseded this one (nothing to tell).
+    bool ChangeFilter(std::uint64_t ask, const Prepare& prepare);
+    bool SetPrepared(Logic::PlaylistModel& model, std::uint64_t ask, const Prepare& prepare);
+    // Queued, or at once on this thread.
+    void RunFilterChange(std::function<void()> change);
+    void SeekNow(const std::shared_ptr<Logic::Record>& record);
+
+    // Declared last: it ends first, while the rest of the model is still there for its task.
+    FilterQueue filters_;
 };
 
 }  // namespace Client

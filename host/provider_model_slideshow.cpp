@@ -1,7 +1,7 @@
 // The model's reach into the current context's slideshow holder: scene, playlist and play order.
 // Every step tolerates a missing link and then does nothing.
-#include "host/provider_model.h"
 #include "engine/graphics/scene_manager.h"
+#include "host/provider_model.h"
 #include "logic/account/context/user_context.h"
 #include "logic/events/events.h"
 #include "logic/slideshow/playlist.h"
@@ -56,6 +56,15 @@ void ProviderModel::SetScene(const std::shared_ptr<Logic::IScene>& scene) {
 }
 
 void ProviderModel::SetCurrentItem(const std::shared_ptr<Logic::Record>& record) {
+    // After a change of the filter still being read: the photo is sought in the new playlist.
+    if (filters_.IsQueuing() && filters_.IsBusy()) {
+        filters_.Post([this, record] { SeekNow(record); });
+        return;
+    }
+    SeekNow(record);
+}
+
+void ProviderModel::SeekNow(const std::shared_ptr<Logic::Record>& record) {
     auto context = context_.Get();
     if (auto view = CurrentView(context)) {
         view->Seek(record);
@@ -83,9 +92,33 @@ void ProviderModel::RebuildPlaylist() {
     }
 }
 
-// Changes the playlist's filter, restarts the scene on it and reloads; false without a context.
-template <class Change>
-bool ProviderModel::ChangeFilter(const Change& change) {
+bool ProviderModel::SetPrepared(Logic::PlaylistModel& model, std::uint64_t ask,
+                                const Prepare& prepare) {
+    // Read without the model's lock, and again while records came or went meanwhile; the last
+    // reading holds the lock, so that it cannot go stale.
+    constexpr int kReadings = 3;
+    for (int reading = 1;; ++reading) {
+        if (!filters_.IsLatest(ask)) {
+            return false;
+        }
+        std::unique_lock<std::recursive_mutex> held(model.GetMutex(), std::defer_lock);
+        if (reading == kReadings) {
+            held.lock();
+        }
+        auto prepared = prepare(model);
+        if (!held.owns_lock()) {
+            held.lock();
+        }
+        if (!filters_.IsLatest(ask)) {
+            return false;
+        }
+        if (!prepared || model.Apply(*prepared)) {
+            return true;
+        }
+    }
+}
+
+bool ProviderModel::ChangeFilter(std::uint64_t ask, const Prepare& prepare) {
     auto context = context_.Get();
     if (!context) {
         return false;
@@ -93,7 +126,9 @@ bool ProviderModel::ChangeFilter(const Change& change) {
     auto scene = CurrentScene(context);
     if (auto playlist = CurrentPlaylist(context)) {
         if (const auto& model = playlist->GetModel()) {
-            change(*model);
+            if (!SetPrepared(*model, ask, prepare)) {
+                return false;
+            }
         }
         if (scene) {
             scene->Restart();
@@ -105,16 +140,44 @@ bool ProviderModel::ChangeFilter(const Change& change) {
     return true;
 }
 
-void ProviderModel::SetPlaylistFilter(const std::shared_ptr<Logic::RecordStreamFilter>& filter) {
-    if (ChangeFilter([&filter](Logic::PlaylistModel& model) { model.SetFilter(filter); })) {
-        Fire(Logic::Event::PlaylistFilterSet(filter));
+void ProviderModel::RunFilterChange(std::function<void()> change) {
+    if (filters_.IsQueuing()) {
+        filters_.Post(std::move(change));
+    } else {
+        change();
     }
 }
 
+void ProviderModel::ChangeFiltersOffThisThread() {
+    filters_.Enable();
+}
+
+void ProviderModel::StopFilterChanges() {
+    filters_.Stop();
+}
+
+void ProviderModel::SetPlaylistFilter(const std::shared_ptr<Logic::RecordStreamFilter>& filter) {
+    const auto ask = filters_.Ask();
+    RunFilterChange([this, ask, filter] {
+        const Prepare prepare = [&filter](Logic::PlaylistModel& model) {
+            return model.PrepareFilter(filter);
+        };
+        if (ChangeFilter(ask, prepare)) {
+            Fire(Logic::Event::PlaylistFilterSet(filter));
+        }
+    });
+}
+
 void ProviderModel::ResetPlaylistFilter() {
-    if (ChangeFilter([](Logic::PlaylistModel& model) { model.RestorePreviousFilter(); })) {
-        Fire(Logic::Event::PlaylistFilterReset());
-    }
+    const auto ask = filters_.Ask();
+    RunFilterChange([this, ask] {
+        const Prepare prepare = [](Logic::PlaylistModel& model) {
+            return std::optional<Logic::PreparedFilter>(model.PrepareRestore());
+        };
+        if (ChangeFilter(ask, prepare)) {
+            Fire(Logic::Event::PlaylistFilterReset());
+        }
+    });
 }
 
 bool ProviderModel::NavigateStop() {

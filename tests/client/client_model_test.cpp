@@ -1,10 +1,16 @@
 // The client model without an account context: raising operations, the connection flag, the
 // saved states, the slideshow operations' quiet answers, a closed dispatcher, and the program's
 // own scenes in place of an account's; with one, the status it shows once signed in, a store
-// held by another program first.
+// held by another program first, and the playlist's filter changes read off the interface thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "client/model.h"
 #include "client/window_state.h"
@@ -18,10 +24,13 @@
 #include "logic/events/events.h"
 #include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
+#include "logic/slideshow/playlist.h"
+#include "logic/slideshow/playlist_model.h"
 #include "logic/slideshow/scene_message.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/config_file.h"
 #include "logic/store/user.h"
+#include "tests/support/queued_jobs.h"
 #include "tests/support/store_holder.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
@@ -226,6 +235,124 @@ TEST(ModelTest, AStoreHeldElsewhereIsSaidOnTheStatusLine) {
         EXPECT_EQ(model->StatusText(), held ? note : std::wstring(Client::Model::NoPhotosText));
         model->ResetUserContext();
     }
+    Engine::Graphics::Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+}
+
+// The account's own photos of one generation, read from the account as the playlist's own
+// filters read them; the first reading is held at the gate (after it has read the records) until
+// the test opens it, and every reading notes its thread.
+class GateFilter : public Logic::RecordStreamAutoFilter {
+public:
+    using RecordStreamAutoFilter::RecordStreamAutoFilter;
+    std::vector<std::shared_ptr<Logic::RecordStream>> GetRecords() override {
+        auto streams = RecordStreamAutoFilter::GetRecords();
+        std::unique_lock<std::mutex> guard(lock);
+        threads.push_back(std::this_thread::get_id());
+        if (threads.size() == 1) {
+            changed.notify_all();
+            changed.wait_for(guard, std::chrono::seconds(60), [this] { return open; });
+        }
+        return streams;
+    }
+    void AwaitReading() {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(60), [this] { return !threads.empty(); });
+    }
+    void Open() {
+        const std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+    std::vector<std::thread::id> Threads() {
+        const std::lock_guard<std::mutex> guard(lock);
+        return threads;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::thread::id> threads;
+    bool open = false;
+};
+
+struct FilterTold : Logic::IEventObserver {
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::PlaylistFilterSet&) override { ++set; }
+    void OnEvent(const Logic::Event::PlaylistFilterReset&) override { ++reset; }
+    std::atomic<int> set{0};
+    std::atomic<int> reset{0};
+};
+
+// The main window's model reads a new filter's photos on a helper thread: the interface thread
+// goes on meanwhile. A photo that came while they were read is in the playlist once it is set
+// (they are read again); a change asked later supersedes one still being read (never set, never
+// told); and a photo to show, asked after a change, is sought in the playlist that change sets.
+TEST(ModelTest, FilterChangesAreReadOffTheInterfaceThreadInTheOrderAsked) {
+    lumivale::test::TestHome();
+    Logic::InstallSlideshow();
+    const std::wstring ann = L"ann@example.org";
+    auto model = std::make_shared<Client::Model>();
+    model->ChangeFiltersOffThisThread();
+    FilterTold told;
+    model->Subscribe(&told);
+    const auto context = SignInTo(model, ann, 0);
+    const auto photo = [&](const std::wstring& guid, int generation) {
+        auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+        media->SetGuid(guid);
+        media->SetOwnerUid(ann);
+        auto record = Logic::RecordAmazonS3Proxy::CreateRecord(media, model, 3, generation);
+        EXPECT_TRUE(context->AddRecords({record}, false));
+        return record;
+    };
+    const auto first = photo(L"first", 1);
+    const auto other = photo(L"other", 2);
+    const auto* slideshow = dynamic_cast<Logic::SlideshowContext*>(context->GetSlideshow());
+    ASSERT_NE(slideshow, nullptr);
+    const auto playlist = slideshow->GetPlaylist()->GetModel();
+    const auto all = std::make_shared<Logic::RecordStreamAutoFilter>(
+        L"", Logic::RecordStreamType::Original, 0, model);
+    const auto awaitTold = [&](const std::atomic<int>& count, int value) {
+        return lumivale::test::PumpUntil([&] { return count.load() >= value; });
+    };
+    model->SetPlaylistFilter(all);
+    ASSERT_TRUE(awaitTold(told.set, 1));
+    EXPECT_EQ(playlist->GetItemCount(), 2);
+
+    // The first generation; a photo of it comes while its photos are read.
+    const auto firstGeneration =
+        std::make_shared<GateFilter>(ann, Logic::RecordStreamType::Original, 1, model);
+    model->SetPlaylistFilter(firstGeneration);
+    firstGeneration->AwaitReading();
+    ASSERT_EQ(firstGeneration->Threads().size(), 1U) << "read on another thread, the caller free";
+    EXPECT_NE(firstGeneration->Threads()[0], std::this_thread::get_id());
+    const auto late = photo(L"late", 1);
+    firstGeneration->Open();
+    ASSERT_TRUE(awaitTold(told.set, 2));
+    EXPECT_EQ(playlist->GetFilter(), firstGeneration);
+    EXPECT_EQ(firstGeneration->Threads().size(), 2U) << "read again";
+    ASSERT_EQ(playlist->GetItemCount(), 2);
+    EXPECT_EQ(playlist->GetItem(1)->GetParent(), late);
+
+    // A change still being read, superseded by the return to all photos; the photo of the
+    // second generation, not in the first's playlist, then shown.
+    const auto secondGeneration =
+        std::make_shared<GateFilter>(ann, Logic::RecordStreamType::Original, 2, model);
+    model->SetPlaylistFilter(secondGeneration);
+    secondGeneration->AwaitReading();
+    model->ResetPlaylistFilter();
+    model->SetCurrentItem(other);
+    secondGeneration->Open();
+    ASSERT_TRUE(awaitTold(told.reset, 1));
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] {
+        return model->GetCurrentRecordStream()->GetParent() == other;
+    })) << "sought in the playlist of all photos";
+    EXPECT_EQ(playlist->GetFilter(), all);
+    EXPECT_EQ(playlist->GetItemCount(), 3);
+    EXPECT_EQ(told.set.load(), 2) << "the superseded change is never told";
+    EXPECT_EQ(secondGeneration->Threads().size(), 1U);
+    model->Unsubscribe(&told);
+    model->ResetUserContext();
+    lumivale::test::WaitForQueuedJobs();  // the slides the scene asked for
     Engine::Graphics::Render::SceneManager::instance()->RemoveRenderable(L"Scene");
 }
 
