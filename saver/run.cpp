@@ -127,6 +127,12 @@ int Run(int argc, char** argv) {
         std::fputs(complaint.c_str(), stderr);
         return UsageExitCode;
     }
+    // A window id that names no window would send the screensaver to the whole desktop.
+    if (const std::string complaint = BadWindowIdComplaint(argc, argv); !complaint.empty()) {
+        core::log::write(1, L"Run: The daemon's window id is not a window's id.");
+        std::fputs(complaint.c_str(), stderr);
+        return UsageExitCode;
+    }
     Client::InstanceGuard guard = Client::InstanceGuard::Acquire(InstanceName);
     if (!guard.IsHeld() && IsDaemonCommandLine(argc, argv)) {
         core::log::write(4, L"Run: Waiting for the screensaver that is ending.");

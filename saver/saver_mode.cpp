@@ -69,34 +69,44 @@ bool IsDaemonOption(std::string_view arg, std::string_view name) {
     return arg.size() == name.size() + 1 && arg.front() == '-' && arg.substr(1) == name;
 }
 
-// The daemon's own options, written as separate arguments; the name of the one taken, or null
-// when there is none. A window id wins over the root window (the settings tool's preview passes
-// both), and either over "window".
-const wchar_t* SelectDaemonMode(int argc, const char* const* argv, Selection& selection) {
-    bool root = false;
-    bool windowed = false;
-    const char* windowId = nullptr;
+// The daemon's own options, written as separate arguments (the word after "-window-id" is its
+// value, whatever it is).
+struct DaemonOptions {
+    bool Root = false;
+    bool Windowed = false;
+    const char* WindowId = nullptr;
+};
+
+DaemonOptions ReadDaemonOptions(int argc, const char* const* argv) {
+    DaemonOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (IsDaemonOption(arg, "root")) {
-            root = true;
+            options.Root = true;
         } else if (IsDaemonOption(arg, "window-id") && i + 1 < argc) {
-            windowId = argv[++i];
+            options.WindowId = argv[++i];
         } else if (IsDaemonOption(arg, "window")) {
-            windowed = true;
+            options.Windowed = true;
         }
     }
+    return options;
+}
+
+// The daemon's options; the name of the one taken, or null when there is none. A window id wins
+// over the root window (the settings tool's preview passes both), and either over "window".
+const wchar_t* SelectDaemonMode(int argc, const char* const* argv, Selection& selection) {
+    const DaemonOptions options = ReadDaemonOptions(argc, argv);
     const wchar_t* key = nullptr;
-    if (windowId != nullptr) {
+    if (options.WindowId != nullptr) {
         key = L"window-id";
-        selection.Window = ParseWindowId(windowId).value_or(0);
+        selection.Window = ParseWindowId(options.WindowId).value_or(0);
         selection.WindowHost = Host::Embedded;
-    } else if (root) {
+    } else if (options.Root) {
         key = L"root";
         const char* target = std::getenv("XSCREENSAVER_WINDOW");
         selection.Window = ParseWindowId(target != nullptr ? target : "").value_or(0);
         selection.WindowHost = Host::Embedded;
-    } else if (windowed) {
+    } else if (options.Windowed) {
         key = L"window";
         selection.Windowed = true;
     } else {
@@ -146,6 +156,38 @@ std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
         any = true;
     }
     return any ? std::optional<std::uint64_t>(value) : std::nullopt;
+}
+
+std::optional<std::uint64_t> ReadWholeWindowId(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string_view digits(text);
+    digits = digits.substr(first, digits.find_last_not_of(" \t") + 1 - first);
+    std::string_view allowed = "0123456789";
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.remove_prefix(2);
+        allowed = "0123456789abcdefABCDEF";
+    }
+    // Ten digits are past any window id in either base, and short of what the reading holds.
+    if (digits.empty() || digits.size() > 10 ||
+        digits.find_first_not_of(allowed) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto value = ParseWindowId(text);
+    if (!value || *value == 0 || *value > 0xFFFFFFFFu) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::string> BadWindowIdValue(int argc, const char* const* argv) {
+    const char* value = ReadDaemonOptions(argc, argv).WindowId;
+    if (value == nullptr || ReadWholeWindowId(value)) {
+        return std::nullopt;
+    }
+    return std::string(value);
 }
 
 bool IsDaemonCommandLine(int argc, const char* const* argv) {

@@ -44,6 +44,14 @@ struct Selection {
 // stops at the first character that is not a digit. Nothing when no digit was read.
 std::optional<std::uint64_t> ParseWindowId(const std::string& text);
 
+// A window id given alone: the whole text (blanks around it allowed) is decimal digits, or
+// hexadecimal ones after "0x", naming a window (1 to 0xFFFFFFFF). Nothing otherwise.
+std::optional<std::uint64_t> ReadWholeWindowId(const std::string& text);
+
+// The value given to the daemon's "-window-id" when it is not a window id (ReadWholeWindowId);
+// nothing when it is one or no value was given.
+std::optional<std::string> BadWindowIdValue(int argc, const char* const* argv);
+
 // True when the arguments are the daemon's (its display modes' options); logs nothing.
 bool IsDaemonCommandLine(int argc, const char* const* argv);
 

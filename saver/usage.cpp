@@ -84,6 +84,13 @@ std::string UnknownOptionsComplaint(int argc, const char* const* argv) {
     return text.empty() ? text : text + Usage();
 }
 
+std::string BadWindowIdComplaint(int argc, const char* const* argv) {
+    const auto value = BadWindowIdValue(argc, argv);
+    return value ? "saver: -window-id needs a window's id (decimal or 0x...), not \"" + *value +
+                       "\"\n" + Usage()
+                 : std::string();
+}
+
 std::string NoModeComplaint(int argc, const char* const* argv, const Selection& selection) {
     if (selection.SelectedMode != Mode::None) {
         return {};

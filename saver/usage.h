@@ -27,6 +27,11 @@ inline constexpr int UsageExitCode = 2;
 // is known.
 std::string UnknownOptionsComplaint(int argc, const char* const* argv);
 
+// For standard error: when the daemon's "-window-id" is given a value that is not a window id,
+// a line naming it followed by the usage (the program then ends with UsageExitCode). Empty
+// otherwise.
+std::string BadWindowIdComplaint(int argc, const char* const* argv);
+
 // For standard error: for a command line that chooses no mode a line saying so followed by the
 // usage. Empty when it chooses one.
 std::string NoModeComplaint(int argc, const char* const* argv, const Selection& selection);

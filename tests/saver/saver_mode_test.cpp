@@ -162,6 +162,49 @@ TEST(SaverModeTest, WindowIds) {
         << "reading stops before the value overflows";
 }
 
+// The daemon's window id must be one as a whole: a value that is not (letters, digits followed
+// by letters, nothing but "0x", 0, a number past 32 bits) is refused by name with the usage, the
+// last value given counts, and a value-less "-window-id" is left to the mode choice.
+TEST(SaverModeTest, TheDaemonsWindowIdIsAWholeWindowId) {
+    struct Case {
+        const char* line;
+        std::optional<std::string> refused;
+    };
+    const Case cases[] = {
+        {"-window-id 0x2c00007", std::nullopt},
+        {"--window-id 46137351 --root", std::nullopt},
+        {"-window-id 0XfFfFfFfF", std::nullopt},
+        {"-window-id 4294967295", std::nullopt},
+        {"-window-id 1", std::nullopt},
+        {"-window-id", std::nullopt},
+        {"-root", std::nullopt},
+        {"-p xyz", std::nullopt},
+        {"-window-id xyz", "xyz"},
+        {"--window-id 42abc", "42abc"},
+        {"-window-id 0x", "0x"},
+        {"-window-id 0", "0"},
+        {"-window-id 0x0", "0x0"},
+        {"-window-id 4294967296", "4294967296"},
+        {"-window-id 0x100000000", "0x100000000"},
+        {"-window-id 99999999999999999999999", "99999999999999999999999"},
+        {"-window-id -12", "-12"},
+        {"-window-id --root", "--root"},
+        {"-window-id 5 -window-id x5", "x5"},
+    };
+    for (const Case& c : cases) {
+        const Arguments args(c.line);
+        EXPECT_EQ(Saver::BadWindowIdValue(args.Count(), args.Values()), c.refused) << c.line;
+        const std::string complaint = Saver::BadWindowIdComplaint(args.Count(), args.Values());
+        if (c.refused) {
+            EXPECT_NE(complaint.find("\"" + *c.refused + "\""), std::string::npos) << complaint;
+            EXPECT_NE(complaint.find(Saver::Usage()), std::string::npos) << c.line;
+        } else {
+            EXPECT_TRUE(complaint.empty()) << c.line << ": " << complaint;
+        }
+    }
+    EXPECT_EQ(Saver::ReadWholeWindowId(" 0x2c00007\t"), 0x2c00007u) << "blanks around it";
+}
+
 // Which arguments ask for help and which options the program does not know: values, both
 // spellings of the daemon's options and the install time-out are known; a longer or shorter name
 // than one of ours is not.

@@ -110,6 +110,7 @@ TEST(SaverProgramTest, ArgumentTable) {
         {"-p", "DoRunScreenSaver: Unable to read the host window's area.", -1, false},
         {"-window-id 0x2c00007", "Run: Command Line: [key: 'window-id' value: '46137351'].", 0,
          false},
+        {"-window-id xyz", "Run: The daemon's window id is not a window's id.", 2, false},
         {"-S", "Run: Selected Mode: [Saver].", 0, true},
         {"-a x", "Run: Selected Mode: [Password].", 0, false},
         {"-x", "Run: The command line names an option the program does not know.", 2, false},
