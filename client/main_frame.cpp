@@ -92,7 +92,11 @@ MainFrame::MainFrame(CGameLoop& loop, bool trayAvailable)
     // The service back, the remembered account's sign-in would close the view the user works in.
     serviceWait_->HoldWhile(
         [canvas = QPointer<CanvasView>(canvas_)] { return canvas && canvas->IsUserAtWork(); });
-    canvas_->SetOverlay(Overlay::Login, new LoginView(model_, controller_));
+    auto* login = new LoginView(model_, controller_);
+    // Closed once the service is back, the sign-in view lets the held sign-in follow.
+    login->SetSignInWaits(
+        [wait = QPointer<ServiceWait>(serviceWait_.get())] { return wait && wait->HoldsSignIn(); });
+    canvas_->SetOverlay(Overlay::Login, login);
     canvas_->SetOverlay(Overlay::GuestLoginFail, new GuestLoginFailView(model_, controller_));
     canvas_->SetOverlay(Overlay::Register, new RegisterView(model_, controller_));
     canvas_->SetOverlay(Overlay::ResetPassword, new ResetPasswordView(model_, controller_));

@@ -63,6 +63,11 @@ void ServiceWait::OnViewClosed() {
         Qt::QueuedConnection);
 }
 
+bool ServiceWait::HoldsSignIn() const {
+    const auto model = model_.lock();
+    return IsWaiting() && model && model->IsConnected();
+}
+
 bool ServiceWait::Held() const {
     return held_ && held_();
 }

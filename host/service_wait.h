@@ -51,6 +51,8 @@ public:
     // A sign-in started, or the owner ends: no more asks.
     void Stop();
     bool IsWaiting() const { return timer_.isActive(); }
+    // Waiting while the service is there: the sign-in goes ahead once nothing holds it.
+    bool HoldsSignIn() const;
     // Another interval for the asks, at once when waiting.
     void SetPollMs(int ms);
 

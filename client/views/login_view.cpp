@@ -127,6 +127,10 @@ void LoginView::GuestStandsIn() {
     if (!refused_ || !pending_.empty() || !model || !controller || !model->IsContextEmpty()) {
         return;
     }
+    // The service is back and the remembered account's sign-in waited only for this view.
+    if (signInWaits_ && signInWaits_()) {
+        return;
+    }
     // Not remembered: the refused account is the one the next start tries again.
     const std::wstring guest = Logic::GetGuestLogin();
     QueueSignIn(L"GuestStandInIOReq", model, controller, guest,

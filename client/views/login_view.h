@@ -15,6 +15,8 @@
 // as a success does; Close stays usable while a sign-in runs.
 // Interface thread; handlers called elsewhere re-post themselves; an expired model or controller
 // makes commands do nothing.
+#include <functional>
+
 #include "client/views/overlay_view.h"
 #include "logic/account/jobs/view_ids.h"
 
@@ -42,6 +44,11 @@ public:
     void Command(int id) override;
     // Another address than the one it offered, or a password, was typed.
     bool IsUserAtWork() const override;
+    // While `signInWaits` says so (the start-up's sign-in, the service back, waits only for the
+    // views to close), Close lets that sign-in follow instead of the guest standing in.
+    void SetSignInWaits(std::function<bool()> signInWaits) {
+        signInWaits_ = std::move(signInWaits);
+    }
 
     QLineEdit* Email() const { return email_; }
     QLineEdit* Password() const { return password_; }
@@ -86,6 +93,7 @@ private:
     bool signedIn_ = false;
     // A sign-in failed since the last one that succeeded or the last sign-out.
     bool refused_ = false;
+    std::function<bool()> signInWaits_;
     // The height added to the panel for a message longer than its room, and the row of the
     // picture repeated for it.
     int messageExtra_ = 0;

@@ -5,7 +5,8 @@
 // verifies again the client, asking by itself, signs the remembered account in: the views close
 // and the bar's badge, the tray tip and the scene no longer give the reason. A view the user
 // works in (registration typed in, the sign-in view with another address or a password) stays
-// open meanwhile, and the remembered account signs in once it closed or is as it was offered.
+// open meanwhile, and the remembered account signs in once it closed (the sign-in view's Close
+// then lets no guest stand in) or is as it was offered.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -200,5 +201,24 @@ TEST_F(ClientIdentity, TheSignInViewTypedInStaysOpenUntilItIsAsOffered) {
     QTest::keyClick(box->Password(), Qt::Key_Backspace);
     ExpectTheRememberedAccountSignsIn({demo, demo});
 }
+
+// The service back while a password is typed in the sign-in view, the view closed without a
+// sign-in of its own (Escape, or Close): the remembered account signs in, at the close (no tick
+// comes in the test's time), and the guest does not stand in for it.
+class ClientIdentityClosed : public ClientIdentity, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClientIdentityClosed, TheSignInViewClosedOnceTheServiceIsBackSignsTheRememberedAccountIn) {
+    lumivale::test::TypeInto(box->Password(), QStringLiteral("typed secret"));
+    MendAndExpectTheViewKept(Client::LoginView::ViewId, box->Password());
+    wait->SetPollMs(600000);
+    if (GetParam()) {
+        QTest::keyClick(box->Password(), Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(box->ButtonById(Client::LoginView::CloseButton), Qt::LeftButton);
+    }
+    ExpectTheRememberedAccountSignsIn({demo, demo});
+}
+
+INSTANTIATE_TEST_SUITE_P(EscapeOrClose, ClientIdentityClosed, ::testing::Bool());
 
 }  // namespace
