@@ -4,8 +4,11 @@
 #include <QMessageBox>
 #include <QSurfaceFormat>
 #include <QSystemTrayIcon>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iterator>
 
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
@@ -37,21 +40,37 @@ namespace Client {
 namespace {
 
 constexpr int ProgramIconId = 107;
+// The exit code of a start that could have no lock.
+constexpr int CannotStartStatus = 1;
 
-// The client program started only to say that the running client does not answer: a message box
-// alone, which the user closes (a stop signal closes it too); ends with NotRespondingStatus.
-int ShowNotRespondingBox(int argc, char** argv) {
+// A message box alone, which the user closes (a stop signal closes it too), for a start that
+// ends without a client of its own: the running client does not answer, or no lock can be had.
+// Logs "The <what> message is shown." once it is open; returns `status`. Without a display there is
+// nowhere to show it: standard error has said it.
+int ShowMessageAlone(int argc, char** argv, const QString& text, const char* name,
+                     const wchar_t* what, int status) {
+    const char* const displays[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    if (std::none_of(std::begin(displays), std::end(displays), [](const char* variable) {
+            const char* value = std::getenv(variable);
+            return value != nullptr && *value != '\0';
+        })) {
+        return status;
+    }
     GuardedApplication app(argc, argv);
     app.setWindowIcon(LoadIcon(ProgramIconId));
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumivale"),
-                    QString::fromUtf8(NotRespondingText), QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("notResponding"));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumivale"), text, QMessageBox::Ok);
+    box.setObjectName(QString::fromLatin1(name));
     QObject::connect(&box, &QMessageBox::finished, &app, &QCoreApplication::quit);
     StopSignals stops([&box] { box.done(QMessageBox::Ok); });
     box.open();
-    core::log::write(4, L"RunApplication: The not-responding message is shown.");
+    core::log::write(4, std::wstring(L"RunApplication: The ") + what + L" message is shown.");
     app.exec();
-    return NotRespondingStatus;
+    return status;
+}
+
+int ShowNotRespondingBox(int argc, char** argv) {
+    return ShowMessageAlone(argc, argv, QString::fromUtf8(NotRespondingText), "notResponding",
+                            L"not-responding", NotRespondingStatus);
 }
 
 }  // namespace
@@ -73,8 +92,8 @@ int RunApplication(int argc, char** argv) {
 
     // A second client only asks the running one to show itself: it needs the lock and the
     // socket, not the display, so it ends before the graphical application is made. A running
-    // client that ends meanwhile leaves its lock to this one; one that keeps its lock without
-    // answering is said to be not responding.
+    // client that ends meanwhile leaves its lock to this one; one still starting is waited for;
+    // one that is stopped or silent past the bound is said to be not responding.
     const std::wstring title(Resources::String(103));
     const std::string name = core::wide_to_utf8(title);
     InstanceGuard guard = InstanceGuard::Acquire(name);
@@ -90,9 +109,13 @@ int RunApplication(int argc, char** argv) {
         }
     }
     if (!guard.IsHeld()) {
-        // No lock could be had at all (no private folder for it): say why, even without -debug.
-        std::fprintf(stderr, "Lumivale cannot start. %s\n", guard.Problem().c_str());
-        return 1;
+        // No lock could be had at all (no private folder for it, a file that cannot be made or
+        // locked): say why, even without -debug, and in a window for a start from a menu.
+        const std::string text = "Lumivale cannot start. " + guard.Problem();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        return ShowMessageAlone(argc, argv, QString::fromStdString(text), "cannotStart",
+                                L"cannot-start", CannotStartStatus);
     }
     const std::string socket_path = InstanceGuard::SocketPath(name);
 

@@ -1,10 +1,12 @@
 // The start-up program Lumivale. While a client runs (another process holds the client's instance
 // lock), a start only asks it to show itself: with "-debug" it logs the version as the client
 // does, writes "show" to the running client's socket and, once the client answers, ends with -1.
-// A client that does not answer is waited for (ShowRunningInstance): one that ends meanwhile
-// gives way to a new client; one that keeps its lock is said to be not responding, on standard
-// error and in a window, which the client program shows alone (its -notresponding option), as
-// this program loads no graphical library. Any other start becomes the client program (execv:
+// A client that does not answer yet is waited for while its process runs (ShowRunningInstance):
+// one that answers is shown, one that ends meanwhile gives way to a new client; one that is
+// stopped, or silent past the bound, is said to be not responding, on standard error and in a
+// window, which the client program shows alone (its -notresponding option), as this program
+// loads no graphical library; the client program likewise says in a window why no lock could be
+// had. Any other start becomes the client program (execv:
 // the same process, arguments and environment, plus the start-up program's own path in
 // core::program_path_variable), which takes the lock itself and so still settles a race between
 // two starts. It loads no graphical or network library, so a second start costs little more than

@@ -24,6 +24,7 @@ InstanceGuard::InstanceGuard(InstanceGuard&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       held_(std::exchange(other.held_, false)),
       busy_(std::exchange(other.busy_, false)),
+      path_(std::move(other.path_)),
       problem_(std::move(other.problem_)) {}
 
 InstanceGuard& InstanceGuard::operator=(InstanceGuard&& other) noexcept {
@@ -32,6 +33,7 @@ InstanceGuard& InstanceGuard::operator=(InstanceGuard&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         held_ = std::exchange(other.held_, false);
         busy_ = std::exchange(other.busy_, false);
+        path_ = std::move(other.path_);
         problem_ = std::move(other.problem_);
     }
     return *this;
@@ -157,15 +159,10 @@ InstanceGuard InstanceGuard::Acquire(const std::string& name, std::chrono::milli
         core::log::write(1, L"InstanceGuard: " + core::utf8_to_wide(guard.problem_));
         return guard;
     }
+    guard.path_ = path;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        guard.held_ = ::flock(guard.fd_, LOCK_EX | LOCK_NB) == 0;
-        const int error = errno;
-        guard.busy_ = !guard.held_ && error == EWOULDBLOCK;
-        if (!guard.held_ && !guard.busy_) {
-            guard.problem_ =
-                "The lock file " + path + " cannot be locked: " + std::strerror(error) + ".";
-        }
+        guard.TryAgain();
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (!guard.busy_ || left.count() <= 0) {
@@ -180,6 +177,19 @@ InstanceGuard InstanceGuard::Acquire(const std::string& name, std::chrono::milli
         }
         std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
     }
+}
+
+bool InstanceGuard::TryAgain() {
+    if (fd_ < 0 || held_) {
+        return held_;
+    }
+    held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    const int error = errno;
+    busy_ = !held_ && error == EWOULDBLOCK;
+    if (!held_ && !busy_) {
+        problem_ = "The lock file " + path_ + " cannot be locked: " + std::strerror(error) + ".";
+    }
+    return held_;
 }
 
 void InstanceGuard::Release() {

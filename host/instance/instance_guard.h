@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "host/instance/lock_holder.h"
+
 namespace Client {
 
 // How long a start waits for an instance that is ending (a killed one keeps its lock until the
@@ -34,6 +36,8 @@ public:
     using Meanwhile = std::function<bool(std::chrono::milliseconds left)>;
     static InstanceGuard Acquire(const std::string& name, std::chrono::milliseconds wait,
                                  const Meanwhile& meanwhile);
+    // Tries once more for the lock that a guard found busy; true when it is held now.
+    bool TryAgain();
     // Unlocks when held and closes the file.
     void Release();
 
@@ -41,6 +45,11 @@ public:
     // True when the lock file opened but another process holds its lock (a running instance);
     // false when held here or when the file could not be opened or locked for another reason.
     bool IsBusy() const { return busy_; }
+    // The process that holds the lock a busy guard found taken, and its state (lock_holder.h);
+    // Unknown when the guard is not busy.
+    LockHolder Holder(pid_t* holder = nullptr) const {
+        return busy_ ? LockHolderOf(fd_, holder) : LockHolder::Unknown;
+    }
     // The held lock file's descriptor (-1 when not held), for a signal handler that gives the
     // lock back at once: flock(fd, LOCK_UN) is safe there, and Release later still closes it.
     int HeldDescriptor() const { return held_ ? fd_ : -1; }
@@ -59,6 +68,7 @@ private:
     int fd_ = -1;
     bool held_ = false;
     bool busy_ = false;
+    std::string path_;  // the lock file's
     std::string problem_;
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace Client {
 namespace {
@@ -77,39 +78,61 @@ bool SendInstanceMessage(const std::string& path, std::string_view message, int 
 
 InstanceReply AskInstance(const std::string& path, std::string_view message,
                           std::string_view answer, int answerMs) {
-    Connection connection;
-    if (!Deliver(connection, path, message, std::max(answerMs, 1))) {
+    InstanceAsk ask(path, message, answer, std::max(answerMs, 1));
+    if (!ask.Sent()) {
         return InstanceReply::NotSent;
     }
-    const std::string expected = std::string(answer) + '\n';
-    std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerMs);
-    while (got.size() < expected.size()) {
+    return ask.Wait(answerMs) == InstanceAsk::Outcome::Answered ? InstanceReply::Answered
+                                                                : InstanceReply::Unanswered;
+}
+
+InstanceAsk::InstanceAsk(const std::string& path, std::string_view message, std::string_view answer,
+                         int timeoutMs)
+    : expected_(std::string(answer) + '\n') {
+    Connection connection;
+    sent_ = Deliver(connection, path, message, timeoutMs);
+    fd_ = std::exchange(connection.fd, -1);
+    if (!sent_) {
+        outcome_ = Outcome::Failed;
+    }
+}
+
+InstanceAsk::~InstanceAsk() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+InstanceAsk::Outcome InstanceAsk::Wait(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (outcome_ == Outcome::Waiting && got_.size() < expected_.size()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return InstanceReply::Unanswered;
-        }
-        pollfd readable{connection.fd, POLLIN, 0};
-        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        pollfd readable{fd_, POLLIN, 0};
+        const int ready =
+            ::poll(&readable, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
         if (ready <= 0) {
-            return InstanceReply::Unanswered;
+            return outcome_;  // no answer within the time
         }
         char bytes[64];
-        const ssize_t read = ::recv(connection.fd, bytes, sizeof bytes, MSG_DONTWAIT);
+        const ssize_t read = ::recv(fd_, bytes, sizeof bytes, MSG_DONTWAIT);
         if (read < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (read <= 0) {
-            return InstanceReply::Unanswered;  // closed, or reset by a listener that ended
+            outcome_ = Outcome::Failed;  // closed, or reset by a listener that ended
+            break;
         }
-        got.append(bytes, static_cast<std::size_t>(read));
+        got_.append(bytes, static_cast<std::size_t>(read));
     }
-    return got.compare(0, expected.size(), expected) == 0 ? InstanceReply::Answered
-                                                          : InstanceReply::Unanswered;
+    if (outcome_ == Outcome::Waiting) {
+        outcome_ =
+            got_.compare(0, expected_.size(), expected_) == 0 ? Outcome::Answered : Outcome::Failed;
+    }
+    return outcome_;
 }
 
 }  // namespace Client

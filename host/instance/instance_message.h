@@ -36,4 +36,34 @@ enum class InstanceReply {
 InstanceReply AskInstance(const std::string& path, std::string_view message,
                           std::string_view answer, int answerMs);
 
+// One message sent whose answer is waited for in several waits, so that the asker can look at
+// other things in between (whether the listener's process still runs). Owns its connection,
+// closed when it goes. One thread; failures are returned, never thrown.
+class InstanceAsk {
+public:
+    // Connects and writes the message line as SendInstanceMessage does.
+    InstanceAsk(const std::string& path, std::string_view message, std::string_view answer,
+                int timeoutMs);
+    InstanceAsk(const InstanceAsk&) = delete;
+    InstanceAsk& operator=(const InstanceAsk&) = delete;
+    ~InstanceAsk();
+
+    // False when nobody listens at the path or the line could not be written.
+    bool Sent() const { return sent_; }
+    enum class Outcome {
+        Waiting,   // no answer yet; it may still come
+        Answered,  // the answer came
+        Failed,    // not sent, or the connection closed or another line came: none will come
+    };
+    // Waits up to ms (0: only looks) for the answer.
+    Outcome Wait(int ms);
+
+private:
+    int fd_ = -1;
+    bool sent_ = false;
+    Outcome outcome_ = Outcome::Waiting;
+    std::string expected_;
+    std::string got_;
+};
+
 }  // namespace Client

@@ -331,29 +331,46 @@ TEST(InstanceChannelTest, SecondClientShowsTheFirstAndEndsWithMinusOne) {
 
 // Without a private folder for the lock (the session's runtime folder unset, the old shared name
 // under the temporary folder made open by another user, the cache folder a file), both programs
-// say why on standard error, also without -debug.
-TEST(StartUpProgramTest, WithoutAPrivateFolderItSaysWhy) {
+// say why on standard error, also without -debug, and in a window, as a start from a menu has no
+// terminal; the window stays until it is closed, and the start ends with 1.
+TEST(StartUpProgramTest, WithoutAPrivateFolderItSaysWhyInAWindow) {
     namespace fs = std::filesystem;
+    lumivale::test::EnsureApplication();
     const fs::path root = lumivale::test::TestHome() / "no-private-folder";
     const fs::path shared = root / "tmp" / ("lumivale-" + std::to_string(::getuid()));
     fs::create_directories(shared);
     fs::permissions(shared, fs::perms::all);
     std::ofstream(root / "cache") << "a file";
+    const std::string said =
+        "Lumivale cannot start. There is no private folder for the "
+        "program's lock and socket: the folder " +
+        (root / "cache" / "lumivale").string() + " cannot be made: Not a directory.\n";
     for (const char* program : {LUMIVALE_CLIENT_BIN, LUMIVALE_CLIENT_PROGRAM_BIN}) {
         SCOPED_TRACE(program);
-        lumivale::test::ChildProcess start(program, {}, root,
+        // Without a display: standard error alone, and the start ends at once.
+        lumivale::test::ChildProcess alone(program, {}, root,
                                            {{"XDG_RUNTIME_DIR", ""},
                                             {"TMPDIR", (root / "tmp").string()},
-                                            {"XDG_CACHE_HOME", (root / "cache").string()}});
-        ASSERT_TRUE(lumivale::test::PumpUntil([&] { return !start.Running(); },
-                                              lumivale::test::kProgramGuardMs));
-        const lumivale::test::ChildRun run = start.Wait();
-        EXPECT_EQ(run.exit_code, 1);
-        EXPECT_EQ(run.err,
-                  "Lumivale cannot start. There is no private folder for the program's "
-                  "lock and socket: the folder " +
-                      (root / "cache" / "lumivale").string() +
-                      " cannot be made: Not a directory.\n");
+                                            {"XDG_CACHE_HOME", (root / "cache").string()},
+                                            {"DISPLAY", std::nullopt},
+                                            {"WAYLAND_DISPLAY", std::nullopt},
+                                            {"QT_QPA_PLATFORM", std::nullopt}});
+        const lumivale::test::ChildRun told = alone.Wait();
+        EXPECT_EQ(told.exit_code, 1);
+        EXPECT_EQ(told.err, said);
+        // With one: the same words on standard error, and the window.
+        lumivale::test::ProgramRun run(
+            QString::fromUtf8(program), {},
+            {{QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("")},
+             {QStringLiteral("TMPDIR"), QString::fromStdString((root / "tmp").string())},
+             {QStringLiteral("XDG_CACHE_HOME"),
+              QString::fromStdString((root / "cache").string())}});
+        ASSERT_TRUE(run.WaitForLine(QStringLiteral("The cannot-start message is shown.")))
+            << run.Log().toStdString();
+        EXPECT_TRUE(run.Log().contains(QString::fromStdString(said))) << run.Log().toStdString();
+        EXPECT_TRUE(run.IsRunning()) << "the window stays until it is closed";
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Finish(), 1) << run.Log().toStdString();
     }
 }
 

@@ -1,8 +1,10 @@
-// A start beside a client that does not answer its "show": through the start-up program and
-// through the client program, a holder that ends meanwhile (its lock and socket closed, as a
-// killed client's are) gives way to a new client; one that keeps its lock without answering,
-// whether its socket accepts or none listens, is said to be not responding, on standard error and
-// in a window that stays until it is closed, and the start ends with NotRespondingStatus.
+// A start beside a client that does not answer its "show" at once: through the start-up program
+// and through the client program, a holder that ends meanwhile (its lock and socket closed, as a
+// killed client's are) gives way to a new client; one that is still starting (its socket not yet
+// there, or not yet served) and answers only after a few seconds is waited for, and the start
+// ends with -1 without a word; a stopped client is said to be not responding at once, on standard
+// error and in a window that stays until it is closed, and the start ends with
+// NotRespondingStatus; a holder that runs but stays silent is waited for up to the bound.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,8 +12,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "client_fixture.h"
 #include "host/instance/instance_guard.h"
@@ -32,10 +36,17 @@ public:
     explicit SilentHolder(bool listens)
         : lock_(InstanceGuard::Acquire(Client::ClientInstanceName)) {
         EXPECT_TRUE(lock_.IsHeld());
-        if (!listens) {
-            ::unlink(path_.c_str());
-            return;
+        ::unlink(path_.c_str());
+        if (listens) {
+            Listen();
         }
+    }
+    SilentHolder(const SilentHolder&) = delete;
+    SilentHolder& operator=(const SilentHolder&) = delete;
+    ~SilentHolder() { End(); }
+
+    // Binds the client's socket and accepts connections on it (the kernel queues them).
+    void Listen() {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         EXPECT_LT(path_.size(), sizeof(address.sun_path));
@@ -46,9 +57,6 @@ public:
             << std::strerror(errno);
         EXPECT_EQ(::listen(listener_, 8), 0) << std::strerror(errno);
     }
-    SilentHolder(const SilentHolder&) = delete;
-    SilentHolder& operator=(const SilentHolder&) = delete;
-    ~SilentHolder() { End(); }
 
     // Takes the next connection and reads its line: true once a "show" has come.
     bool TakeShow() {
@@ -65,6 +73,13 @@ public:
             line += byte;
         }
         return line == Client::ShowMessage;
+    }
+
+    // Answers the "show" taken last as a client does once its window is shown.
+    bool Answer() {
+        const std::string answer = std::string(Client::ShownAnswer) + "\n";
+        return ::send(connection_, answer.data(), answer.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(answer.size());
     }
 
     void End() {
@@ -105,27 +120,91 @@ TEST(SecondStartTest, AStartWhileTheHolderEndsStartsTheClient) {
     }
 }
 
-// The holder keeps its lock and never answers, its socket accepting or absent: the start says so
-// on standard error and in a window, which stays until it is closed (here by a stop signal), and
-// ends with NotRespondingStatus; the holder's lock is left alone.
-TEST(SecondStartTest, AStartBesideAHolderThatDoesNotAnswerSaysSoInAWindow) {
+// A holder still starting that answers only after 3 s, beyond what a start waited before: its
+// socket already accepting, or not there yet. The start waits, says nothing of a client not
+// responding, and ends with -1 once the holder answered its "show".
+TEST(SecondStartTest, AStartBesideAHolderThatAnswersLateWaitsForIt) {
     lumivale::test::EnsureApplication();
-    const QString said =
-        QStringLiteral("Lumivale: ") + QString::fromUtf8(Client::NotRespondingText);
+    const QString waiting = QStringLiteral("does not answer yet; waiting for it.");
     for (const char* program : Programs) {
         for (const bool listens : {true, false}) {
-            SCOPED_TRACE(std::string(program) + (listens ? ", socket accepts" : ", no socket"));
+            SCOPED_TRACE(std::string(program) + (listens ? ", socket accepts" : ", no socket yet"));
             SilentHolder holder(listens);
             ProgramRun run(QString::fromUtf8(program), {});
-            ASSERT_TRUE(run.WaitForLine(QStringLiteral("The not-responding message is shown.")))
+            ASSERT_TRUE(run.WaitForLine(waiting)) << run.Log().toStdString();
+            // The holder's own slowness, which the start must sit out.
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            if (!listens) {
+                holder.Listen();
+            }
+            ASSERT_TRUE(holder.TakeShow()) << run.Log().toStdString();
+            ASSERT_TRUE(holder.Answer());
+            EXPECT_EQ(run.Finish(), -1) << run.Log().toStdString();
+            EXPECT_FALSE(run.Log().contains(QString::fromUtf8(Client::NotRespondingText)))
                 << run.Log().toStdString();
-            EXPECT_TRUE(run.Log().contains(said)) << run.Log().toStdString();
-            EXPECT_TRUE(run.IsRunning()) << "the window stays until it is closed";
-            EXPECT_TRUE(InstanceGuard::Acquire(Client::ClientInstanceName).IsBusy());
-            run.Signal(SIGTERM);
-            EXPECT_EQ(run.Finish(), Client::NotRespondingStatus) << run.Log().toStdString();
         }
     }
+}
+
+// A real client stopped (kill -STOP): it cannot answer, so a start beside it says so at once, on
+// standard error and in a window, which stays until it is closed (here by a stop signal), and
+// ends with NotRespondingStatus; the stopped client's lock is left alone, and once it goes on it
+// ends as usual.
+TEST(SecondStartTest, AStartBesideAStoppedClientSaysSoInAWindow) {
+    lumivale::test::EnsureApplication();
+    ProgramRun client(QStringLiteral(LUMIVALE_CLIENT_PROGRAM_BIN), {});
+    ASSERT_TRUE(client.WaitForLine(QStringLiteral("RenderCenter, AssignWindow [END]")))
+        << client.Log().toStdString();
+    client.Signal(SIGSTOP);
+    const QString said =
+        QStringLiteral("Lumivale: ") + QString::fromUtf8(Client::NotRespondingText);
+    const QString stopped =
+        QStringLiteral("The running client (process %1) is stopped.").arg(client.ProcessId());
+    for (const char* program : Programs) {
+        SCOPED_TRACE(program);
+        ProgramRun run(QString::fromUtf8(program), {});
+        ASSERT_TRUE(run.WaitForLine(QStringLiteral("The not-responding message is shown.")))
+            << run.Log().toStdString();
+        EXPECT_TRUE(run.Log().contains(stopped)) << run.Log().toStdString();
+        EXPECT_TRUE(run.Log().contains(said)) << run.Log().toStdString();
+        EXPECT_TRUE(run.IsRunning()) << "the window stays until it is closed";
+        EXPECT_TRUE(InstanceGuard::Acquire(Client::ClientInstanceName).IsBusy());
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Finish(), Client::NotRespondingStatus) << run.Log().toStdString();
+    }
+    client.Signal(SIGCONT);
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Finish(), 0) << client.Log().toStdString();
+}
+
+// A holder that runs but never answers, its socket accepting or absent, is waited for up to the
+// bound and no longer, then said to be not responding; one that ends within the bound gives its
+// lock to the start.
+TEST(SecondStartTest, ARunningHolderIsWaitedForUpToTheBound) {
+    const auto bound = std::chrono::milliseconds(600);
+    for (const bool listens : {true, false}) {
+        SCOPED_TRACE(listens ? "socket accepts" : "no socket");
+        SilentHolder holder(listens);
+        const auto start = std::chrono::steady_clock::now();
+        Client::RunningInstance found = Client::RunningInstance::Shown;
+        const InstanceGuard guard =
+            Client::ShowRunningInstance(Client::ClientInstanceName, found, bound);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, bound);
+        EXPECT_EQ(found, Client::RunningInstance::NotResponding);
+        EXPECT_TRUE(guard.IsBusy());
+        EXPECT_FALSE(guard.IsHeld());
+    }
+    SilentHolder holder(true);
+    std::thread ending([&holder] {
+        holder.TakeShow();
+        holder.End();
+    });
+    Client::RunningInstance found = Client::RunningInstance::Shown;
+    const InstanceGuard guard =
+        Client::ShowRunningInstance(Client::ClientInstanceName, found, std::chrono::minutes(2));
+    ending.join();
+    EXPECT_EQ(found, Client::RunningInstance::Ended);
+    EXPECT_TRUE(guard.IsHeld());
 }
 
 }  // namespace
