@@ -134,6 +134,8 @@ TEST(SecondStartTest, AStartBesideAHolderThatAnswersLateWaitsForIt) {
             ASSERT_TRUE(run.WaitForLine(waiting)) << run.Log().toStdString();
             // The holder's own slowness, which the start must sit out.
             std::this_thread::sleep_for(std::chrono::seconds(3));
+            ASSERT_FALSE(run.Log().contains(QString::fromUtf8(Client::NotRespondingText)))
+                << run.Log().toStdString();
             if (!listens) {
                 holder.Listen();
             }
