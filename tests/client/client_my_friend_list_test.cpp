@@ -1,7 +1,8 @@
 // The friend list's rows without a window: sequences of additions, removals and updates give the
 // group order (4, 0, 1, 2, 3), the UTF-16 name order inside a group, and a selection that stays
 // on its friend (or leaves with it); one fill gives the rows of adding one by one. The list
-// itself sizes its columns once per fill, and by one row's cells for a friend added after.
+// itself sizes its columns once per fill, and by one row's cells for a friend added or changed
+// after.
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -299,6 +300,44 @@ TEST(FriendList, AnAddedFriendNarrowsNoColumn) {
     window.list.AddFriend(FriendNamed(L"a", 3));
     EXPECT_EQ(window.list.GetItemCount(), 51);
     EXPECT_EQ(Widths(window.list), sized);
+}
+
+// A listed friend whose cells change widens the columns the new texts need to the width a fill
+// of the changed row gives them (a column it no longer needs keeps its width): an acceptance
+// brings the "slideshow" link into a list that started empty, a photo list that could not be read
+// adds its note to the name.
+TEST(FriendList, AChangedFriendWidensTheColumnsItsNewCellsNeed) {
+    using Client::MyLumivaleFriendList;
+    const std::wstring name = L"bea@example.org";
+    Friend unreadable = FriendNamed(name, 1);
+    unreadable.Unreadable = L"The service refused the list.";
+    struct Case {
+        const char* what;
+        Friend before, after;
+        int widened;
+    };
+    const Case cases[] = {
+        {"accepted", FriendNamed(name, 2), FriendNamed(name, 1), MyLumivaleFriendList::View},
+        {"unreadable", FriendNamed(name, 1), unreadable, MyLumivaleFriendList::Friends},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow changed;
+        changed.list.SetFriends({});
+        changed.list.AddFriend(c.before);
+        const auto before = Widths(changed.list);
+        ASSERT_TRUE(changed.list.UpdateFriend(c.after));
+        ListWindow filled;
+        filled.list.SetFriends({c.after});
+        const auto after = Widths(changed.list);
+        const auto needed = Widths(filled.list);
+        for (int column = 0; column < changed.list.ColumnCount(); ++column) {
+            const auto at = static_cast<std::size_t>(column);
+            EXPECT_EQ(after[at], std::max(before[at], needed[at])) << column;
+        }
+        EXPECT_GT(after[static_cast<std::size_t>(c.widened)],
+                  before[static_cast<std::size_t>(c.widened)]);
+    }
 }
 
 TEST(FriendList, AFillInPiecesListsEveryRowAtOnceAndSizesEachColumnOnceAfterTheLast) {

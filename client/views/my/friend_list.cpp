@@ -311,8 +311,13 @@ bool MyLumivaleFriendList::UpdateFriend(const Logic::Friend& value) {
     Change([&](FriendListModel& model) { found = model.Update(value); });
     if (found) {
         const int after = model_.RowOf(value.Name);
-        // A friend updated in place shifts no row.
-        MovedInFill(after == before ? -1 : before, after);
+        if (fill_) {
+            // A friend updated in place shifts no row.
+            MovedInFill(after == before ? -1 : before, after);
+        } else {
+            // New texts (a link once the friend accepts, a longer name note) widen their columns.
+            WidenColumnsToRow(after);
+        }
     }
     return found;
 }

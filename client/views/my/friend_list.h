@@ -56,8 +56,8 @@ public:
     // its cells do not fit is widened.
     void AddFriend(const Logic::Friend& value);
     bool RemoveFriend(const Logic::Friend& value);
-    // Copies the friend over the listed one of that name, moving it when its status changed;
-    // false when none is listed.
+    // Copies the friend over the listed one of that name, moving it when its status changed; a
+    // column its new cells do not fit is widened. False when none is listed.
     bool UpdateFriend(const Logic::Friend& value);
     // Sets the shown flag of a row and repaints it.
     void SetShown(int row, bool shown);
