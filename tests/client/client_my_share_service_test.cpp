@@ -1,7 +1,7 @@
 // The Friends section against the local service, with the real controller and its job thread:
 // a refreshed list, the viewing check box stored in the account and the playlist rebuilt for
-// every shown owner, "start sharing" with someone who added the user, "remove", and status texts
-// that say what happened.
+// every shown owner, "start sharing" with someone who added the user, "remove", status texts
+// that say what happened, and an acceptance while the section is open.
 #include "interop/endpoints.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/friend_jobs.h"
@@ -117,6 +117,41 @@ TEST_F(ShareServiceTest, TheStatusSaysWhatHappened) {
     ASSERT_TRUE(PumpUntil([&] { return !StatusText().isEmpty(); }));
     EXPECT_EQ(StatusText(), QStringLiteral("You are now sharing photos with bea@example.org."));
     EXPECT_EQ(Cell(b, MyLumivaleFriendList::Actions), QStringLiteral("remove"));
+}
+
+// A friend invited from an empty list accepts while the section is open: the notice of the
+// acceptance turns the row into a sharing friend's, its "slideshow" link is shown whole, and the
+// strip that said the invitation awaits approval says that sharing started.
+TEST_F(ShareServiceTest, AnAcceptanceWhileTheListIsOpenShowsTheLinkWholeAndTheStripFollows) {
+    const auto me = service_.add_account("asker@example.org", "secret");
+    const auto bea = service_.add_account("bea@example.org", "secret");
+    const auto context = SignInAndRefresh(me, 0);
+    ASSERT_TRUE(context);
+    RunOnJobThread([] {});
+    panel_->OnOpened();
+    ASSERT_TRUE(PumpUntil([&] { return model_->IsConnected(); }));
+    const std::wstring b = L"bea@example.org";
+
+    panel_->Email()->setFocus();
+    QTest::keyClicks(panel_->Email(), QString::fromStdWString(b));
+    QTest::keyClick(panel_->Email(), Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return Row(b) != -1 && !StatusText().isEmpty(); }));
+    EXPECT_EQ(StatusText(),
+              QStringLiteral("Invite to share photos has been sent. Awaiting approval."));
+    EXPECT_EQ(Cell(b, MyLumivaleFriendList::View), QString());
+
+    service_.store().add_contact(bea.uid, me.uid);  // bea accepts
+    controller_->EventGetNew();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Cell(b, MyLumivaleFriendList::View) == QLatin1String("slideshow"); }));
+    const QFontMetrics metrics(List().TextFont());
+    EXPECT_GE(List().GetShownColumnWidth(MyLumivaleFriendList::View),
+              metrics.horizontalAdvance(QStringLiteral("slideshow")) + 20)
+        << "the link is shown whole";
+    EXPECT_TRUE(PumpUntil([&] {
+        return StatusText() == QLatin1String("You are now sharing photos with bea@example.org.");
+    })) << StatusText().toStdString();
+    RunOnJobThread([] {});
 }
 
 // How a sharing friend's photo list changes on the service between two openings of the section.

@@ -21,6 +21,10 @@ namespace Client {
 namespace {
 
 constexpr int kAddText = 119;
+// The statuses of a friend asked to share who has not answered: with an account, and invited by
+// e-mail without one.
+constexpr int kRequestedStatus = 2;
+constexpr int kInvitedStatus = 3;
 constexpr int kTopBand = 48;
 const std::wstring kServiceTrouble = L"We have experienced a problem that should be fixed shortly.";
 
@@ -123,6 +127,9 @@ void MyLumivaleSharePanel::Refresh() {
     }
     // A long list sizes its columns in pieces, so the interface thread stays free meanwhile.
     list_->FillFriends(std::move(copy));
+    if (const Logic::Friend* told = list_->Model().At(list_->Model().RowOf(told_))) {
+        FollowStatus(*told);
+    }
 }
 
 void MyLumivaleSharePanel::Release() {
@@ -177,7 +184,26 @@ bool MyLumivaleSharePanel::TakeSentAddress(const std::wstring& name) {
 
 void MyLumivaleSharePanel::SetStatusText(const std::wstring& text) {
     refused_ = false;
+    told_.clear();
     strip_->SetText(text);
+}
+
+void MyLumivaleSharePanel::TellStatusOf(const Logic::Friend& value) {
+    SetStatusText(InvitationRequest::SentText(value));
+    told_ = value.Name;
+    toldStatus_ = value.Status;
+}
+
+void MyLumivaleSharePanel::FollowStatus(const Logic::Friend& value) {
+    if (told_.empty() || value.Name != told_ || value.Status == toldStatus_) {
+        return;
+    }
+    if (value.Status == Logic::Friend::AuthorizedStatus || value.Status == kRequestedStatus ||
+        value.Status == kInvitedStatus) {
+        TellStatusOf(value);
+    } else {
+        SetStatusText({});
+    }
 }
 
 void MyLumivaleSharePanel::DropRefusal() {
@@ -259,7 +285,7 @@ void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendAddSucceeded& event
     if (!list_->UpdateFriend(added)) {
         list_->AddFriend(added);
     }
-    SetStatusText(InvitationRequest::SentText(added));
+    TellStatusOf(added);
     if (TakeSentAddress(added.Name)) {
         email_->clear();
     }
@@ -291,6 +317,7 @@ void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendRemoveFailed& event
 void MyLumivaleSharePanel::OnEvent(const Logic::Event::FriendUpdateSucceeded& event) {
     if (!Repost(event)) {
         list_->UpdateFriend(event.GetFriend());
+        FollowStatus(event.GetFriend());
     }
 }
 
@@ -309,6 +336,7 @@ void MyLumivaleSharePanel::OnEvent(const Logic::Event::RecordRefreshSucceeded& e
     if (const Logic::Friend value = friends->Find(event.GetAccount());
         !value.Name.empty() && value.Name == event.GetAccount()) {
         list_->UpdateFriend(value);
+        FollowStatus(value);
     }
 }
 

@@ -5,7 +5,9 @@
 // text and the service is reachable; an address longer than the box holds is refused in the
 // strip, never cut, until the box changes or the section opens again; line breaks never reach
 // the box; only the answer to the address this panel sent empties the box; each account
-// starts with an empty box, list and strip. A viewing change that the account cannot store is
+// starts with an empty box, list and strip. An invitation's answer in the strip follows that
+// friend's status as the list learns it (an acceptance tells that sharing started). A viewing
+// change that the account cannot store is
 // set back in the list. Owns its controls (Qt children). Interface thread; event handlers called
 // elsewhere re-post themselves; an expired model or controller makes it do nothing.
 #include <memory>
@@ -16,6 +18,10 @@
 #include "logic/account/jobs/view_ids.h"
 
 class QLineEdit;
+
+namespace Logic {
+class Friend;
+}  // namespace Logic
 
 namespace Client {
 
@@ -84,6 +90,11 @@ private:
     void OnLinkClick(int row, int column);
     void OnViewingToggled(int row);
     void SetStatusText(const std::wstring& text);
+    // The strip tells the friend's status, and keeps following it (FollowStatus).
+    void TellStatusOf(const Logic::Friend& value);
+    // A newer entry of a friend: the strip telling that friend's status tells the new one; a
+    // status it has no words for leaves the strip empty. Nothing for another friend.
+    void FollowStatus(const Logic::Friend& value);
     // The refusal of the box's address leaves the strip: the box changed or the section opened.
     void DropRefusal();
     // True (and forgotten) when the name is the address this panel's last invitation sent.
@@ -97,6 +108,9 @@ private:
     std::wstring sent_;
     // The strip shows the refusal of the box's address.
     bool refused_ = false;
+    // The friend whose status the strip tells, and that status; empty when it tells none.
+    std::wstring told_;
+    int toldStatus_ = 0;
 };
 
 }  // namespace Client
