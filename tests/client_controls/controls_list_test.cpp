@@ -145,6 +145,31 @@ TEST_F(ListTest, VerticalBarOnlyWhenARowDoesNotFit) {
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
 }
 
+// The giving column ("Name", 100 of the 220 the columns take) is shown as wide as the other
+// columns (120) leave of the viewport, never wider than its own width nor narrower than its least
+// (30); the columns after it start where it ends.
+TEST_F(ListTest, TheGivingColumnTakesWhatTheOthersLeave) {
+    Make(1, 3);  // room under the row for the horizontal bar of the narrowest cases
+    list->SetGivingColumn(0, 30);
+    const int frame = list->width() - list->viewport()->width();
+    struct Case {
+        int viewport, shown;
+    };
+    for (const Case c : {Case{300, 100}, Case{220, 100}, Case{190, 70}, Case{151, 31},
+                         Case{150, 30}, Case{100, 30}}) {
+        SCOPED_TRACE(c.viewport);
+        list->resize(c.viewport + frame, list->height());
+        ASSERT_EQ(list->viewport()->width(), c.viewport);
+        EXPECT_EQ(list->GetShownColumnWidth(0), c.shown);
+        EXPECT_EQ(list->GetShownColumnWidth(1), 40) << "another column never gives way";
+        Rect second;
+        ASSERT_TRUE(list->GetHeaderCellRect(1, second));
+        EXPECT_EQ(second.left, c.shown);
+    }
+    list->SetGivingColumn(-1, 0);
+    EXPECT_EQ(list->GetShownColumnWidth(0), 100) << "none gives way";
+}
+
 TEST_F(ListTest, ClicksSelectAndNotifyOnlyOnChange) {
     Make(6, 6);
     QTest::mouseClick(View(), Qt::LeftButton, {}, Cell(1, 0));
