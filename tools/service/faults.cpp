@@ -24,8 +24,19 @@ Fault owner_list_fault(const std::string& spec) {
         // Announced past the longest reply the client streams (512 MiB), so that it is refused
         // before any of its body is read.
         fault.size = 512U * 1024U * 1024U + 1U;
+    } else if (way == "cut") {
+        fault.kind = FaultKind::drop_mid_body;
+        fault.size = 64U * 1024U;
+    } else if (way == "trickle") {
+        fault.kind = FaultKind::trickle;
+        fault.piece = 256;  // a short list too takes a while
+    } else if (way == "stray") {
+        fault.kind = FaultKind::stray_media;
+        fault.path = "/lumivale/xml/1.0/getdescription";
+        fault.body_contains = "guid=\"/" + spec.substr(0, equals) + "/";
     } else {
-        throw std::invalid_argument("a bad list is status, malformed, no-uid or oversize: " + way);
+        throw std::invalid_argument(
+            "a bad list is status, malformed, no-uid, oversize, cut, trickle or stray: " + way);
     }
     return fault;
 }

@@ -2,14 +2,16 @@
 //   lumivale-service --make-certs DIR
 //   lumivale-service --data DIR [--port N] [--http-port N|-1] [--seed-demo]
 //                    [--cert trusted|wrong-ca|wrong-host|not-yet-valid] [--latency-ms N]
-//                    [--plain-ids] [--bad-list OWNER=status|malformed|no-uid|oversize]...
+//                    [--plain-ids]
+//                    [--bad-list OWNER=status|malformed|no-uid|oversize|cut|trickle|stray]...
 //                    [--seed-load photos=N,id=L,text=B,friends=F,friend-photos=P,attributes=A,
 //                                 path=C,friend-path=C,camera=N,guids=colliding|scattered]
 // Prints the URLs it serves and the CA file, then runs until SIGINT or SIGTERM. SIGUSR1 makes it
 // present a certificate of an unrelated CA from then on (the programs cannot verify its identity),
 // SIGUSR2 the trusted one again (the --cert choice). --bad-list makes every photo list of that
 // owner bad in that way (an HTTP 500, not well-formed, a photo without its uid, a body past what
-// a reply may hold); it may be given for several owners.
+// a reply may hold, cut off halfway, trickled out at 256 bytes every 2 s, or described with a photo
+// nobody asked about); it may be given for several owners.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,8 @@ int usage() {
                  "       lumivale-service --data DIR [--port N] [--http-port N|-1] "
                  "[--seed-demo] [--cert trusted|wrong-ca|wrong-host|not-yet-valid] "
                  "[--latency-ms N] [--plain-ids] "
-                 "[--bad-list OWNER=status|malformed|no-uid|oversize]... [--seed-load "
+                 "[--bad-list OWNER=status|malformed|no-uid|oversize|cut|trickle|stray]... "
+                 "[--seed-load "
                  "photos=N,id=L,text=B,friends=F,friend-photos=P,attributes=A,path=C,"
                  "friend-path=C,camera=N,guids=colliding|scattered]\n";
     return 2;

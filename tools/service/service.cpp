@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "tools/service/credentials.h"
+#include "tools/service/fault_replies.h"
 #include "tools/service/operations.h"
 #include "tools/service/update_signing.h"
 #include "tools/service/xml_tree.h"
@@ -27,35 +29,6 @@ constexpr std::size_t kWorkers = 48;
 
 bool starts_with(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool ends_with(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// Empty when the document has the operation's root, declares the protocol namespace under the
-// "lv" prefix and uses that prefix on every element; otherwise what is wrong with it.
-std::string check_document(const XmlElement& root, const std::string& root_name) {
-    if (root.name != "lv:" + root_name) {
-        return "unexpected root element " + root.name;
-    }
-    const std::string* ns = root.attr("xmlns:lv");
-    if (ns == nullptr || !starts_with(*ns, "http://") || !ends_with(*ns, kNamespacePath)) {
-        return "the protocol namespace is missing";
-    }
-    std::vector<const XmlElement*> pending = {&root};
-    while (!pending.empty()) {
-        const XmlElement* element = pending.back();
-        pending.pop_back();
-        if (!starts_with(element->name, "lv:")) {
-            return "element outside the protocol namespace: " + element->name;
-        }
-        for (const XmlElement& child : element->children) {
-            pending.push_back(&child);
-        }
-    }
-    return {};
 }
 
 struct Listener {
@@ -123,8 +96,11 @@ struct Service::Impl {
     void answer(std::pair<std::size_t, std::size_t> place);
     bool apply(const Fault& fault, httplib::Response& res);
     void stall(const Fault& fault);
-    // Announces a body of `announced` bytes (4096 at least), sends half of it and closes.
-    static void cut_reply(httplib::Response& res, std::size_t announced);
+    // Waits that long unless the service closes meanwhile; false when it closes.
+    bool pause(std::chrono::milliseconds time);
+    // True for a list or description call that is answered: its reply starts at once and is
+    // sent as it is made (a large account's list takes the service a while).
+    bool streamed(const httplib::Request& req, bool tls);
     // Carries the request out (protocol, storage or download).
     void serve(const httplib::Request& req, httplib::Response& res, bool tls);
     void route(const httplib::Request& req, httplib::Response& res, bool tls);
@@ -241,85 +217,63 @@ void Service::Impl::stall(const Fault& fault) {
     }
 }
 
-void Service::Impl::cut_reply(httplib::Response& res, std::size_t announced) {
-    const std::size_t size = std::max<std::size_t>(announced, 4096);
-    res.set_content_provider(size, "application/octet-stream",
-                             [size](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset > 0) {
-                                     return false;  // the connection is closed after the first half
-                                 }
-                                 std::string half(size / 2, ' ');
-                                 half.replace(0, std::string(kProlog).size(), kProlog);
-                                 return sink.write(half.data(), half.size());
-                             });
+bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
+    if (fault.kind == FaultKind::stall) {
+        stall(fault);
+        return false;  // late, but then the normal answer
+    }
+    return answer_fault(fault, res);  // false: carried out, and route changes the answer
 }
 
-bool Service::Impl::apply(const Fault& fault, httplib::Response& res) {
-    switch (fault.kind) {
-        case FaultKind::stall:
-            stall(fault);
-            return false;  // late, but then the normal answer
-        case FaultKind::status:
-            res.status = fault.status;
-            res.set_content("injected failure " + std::to_string(fault.status), "text/plain");
-            return true;
-        case FaultKind::malformed_xml:
-            res.set_content(std::string(kProlog) + "<lv:broken xmlns:lv=\"" + kNamespaceUri +
-                                "\"><lv:unclosed attr=\"x>",
-                            "text/xml");
-            return true;
-        case FaultKind::invalid_utf8:
-            res.set_content(std::string(kProlog) + "<lv:is-alive-response xmlns:lv=\"" +
-                                kNamespaceUri +
-                                "\" alive=\"true\">\xff\xfe\xc3</lv:is-alive-response>",
-                            "text/xml");
-            return true;
-        case FaultKind::oversize_body: {
-            const std::size_t size = fault.size;
-            res.set_content_provider(
-                size, "application/octet-stream",
-                [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                    std::string chunk(std::min<std::size_t>(length, 64 * 1024), ' ');
-                    if (offset == 0) {
-                        chunk.replace(0, std::min<std::size_t>(chunk.size(), 3), "<a>");
-                    }
-                    return sink.write(chunk.data(), chunk.size());
-                });
-            return true;
-        }
-        case FaultKind::redirect:
-            res.set_redirect(fault.location,
-                             fault.status >= 300 && fault.status < 400 ? fault.status : 302);
-            return true;
-        case FaultKind::drop_mid_body:
-            cut_reply(res, fault.size);
-            return true;
-        case FaultKind::empty_body:
-            res.status = 200;
-            res.set_content("", "text/xml");
-            return true;
-        case FaultKind::canned:
-            res.status = fault.status;
-            res.set_content(fault.body, fault.content_type);
-            return true;
-        case FaultKind::lost_reply:
-        case FaultKind::missing_uid:
-            return false;  // carried out; route cuts or changes the answer
+bool Service::Impl::pause(std::chrono::milliseconds time) {
+    std::unique_lock lock(stall_mutex);
+    return !stall_cv.wait_for(lock, time, [&] { return closing; });
+}
+
+bool Service::Impl::streamed(const httplib::Request& req, bool tls) {
+    static const std::string kStreamedPaths[] = {
+        "/getusermedia", "/getunshownusermedia", "/xml/1.0/getdescription",
+        "/xml/1.0/getgallerymedia", "/xml/1.0/gallery/media/getdescription"};
+    const std::string prefix = kServicePrefix;
+    if (!tls || req.method != "POST" || !starts_with(req.path, prefix)) {
+        return false;
     }
-    return false;
+    const std::string path = req.path.substr(prefix.size());
+    if (std::find(std::begin(kStreamedPaths), std::end(kStreamedPaths), path) ==
+        std::end(kStreamedPaths)) {
+        return false;
+    }
+    // Refused calls are answered at once with their status.
+    const auto credentials = parse_authorization(req.get_header_value("Authorization"));
+    return credentials && store.with([&](State& state) {
+        return state.authenticate(credentials->uid, credentials->hash);
+    });
 }
 
 void Service::Impl::route(const httplib::Request& req, httplib::Response& res, bool tls) {
     ++handling;
+    // The request is answered when its reply was made, and handled until it was sent (a
+    // streamed reply is made and sent after route returns).
     struct Handled {
         Impl& impl;
         std::pair<std::size_t, std::size_t> place{static_cast<std::size_t>(-1), 0};
+        bool answered = false;
+        explicit Handled(Impl& owner) : impl(owner) {}
+        Handled(const Handled&) = delete;
+        Handled& operator=(const Handled&) = delete;
+        void answer() {
+            if (!answered) {
+                answered = true;
+                impl.answer(place);
+            }
+        }
         ~Handled() {
-            impl.answer(place);
+            answer();
             --impl.handling;
         }
-    } handled{*this};
-    handled.place = record(req, tls);
+    };
+    auto handled = std::make_shared<Handled>(*this);
+    handled->place = record(req, tls);
     if (const auto delay = latency_ms.load(); delay > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
@@ -327,15 +281,35 @@ void Service::Impl::route(const httplib::Request& req, httplib::Response& res, b
     if (fault && apply(*fault, res)) {
         return;
     }
-    if (fault && fault->kind == FaultKind::lost_reply) {
+    if (fault && (fault->kind == FaultKind::lost_reply || fault->kind == FaultKind::trickle)) {
         httplib::Response carried_out;
         serve(req, carried_out, tls);
-        cut_reply(res, fault->size);
+        if (fault->kind == FaultKind::lost_reply) {
+            cut_reply(res, fault->size);
+        } else {
+            trickle_reply(res, std::move(carried_out.body), fault->piece, fault->every,
+                          [this](std::chrono::milliseconds time) { return pause(time); });
+        }
+        return;
+    }
+    if (!fault && streamed(req, tls)) {
+        auto request = std::make_shared<httplib::Request>(req);
+        stream_reply(
+            res,
+            [this, request, tls, handled] {
+                httplib::Response made;
+                serve(*request, made, tls);
+                handled->answer();
+                return std::move(made.body);
+            },
+            handled);
         return;
     }
     serve(req, res, tls);
     if (fault && fault->kind == FaultKind::missing_uid) {
         drop_first_media_uid(res.body);
+    } else if (fault && fault->kind == FaultKind::stray_media) {
+        add_stray_media(res.body);
     }
 }
 
@@ -384,7 +358,7 @@ void Service::Impl::serve_protocol(const httplib::Request& req, httplib::Respons
     if (op->request_root != nullptr) {
         try {
             doc = parse_xml(req.body);
-            problem = check_document(doc, op->request_root);
+            problem = check_protocol_document(doc, op->request_root);
         } catch (const XmlError& error) {
             problem = error.what();
         }

@@ -187,4 +187,41 @@ std::string XmlWriter::finish() {
     return out_;
 }
 
+namespace {
+
+bool has_prefix(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool has_suffix(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+// Empty when the document has the operation's root, declares the protocol namespace under the
+// "lv" prefix and uses that prefix on every element; otherwise what is wrong with it.
+std::string check_protocol_document(const XmlElement& root, const std::string& root_name) {
+    if (root.name != "lv:" + root_name) {
+        return "unexpected root element " + root.name;
+    }
+    const std::string* ns = root.attr("xmlns:lv");
+    if (ns == nullptr || !has_prefix(*ns, "http://") || !has_suffix(*ns, kNamespacePath)) {
+        return "the protocol namespace is missing";
+    }
+    std::vector<const XmlElement*> pending = {&root};
+    while (!pending.empty()) {
+        const XmlElement* element = pending.back();
+        pending.pop_back();
+        if (!has_prefix(element->name, "lv:")) {
+            return "element outside the protocol namespace: " + element->name;
+        }
+        for (const XmlElement& child : element->children) {
+            pending.push_back(&child);
+        }
+    }
+    return {};
+}
+
 }  // namespace lumivale::service

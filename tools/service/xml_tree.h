@@ -35,6 +35,10 @@ struct XmlElement {
 
 XmlElement parse_xml(const std::string& document);
 
+// Empty when the document has the operation's root, declares the protocol namespace under the
+// "lv" prefix and uses that prefix on every element; otherwise what is wrong with it.
+std::string check_protocol_document(const XmlElement& root, const std::string& root_name);
+
 // Builds one reply: prolog, then elements with the "lv" prefix; the first element opened also
 // declares the namespace.
 class XmlWriter {
