@@ -242,6 +242,7 @@ std::string NetworkServer::DoGetUtf8(const std::wstring& path, const ServerHeade
 void NetworkServer::DoPostInto(const std::wstring& path, std::vector<char> body,
                                const ServerHeaders& headers, Engine::Net::IReplySink& sink) {
     auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Post, headers);
+    request->SetFirstByteTimeout(StreamedFirstByteMs);
     request->SetBody(std::move(body));
     request->GetResponse(sink);
 }
@@ -249,6 +250,7 @@ void NetworkServer::DoPostInto(const std::wstring& path, std::vector<char> body,
 void NetworkServer::DoGetInto(const std::wstring& path, const ServerHeaders& headers,
                               Engine::Net::IReplySink& sink) {
     auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Get, headers);
+    request->SetFirstByteTimeout(StreamedFirstByteMs);
     request->GetResponse(sink);
 }
 

@@ -20,6 +20,10 @@ class NetworkServer : public Server {
 public:
     // A call fails when its connection cannot be made, or no byte moves, within this time.
     static constexpr std::int32_t DefaultCallTimeoutMs = 3000;
+    // The first byte of a streamed reply (a photo list or its descriptions, which the service may
+    // take long to prepare for a large account) is waited for this long, if longer than the call
+    // time-out; once bytes flow, a silence is bounded by the call time-out again.
+    static constexpr std::int32_t StreamedFirstByteMs = 30000;
     // Every call, upload and download ends within this time, however its bytes trickle in.
     static constexpr std::int32_t DefaultCallDeadlineMs = Engine::Net::kDefaultDeadlineMs;
 

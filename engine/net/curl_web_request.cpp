@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "engine/net/cancel_flag.h"
 #include "engine/net/curl_errors.h"
+#include "engine/net/deadline_scope.h"
 
 namespace Engine::Net {
 
@@ -174,8 +175,11 @@ struct CurlWebRequestImpl::Transfer {
     long error_status = 0;
     std::exception_ptr failure;
 
-    // Idle watch: a stretch without any byte moving longer than the limit ends the transfer.
+    // Idle watch: a stretch without any byte moving longer than the limit ends the transfer; until
+    // the reply's first byte came, the wait for it is bounded by its own limit instead.
     std::chrono::milliseconds idle_limit{0};
+    std::chrono::milliseconds first_byte_limit{0};
+    bool answered = false;
     std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
     curl_off_t last_down = 0;
     curl_off_t last_up = 0;
@@ -210,7 +214,13 @@ using Transfer = CurlWebRequestImpl::Transfer;
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     const std::size_t length = size * count;
     const std::string_view line(data, length);
-    static_cast<Transfer*>(user)->in_headers = line != "\r\n" && line != "\n";
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.in_headers = line != "\r\n" && line != "\n";
+    if (!transfer.answered) {
+        // The reply's first byte: from now on a silence is bounded by the idle limit.
+        transfer.answered = true;
+        transfer.last_progress = std::chrono::steady_clock::now();
+    }
     return length;
 }
 
@@ -261,7 +271,8 @@ int OnProgress(void* user, curl_off_t /*down_total*/, curl_off_t down_now, curl_
         transfer.last_progress = now;
         return 0;
     }
-    if (transfer.idle_limit.count() > 0 && now - transfer.last_progress > transfer.idle_limit) {
+    const auto limit = transfer.answered ? transfer.idle_limit : transfer.first_byte_limit;
+    if (limit.count() > 0 && now - transfer.last_progress > limit) {
         transfer.idle_timed_out = true;
         return 1;
     }
@@ -295,6 +306,21 @@ int OnCloseSocket(void* user, curl_socket_t socket) {
 
 [[noreturn]] void ThrowCancelled() {
     throw core::http_exception("The request was cancelled.", 0);
+}
+
+// What is left of the calling thread's bound on its requests (DeadlineScope), in milliseconds;
+// -1 when it has none. A bound that has passed throws, before anything is sent.
+long BoundLeftMs() {
+    const auto until = DeadlineScope::Current();
+    if (!until) {
+        return -1;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        throw core::http_exception("The request timed out: the time given to it has passed.", 0);
+    }
+    return static_cast<long>(left.count());
 }
 
 void RethrowFailure(const std::exception_ptr& failure) {
@@ -385,6 +411,7 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     if (cancel && cancel->IsCancelled()) {
         ThrowCancelled();
     }
+    const long bound_left = BoundLeftMs();
     if (InitializeCurl() != CURLE_OK) {
         ThrowCurlFailure({CURLE_FAILED_INIT, false, ""});
     }
@@ -401,7 +428,7 @@ void CurlWebRequestImpl::Send(IReplySink& sink) {
     transfer.cancel = cancel.get();
     SetHeaders(transfer);
     SetTarget(transfer, url);
-    WatchTransfer(transfer);
+    WatchTransfer(transfer, bound_left);
     SetReplyCallbacks(transfer);
     SetMethodAndBody(transfer);
 
@@ -433,14 +460,20 @@ void CurlWebRequestImpl::SetTarget(Transfer& transfer, const std::string& url) c
     }
 }
 
-void CurlWebRequestImpl::WatchTransfer(Transfer& transfer) const {
+void CurlWebRequestImpl::WatchTransfer(Transfer& transfer, long bound_left) const {
     CURL* easy = transfer.easy;
     if (timeout > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
         transfer.idle_limit = std::chrono::milliseconds(timeout);
     }
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(deadline > 0 ? deadline : kDefaultDeadlineMs));
+    transfer.first_byte_limit = first_byte_timeout > timeout
+                                    ? std::chrono::milliseconds(first_byte_timeout)
+                                    : transfer.idle_limit;
+    long whole = static_cast<long>(deadline > 0 ? deadline : kDefaultDeadlineMs);
+    if (bound_left >= 0) {
+        whole = std::min(whole, bound_left);
+    }
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, whole);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);

@@ -27,9 +27,10 @@ private:
     void SetHeaders(Transfer& transfer) const;
     // The URL, the protocols and redirects allowed, TLS verification and the extra CA file.
     void SetTarget(Transfer& transfer, const std::string& url) const;
-    // The connect time-out, the idle watch, the deadline and the cancel flag's hold on the
-    // sockets.
-    void WatchTransfer(Transfer& transfer) const;
+    // The connect time-out, the idle watch (the wait for the first byte among it), the deadline
+    // (no later than the thread's bound, `bound_left` milliseconds from now, -1: none) and the
+    // cancel flag's hold on the sockets.
+    void WatchTransfer(Transfer& transfer, long bound_left) const;
     static void SetReplyCallbacks(Transfer& transfer);
     void SetMethodAndBody(Transfer& transfer) const;
     // After the exchange: a cancel, a sink's failure, an error status or a transport failure

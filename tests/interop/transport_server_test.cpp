@@ -353,6 +353,43 @@ TEST_F(Transport, AStalledReplyFailsWithStatusZeroAfterTheCallTimeout) {
     service.release_stalls();
 }
 
+// A streamed reply (a photo list, its descriptions) may begin long after the call time-out, as a
+// large account's list takes the service a while to prepare; once its bytes flow, a silence past
+// the call time-out ends it; every other call keeps the call time-out for its first byte too.
+TEST_F(Transport, AStreamedReplyMayBeginLateButNeverFallsSilent) {
+    NetworkServer server = Endpoint(service.service_url());
+    const auto late = [&](std::chrono::milliseconds pause, FaultKind kind) {
+        Fault fault = lumivale::test::Service::fault_for(kind, "/isalive", 1);
+        fault.stall = pause;
+        fault.every = pause;
+        fault.piece = 16;
+        service.add_fault(fault);
+    };
+    // Past the 3 s call time-out, by more than the second at which a silent transfer is looked
+    // at.
+    const auto silence = std::chrono::milliseconds(NetworkServer::DefaultCallTimeoutMs + 2000);
+
+    late(silence, FaultKind::stall);
+    Engine::Net::MemoryReplySink sink(1024 * 1024);
+    server.GetInto(L"/isalive", {}, sink);
+    const auto body = sink.Take();
+    ASSERT_TRUE(body);
+    EXPECT_NE(std::string(body->begin(), body->end()).find("alive"), std::string::npos);
+
+    late(silence, FaultKind::stall);
+    EXPECT_THROW(server.Get(L"/isalive", {}), core::http_exception);
+    service.release_stalls();
+
+    late(silence, FaultKind::trickle);
+    Engine::Net::MemoryReplySink trickled(1024 * 1024);
+    try {
+        server.GetInto(L"/isalive", {}, trickled);
+        ADD_FAILURE() << "a reply silent past the call time-out once begun was read";
+    } catch (const core::http_exception& e) {
+        EXPECT_EQ(e.status(), 0);
+    }
+}
+
 TEST_F(Transport, EndpointsFollowTheSettings) {
     Interop::ResetEndpoints();
     EXPECT_EQ(Interop::ServiceEndpoint()->GetBaseUrl(), Wide(service.service_url()));
