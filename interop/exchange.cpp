@@ -89,12 +89,11 @@ std::size_t WholeCharacters(const char* data, std::size_t size) {
 // bounds its length, keeps it when asked and hands it to the parser.
 class ParsingSink : public Engine::Net::IReplySink {
 public:
-    ParsingSink(core::xml_content_handler& handler, KeptReplyFile* kept)
-        : handler_(handler), kept_(kept) {}
+    ParsingSink(core::xml_content_handler& handler, KeptReplyFile* kept, std::size_t longest)
+        : handler_(handler), kept_(kept), longest_(longest) {}
 
     void Begin(std::int64_t announced_length) override {
-        if (announced_length > 0 &&
-            static_cast<std::uint64_t>(announced_length) > kMaxStreamedReplyBytes) {
+        if (announced_length > 0 && static_cast<std::uint64_t>(announced_length) > longest_) {
             ThrowTooLong();
         }
         if (!begun_) {
@@ -104,7 +103,7 @@ public:
     }
 
     void Write(const char* data, std::size_t size) override {
-        if (size > kMaxStreamedReplyBytes - received_) {
+        if (size > longest_ - received_) {
             ThrowTooLong();
         }
         received_ += size;
@@ -127,11 +126,10 @@ public:
     }
 
 private:
-    [[noreturn]] static void ThrowTooLong() {
+    [[noreturn]] void ThrowTooLong() const {
         // Worded as the size of a whole list, not of one of its values.
         throw ReplyRefusedException("The reply is refused: its body passes " +
-                                    std::to_string(kMaxStreamedReplyBytes / (1024U * 1024U)) +
-                                    " MiB.");
+                                    std::to_string(longest_ / (1024U * 1024U)) + " MiB.");
     }
 
     void CheckUtf8(const char* data, std::size_t size) {
@@ -154,6 +152,7 @@ private:
 
     core::xml_content_handler& handler_;
     KeptReplyFile* kept_;
+    std::size_t longest_;
     core::expat_parser parser_;
     std::string cut_;  // the start of a character the next part ends
     std::size_t received_ = 0;
@@ -170,11 +169,11 @@ void ParseReply(const std::string& reply, core::xml_content_handler& handler) {
 }
 
 void SendParsed(const Operation& operation, const std::wstring& token, std::vector<char> document,
-                core::xml_content_handler& handler, KeptReplyFile* kept) {
+                core::xml_content_handler& handler, KeptReplyFile* kept, std::size_t longest) {
     const HeaderMap headers = MakeHeaders(operation, token);
     const std::shared_ptr<Server> server = ServiceEndpoint();
     Reading([&] {
-        ParsingSink sink(handler, kept);
+        ParsingSink sink(handler, kept, longest);
         if (operation.method == Method::Get) {
             server->GetInto(operation.path, headers, sink);
         } else {

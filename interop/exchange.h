@@ -47,10 +47,12 @@ constexpr std::size_t kMaxStreamedReplyBytes = 512U * 1024U * 1024U;
 
 // Sends the document (ignored for GET) and parses the reply with the handler as its bytes arrive,
 // writing them to `kept` too when given (committed once the whole reply was read). A reply that
-// is not UTF-8 or not well-formed fails as ParseReply fails; one longer than
-// kMaxStreamedReplyBytes is refused (ReplyRefusedException) as soon as it is known to be.
+// is not UTF-8 or not well-formed fails as ParseReply fails; one longer than `longest` bytes
+// (announced so, or counted as it arrives) is refused (ReplyRefusedException) as soon as it is
+// known to be.
 void SendParsed(const Operation& operation, const std::wstring& token, std::vector<char> document,
-                core::xml_content_handler& handler, KeptReplyFile* kept = nullptr);
+                core::xml_content_handler& handler, KeptReplyFile* kept = nullptr,
+                std::size_t longest = kMaxStreamedReplyBytes);
 
 // Fetches an absolute URL into a local file, and sends a local file to an absolute URL, through
 // the transfer endpoint (no caller headers).
