@@ -14,7 +14,7 @@ namespace MediaReplies {
 //                                  match                     reads                                                     children                        strict skip   reply error root
 const MediaReplyShape ViewMedia   {MediaMatch::ByGuidOrNew, kReadTicketTime,                                           MediaChildren::TicketsOrNew,    false, true,  false, nullptr};
 const MediaReplyShape UserMedia   {MediaMatch::New,         kReadOwnerUid | kReadGuid,                                 MediaChildren::Attributes,      false, false, false, nullptr};
-const MediaReplyShape Description {MediaMatch::ByGuid,      kReadStatus,                                               MediaChildren::Description,     true,  false, false, L"get-description-response"};
+const MediaReplyShape Description {MediaMatch::ByGuidKnown, kReadStatus,                                               MediaChildren::Description,     true,  false, false, L"get-description-response"};
 const MediaReplyShape PutMedia    {MediaMatch::ByLid,       kCheckMimeType | kReadGuid | kReadTicketTime,              MediaChildren::Tickets,         true,  false, true,  L"put-media-response"};
 const MediaReplyShape CommitMedia {MediaMatch::ByGuid,      kReadStatus,                                               MediaChildren::None,            true,  false, false, L"commit-media-response"};
 // clang-format on
@@ -117,6 +117,17 @@ std::shared_ptr<Media> MediaReplyHandler::Match(const core::xml_attributes& attr
         }
         case MediaMatch::ByGuid:
             return result_->FindByGuid(RequireAttribute(attrs, kMedia, kGuid));
+        case MediaMatch::ByGuidKnown:
+            try {
+                return result_->FindByGuid(RequireAttribute(attrs, kMedia, kGuid));
+            } catch (const core::argument_exception& e) {
+                // A photo nobody asked about costs the reply that item alone; the first is
+                // logged.
+                if (skipped_++ == 0) {
+                    log_error(std::string(e.what()) + " It is left out of the reply.");
+                }
+                return nullptr;
+            }
         case MediaMatch::ByLid:
             return result_->FindByLid(RequireAttribute(attrs, kMedia, kLid));
     }
@@ -165,6 +176,9 @@ bool MediaReplyHandler::OpenItem(const core::xml_attributes& attrs) {
         return true;
     }
     auto media = Match(attrs);
+    if (!media) {
+        return false;
+    }
     if (shape_.match != MediaMatch::New) {
         ReadAttributes(*media, attrs);
     }

@@ -20,6 +20,7 @@ enum class MediaMatch {
     New,          // a new media made from the reply (listings)
     ByGuidOrNew,  // the request's media of that guid; a new one, logged, when it lacks it (view)
     ByGuid,       // the request's media of that guid; none fails
+    ByGuidKnown,  // the request's media of that guid; a media the request lacks is skipped
     ByLid,        // the request's media of that lid; none fails
 };
 
@@ -106,6 +107,7 @@ private:
     std::wstring attribute_;  // the name of the open attribute, empty when it is not kept
     std::vector<std::wstring> kept_attributes_;
     bool in_description_ = false;
+    std::size_t skipped_ = 0;         // reply media the request did not ask about (ByGuidKnown)
     std::vector<Child> child_kinds_;  // the kind of each of Rules().children
 };
 

@@ -211,8 +211,6 @@ TEST(GalleryReplies, GalleryMediaReadLikeTheAccountListing) {
     expect_failures(failures,
                     [] { Interop::GetGalleryMediaRequest(gallery_of("g1"), L"t", L"").Invoke(); });
     const CannedFailure descriptions[] = {
-        {L"<r><media guid='m9' status='success'/></r>",
-         "There's no media with the provided Guid: 'm9'."},
         {L"<r><description>d</description></r>",
          "The reply element 'description' stands outside a 'media' element."},
         {L"<r><media guid='m1'/></r>", "The reply element 'media' lacks the attribute 'status'."},
@@ -223,6 +221,14 @@ TEST(GalleryReplies, GalleryMediaReadLikeTheAccountListing) {
         descriptions,
         [] { Interop::GetGalleryMediaDescriptionRequest(L"t", {media_of("m1")}).Invoke(); },
         L"get-description-response");
+    // A photo nobody asked about is left out of the descriptions; the one asked about is read.
+    CannedReply canned(
+        L"<get-description-response><media guid='m9' status='success'/><media "
+        L"guid='m1' status='success'><description>d</description></media>"
+        L"</get-description-response>");
+    const auto asked = media_of("m1");
+    Interop::GetGalleryMediaDescriptionRequest(L"t", {asked}).Invoke();
+    EXPECT_EQ(asked->GetDescription(), L"d");
 }
 
 }  // namespace

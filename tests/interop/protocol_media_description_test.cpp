@@ -65,9 +65,6 @@ TEST(MediaDescriptionReplies, StrictReading) {
         std::wstring reply;
         const char* text;
     } failures[] = {
-        {L"<get-description-response><media guid='other' "
-         L"status='success'/></get-description-response>",
-         "There's no media with the provided Guid: 'other'."},
         {L"<get-description-response><media guid='g' "
          L"status='success'><title/></media></get-description-response>",
          "Cannot parse the start element: title"},
@@ -90,13 +87,18 @@ TEST(MediaDescriptionReplies, StrictReading) {
             EXPECT_STREQ(e.what(), f.text);
         }
     }
+    // A photo nobody asked about, before or after the one asked about and whatever it holds,
+    // is left out; the asked one is read.
     auto media = by_guid("g");
     CannedReply canned(
-        L"<get-description-response><media guid='g' "
-        L"status='pending'><description>d</description></media></get-description-response>");
-    Interop::GetDescriptionRequest(L"t", {media}).Invoke();
+        L"<get-description-response><media guid='other' status='success'><title/></media>"
+        L"<media guid='g' status='pending'><description>d</description></media>"
+        L"<media guid='more'/></get-description-response>");
+    const auto result = Interop::GetDescriptionRequest(L"t", {media}).Invoke();
+    ASSERT_EQ(result->GetCount(), 1u);
     EXPECT_EQ(media->GetStatus(), L"pending");
     EXPECT_EQ(media->GetDescription(), L"d");
+    EXPECT_EQ(media->GetError(), nullptr);
 }
 
 }  // namespace
