@@ -317,8 +317,9 @@ TEST_F(CliProgram, AnArgumentThatIsNotTextIsRefusedByName) {
     EXPECT_TRUE(service.requests().empty());
 }
 
-// `photos OWNER` whose list fails for its reply names that owner and says why in plain words,
-// the reply's own text after it; the account's own list still reads.
+// `photos OWNER` whose list fails for its reply, or does not come while the service answers the
+// account, names that owner and says why in plain words, the reply's own text after it; the
+// account's own list still reads.
 TEST_F(CliProgram, PhotosOfAnOwnerWhoseListFailsNameThatOwner) {
     const std::string ann = "ann@example.org";
     const std::string bob = "bob@example.org";
@@ -335,6 +336,7 @@ TEST_F(CliProgram, PhotosOfAnOwnerWhoseListFailsNameThatOwner) {
         {"malformed", Logic::ListNotReadableText},
         {"no-uid", Logic::PhotoIncompleteText},
         {"oversize", Logic::ListTooLargeText},
+        {"cut", Logic::ListNotSentText},
     };
     for (const auto& c : cases) {
         service.clear_faults();
@@ -349,6 +351,13 @@ TEST_F(CliProgram, PhotosOfAnOwnerWhoseListFailsNameThatOwner) {
         EXPECT_EQ(own.exit_code, 0) << own.err;
         EXPECT_NE(own.out.find("1 photo of " + ann), std::string::npos) << own.out;
     }
+    // Descriptions that name a photo nobody asked about cost nothing but that photo.
+    service.clear_faults();
+    service.add_fault(service::owner_list_fault(bob + "=stray"));
+    const CliRun stray = cli({"--user", ann, "photos", bob}, "pa55");
+    EXPECT_EQ(stray.exit_code, 0) << stray.err;
+    EXPECT_NE(stray.out.find("1 photo of " + bob), std::string::npos) << stray.out;
+    EXPECT_NE(stray.out.find("\"Sea\""), std::string::npos) << stray.out;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The photo commands: listing with titles, download, retitling, deletion (upload:
 // commands_upload.cpp).
 #include <cstddef>
+#include <exception>
 #include <memory>
 
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/text.h"
+#include "interop/ops/account_ops.h"
 #include "interop/ops/media_changes.h"
 #include "interop/ops/media_description.h"
 #include "interop/ops/media_listing.h"
@@ -50,9 +52,36 @@ std::wstring AttributeOf(const Media& media, const std::wstring& name) {
     return it == media.GetAttributes().end() ? std::wstring() : it->second;
 }
 
+// Why another owner's list that got no whole reply (none, or one cut off) failed, in plain words,
+// when the service still answers the account's own request; empty otherwise.
+std::wstring NotSentReason(Session& session, const std::wstring& owner,
+                           const std::exception_ptr& failure) {
+    if (owner == session.uid()) {
+        return {};
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::identity_exception&) {
+        return {};
+    } catch (const core::http_exception& error) {
+        if (error.status() != 0) {
+            return {};
+        }
+    } catch (...) {
+        return {};
+    }
+    try {
+        Interop::GetAccountProfileRequest(session.token()).Invoke();
+        return Logic::ListNotSentText;
+    } catch (...) {
+        return {};
+    }
+}
+
 // The owner's photos with their descriptions. A list that fails for its reply (an error, a
-// bound, a reply that cannot be read) is told as that owner's, in plain words and then the
-// reply's own text; any other failure (the service not reached, the credential) passes as it is.
+// bound, a reply that cannot be read), or another owner's that did not come while the service
+// answers the account, is told as that owner's, in plain words and then the reply's own text;
+// any other failure (the service not reached, the credential) passes as it is.
 Interop::MediaRequest::Collection ReadPhotosOf(Session& session, const std::wstring& owner) {
     try {
         auto contact = std::make_shared<Interop::Contact>(owner, Interop::ContactStatus::Unknown());
@@ -75,7 +104,10 @@ Interop::MediaRequest::Collection ReadPhotosOf(Session& session, const std::wstr
                                    std::to_wstring(kPhotosValuesBytes / (1024U * 1024U)) +
                                    L" MiB, more than lumivale-cli holds at once."));
         }
-        const std::wstring reason = Logic::ListFailureReason(std::current_exception());
+        std::wstring reason = Logic::ListFailureReason(std::current_exception());
+        if (reason.empty()) {
+            reason = NotSentReason(session, owner, std::current_exception());
+        }
         if (reason.empty()) {
             throw;
         }

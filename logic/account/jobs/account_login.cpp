@@ -1,5 +1,6 @@
 #include "logic/account/jobs/account_login.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +8,7 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "engine/net/deadline_scope.h"
 #include "interop/endpoints.h"
 #include "interop/reply_handler.h"
 #include "interop/server.h"
@@ -235,6 +237,9 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserCo
             prefetch = std::make_unique<ListingPrefetch>(
                 friends,
                 [token = context.GetAuthorizationToken(), folder](const std::wstring& owner) {
+                    // A friend's list read ahead is waited for no longer than it would be read.
+                    const Engine::Net::DeadlineScope bound(std::chrono::steady_clock::now() +
+                                                           FriendListBound());
                     return FetchUserListing(owner, token, folder);
                 },
                 ReadAhead);
@@ -251,8 +256,10 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserCo
                     "Cannot refresh the record list: the service's identity could not be "
                     "verified.");
             }
-            // A service that was not reached, a refused credential or a failure here ends the
-            // sign-in; so does the account's own list, unless refused for a bound.
+            // A service that does not answer the account, a refused credential or a failure here
+            // ends the sign-in; so does the account's own list, unless refused for a bound. A
+            // friend's list that did not come while the service answers the account has its
+            // reason (RecordRefreshIOReq), and is left out.
             if (reason.empty() || (uid == Uid && refusal.empty())) {
                 NetworkStepFailed("Cannot to refresh the record list.");
             }

@@ -95,7 +95,8 @@ private:
     // connection is reported down).
     void GoOffline(IRecordCacheProvider& provider);
     // The account's own list, then each authorised friend's; a friend's list that fails for its
-    // reply is left out and named once (Unreadable), any other failure ends the sign-in.
+    // reply, or does not come (cut off, or not within FriendListBound) while the service answers
+    // the account, is left out and named once (Unreadable); any other failure ends the sign-in.
     void RefreshPhotoLists(IRecordCacheProvider& provider, UserContext& context);
     // A failed sign-in that left no context current: the one current before it comes back,
     // playing.

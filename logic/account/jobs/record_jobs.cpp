@@ -1,11 +1,13 @@
 #include "logic/account/jobs/record_jobs.h"
 
+#include <atomic>
 #include <filesystem>
 
 #include "core/format.h"
 #include "core/heap.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "engine/net/deadline_scope.h"
 #include "interop/ops/account_ops.h"
 #include "interop/reply_handler.h"
 #include "logic/account/context/record_cache_provider.h"
@@ -18,6 +20,8 @@
 namespace Logic {
 
 namespace {
+
+std::atomic<std::int64_t> friendListBoundMs{60000};
 
 // The friend's entry says why its photo list could not be read (empty: it reads again); the
 // views showing friends are told when that changes.
@@ -109,6 +113,44 @@ void RecordStreamGetIOReq::LogError(const std::wstring& text) {
                                   Stream ? Stream->GetLocalLink() : std::wstring(), text));
 }
 
+std::chrono::milliseconds FriendListBound() {
+    return std::chrono::milliseconds(friendListBoundMs.load());
+}
+
+void SetFriendListBound(std::chrono::milliseconds bound) {
+    friendListBoundMs.store(bound.count());
+}
+
+void ListingRefreshReq::OnRunStarting() {
+    Until.reset();
+    IONetCmdReq::OnRunStarting();
+}
+
+void ListingRefreshReq::NoteUnanswered(const std::exception_ptr& failure) {
+    if (!Reason.empty() || RetryCount < MaxRetries || RequestsCancelled() || !failure) {
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::identity_exception&) {
+        return;
+    } catch (const core::http_exception& error) {
+        if (error.status() != 0) {
+            return;
+        }
+    } catch (...) {
+        return;
+    }
+    try {
+        // The account's own request, outside the friend's bound: answered, the service is there
+        // and the list alone did not come.
+        Interop::GetAccountProfileRequest(Token).Invoke();
+        Reason = ListNotSentText;
+    } catch (...) {
+        core::log::write(2, L"ListingRefreshReq: the service does not answer the account either.");
+    }
+}
+
 std::wstring ListingRefreshReq::UnreadableSentence(const std::wstring& owner) const {
     return core::format(ListUnreadableText, owner, Reason);
 }
@@ -144,12 +186,26 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     if (folder.empty()) {
         return false;
     }
+    const bool friendList = Account != context->GetUid();
+    if (friendList && !Until) {
+        Until = std::chrono::steady_clock::now() + FriendListBound();
+    }
     MediaList items;
     try {
-        items = TakeListing([&] { return FetchUserListing(Account, Token, folder); });
+        items = TakeListing([&] {
+            std::optional<Engine::Net::DeadlineScope> bound;
+            if (friendList) {
+                bound.emplace(*Until);
+            }
+            return FetchUserListing(Account, Token, folder);
+        });
     } catch (...) {
-        // A list that failed for its reply marks its friend; one the service did not answer
-        // says nothing of the friend.
+        if (friendList) {
+            NoteUnanswered(std::current_exception());
+        }
+        // A list that failed for its reply, or that the service could not send while it answers
+        // the account, marks its friend; one the service did not answer at all says nothing of
+        // the friend.
         if (!UnreadableReason().empty()) {
             NoteUnreadable(*context, provider, Account, UnreadableSentence(Account));
         }

@@ -6,8 +6,11 @@
 // photos either drops are told in RecordsGone); IsAliveIOReq asks whether the service is reachable
 // and reports only the connection state. They follow the run and retry protocol of their bases and
 // run on the thread that runs them; failures become their failure events.
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "logic/account/context/listing_fetch.h"
@@ -42,6 +45,12 @@ private:
     bool ForgetGone(IRecordCacheProvider& provider);
 };
 
+// The longest a friend's photo list is waited for, all its tries together (a read ahead at a
+// sign-in has the same bound of its own); one not in by then is left out as one the service could
+// not send. 60 s unless set otherwise (any thread; the next read takes it).
+std::chrono::milliseconds FriendListBound();
+void SetFriendListBound(std::chrono::milliseconds bound);
+
 // The refreshes that read one photo list, which may have been read ahead for them.
 class ListingRefreshReq : public IONetCmdReq {
 public:
@@ -68,8 +77,17 @@ protected:
     // Reads the list as the job's first exchange, noting why it failed when its reply is at
     // fault.
     MediaList TakeListing(const std::function<MediaList()>& read);
+    // After the last try of a friend's list that got no whole reply (none, one cut off, or none
+    // within FriendListBound) while the service still answers the account's own requests: the
+    // list is left out as one the service could not send now (ListNotSentText). A failure that
+    // says nothing of the friend (the service silent, its identity, a cancel) leaves no reason.
+    void NoteUnanswered(const std::exception_ptr& failure);
+    // A new run starts a new bound.
+    void OnRunStarting() override;
 
     PrefetchedListing Prefetched;
+    // When a friend's list stops being waited for, once its first try started.
+    std::optional<std::chrono::steady_clock::time_point> Until;
 
 private:
     std::wstring Refusal;
