@@ -1,10 +1,13 @@
 #pragma once
 // The fixture of the sign-in tests: the local service seeded per test, a provider that keeps its
 // context in the programs' slot, one sign-in run on the test's thread, and the remembered account.
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/store/app_registry.h"
 #include "tests/context/context_world.h"
@@ -28,6 +31,14 @@ protected:
     }
 
     std::vector<std::wstring> Names() const { return provider->EventNames(); }
+    // The photos each owner has in the context.
+    static std::map<std::wstring, std::size_t> Held(const Logic::UserContext& context) {
+        std::map<std::wstring, std::size_t> held;
+        for (const auto& [owner, records] : context.GetRecords()->CopyRecords()) {
+            held[owner] = records.size();
+        }
+        return held;
+    }
 
     std::shared_ptr<SlotProvider> provider = SlotProvider::Create();
 };

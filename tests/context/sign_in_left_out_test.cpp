@@ -54,15 +54,6 @@ protected:
         SignInTest::TearDown();
     }
 
-    // The photos each owner has in the context.
-    static std::map<std::wstring, std::size_t> Held(const Logic::UserContext& context) {
-        std::map<std::wstring, std::size_t> held;
-        for (const auto& [owner, records] : context.GetRecords()->CopyRecords()) {
-            held[owner] = records.size();
-        }
-        return held;
-    }
-
     // The rows of the cache database that the owner owns.
     static std::size_t StoredOf(const Logic::UserContext& context, const std::string& owner) {
         std::size_t rows = 0;

@@ -397,7 +397,7 @@ TEST_F(SignInTest, AllThePhotoListsOfASignInCountAgainstOneBudget) {
         }
         EXPECT_EQ(refreshed, (std::vector<std::wstring>{order[0], order[1]}));
         EXPECT_EQ(RecordRows(context->GetCacheDatabase()->GetDatabasePath()).size(), 40u);
-        const std::wstring sentence = core::format(Logic::ListUnreadableText, order[2],
+        const std::wstring sentence = core::format(Logic::ListLeftOutText, order[2],
                                                    std::wstring(Logic::ListsTogetherTooLargeText));
         EXPECT_EQ(context->GetFriends()->Find(order[2]).Unreadable, sentence);
         EXPECT_EQ(context->GetFriends()->Find(order[1]).Unreadable, L"");
@@ -467,7 +467,7 @@ TEST_F(SignInTest, AListRefusedAsTooLargeLeavesTheOthersTheirRoom) {
     }
     EXPECT_EQ(read, (std::vector<std::wstring>{order[0], order[2], order[3]}));
     EXPECT_EQ(context->GetFriends()->Find(grown).Unreadable,
-              core::format(Logic::ListUnreadableText, grown,
+              core::format(Logic::ListLeftOutText, grown,
                            std::wstring(Logic::ListsTogetherTooLargeText)));
 }
 

@@ -20,8 +20,10 @@ namespace {
 TEST(UnreadableMessage, NamesTheOwnersOfEachReasonOnceAndCountsTheRest) {
     const std::wstring wide = Logic::DetailTooLongText;
     const std::wstring together = Logic::ListsTogetherTooLargeText;
-    const auto sentence = [](const std::wstring& owners, const std::wstring& why) {
-        return L"The photos of " + owners + L" could not be read: " + why;
+    // A list too many together is not unreadable: it is said to be left out.
+    const auto sentence = [&](const std::wstring& owners, const std::wstring& why) {
+        return L"The photos of " + owners +
+               (why == together ? L" are not shown: " : L" could not be read: ") + why;
     };
     struct Case {
         const char* name;

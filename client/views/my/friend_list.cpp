@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "client/controls/drawing.h"
+#include "logic/account/jobs/refusal_text.h"
 
 namespace Client {
 namespace {
@@ -16,6 +17,8 @@ constexpr int kNarrowestNames = 120;
 const QString kPending = QStringLiteral(" (pending approval)");
 // A friend whose photo list could not be read (the message said why when it was left out).
 const QString kUnreadable = QStringLiteral(" (photos could not be read)");
+// A friend whose photos are left out: with the photos already here, they would be too many.
+const QString kTooMany = QStringLiteral(" (too many photos to show)");
 
 enum Status : int { Undefined = 0, Authorized = 1, NonAuthorized = 2, Invited = 3, NotInList = 4 };
 
@@ -60,7 +63,7 @@ QString MyLumivaleFriendList::GetItemText(int row, int column) const {
         case Friends: {
             const QString name = QString::fromStdWString(f->Name);
             if (!f->Unreadable.empty()) {
-                return name + kUnreadable;
+                return name + (Logic::IsLeftOutTogether(f->Unreadable) ? kTooMany : kUnreadable);
             }
             return IsPending(f->Status) ? name + kPending : name;
         }

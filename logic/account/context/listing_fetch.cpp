@@ -138,6 +138,16 @@ ListingPrefetch::~ListingPrefetch() {
     Readers.Wait();
 }
 
+std::size_t ListingPrefetch::Charged(const std::wstring& key) const {
+    const auto found = FirstOf.find(key);
+    std::lock_guard<std::mutex> guard(Lock);
+    if (found == FirstOf.end()) {
+        return 0;
+    }
+    const Slot& slot = Slots[found->second];
+    return slot.state == State::Done && slot.share ? slot.share->Taken() : 0;
+}
+
 std::size_t ListingPrefetch::HeldAhead() const {
     std::lock_guard<std::mutex> guard(Lock);
     return HeldBytes;

@@ -75,6 +75,10 @@ public:
     // already handed over.
     ListingFuture Get(const std::wstring& key);
 
+    // What the key's listing took of the caller's budget, once read (0 while it is not, or
+    // without a budget).
+    std::size_t Charged(const std::wstring& key) const;
+
     // The bytes the listings read ahead and not yet handed over hold now, the readers waiting
     // to start a listing, and the reads started so far (a listing read again counts again).
     std::size_t HeldAhead() const;

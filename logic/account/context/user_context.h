@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "interop/reply_handler.h"
+#include "logic/account/context/held_lists.h"
 #include "logic/account/context/slideshow_state.h"
 #include "logic/events/event_observer.h"
 #include "logic/events/events.h"
@@ -222,6 +224,9 @@ public:
     bool FlushDeferredSaves();
     std::shared_ptr<RecordLocalCache> GetRecords() const { return Records; }
     std::shared_ptr<CacheDB> GetCacheDatabase() const { return CacheDatabase; }
+    // What the photo lists held here took of the sign-in's budget, owner by owner: a list read
+    // after the sign-in is read on the room the others leave (the sign-in starts it over).
+    HeldLists& GetHeldLists() { return Lists; }
 
     // Notifications.
     void AddNotifyEvent(const NotifyEvent& event);
@@ -313,6 +318,7 @@ private:
     std::shared_ptr<LookupPass> StartPass;
     std::weak_ptr<LookupPass> UploadPass;
     std::unique_ptr<RecordWriter> Writer;
+    HeldLists Lists{Interop::kSignInValuesBudget};
     mutable std::recursive_mutex StateLock;
 };
 

@@ -402,6 +402,7 @@ std::size_t UserContext::RemoveContacts(const std::vector<std::wstring>& former)
         removed += records.size();
         RemoveRecords(records);
         CacheDatabase->RemoveUserWithoutRecords(name);
+        Lists.Forget(name);
     }
     return removed;
 }

@@ -1,5 +1,6 @@
 #include "logic/account/jobs/account_login.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -195,6 +196,9 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
             Unreadable.insert(Unreadable.end(), galleries.Unreadable.begin(),
                               galleries.Unreadable.end());
         }
+        // The lists the sign-in took hold for the session: a list read later is read on the room
+        // they leave.
+        context->GetHeldLists().Settle(Budget->Taken());
         if (!RecordRemoveExpiredIOReq(self).Execute()) {
             throw core::invalid_operation_exception("Cannot to remove the expired records.");
         }
@@ -231,8 +235,11 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserCo
     const std::wstring folder = MetadataFolder(context.GetStorageFolder());
     std::unique_ptr<ListingPrefetch> prefetch;
     const auto self = Provider.lock();
+    HeldLists& held = context.GetHeldLists();
+    held.Reset(SignInBudget);
     for (const std::wstring& uid : refreshed) {
         Checkpoint(provider);
+        const std::size_t before = Budget->Taken();
         if (uid != Uid && !prefetch && ReadAhead > 1 && friends.size() > 1 && !folder.empty()) {
             prefetch = std::make_unique<ListingPrefetch>(
                 friends,
@@ -248,7 +255,9 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserCo
         if (prefetch) {
             refresh.SetPrefetched(prefetch->Get(uid));
         }
-        if (!refresh.Execute()) {
+        if (refresh.Execute()) {
+            held.Keep(uid, prefetch ? prefetch->Charged(uid) : Budget->Taken() - before);
+        } else {
             const std::wstring& refusal = refresh.ReplyRefusal();
             const std::wstring& reason = refresh.UnreadableReason();
             if (refresh.FailedUnverified()) {
@@ -263,14 +272,23 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserCo
             if (reason.empty() || (uid == Uid && refusal.empty())) {
                 NetworkStepFailed("Cannot to refresh the record list.");
             }
-            core::log::write(2, core::format(L"AccountLoginIOReq: the photo list of '%s' could "
-                                             L"not be read: %s",
+            const bool together = refresh.RefusedTogether();
+            core::log::write(2, core::format(together ? L"AccountLoginIOReq: the photo list of "
+                                                        L"'%s' is left out, too many photos "
+                                                        L"together to show: %s"
+                                                      : L"AccountLoginIOReq: the photo list of "
+                                                        L"'%s' could not be read: %s",
                                              uid, refusal.empty() ? reason : refusal));
             if (uid != Uid) {
-                // A friend's list is left out (its entry says why), the photos of that friend
-                // kept here stay; the others are read.
+                // A friend's list is left out (its entry says why); the others are read. The
+                // photos of that friend kept here stay, unless it was left out for the room they
+                // would take.
                 Unreadable.push_back({uid, reason});
-                context.RestoreStoredPhotosOf(uid);
+                if (together) {
+                    held.NoRoom(uid, SignInBudget - std::min(SignInBudget, Budget->Taken()));
+                } else {
+                    context.RestoreStoredPhotosOf(uid);
+                }
                 continue;
             }
             // The account's own list would be refused again: the sign-in ends here, saying why.

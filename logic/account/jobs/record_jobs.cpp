@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 
 #include "core/format.h"
 #include "core/heap.h"
@@ -38,6 +39,34 @@ void NoteUnreadable(const UserContext& context, IRecordCacheProvider& provider,
     value.Unreadable = why;
     if (friends->Update(value)) {
         provider.NotifyFriendUpdated(value);
+    }
+}
+
+// Outside a sign-in (no budget on this thread), the list is read on the room the account's other
+// lists leave it, and what it took is noted, or the room it found too small; while there is no
+// more room than then, it is not asked for at all. A sign-in's read counts against its budget.
+MediaList ReadOnRoom(HeldLists& held, const std::wstring& owner,
+                     const std::function<MediaList()>& read) {
+    if (Interop::ValuesBudget::Current()) {
+        return read();
+    }
+    if (!held.MayRead(owner)) {
+        throw Interop::ReplyRefusedException(
+            "The photo list is not asked for: the lists held leave it no more room than when it "
+            "was left out.",
+            true);
+    }
+    const auto room = std::make_shared<Interop::ValuesBudget>(held.RoomFor(owner));
+    const Interop::ValuesBudgetScope scope(room);
+    try {
+        MediaList items = read();
+        held.Keep(owner, room->Taken());
+        return items;
+    } catch (const Interop::ReplyRefusedException& refused) {
+        if (refused.Together()) {
+            held.NoRoom(owner, room->Limit());
+        }
+        throw;
     }
 }
 
@@ -152,7 +181,7 @@ void ListingRefreshReq::NoteUnanswered(const std::exception_ptr& failure) {
 }
 
 std::wstring ListingRefreshReq::UnreadableSentence(const std::wstring& owner) const {
-    return core::format(ListUnreadableText, owner, Reason);
+    return LeftOutSentence(owner, Reason);
 }
 
 MediaList ListingRefreshReq::TakeListing(const std::function<MediaList()>& read) {
@@ -193,11 +222,13 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     MediaList items;
     try {
         items = TakeListing([&] {
-            std::optional<Engine::Net::DeadlineScope> bound;
-            if (friendList) {
-                bound.emplace(*Until);
-            }
-            return FetchUserListing(Account, Token, folder);
+            return ReadOnRoom(context->GetHeldLists(), Account, [&] {
+                std::optional<Engine::Net::DeadlineScope> bound;
+                if (friendList) {
+                    bound.emplace(*Until);
+                }
+                return FetchUserListing(Account, Token, folder);
+            });
         });
     } catch (...) {
         if (friendList) {

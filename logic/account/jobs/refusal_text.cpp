@@ -1,5 +1,7 @@
 #include "logic/account/jobs/refusal_text.h"
 
+#include <string_view>
+
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/text.h"
@@ -14,6 +16,17 @@ std::wstring RefusalText(const UserContext* context) {
         return JoinServiceText;
     }
     return CredentialRefusedText;
+}
+
+std::wstring LeftOutSentence(const std::wstring& owners, const std::wstring& reason) {
+    return core::format(reason == ListsTogetherTooLargeText ? ListLeftOutText : ListUnreadableText,
+                        owners, reason);
+}
+
+bool IsLeftOutTogether(const std::wstring& sentence) {
+    const std::wstring_view reason = ListsTogetherTooLargeText;
+    return sentence.size() >= reason.size() &&
+           std::wstring_view(sentence).substr(sentence.size() - reason.size()) == reason;
 }
 
 std::wstring ListRefusalReason(const std::wstring& refusal) {
@@ -98,8 +111,7 @@ std::wstring UnreadableMessage(const std::vector<UnreadableList>& lists) {
     }
     std::wstring message;
     for (const auto& [reason, owners] : groups) {
-        message += (message.empty() ? L"" : L"\n") +
-                   core::format(ListUnreadableText, NamedOwners(owners), *reason);
+        message += (message.empty() ? L"" : L"\n") + LeftOutSentence(NamedOwners(owners), *reason);
     }
     return message;
 }

@@ -33,9 +33,11 @@ inline constexpr wchar_t DetailTooLongText[] =
 inline constexpr wchar_t TooManyDetailsText[] =
     L"one of their photos has more details than Lumivale accepts.";
 inline constexpr wchar_t ListTooLargeText[] = L"their list is larger than Lumivale reads.";
-// Why, for a friend's list that fits by itself but not beside the lists the sign-in already holds.
+// A list that fits by itself but not beside the photos the account holds already (the sign-in's
+// budget, which holds for the whole session) is not unreadable: it is left out, and said so.
+inline constexpr wchar_t ListLeftOutText[] = L"The photos of %s are not shown: %s";
 inline constexpr wchar_t ListsTogetherTooLargeText[] =
-    L"with the other photo lists of this sign-in, they are more than Lumivale reads at once.";
+    L"with the photos already here, there would be too many together for Lumivale to show.";
 // Why, for a list the service answered with an error (a failing status, or an error in its reply).
 inline constexpr wchar_t ListNotSentText[] = L"Lumivale could not send them just now.";
 // Why, for a reply that is not well-formed, or not of the kind asked for.
@@ -43,6 +45,12 @@ inline constexpr wchar_t ListNotReadableText[] = L"their list came in a form Lum
 // Why, for a photo in the list without a detail every photo has (its owner, its id, its type).
 inline constexpr wchar_t PhotoIncompleteText[] =
     L"one of their photos lacks details Lumivale needs.";
+
+// The sentence that names the owners of lists left out for one reason: ListLeftOutText for the
+// lists too many together (ListsTogetherTooLargeText), ListUnreadableText for any other reason.
+std::wstring LeftOutSentence(const std::wstring& owners, const std::wstring& reason);
+// True for such a sentence of lists too many together.
+bool IsLeftOutTogether(const std::wstring& sentence);
 
 // The plain reason for a reply's refusal (its text as the reply reader refused it).
 std::wstring ListRefusalReason(const std::wstring& refusal);
@@ -64,7 +72,7 @@ struct UnreadableList {
 inline constexpr std::size_t OwnersNamedAtMost = 3;
 inline constexpr wchar_t OthersText[] = L"%s others";
 inline constexpr wchar_t OneOtherText[] = L"1 other";
-// The one message for the lists a sign-in left out: a sentence (ListUnreadableText) for each
+// The one message for the lists a sign-in left out: a sentence (LeftOutSentence) for each
 // reason, in the order the reasons first came, naming its owners in the order they came
 // ("a, b and c"), the first OwnersNamedAtMost of them and how many others.
 std::wstring UnreadableMessage(const std::vector<UnreadableList>& lists);

@@ -1,0 +1,135 @@
+// The budget of a sign-in's photo lists holds for the whole session and at the next start: a
+// friend left out for it is named as left out, too many photos together, never as a list that
+// could not be read; the poll asks for its list only once the lists held leave it more room than
+// it had, and reads it then on that room; the next sign-in on the same home leaves out the
+// photos of that friend kept from the session, as the budget would not hold them either.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "logic/account/jobs/event_jobs.h"
+#include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
+#include "logic/store/record_cache.h"
+#include "tests/context/sign_in_fixture.h"
+
+namespace lumivale_test {
+namespace {
+
+class SessionBudgetTest : public SignInTest {
+protected:
+    // Runs polls as the timer does, up to `most`, until one asks for the owner's list; answers
+    // how many ran (most + 1: none asked).
+    int PollsUntilRead(const std::shared_ptr<Logic::EventGetNewIOReq>& poll,
+                       const std::string& owner, int most) {
+        for (int polls = 1; polls <= most; ++polls) {
+            service.clear_requests();
+            EXPECT_TRUE(poll->Execute());
+            for (const auto& request : service.requests_to("/getusermedia")) {
+                if (request.body.find("\"" + owner + "\"") != std::string::npos) {
+                    return polls;
+                }
+            }
+        }
+        return most + 1;
+    }
+    // Signs in on a budget; answers the job's budget taken.
+    std::size_t SignInOn(const std::shared_ptr<Logic::UserContext>& context, std::size_t budget) {
+        Logic::AccountLoginIOReq job(context, provider);
+        job.ReadAhead = 1;  // the lists one after the other, in the order of the contacts
+        job.SignInBudget = budget;
+        EXPECT_TRUE(job.Execute());
+        return job.Budget ? job.Budget->Taken() : 0;
+    }
+};
+
+TEST_F(SessionBudgetTest, ThePollsLaterReadsAreHeldToTheBudget) {
+    const auto world = Seed(service, 2, 20, 0);
+    // What the whole sign-in takes: one byte less leaves the last friend out.
+    const std::size_t whole =
+        SignInOn(MakeAccountContext(provider, world.uid, world.password), 1U << 30);
+    std::vector<std::string> order;
+    for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
+        order.push_back(core::wide_to_utf8(event.GetAccount()));
+    }
+    ASSERT_EQ(order.size(), 3u);
+    const std::string kept = order[1];
+    const std::string left = order[2];
+    const std::wstring leftOut = core::format(Logic::ListLeftOutText, W(left),
+                                              std::wstring(Logic::ListsTogetherTooLargeText));
+
+    provider = SlotProvider::Create();
+    const std::wstring home = FreshMediaFolder();
+    auto context = MakeAccountContext(provider, world.uid, world.password, home);
+    SignInOn(context, whole - 1);
+    EXPECT_EQ(Held(*context)[W(left)], 0u);
+    EXPECT_EQ(context->GetFriends()->Find(W(left)).Unreadable, leftOut);
+    const auto told = provider->Events<Logic::Event::WindowNotifyMessageOpen>();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].GetMessage(), leftOut);
+    EXPECT_EQ(leftOut.find(L"could not be read"), std::wstring::npos);
+
+    // The lists held leave it no more room: the polls never ask for its list.
+    auto poll = std::make_shared<Logic::EventGetNewIOReq>(provider);
+    poll->IsAutomatic = true;
+    EXPECT_EQ(PollsUntilRead(poll, left, 8), 9);
+    EXPECT_EQ(Held(*context)[W(left)], 0u);
+    EXPECT_EQ(context->GetFriends()->Find(W(left)).Unreadable, leftOut);
+
+    // The friend's list grows by half, and a quarter of another friend's photos go: its list read
+    // again leaves more room, though not enough. The poll asks, reads no more than that room and
+    // holds nothing of it.
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    const auto add = [&](const std::string& owner, int from, int to) {
+        for (int photo = from; photo < to; ++photo) {
+            service.store().add_media(owner, jpeg, jpeg, owner + " " + std::to_string(photo),
+                                      {{"original.name", "P" + std::to_string(photo) + ".JPG"}});
+        }
+    };
+    add(left, 20, 30);
+    std::vector<std::string> photos;
+    service.store().with([&](lumivale::service::State& state) {
+        for (const auto* item : state.media_of(kept)) {
+            photos.push_back(item->guid);
+        }
+    });
+    ASSERT_EQ(photos.size(), 20u);
+    const auto erase = [&](std::size_t from, std::size_t to) {
+        service.store().with([&](lumivale::service::State& state) {
+            for (std::size_t at = from; at < to; ++at) {
+                state.erase_media(photos[at]);
+            }
+        });
+    };
+    erase(0, 5);
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(W(kept), provider).Execute());
+    EXPECT_LE(PollsUntilRead(poll, left, 20), 20);
+    EXPECT_EQ(Held(*context)[W(left)], 0u);
+    EXPECT_EQ(context->GetFriends()->Find(W(left)).Unreadable, leftOut);
+    EXPECT_LE(context->GetHeldLists().Held(), whole - 1);
+
+    // The other friend's photos all gone: the poll reads the list, which fits, and its mark goes.
+    erase(5, 20);
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(W(kept), provider).Execute());
+    EXPECT_LE(PollsUntilRead(poll, left, 40), 40);
+    EXPECT_EQ(Held(*context)[W(left)], 30u);
+    EXPECT_EQ(context->GetFriends()->Find(W(left)).Unreadable, L"");
+    EXPECT_LE(context->GetHeldLists().Held(), whole - 1);
+
+    // The other friend's photos back, the next start on this home leaves the friend out again,
+    // without the photos of it that the session kept.
+    add(kept, 0, 20);
+    provider = SlotProvider::Create();
+    context = MakeAccountContext(provider, world.uid, world.password, home);
+    SignInOn(context, whole - 1);
+    EXPECT_EQ(Held(*context)[W(kept)], 20u);
+    EXPECT_EQ(Held(*context)[W(left)], 0u);
+    EXPECT_EQ(context->GetFriends()->Find(W(left)).Unreadable, leftOut);
+}
+
+}  // namespace
+}  // namespace lumivale_test
