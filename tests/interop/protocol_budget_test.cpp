@@ -56,6 +56,21 @@ bool HeapIsCounted() {
     return HeapInUse() >= before + kProbe && block[0] == 1;
 }
 
+// A list read on a share of a share (a list read ahead, on its listing's share of the sign-in's
+// budget) that is dropped gives its room back to every budget it was taken from: the sign-in's
+// budget has it all again for the lists after it.
+TEST(ReplyBudget, ADroppedListGivesItsRoomBackToTheSignInsBudget) {
+    const auto signIn = std::make_shared<Interop::ValuesBudget>(100);
+    const auto listing = std::make_shared<Interop::ValuesBudget>(signIn);
+    const auto list = std::make_shared<Interop::ValuesBudget>(listing);
+    ASSERT_TRUE(list->Take(60));
+    EXPECT_FALSE(signIn->Take(41));
+    list->GiveBack();
+    EXPECT_EQ(listing->Taken(), 0u);
+    EXPECT_EQ(signIn->Taken(), 0u);
+    EXPECT_TRUE(signIn->Take(100));
+}
+
 TEST(ReplyBudget, AListingIsChargedBeforeItHoldsAnything) {
     constexpr std::size_t kPhotos = 400;
     const std::string reply = Listing(kPhotos);
