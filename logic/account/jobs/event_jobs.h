@@ -8,6 +8,7 @@
 // notification cache through the provider and report through their events (the fetching ones
 // marked background when automatic). They run on the thread that runs them; failures become their
 // failure events (a 403 ends a fetch at once); a failed check is logged and removes nothing.
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <set>
@@ -17,6 +18,13 @@
 #include "logic/account/jobs/reread_backoff.h"
 
 namespace Logic {
+
+// The longest one poll waits, all its re-reads of marked friends' lists together: a list not in
+// by then (one that trickles, say) is let go as a failed re-read, its friend stays marked and
+// waits longer, and the friends not reached keep their turn, so the poll never holds the job
+// thread much longer than this. 4 s unless set otherwise (any thread; the next poll takes it).
+std::chrono::milliseconds PollRereadsBound();
+void SetPollRereadsBound(std::chrono::milliseconds bound);
 
 // The two fetching jobs, which differ only in their request, events and the refreshes.
 class EventFetchIOReq : public IONetCmdReq {

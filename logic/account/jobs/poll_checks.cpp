@@ -2,12 +2,15 @@
 // (a photo deleted or added elsewhere, a friend's list that reads again, a photo on screen that is
 // gone), each found in a few small requests whatever the account's size.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <set>
 
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "engine/net/deadline_scope.h"
 #include "interop/ops/account_ops.h"
 #include "interop/ops/media_description.h"
 #include "logic/account/context/record_cache_provider.h"
@@ -20,6 +23,20 @@
 #include "logic/store/record_cache.h"
 
 namespace Logic {
+
+namespace {
+
+std::atomic<std::int64_t> pollRereadsBoundMs{4000};
+
+}  // namespace
+
+std::chrono::milliseconds PollRereadsBound() {
+    return std::chrono::milliseconds(pollRereadsBoundMs.load());
+}
+
+void SetPollRereadsBound(std::chrono::milliseconds bound) {
+    pollRereadsBoundMs.store(bound.count());
+}
 
 void EventFetchIOReq::CheckOwnCount(std::set<std::wstring>& refreshed,
                                     const std::shared_ptr<IRecordCacheProvider>& shared) {
@@ -80,7 +97,13 @@ void EventFetchIOReq::ReadUnreadableAgain(std::set<std::wstring>& refreshed,
     const std::size_t start =
         last == marked.end() ? 0 : static_cast<std::size_t>(last - marked.begin()) + 1;
     std::size_t reads = 0;
-    for (std::size_t turn = 0; turn < marked.size() && reads < UnreadableReadsPerPoll; ++turn) {
+    // The re-reads share one bound: each list's own (FriendListBound) is far longer than the
+    // poll may hold the job thread, and everything the user asks meanwhile waits behind it.
+    const auto until = std::chrono::steady_clock::now() + PollRereadsBound();
+    const Engine::Net::DeadlineScope bound(until);
+    for (std::size_t turn = 0; turn < marked.size() && reads < UnreadableReadsPerPoll &&
+                               std::chrono::steady_clock::now() < until;
+         ++turn) {
         const std::wstring& name = marked[(start + turn) % marked.size()].Name;
         if (!Backoff.IsDue(name) || !refreshed.insert(name).second) {
             continue;
