@@ -47,9 +47,7 @@ public:
     bool IsBusy() const { return busy_; }
     // The process that holds the lock a busy guard found taken, and its state (lock_holder.h);
     // Unknown when the guard is not busy.
-    LockHolder Holder(pid_t* holder = nullptr) const {
-        return busy_ ? LockHolderOf(fd_, holder) : LockHolder::Unknown;
-    }
+    LockHolderInfo Holder() const { return busy_ ? LockHolderOf(fd_) : LockHolderInfo{}; }
     // The held lock file's descriptor (-1 when not held), for a signal handler that gives the
     // lock back at once: flock(fd, LOCK_UN) is safe there, and Release later still closes it.
     int HeldDescriptor() const { return held_ ? fd_ : -1; }

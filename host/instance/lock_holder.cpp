@@ -81,40 +81,52 @@ pid_t FindFlockHolder(const struct stat& file) {
     return sameInodeCount == 1 ? sameInode : 0;
 }
 
-// The state letter of the process ('R', 'S', 'D', 'T', 't', 'Z', ...), or 0 when it is gone.
-char ProcessState(pid_t pid) {
+// The state letter of the process ('R', 'S', 'D', 'T', 't', 'Z', ...; 0 when it is gone) and the
+// processor time it has used.
+void ReadProcess(pid_t pid, LockHolderInfo& info) {
     const std::string line = ReadFile("/proc/" + std::to_string(pid) + "/stat", 4096);
-    // "pid (name) S ...": the name may hold blanks and brackets, so the last ")" ends it.
+    // "pid (name) S ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
+    // ...": the name may hold blanks and brackets, so the last ")" ends it.
     const std::size_t end = line.rfind(')');
-    return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : 0;
-}
-
-}  // namespace
-
-LockHolder LockHolderOf(int fd, pid_t* holder) {
-    struct stat file {};
-    if (fd < 0 || ::fstat(fd, &file) != 0) {
-        return LockHolder::Unknown;
+    char state = 0;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    if (end == std::string::npos ||
+        std::sscanf(line.c_str() + end + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                    &state, &user, &system) < 1) {
+        state = 0;
     }
-    const pid_t pid = FindFlockHolder(file);
-    if (holder != nullptr) {
-        *holder = pid;
-    }
-    if (pid <= 0) {
-        return LockHolder::Unknown;
-    }
-    switch (ProcessState(pid)) {
+    info.ProcessorTicks = user + system;
+    switch (state) {
         case 0:
         case 'Z':
         case 'X':
         case 'x':
-            return LockHolder::Gone;
+            info.State = LockHolder::Gone;
+            break;
         case 'T':
         case 't':
-            return LockHolder::Stopped;
+            info.State = LockHolder::Stopped;
+            break;
         default:
-            return LockHolder::Running;
+            info.State = LockHolder::Running;
+            break;
     }
+}
+
+}  // namespace
+
+LockHolderInfo LockHolderOf(int fd) {
+    LockHolderInfo info;
+    struct stat file {};
+    if (fd < 0 || ::fstat(fd, &file) != 0) {
+        return info;
+    }
+    info.Pid = FindFlockHolder(file);
+    if (info.Pid > 0) {
+        ReadProcess(info.Pid, info);
+    }
+    return info;
 }
 
 }  // namespace Client

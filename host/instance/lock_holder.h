@@ -13,8 +13,16 @@ enum class LockHolder {
     Gone,     // its process has ended or is a zombie: the lock goes back as its files close
 };
 
+// The holder of a lock: its process, that process's state and the processor time it has used
+// (user and system, all its threads, in clock ticks), which grows while it works.
+struct LockHolderInfo {
+    LockHolder State = LockHolder::Unknown;
+    pid_t Pid = 0;
+    unsigned long long ProcessorTicks = 0;
+};
+
 // The holder of the exclusive flock lock on the file open at fd (another process's; this
-// process's own lock is not looked for) and its state.
-LockHolder LockHolderOf(int fd, pid_t* holder = nullptr);
+// process's own lock is not looked for).
+LockHolderInfo LockHolderOf(int fd);
 
 }  // namespace Client

@@ -22,7 +22,9 @@ InstanceGuard ShowRunningInstance(const std::string& name, RunningInstance& foun
                                   std::chrono::milliseconds bound) {
     using Clock = std::chrono::steady_clock;
     const std::string socket = InstanceGuard::SocketPath(name);
-    const auto deadline = Clock::now() + bound;
+    const auto cap = Clock::now() + bound * StartingInstanceCap;
+    auto quietUntil = Clock::now() + bound;
+    LockHolderInfo working;
     InstanceGuard guard = InstanceGuard::Acquire(name);
     std::unique_ptr<InstanceAsk> ask;
     bool waiting = false;
@@ -36,7 +38,7 @@ InstanceGuard ShowRunningInstance(const std::string& name, RunningInstance& foun
             return guard;
         }
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            std::chrono::duration_cast<std::chrono::milliseconds>(quietUntil - Clock::now());
         const int slice = static_cast<int>(std::clamp<long long>(left.count(), 1, LookAgainMs));
         if (!ask) {
             ask = std::make_unique<InstanceAsk>(socket, ShowMessage, ShownAnswer, slice);
@@ -55,21 +57,27 @@ InstanceGuard ShowRunningInstance(const std::string& name, RunningInstance& foun
         if (guard.TryAgain()) {
             continue;
         }
-        pid_t pid = 0;
-        const LockHolder holder = guard.Holder(&pid);
-        if (holder == LockHolder::Stopped || Clock::now() >= deadline) {
-            core::log::write(2, holder == LockHolder::Stopped
+        // A holder at work (its processor time grows, as a start's does) is given the bound
+        // again from then on, up to the cap; a new holder is a start of its own.
+        const LockHolderInfo holder = guard.Holder();
+        const auto now = Clock::now();
+        if (holder.Pid != working.Pid || holder.ProcessorTicks != working.ProcessorTicks) {
+            quietUntil = std::min(now + bound, cap);
+        }
+        working = holder;
+        if (holder.State == LockHolder::Stopped || now >= quietUntil) {
+            core::log::write(2, holder.State == LockHolder::Stopped
                                     ? L"RunningInstance: The running client (process " +
-                                          std::to_wstring(pid) + L") is stopped."
-                                    : L"RunningInstance: The running client did not answer in " +
-                                          std::to_wstring(bound.count()) + L" ms.");
+                                          std::to_wstring(holder.Pid) + L") is stopped."
+                                    : L"RunningInstance: The running client (process " +
+                                          std::to_wstring(holder.Pid) + L") did not answer.");
             found = RunningInstance::NotResponding;
             return guard;
         }
         if (!waiting) {
             waiting = true;
             core::log::write(4, L"RunningInstance: The running client (process " +
-                                    std::to_wstring(pid) +
+                                    std::to_wstring(holder.Pid) +
                                     L") does not answer yet; waiting for it.");
         }
     }

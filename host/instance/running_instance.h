@@ -2,11 +2,13 @@
 // What a start of the client does when it finds the client's lock taken: it asks the holder to
 // show its window and waits for the answer, keeping the one connection open. A holder whose
 // process runs but does not answer yet (still starting on a busy machine, or ending) is waited
-// for, up to StartingInstanceWait, trying for the lock all the while and connecting again when
-// the socket was not there yet or closed; a holder that is stopped (a stop signal, a debugger)
-// cannot answer and is said to be not responding at once, as is one silent past the bound. Plain
-// POSIX calls, no event loop, so the start-up program uses it as well as the client program. Main
-// thread of a start, before any other thread; nothing here throws beyond memory exhaustion.
+// for: for the bound since it last used processor time (a start at work uses it all along),
+// and never past StartingInstanceCap bounds, trying for the lock all the while and connecting
+// again when the socket was not there yet or closed. A holder that is stopped (a stop signal, a
+// debugger) cannot answer and is said to be not responding at once, as is one idle past the
+// bound or at work past the cap. Plain POSIX calls, no event loop, so the start-up program uses
+// it as well as the client program. Main thread of a start, before any other thread; nothing
+// here throws beyond memory exhaustion.
 #include <chrono>
 #include <string>
 
@@ -17,17 +19,19 @@ namespace Client {
 enum class RunningInstance {
     Shown,          // the holder answered: its window is shown
     Ended,          // the holder gave the lock back: the guard holds it now
-    NotResponding,  // the holder is stopped, or kept the lock past the bound without answering
+    NotResponding,  // the holder is stopped, or kept the lock past the wait without answering
     NoLock,         // the lock could be neither taken nor found busy (the guard says why)
 };
 
-// How long a start waits for a running holder of the lock to answer: a client starting beside
-// many busy processes has taken about four seconds to serve its socket.
+// How long a start waits for a running holder of the lock that uses no processor time to answer,
+// and how many such times it waits at most for one at work: a client starting beside many busy
+// processes has taken up to 16 s to serve its socket.
 inline constexpr std::chrono::milliseconds StartingInstanceWait(15000);
+inline constexpr int StartingInstanceCap = 4;
 
 // Asks the running instance of that name to show itself, or takes over its lock when it ends;
 // `found` says which. The guard returned holds the lock only when `found` is Ended. `bound`:
-// how long a running holder that does not answer is waited for.
+// how long a running holder that does not answer is waited for since it last worked.
 InstanceGuard ShowRunningInstance(const std::string& name, RunningInstance& found,
                                   std::chrono::milliseconds bound = StartingInstanceWait);
 

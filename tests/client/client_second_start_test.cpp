@@ -4,7 +4,8 @@
 // there, or not yet served) and answers only after a few seconds is waited for, and the start
 // ends with -1 without a word; a stopped client is said to be not responding at once, on standard
 // error and in a window that stays until it is closed, and the start ends with
-// NotRespondingStatus; a holder that runs but stays silent is waited for up to the bound.
+// NotRespondingStatus; a holder that runs but stays silent is waited for, then said to be not
+// responding.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -179,9 +180,9 @@ TEST(SecondStartTest, AStartBesideAStoppedClientSaysSoInAWindow) {
     EXPECT_EQ(client.Finish(), 0) << client.Log().toStdString();
 }
 
-// A holder that runs but never answers, its socket accepting or absent, is waited for up to the
-// bound and no longer, then said to be not responding; one that ends within the bound gives its
-// lock to the start.
+// A holder that runs but never answers, its socket accepting or absent, is waited for at least
+// the bound (this process, at work, is given it again until the cap), then said to be not
+// responding; one that ends meanwhile gives its lock to the start.
 TEST(SecondStartTest, ARunningHolderIsWaitedForUpToTheBound) {
     const auto bound = std::chrono::milliseconds(600);
     for (const bool listens : {true, false}) {
