@@ -8,11 +8,13 @@
 // (open_ms), the time to drag the list to its end in 20 steps until the last tile is drawn
 // (scroll_ms), the longest gap of a 2 ms timer on the interface thread over two openings, the
 // scrolling and two closings (stall_ms), and resident memory after opening and closing twice
-// beside that before the first opening (grown_mb). The client's cases then time the actions at
-// the account's size: the edge dragged at the end of My Photos (the longest stall, and whether the
-// place was kept), a deletion's answer, "View My Photos", "Return to All Photos" and the
-// sign-out (the longest stall of each). Every case runs once per round, the cases of a round in a
-// new random order; the tables give medians and spreads.
+// beside that before the first opening (grown_mb), and the longest stall while 1,000 rows
+// scattered over the list go at once (scatter_stall_ms: photos deleted elsewhere, as a poll learns
+// of them). The client's cases then time the actions at the account's size: the edge dragged at
+// the end of My Photos (the longest stall, and whether the place was kept), a deletion's answer,
+// "View My Photos", "Return to All Photos" and the sign-out (the longest stall of each). Every
+// case runs once per round, the cases of a round in a new random order; the tables give medians
+// and spreads.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_my_lumivale [--rounds=N]
 //       [--sizes=A,B,...] [--contacts=N]
@@ -40,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/heavy_account.h"
 #include "bench/process_figures.h"
 #include "client/canvas_view.h"
 #include "client/model.h"
@@ -49,21 +52,15 @@
 #include "client/views/my/photos_list.h"
 #include "client/views/my/photos_panel.h"
 #include "client/views/my/share_panel.h"
-#include "core/text.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/view_ids.h"
 #include "logic/events/events.h"
-#include "logic/model/base_record.h"
-#include "logic/model/friend.h"
-#include "logic/model/record_stream.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/slideshow/slideshow_context.h"
 #include "logic/store/app_registry.h"
-#include "logic/store/config_file.h"
 #include "logic/store/registry_names.h"
-#include "logic/store/user.h"
 
 extern char** environ;
 
@@ -106,45 +103,6 @@ double Ms(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-std::shared_ptr<Logic::UserContext> Account(const std::shared_ptr<Client::Model>& model, int photos,
-                                            int contacts) {
-    const std::wstring uid = L"heavy@example.org";
-    auto settings =
-        std::make_shared<Logic::ConfigSection>(std::make_shared<Logic::User>(uid, L"secret"));
-    const fs::path media = fs::temp_directory_path() / ("lv-bench-my-" + std::to_string(getpid()));
-    settings->MediaFolder = core::from_path(media);
-    auto context = std::make_shared<Logic::UserContext>(model, settings);
-    Logic::UserContext::RecordList records;
-    records.reserve(static_cast<std::size_t>(photos));
-    for (int i = 0; i < photos; ++i) {
-        auto record = std::make_shared<Logic::PhotoRecord>();
-        record->SetGuid(L"/heavy@example.org/2026-01-01/photo/" + std::to_wstring(100000000 + i));
-        record->SetOwner(uid);
-        record->SetFolder(core::from_path(media));
-        record->SetDescription(L"Photo " + std::to_wstring(i));
-        for (const auto& type :
-             {Logic::RecordStreamType::Original, Logic::RecordStreamType::Thumb}) {
-            auto stream = record->CreateStream(type);
-            stream->SetParent(record);
-            record->AddStream(stream);
-        }
-        records.push_back(std::move(record));
-    }
-    // Held as a sign-in leaves them; the store is not written, as the sign-in wrote it.
-    context->AddRecords(records, false);
-    // The sign-in's playlist has read the account's photos once before the user can open My
-    // Lumivale.
-    const Logic::RecordStreamAutoFilter playlist(uid, Logic::RecordStreamType::Original, 0, model);
-    std::fprintf(stderr, "playlist of %zu photos read\n",
-                 context->GetRecordStreams(playlist).size());
-    for (int i = 0; i < contacts; ++i) {
-        context->GetFriends()->Add(
-            Logic::Friend(L"contact" + std::to_wstring(i) + L"@example.org", 3));
-    }
-    model->SetUserContext(context);
-    return context;
-}
-
 // One case of the client, in this process.
 int RunClient(int argc, char** argv, int photos, int contacts) {
     QApplication app(argc, argv);
@@ -153,7 +111,7 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
     auto model = std::make_shared<Client::Model>();
     model->ChangeFiltersOffThisThread();  // as the client's main window does
     auto controller = std::make_shared<NoServiceController>(model);
-    auto context = Account(model, photos, contacts);
+    auto context = lumivale::bench::HeavyAccount(model, photos, contacts);
     auto canvas = std::make_unique<Client::CanvasView>(model, controller);
     auto* container = new Client::MyLumivaleView(model, controller);
     canvas->SetOverlay(Client::Overlay::MyLumivale, container);
@@ -286,6 +244,22 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
     PumpUntil([&] { return list->TileCount() == photos - 1; });
     settle();
     const qint64 deleteStall = longest;
+    // 1,000 photos scattered over the list deleted elsewhere, as one poll learns of them: the
+    // account's part is done on the job thread, so before the timing; until their rows are gone.
+    const int scattered = std::min(1000, tiles->rowCount() / 2);
+    Logic::UserContext::RecordList gone;
+    const int step = tiles->rowCount() / std::max(1, scattered);
+    for (int i = 0; i < scattered; ++i) {
+        gone.push_back(tiles->Tiles()[static_cast<std::size_t>(i * step + i * 37 % step)].record);
+    }
+    gone = context->RemoveRecords(gone);
+    const int left = tiles->rowCount() - static_cast<int>(gone.size());
+    phase();
+    model->Fire(Logic::Event::RecordsGone(lumivale::bench::kHeavyAccount, gone));
+    PumpUntil([&] { return list->TileCount() == left; });
+    settle();
+    const qint64 scatterStall = longest;
+    gone.clear();
     model->CloseAllWindows();
     PumpUntil([&] { return !container->isVisible(); });
     // "View My Photos" and "Return to All Photos": the slideshow restricted to the account's own
@@ -305,7 +279,7 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
     phase();
     untilSet([&] {
         model->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
-            L"heavy@example.org", Logic::RecordStreamType::Original, 0, model));
+            lumivale::bench::kHeavyAccount, Logic::RecordStreamType::Original, 0, model));
     });
     const qint64 mineStall = longest;
     phase();
@@ -327,6 +301,7 @@ int RunClient(int argc, char** argv, int photos, int contacts) {
         static_cast<long long>(resizeStall), kept, static_cast<long long>(deleteStall),
         static_cast<long long>(mineStall), static_cast<long long>(allStall),
         static_cast<long long>(signOutStall), playlist);
+    std::printf("scatter_stall_ms=%lld\n", static_cast<long long>(scatterStall));
     std::printf(
         "open_ms=%.1f scroll_ms=%.1f open_stall_ms=%lld scroll_stall_ms=%lld "
         "close_stall_ms=%lld settled_mb=%.1f after_mb=%.1f share_ms=%.1f share_stall_ms=%lld\n",
@@ -348,6 +323,8 @@ struct Figures {
     // sign-out, and whether the resize kept the last photo in view (2: after both resizes).
     double resizeStall = -1, kept = -1, deleteStall = -1, mineStall = -1, allStall = -1,
            signOutStall = -1;
+    // 1,000 scattered rows removed at once (the client and the floor).
+    double scatterStall = -1;
 };
 
 // Runs one case as a process of its own and reads its line; nothing when it failed.
@@ -419,6 +396,12 @@ std::optional<Figures> RunCase(const std::vector<std::string>& args) {
         f.mineStall = static_cast<double>(acts[2]);
         f.allStall = static_cast<double>(acts[3]);
         f.signOutStall = static_cast<double>(acts[4]);
+    }
+    long long scatterStall = 0;
+    if (const auto at = out.find("scatter_stall_ms=");
+        at != std::string::npos &&
+        std::sscanf(out.c_str() + at, "scatter_stall_ms=%lld", &scatterStall) == 1) {
+        f.scatterStall = static_cast<double>(scatterStall);
     }
     return f;
 }
@@ -562,6 +545,18 @@ int main(int argc, char** argv) {
                         *std::min_element(columns[1].begin(), columns[1].end()),
                         show(columns[2]).c_str(), show(columns[3]).c_str(),
                         show(columns[4]).c_str(), show(columns[5]).c_str());
+        }
+    }
+    std::printf("\n%-14s %4s %-22s\n", "case", "runs", "scatter_stall_ms");
+    for (const auto& [name, runs] : results) {
+        std::vector<double> stalls;
+        for (const auto& f : runs) {
+            if (f.scatterStall >= 0) {
+                stalls.push_back(f.scatterStall);
+            }
+        }
+        if (!stalls.empty()) {
+            std::printf("%-14s %4zu %-22s\n", name.c_str(), stalls.size(), show(stalls).c_str());
         }
     }
     std::error_code ignored;

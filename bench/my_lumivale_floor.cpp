@@ -4,7 +4,9 @@
 // nothing per row and paints one 102 x 102 tile drawn once for every row. It prints the same
 // figures as the client's case: the time to show the list and paint its first screen, to scroll to
 // its end in 20 steps (each step painted), the longest gap of a 2 ms timer on the interface thread
-// over both, and resident memory after showing and hiding it twice beside that before.
+// over both, and resident memory after showing and hiding it twice beside that before; then the
+// longest stall while 1,000 rows scattered over the list go at once, each told as a removal of its
+// own (the model keeps nothing per row, so this is the view's part alone).
 //
 //   my_lumivale_floor ROWS   (under a virtual X server)
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +40,17 @@ public:
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
     QVariant data(const QModelIndex& index, int role) const override {
         return role == Qt::DecorationRole && index.isValid() ? QVariant(tile_) : QVariant();
+    }
+
+    // Removes `count` rows spread over the list, as bench_my_lumivale picks them, first to last.
+    void RemoveScattered(int count) {
+        const int step = rows_ / std::max(1, count);
+        for (int i = 0; i < count; ++i) {
+            const int row = i * step + i * 37 % step - i;  // less the rows removed before it
+            beginRemoveRows({}, row, row);
+            --rows_;
+            endRemoveRows();
+        }
     }
 
 private:
@@ -155,11 +169,28 @@ int main(int argc, char** argv) {
         settle();
         closeStall = std::max(closeStall, longest);
     }
+    const double after = ResidentMegabytes();
+    // 1,000 scattered rows removed at once, at the end of the list as the client's case has it.
+    auto* model = new Rows(rows, tile);
+    view->setModel(model);
+    view->show();
+    PumpUntil(
+        [&] { return view->viewport()->isVisible() && view->indexAt(QPoint(10, 10)).isValid(); });
+    view->scrollToBottom();
+    view->viewport()->repaint();
+    settle();
+    phase();
+    model->RemoveScattered(std::min(1000, rows / 2));
+    settle();
+    const qint64 scatterStall = longest;
     ticks.stop();
+    view->setModel(nullptr);
+    delete model;
+    std::printf("scatter_stall_ms=%lld\n", static_cast<long long>(scatterStall));
     std::printf(
         "open_ms=%.1f scroll_ms=%.1f open_stall_ms=%lld scroll_stall_ms=%lld "
         "close_stall_ms=%lld settled_mb=%.1f after_mb=%.1f\n",
         openMs, scrollMs, static_cast<long long>(openStall), static_cast<long long>(scrollStall),
-        static_cast<long long>(closeStall), settled, ResidentMegabytes());
+        static_cast<long long>(closeStall), settled, after);
     return 0;
 }

@@ -20,7 +20,7 @@ constexpr int kEventIds[] = {
 
 constexpr bool IdsAreUniqueAndInRange() {
     for (std::size_t i = 0; i < std::size(kEventIds); ++i) {
-        if (kEventIds[i] < 1 || kEventIds[i] > 106 || kEventIds[i] == 10) {
+        if (kEventIds[i] < 1 || kEventIds[i] > 107 || kEventIds[i] == 10) {
             return false;
         }
         for (std::size_t j = i + 1; j < std::size(kEventIds); ++j) {

@@ -1,9 +1,9 @@
 // The tiles of My Photos under their view and worker: a resize keeps the place in the list (the
 // chosen photo in view, else the first photo in view, through a run of resizes and at the end of
 // the list), a deletion finds its row by the record (by the guid only for another record of the
-// photo), a row whose picture source is not known yet is asked about again when painted
-// again, the worker takes the work posted last first, and its timer runs only while work is
-// outstanding.
+// photo), removals of any set of rows leave the others in order and tell each step as it is, a
+// row whose picture source is not known yet is asked about again when painted again, the worker
+// takes the work posted last first, and its timer runs only while work is outstanding.
 #include <gtest/gtest.h>
 
 #include <QListView>
@@ -12,6 +12,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "client/views/my/tile_worker.h"
@@ -155,6 +156,84 @@ TEST(PhotoTileView, ADeletionTakesOffTheListedRecordOrTheRowOfItsGuid) {
     other->SetGuid(first->GetGuid());
     world.model->Fire(Logic::Event::RecordDelSucceeded(first->GetGuid(), other));
     EXPECT_EQ(rows(), (std::vector<std::shared_ptr<Logic::Record>>{third}));
+}
+
+// Removals of any set of rows, in one pass: the rows left are those not named, in their order,
+// the answer counts the rows that went, and each removal the model tells names rows as they are
+// at that moment: a copy of the rows that applies every removal told reads as the model at each
+// step and ends as it does.
+TEST(PhotoTileModel, RemovalsOfAnySetOfRowsLeaveTheOthersInOrderAndTellEachStepAsItIs) {
+    lumivale::test::EnsureApplication();
+    constexpr int kRows = 12;
+    struct Pattern {
+        const char* name;
+        std::vector<int> named;  // -1: a record no row lists
+    };
+    const Pattern patterns[] = {
+        {"a record not listed", {-1}},
+        {"the first row", {0}},
+        {"the last row", {11}},
+        {"one in the middle", {5}},
+        {"every row", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"all but the ends", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"the ends alone", {0, 11}},
+        {"every other row from the first", {0, 2, 4, 6, 8, 10}},
+        {"every other row from the second", {1, 3, 5, 7, 9, 11}},
+        {"runs at both ends", {0, 1, 2, 9, 10, 11}},
+        {"runs and single rows", {1, 2, 4, 7, 8, 9, 11, -1}},
+    };
+    for (const Pattern& pattern : patterns) {
+        SCOPED_TRACE(pattern.name);
+        std::vector<std::shared_ptr<Logic::Record>> records;
+        std::vector<TileModel::Tile> rows;
+        for (int i = 0; i < kRows; ++i) {
+            records.push_back(std::make_shared<Logic::PhotoRecord>());
+            rows.push_back({nullptr, 0, records.back()});
+        }
+        const auto stranger = std::make_shared<Logic::PhotoRecord>();
+        std::unordered_set<const Logic::Record*> named;
+        for (const int at : pattern.named) {
+            named.insert(at < 0 ? stranger.get() : records[static_cast<std::size_t>(at)].get());
+        }
+        std::vector<const Logic::Record*> expected;
+        for (const auto& record : records) {
+            if (named.count(record.get()) == 0) {
+                expected.push_back(record.get());
+            }
+        }
+        TileModel model;
+        model.Reset(std::move(rows));
+        std::vector<const Logic::Record*> copy;
+        for (const auto& record : records) {
+            copy.push_back(record.get());
+        }
+        // The model's rows as it reads them through its index, row by row.
+        const auto shown = [&] {
+            std::vector<const Logic::Record*> rowsNow;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                rowsNow.push_back(model.At(row).record.get());
+            }
+            return rowsNow;
+        };
+        int told = 0;
+        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved,
+                         [&](const QModelIndex&, int first, int last) {
+                             EXPECT_EQ(shown(), copy);
+                             for (int row = first; row <= last; ++row) {
+                                 EXPECT_EQ(named.count(copy[static_cast<std::size_t>(row)]), 1U)
+                                     << "row " << row << " is not one named";
+                             }
+                             ASSERT_LT(last, static_cast<int>(copy.size()));
+                             copy.erase(copy.begin() + first, copy.begin() + last + 1);
+                             told += last - first + 1;
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                         [&](const QModelIndex&, int, int) { EXPECT_EQ(shown(), copy); });
+        EXPECT_EQ(model.RemoveRecords(named), kRows - static_cast<int>(expected.size()));
+        EXPECT_EQ(shown(), expected);
+        EXPECT_EQ(copy, expected);
+        EXPECT_EQ(told, kRows - static_cast<int>(expected.size()));
+    }
 }
 
 // A row whose picture source is not known at its first paint is left undrawn then, asked about

@@ -15,6 +15,7 @@
 #include "client/views/my/menu.h"
 #include "client/views/my/photos_action_bar.h"
 #include "client/views/my/photos_description.h"
+#include "client/views/my/photos_list.h"
 #include "client/views/my/profile_bar.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/base_record.h"
@@ -85,10 +86,10 @@ TEST_F(MyPhotosTest, QuotaLineFollowsTheProfileAndHidesTheLinkForTheGuestOnly) {
     EXPECT_TRUE(account.IsLinkShown());
 }
 
-// The guest's photos kept on this computer (waiting for an account of the service) are tiles of
-// My Photos like the uploaded ones: the quota line and the menu's count include them. Another
-// account's photos waiting for their upload are not counted before the service has them.
-TEST_F(MyPhotosTest, TheGuestsKeptPhotosAreCountedWithTheUploadedOnes) {
+// "My Photos (N)" counts the tiles the list shows: the photos held here, those waiting for their
+// upload among them (the guest's kept on this computer, an account's left by a crash during an
+// upload). The quota line counts what the service counts, and for the guest the tiles as well.
+TEST_F(MyPhotosTest, TheMenuCountsTheTilesShownAndTheQuotaWhatTheServiceCounts) {
     for (const bool guest : {true, false}) {
         const std::wstring uid = guest ? Logic::BuiltInGuestLogin : L"ann@example.com";
         SignIn(uid, L"free", 100);
@@ -103,7 +104,10 @@ TEST_F(MyPhotosTest, TheGuestsKeptPhotosAreCountedWithTheUploadedOnes) {
             record->SetUploadPending(i == 3);
             context->AddRecord(record);
         }
-        EXPECT_EQ(Client::PhotosShown(*context), guest ? 4 : 3) << guest;
+        Client::MyLumivaleMyPhotosList list(model_, controller_);
+        list.Refresh();
+        ASSERT_EQ(list.TileCount(), 4) << guest;
+        EXPECT_EQ(Client::PhotosShown(*context), 4) << guest;
         MyLumivaleProfileBar bar(model_, controller_);
         bar.resize(400, 26);
         bar.UpdateText();
@@ -111,8 +115,7 @@ TEST_F(MyPhotosTest, TheGuestsKeptPhotosAreCountedWithTheUploadedOnes) {
                                     : QStringLiteral("3 photos - 97 remaining"));
         Client::MyLumivaleLeftPanel left(model_, controller_);
         left.Rebuild();
-        EXPECT_EQ(left.Menu()->GetItemText(0, 0),
-                  guest ? QStringLiteral("My Photos (4)") : QStringLiteral("My Photos (3)"));
+        EXPECT_EQ(left.Menu()->GetItemText(0, 0), QStringLiteral("My Photos (4)")) << guest;
     }
 }
 

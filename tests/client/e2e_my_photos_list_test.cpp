@@ -1,16 +1,18 @@
 // The photo list of My Photos against the local service, alone in a top-level window with the
 // real controller and job thread: two picked photos uploaded with one title, a photo turned, a
 // turn the service refuses put back, a photo deleted after its confirmation, and photos deleted
-// elsewhere leaving after the poll that learns of them.
+// or added elsewhere leaving or joining after the poll that learns of them.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <set>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/views/my/left_panel.h"
 #include "client/views/my/photo_title_invite_view.h"
 #include "logic/account/jobs/event_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
@@ -105,10 +107,11 @@ TEST_F(PhotoListService, PickedPhotosUploadTurnAndGoAway) {
     EXPECT_EQ(ServiceRotation(0), "");
 }
 
-// Photos deleted elsewhere (by the command-line client, with the same account) leave the list's
-// rows after the poll that learns of them, and only they; a poll that finds nothing changed
-// leaves every row.
-TEST_F(PhotoListService, PhotosDeletedElsewhereLeaveAfterThePollThatLearnsOfThem) {
+// Photos deleted or added elsewhere (by the command-line client, with the same account) leave or
+// join the list's rows after the poll that learns of them, and only they, and the menu's
+// "My Photos (N)" counts the rows shown at each step; a poll that finds nothing changed leaves
+// every row. The account's only photo deleted elsewhere leaves the empty list's offer.
+TEST_F(PhotoListService, PhotosDeletedOrAddedElsewhereFollowThePollThatLearnsOfThem) {
     std::vector<std::string> guids;
     for (int i = 0; i < 5; ++i) {
         guids.push_back(service.add_photo(account.uid, "Photo " + std::to_string(i)));
@@ -117,10 +120,22 @@ TEST_F(PhotoListService, PhotosDeletedElsewhereLeaveAfterThePollThatLearnsOfThem
     ASSERT_TRUE(Logic::RecordRefreshIOReq(core::utf8_to_wide(account.uid), model).Execute());
     list->Refresh();
     ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 5; }));
+    // The menu of My Lumivale beside the list, told of every event as its container tells it.
+    Client::MyLumivaleLeftPanel menu(model, controller);
+    model->Subscribe(&menu);
+    const std::unique_ptr<Client::MyLumivaleLeftPanel,
+                          std::function<void(Client::MyLumivaleLeftPanel*)>>
+        unsubscribe(&menu, [&](Client::MyLumivaleLeftPanel* told) { model->Unsubscribe(told); });
+    menu.Rebuild();
+    const auto counted = [&] {
+        return menu.Menu()->GetItemText(0, 0) ==
+               QStringLiteral("My Photos (%1)").arg(list->TileCount());
+    };
+    EXPECT_TRUE(counted()) << menu.Menu()->GetItemText(0, 0).toStdString();
     const auto listed = [&] {
-        std::set<std::string> rows;
+        std::vector<std::string> rows;
         for (const auto& tile : list->Tiles()->Tiles()) {
-            rows.insert(core::wide_to_utf8(tile.record->GetGuid()));
+            rows.push_back(core::wide_to_utf8(tile.record->GetGuid()));
         }
         return rows;
     };
@@ -132,30 +147,50 @@ TEST_F(PhotoListService, PhotosDeletedElsewhereLeaveAfterThePollThatLearnsOfThem
         lumivale::test::WaitForQueuedJobs();
         QCoreApplication::processEvents();
     };
+    const auto erase = [&](std::initializer_list<int> which) {
+        service.store().with([&](lumivale::service::State& state) {
+            for (const int at : which) {
+                state.erase_media(guids[static_cast<std::size_t>(at)]);
+            }
+        });
+    };
 
     service.clear_requests();
     poll();
     EXPECT_EQ(list->TileCount(), 5);
     EXPECT_TRUE(service.requests_to("/getusermedia").empty()) << "nothing changed: no list read";
-    service.store().with([&](lumivale::service::State& state) {
-        state.erase_media(guids[1]);
-        state.erase_media(guids[2]);
-        state.erase_media(guids[4]);
-    });
+    erase({1, 2, 4});
     EXPECT_EQ(list->TileCount(), 5) << "nothing is learnt before the poll";
     poll();
-    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 2; })) << RequestPaths();
-    EXPECT_EQ(listed(), (std::set<std::string>{guids[0], guids[3]}));
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 2 && counted(); })) << RequestPaths();
+    EXPECT_EQ(listed(), (std::vector<std::string>{guids[0], guids[3]}));
     EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
     EXPECT_EQ(list->ShownOverlay(), nullptr);
 
-    service.store().with([&](lumivale::service::State& state) {
-        state.erase_media(guids[0]);
-        state.erase_media(guids[3]);
-    });
+    // Added elsewhere: its row comes after the others, with its thumbnail drawn.
+    guids.push_back(service.add_photo(account.uid, "Photo 5"));
     poll();
-    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 0; })) << RequestPaths();
-    EXPECT_EQ(list->ShownOverlay(), list->EmptyOverlay()) << "an empty list says so";
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 3 && counted(); })) << RequestPaths();
+    EXPECT_EQ(listed(), (std::vector<std::string>{guids[0], guids[3], guids[5]}));
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto stream = list->StreamAt(2);
+        return stream && stream->IsAvailable() && list->Tiles()->IsDrawn(2);
+    })) << RequestPaths();
+    poll();
+    EXPECT_EQ(list->TileCount(), 3) << "a photo read again is not listed twice";
+
+    erase({0, 3});
+    poll();
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 1 && counted(); })) << RequestPaths();
+    EXPECT_EQ(listed(), (std::vector<std::string>{guids[5]}));
+    EXPECT_EQ(list->ShownOverlay(), nullptr);
+
+    erase({5});
+    poll();
+    ASSERT_TRUE(PumpUntil([&] { return list->TileCount() == 0 && counted(); })) << RequestPaths();
+    ASSERT_TRUE(PumpUntil([&] {
+        return list->EmptyOverlay() != nullptr && list->ShownOverlay() == list->EmptyOverlay();
+    })) << "the account's only photo gone, the empty list says so";
 }
 
 }  // namespace

@@ -326,6 +326,11 @@ TEST_F(EventJobsTest, APollReadsTheOwnListAgainOnlyWhenTheServiceCountsOtherwise
     EXPECT_EQ(run(), 1U);
     EXPECT_TRUE(holder->Holds(core::utf8_to_wide(added)));
     EXPECT_EQ(held(), 3U);
+    const auto joined = provider->Events<Ev::RecordsAdded>();
+    ASSERT_EQ(joined.size(), 1U) << "the views are told of the photo added, and of it alone";
+    EXPECT_EQ(joined[0].GetAccount(), self);
+    ASSERT_EQ(joined[0].GetRecords().size(), 1U);
+    EXPECT_EQ(joined[0].GetRecords()[0]->GetGuid(), core::utf8_to_wide(added));
 
     auto waiting = std::make_shared<Logic::PhotoRecord>();
     waiting->SetGuid(L"waiting-here");

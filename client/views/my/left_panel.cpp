@@ -183,6 +183,7 @@ void MyLumivaleLeftPanel::OnSlideshow() {
 LEFT_PANEL_COUNTS(RecordPutSucceeded, UpdatePhotoCount)
 LEFT_PANEL_COUNTS(RecordDelSucceeded, UpdatePhotoCount)
 LEFT_PANEL_COUNTS(RecordsGone, UpdatePhotoCount)
+LEFT_PANEL_COUNTS(RecordsAdded, UpdatePhotoCount)
 LEFT_PANEL_COUNTS(AccountGetProfileSucceeded, UpdatePhotoCount)
 LEFT_PANEL_COUNTS(FriendAddSucceeded, UpdateFriendCount)
 LEFT_PANEL_COUNTS(FriendRemoveSucceeded, UpdateFriendCount)

@@ -41,6 +41,7 @@ public:
     void OnEvent(const Logic::Event::RecordPutSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordDelSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordsGone& event) override;
+    void OnEvent(const Logic::Event::RecordsAdded& event) override;
     void OnEvent(const Logic::Event::AccountGetProfileSucceeded& event) override;
     void OnEvent(const Logic::Event::FriendAddSucceeded& event) override;
     void OnEvent(const Logic::Event::FriendRemoveSucceeded& event) override;

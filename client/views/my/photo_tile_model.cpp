@@ -61,7 +61,7 @@ void TileModel::WaitForDrawings() {
 }
 
 int TileModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(tiles_.size());
+    return parent.isValid() ? 0 : static_cast<int>(tiles_.size() - (gapEnd_ - gapBegin_));
 }
 
 QVariant TileModel::data(const QModelIndex& index, int role) const {
@@ -148,7 +148,8 @@ int TileModel::FindRow(int id, int hint) const {
 }
 
 const TileModel::Tile& TileModel::At(int row) const {
-    Tile& tile = tiles_[static_cast<std::size_t>(row)];
+    auto at = static_cast<std::size_t>(row);
+    Tile& tile = tiles_[at < gapBegin_ ? at : at + (gapEnd_ - gapBegin_)];
     if (!tile.stream && tile.record) {
         tile.stream = tile.record->GetStream(Logic::RecordStreamType::Thumb);
         tile.id = tile.stream ? tile.stream->GetId() : -1;
@@ -250,6 +251,17 @@ void TileModel::Append(Tile tile) {
     endInsertRows();
 }
 
+void TileModel::Append(std::vector<Tile> tiles) {
+    if (tiles.empty()) {
+        return;
+    }
+    const int row = rowCount();
+    beginInsertRows({}, row, row + static_cast<int>(tiles.size()) - 1);
+    tiles_.insert(tiles_.end(), std::make_move_iterator(tiles.begin()),
+                  std::make_move_iterator(tiles.end()));
+    endInsertRows();
+}
+
 void TileModel::Remove(int row) {
     if (row < 0 || row >= rowCount()) {
         return;
@@ -266,31 +278,42 @@ int TileModel::RemoveRecords(const std::unordered_set<const Logic::Record*>& rec
     if (records.empty()) {
         return 0;
     }
-    int removed = 0;
-    // From the last row up, so the rows still to look at keep their places.
-    for (int row = rowCount() - 1; row >= 0;) {
-        const auto named = [&](int at) {
-            return records.count(tiles_[static_cast<std::size_t>(at)].record.get()) != 0;
-        };
-        if (!named(row)) {
-            --row;
+    const std::size_t size = tiles_.size();
+    const auto named = [&](std::size_t at) { return records.count(tiles_[at].record.get()) != 0; };
+    // One pass from the first row: the rows kept move up over those removed, and each run of
+    // neighbouring rows is told as it goes. Meanwhile the rows are the kept ones moved up
+    // (tiles_[0, kept)) and those not reached yet (tiles_[next, size)): the gap between them is
+    // no row.
+    std::size_t kept = 0;
+    std::size_t next = 0;
+    while (next < size) {
+        if (!named(next)) {
+            if (kept != next) {
+                tiles_[kept] = std::move(tiles_[next]);
+            }
+            ++kept;
+            ++next;
             continue;
         }
-        int first = row;
-        while (first > 0 && named(first - 1)) {
-            --first;
+        std::size_t end = next + 1;
+        while (end < size && named(end)) {
+            ++end;
         }
-        beginRemoveRows({}, first, row);
-        for (int at = first; at <= row; ++at) {
-            if (const Tile& tile = tiles_[static_cast<std::size_t>(at)]; tile.stream) {
+        gapBegin_ = kept;
+        gapEnd_ = next;
+        const int first = static_cast<int>(kept);
+        beginRemoveRows({}, first, first + static_cast<int>(end - next) - 1);
+        for (std::size_t at = next; at < end; ++at) {
+            if (const Tile& tile = tiles_[at]; tile.stream) {
                 drawn_.remove(tile.id);
             }
         }
-        tiles_.erase(tiles_.begin() + first, tiles_.begin() + row + 1);
+        gapEnd_ = next = end;
         endRemoveRows();
-        removed += row - first + 1;
-        row = first - 1;
     }
+    const auto removed = static_cast<int>(size - kept);
+    tiles_.erase(tiles_.begin() + static_cast<std::ptrdiff_t>(kept), tiles_.end());
+    gapBegin_ = gapEnd_ = 0;
     return removed;
 }
 

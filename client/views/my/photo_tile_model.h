@@ -80,9 +80,12 @@ public:
     // No rows and no tiles; drawings under way are dropped when they end.
     void Release();
     void Append(Tile tile);
+    // Adds the rows after the others, told as one insertion.
+    void Append(std::vector<Tile> tiles);
     void Remove(int row);
     // Removes the rows of the photos given (the records the rows were listed with), in one pass
-    // over the rows and one removal for each run of neighbouring rows; answers how many went.
+    // over the rows, telling each run of neighbouring rows that goes as it comes (the view sees
+    // the rows as they are at each step); answers how many went.
     int RemoveRecords(const std::unordered_set<const Logic::Record*>& records);
     // Forgets the row's tile: it is drawn again when next painted.
     void Redraw(int row);
@@ -122,6 +125,9 @@ private:
     void ForgetTiles();
 
     mutable std::vector<Tile> tiles_;
+    // While RemoveRecords runs: tiles_[gapBegin_, gapEnd_) holds no row (moved or removed).
+    std::size_t gapBegin_ = 0;
+    std::size_t gapEnd_ = 0;
     mutable int lookedUp_ = 0;
     SourceOf sourceOf_;
     // The listing being made on the worker, known by its ticket.

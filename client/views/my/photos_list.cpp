@@ -115,6 +115,7 @@ void MyLumivaleMyPhotosList::Refill() {
         return;
     }
     deferred_.clear();
+    listed_ = true;
     const auto context = Context();
     const auto records = context ? context->GetRecords() : nullptr;
     if (!records) {
@@ -190,6 +191,7 @@ std::shared_ptr<Logic::RecordStream> MyLumivaleMyPhotosList::StreamAt(int row) c
 }
 
 void MyLumivaleMyPhotosList::Release() {
+    listed_ = false;
     tiles_->Release();
     deferred_.clear();
     requested_.clear();
@@ -312,21 +314,15 @@ void MyLumivaleMyPhotosList::PutListed(const std::shared_ptr<Logic::RecordStream
         DropTilesNotHeld();
         return;
     }
-    AppendThumbnail(stream);
-    UpdateEmptyOverlay();
-}
-
-void MyLumivaleMyPhotosList::DropTilesNotHeld() {
+    // A read of the account's list may have taken the photo first (another record of it): its
+    // row came with that read.
     const auto context = Context();
-    if (!context) {
+    const auto record = stream ? stream->GetParent() : nullptr;
+    if (const auto held = context && record ? context->FindRecord(record) : nullptr;
+        held && !held->IsEmpty() && held != record) {
         return;
     }
-    for (int row = TileCount() - 1; row >= 0; --row) {
-        const auto& record = tiles_->At(row).record;
-        if (record && context->FindRecord(record) != record) {
-            tiles_->Remove(row);
-        }
-    }
+    AppendThumbnail(stream);
     UpdateEmptyOverlay();
 }
 

@@ -96,6 +96,9 @@ public:
     void OnEvent(const Logic::Event::RecordDelSucceeded& event) override;
     // Photos of the account deleted elsewhere (a poll or a fetch found them gone): their rows go.
     void OnEvent(const Logic::Event::RecordsGone& event) override;
+    // Photos of the account added elsewhere (a read of its list took them): their rows come
+    // after the others.
+    void OnEvent(const Logic::Event::RecordsAdded& event) override;
     void OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordStreamGetFailed& event) override;
     void OnEvent(const Logic::Event::RecordUpdateAttributesSucceeded& event) override;
@@ -142,6 +145,8 @@ private:
     void RemoveListed(const std::shared_ptr<Logic::Record>& removed, const std::wstring& guid);
     // Takes off the rows of the records (kept alive by the event that named them).
     void RemoveGone(const std::shared_ptr<std::vector<std::shared_ptr<Logic::Record>>>& gone);
+    // Adds rows for those of the records that the account holds and no row lists yet.
+    void AppendAdded(const std::shared_ptr<std::vector<std::shared_ptr<Logic::Record>>>& added);
     void RedrawRecord(const std::shared_ptr<Logic::Record>& record);
     std::shared_ptr<Logic::UserContext> Context() const;
     // Where the row's tile is drawn from (its local thumbnail, else the placeholder while its
@@ -204,6 +209,8 @@ private:
     std::set<int> requested_;
     std::size_t listedAtOnce_ = kListedAtOnce;
     std::vector<std::function<void()>> deferred_;
+    // The rows are a listing of the account's photos (from Refresh until Release).
+    bool listed_ = false;
     UndoMap rotations_;
     UndoMap titles_;
     QPointer<MediaLimitView> mediaLimit_;

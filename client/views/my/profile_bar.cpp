@@ -43,18 +43,16 @@ bool IsGuestSignedIn(const std::shared_ptr<Model>& model) {
 }
 
 int PhotosShown(const Logic::UserContext& context) {
-    const auto profile = context.GetProfile();
-    int count = profile ? std::max(0, profile->Uploaded) : 0;
+    const auto records = context.GetRecords();
+    return records ? static_cast<int>(records->CountRecords(context.GetUid(), false)) : 0;
+}
+
+int QuotaPhotos(const Logic::UserContext& context) {
     if (context.IsGuest()) {
-        const auto records = context.GetRecords();
-        const auto owners = records ? records->CopyRecords() : Logic::RecordCache::OwnerMap();
-        if (const auto own = owners.find(context.GetUid()); own != owners.end()) {
-            count += static_cast<int>(std::count_if(
-                own->second.begin(), own->second.end(),
-                [](const auto& record) { return record && record->IsUploadPending(); }));
-        }
+        return PhotosShown(context);
     }
-    return count;
+    const auto profile = context.GetProfile();
+    return profile ? std::max(0, profile->Uploaded) : 0;
 }
 
 std::wstring QuotaText(const std::wstring& type, int limit, int uploaded, bool guest) {
@@ -110,7 +108,7 @@ void MyLumivaleProfileBar::UpdateText() {
         return;
     }
     text_->setText(QString::fromStdWString(
-        QuotaText(profile->Type, profile->Limit, PhotosShown(*context), context->IsGuest())));
+        QuotaText(profile->Type, profile->Limit, QuotaPhotos(*context), context->IsGuest())));
     Layout();
 }
 
@@ -160,6 +158,7 @@ CLIENT_QUOTA_HANDLER(AccountGetProfileSucceeded)
 CLIENT_QUOTA_HANDLER(AccountGetProfileFailed)
 CLIENT_QUOTA_HANDLER(RecordDelSucceeded)
 CLIENT_QUOTA_HANDLER(RecordsGone)
+CLIENT_QUOTA_HANDLER(RecordsAdded)
 CLIENT_QUOTA_HANDLER(RecordPutSucceeded)
 #undef CLIENT_QUOTA_HANDLER
 

@@ -24,9 +24,13 @@ class GdiUITextButtonImpl;
 // Whether the guest account is the one signed in (false without a model or a context).
 bool IsGuestSignedIn(const std::shared_ptr<Model>& model);
 
-// The photos My Photos shows of the account: those the service counts, and for the guest also
-// those kept on this computer until an account of the service takes them. 0 without a profile.
+// The photos My Photos shows of the account, one tile each: those held here, the ones waiting for
+// their upload among them (after a crash during an upload, or the guest's kept on this computer
+// until an account of the service takes them).
 int PhotosShown(const Logic::UserContext& context);
+// The photos the quota line counts: those the service counts (0 without a profile); for the
+// guest, whose photos wait here for an account, those My Photos shows.
+int QuotaPhotos(const Logic::UserContext& context);
 
 // The quota text of an account: its type (any case), photo limit and photo count.
 std::wstring QuotaText(const std::wstring& type, int limit, int uploaded, bool guest);
@@ -55,6 +59,7 @@ public:
     void OnEvent(const Logic::Event::AccountGetProfileFailed& event) override;
     void OnEvent(const Logic::Event::RecordDelSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordsGone& event) override;
+    void OnEvent(const Logic::Event::RecordsAdded& event) override;
     void OnEvent(const Logic::Event::RecordPutSucceeded& event) override;
 
 protected:

@@ -135,7 +135,8 @@ public:
     // Records.
     bool AddRecord(const std::shared_ptr<Record>& record);
     // False when nothing was saved although asked (an empty reference, no cache, a failed save).
-    bool AddRecords(const RecordList& records, bool save);
+    // `added`, when given, receives the records the cache took (those of photos not held yet).
+    bool AddRecords(const RecordList& records, bool save, RecordList* added = nullptr);
     bool RemoveRecord(const std::shared_ptr<Record>& record);
     // Removes the records from the cache, the counts and the playlist at once, and from the store
     // in short transactions (the store is not held while anything else is waited for): the cost

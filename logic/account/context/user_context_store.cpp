@@ -162,7 +162,7 @@ bool UserContext::AddRecord(const std::shared_ptr<Record>& record) {
     return true;
 }
 
-bool UserContext::AddRecords(const RecordList& given, bool save) {
+bool UserContext::AddRecords(const RecordList& given, bool save, RecordList* added) {
     if (!Records || !Slideshow) {
         return false;
     }
@@ -174,6 +174,9 @@ bool UserContext::AddRecords(const RecordList& given, bool save) {
         }
         if (!Records->Add(record)) {
             continue;
+        }
+        if (added != nullptr) {
+            added->push_back(record);
         }
         if (record->IsOwnedBy(uid) && !record->IsUploadPending()) {
             std::lock_guard<std::recursive_mutex> guard(StateLock);

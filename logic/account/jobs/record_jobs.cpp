@@ -259,9 +259,15 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     // The list is the owner's whole list: a photo held here that it no longer names is gone. Its
     // files, named by no record now, go with the next sign-in's clean-up.
     const auto gone = context->RemoveUnlisted(Account, records);
-    context->AddRecords(records, true);
+    UserContext::RecordList added;
+    context->AddRecords(records, true, &added);
     if (!gone.empty()) {
         provider.Fire(Event::RecordsGone(Account, gone));
+    }
+    // Photos added elsewhere: the views listing the owner's photos take them. A sign-in's reads
+    // tell no view: every view closes as it ends, and lists afresh when opened.
+    if (!added.empty() && !context->AreSavesDeferred()) {
+        provider.Fire(Event::RecordsAdded(Account, added));
     }
     provider.Fire(Event::RecordRefreshSucceeded(Account));
     return true;

@@ -3,9 +3,10 @@
 // on disk (downloading it when needed) and reports whether it is there, and removes a photo the
 // service no longer has from the account context; RecordRefreshIOReq reads one account's whole
 // photo list into the account context, dropping that account's photos it no longer names (the
-// photos either drops are told in RecordsGone); IsAliveIOReq asks whether the service is reachable
-// and reports only the connection state. They follow the run and retry protocol of their bases and
-// run on the thread that runs them; failures become their failure events.
+// photos either drops are told in RecordsGone, those a list adds in RecordsAdded); IsAliveIOReq
+// asks whether the service is reachable and reports only the connection state. They follow the run
+// and retry protocol of their bases and run on the thread that runs them; failures become their
+// failure events.
 #include <chrono>
 #include <exception>
 #include <functional>
