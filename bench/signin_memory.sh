@@ -10,9 +10,13 @@
 # alone, no project code) reading the same photo lists (the account's and each friend's, with
 # their descriptions) and keeping them all, its peak from /usr/bin/time. A tool for measuring by
 # hand, not a timed test.
-#   bench/signin_memory.sh SHAPE [build-dir] [cli|client|saver|floor|jobs|both|all]
+#   bench/signin_memory.sh SHAPE [build-dir] [cli|client|saver|floor|jobs|session|both|all]
 #   (both: cli and client; all: cli, client, saver and floor; saver runs the client first; jobs:
-#   the sign-in alone through the job queue, `bench_photos --child=signin`, no window)
+#   the sign-in alone through the job queue, `bench_photos --child=signin`, no window; session:
+#   the client signed in and kept running LUMIVALE_SESSION_SECONDS (600) with its polls, its peak
+#   at the sign-in's end and at the session's, then the client started again on the same home,
+#   where the remembered account signs in by itself (its peak 60 seconds after that sign-in), then
+#   the screensaver on that home)
 #   SHAPE: photos=N,id=L,text=B,friends=F,friend-photos=P (see lumivale-service --seed-load)
 # Example: bench/signin_memory.sh photos=100000            (100,000 real photos)
 #          bench/signin_memory.sh photos=33,text=1000000   (33 photos with 1 MB texts)
@@ -81,6 +85,48 @@ if [[ $which == client || $which == saver || $which == both || $which == all ]];
   tail -5 "$work/client.err"
   echo "screenshot: $shots/signin-memory.png"
   du -sh "$HOME" 2>/dev/null | sed 's/^/store: /'
+fi
+
+if [[ $which == session ]]; then
+  client_bin=${LUMIVALE_CLIENT_BIN:-$dir/client/lumivale-client}
+  # The first start signs in through the Sign-In view; the second is left to sign the remembered
+  # account in by itself. Each waits for the settings file written by its sign-in, then watches
+  # the peak for its seconds.
+  run_client() {
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+      source bench/load_sign_in.sh
+      stamp=$(mktemp); sleep 1
+      "$1" 2>>"$2" & pid=$!
+      wid=$(xdotool search --sync --onlyvisible --name "^Lumivale$" | head -n1)
+      if [[ $3 == first ]]; then
+        sleep 4
+        read -r width _ < <(xdotool getwindowgeometry --shell "$wid" | sed -n "s/^WIDTH=//p")
+        type_load_sign_in "$wid" "$width"
+        xdotool key Return
+      fi
+      hwm() { awk "/^VmHWM/ {print \$2}" /proc/$pid/status; }
+      after=-1
+      for _ in $(seq $((1200 + $4))); do
+        sleep 1
+        kill -0 "$pid" 2>/dev/null || { echo "client ($3 start): ended"; break; }
+        if [[ $after -lt 0 ]] && [[ -n $(find "$HOME" -type f -name "load@lumivale.test*" \
+              ! -name "*.db*" -newer "$stamp" -print -quit) ]]; then
+          after=0
+          echo "client ($3 start): signed in"
+        fi
+        [[ $after -ge 0 ]] && after=$((after + 1))
+        [[ $after -eq 20 ]] && echo "client ($3 start): peak $(( $(hwm) / 1024 )) MiB at the sign-in'"'"'s end"
+        [[ $after -ge $4 ]] && break
+      done
+      echo "client ($3 start): peak $(( $(hwm) / 1024 )) MiB after $4 s"
+      kill "$pid"; wait "$pid" || true
+      rm -f "$stamp"
+    ' _ "$client_bin" "$work/client.err" "$1" "$2"
+  }
+  run_client first "${LUMIVALE_SESSION_SECONDS:-600}"
+  run_client again 60
+  { grep -E "left out|could not be read" "$work/client.err" || true; } | sed "s/^/log: /" | sort | uniq -c | head -10
+  which=saver
 fi
 
 if [[ $which == saver || $which == all ]]; then

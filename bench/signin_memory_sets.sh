@@ -18,6 +18,8 @@ table=(
   "friend400k photos=1000,friends=1,friend-photos=400000                     saver"
   "cli-guids  photos=120000,id=487                                          cli"
   "cli-titles photos=25000,text=4000                                        cli"
+  "session8   photos=1000,friends=8,friend-photos=170000                     session"
+  "session4   photos=100000,friends=4,friend-photos=100000                   session"
 )
 wanted=" $* "
 for ((run = 1; run <= runs; run++)); do
@@ -26,7 +28,7 @@ for ((run = 1; run <= runs; run++)); do
     [[ $# -eq 0 || $wanted == *" $name "* ]] || continue
     for dir in "$build" "$control"; do
       peaks=$(bench/signin_memory.sh "$shape" "$dir" "$programs" 2>&1 |
-        grep -E '^(cli|client|saver): (exit|peak)' | tr '\n' ' ' || true)
+        grep -E '^(cli|client|saver)( \((first|again) start\))?: (exit|peak)' | tr '\n' ' ' || true)
       echo "$name run $run $dir: $peaks"
     done
   done
