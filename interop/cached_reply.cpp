@@ -1,6 +1,8 @@
 #include "interop/cached_reply.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,6 +111,36 @@ void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
     }
 }
 
+void RemoveAbandonedParts(const std::wstring& folder) noexcept {
+    try {
+        std::error_code error;
+        std::filesystem::directory_iterator entries(core::to_path(folder), error);
+        for (const std::filesystem::directory_iterator end; !error && entries != end;
+             entries.increment(error)) {
+            const std::string name = entries->path().filename().string();
+            if (name.size() < 6 || name.front() != '.' || !name.ends_with(".part")) {
+                continue;
+            }
+            const int fd =
+                ::open(entries->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            // Nobody writes it when nobody holds it: it goes while this one holds it.
+            struct stat status {};
+            if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(entries->path().c_str()) == 0) {
+                core::log::write(3, L"A reply's file left unfinished was removed: " +
+                                        core::from_path(entries->path()));
+            }
+            ::close(fd);
+        }
+    } catch (const std::exception& e) {
+        core::log::write(2, L"The unfinished replies' files could not be looked for: " +
+                                core::utf8_to_wide(e.what()));
+    }
+}
+
 KeptReplyFile::KeptReplyFile(std::wstring folder, std::wstring file_name, std::wstring path_failure,
                              std::wstring save_failure)
     : folder_(std::move(folder)),
@@ -138,6 +170,10 @@ bool KeptReplyFile::Open() noexcept {
                 return false;
             }
             fd_ = open();
+        }
+        // Held until it is closed: a start's clean-up leaves a file being written.
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_EX | LOCK_NB);
         }
         return fd_ >= 0;
     } catch (const std::exception& e) {

@@ -23,11 +23,17 @@ void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
                      const std::string& reply, const std::wstring& path_failure,
                      const std::wstring& save_failure);
 
+// Removes the new files of kept replies (".<name>.<id>.part") that no writer holds any more,
+// left in the folder by a program that was killed while it wrote one; a file that another
+// program is writing now is held by it and stays. Logs what it removes; never fails its caller.
+void RemoveAbandonedParts(const std::wstring& folder) noexcept;
+
 // A reply kept in the cache folder as it arrives: its bytes go to a new file beside the kept one
 // (the folder made when missing), which takes the kept one's place only when the whole reply was
-// read (Commit); one not committed removes its new file and leaves the kept one as it was. It
-// never fails its caller: a failure is logged as SaveCachedReply logs it, and the reply is then
-// not kept. One reply, on one thread.
+// read (Commit); one not committed removes its new file and leaves the kept one as it was. The
+// new file is held (flock) while it is written, so that RemoveAbandonedParts leaves it. It never
+// fails its caller: a failure is logged as SaveCachedReply logs it, and the reply is then not
+// kept. One reply, on one thread.
 class KeptReplyFile {
 public:
     KeptReplyFile(std::wstring folder, std::wstring file_name, std::wstring path_failure,

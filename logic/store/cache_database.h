@@ -28,6 +28,7 @@
 #include "logic/model/friend.h"
 #include "logic/model/gallery.h"
 #include "logic/model/record.h"
+#include "logic/store/listed_guids.h"
 
 namespace Logic {
 
@@ -118,6 +119,29 @@ public:
     std::vector<std::shared_ptr<Record>> LoadRecords();
     // The same, of one user only.
     std::vector<std::shared_ptr<Record>> LoadRecordsOf(const std::wstring& uid);
+    // The store's photo records that do not wait for upload as their rows are now, of the user
+    // alone when one is given: a whole list asked for afterwards may find some of them gone
+    // (RemoveUnlisted). nullopt when the read failed (logged).
+    std::optional<StoredPhotoRows> ReadPhotoRows(const std::wstring* uid = nullptr);
+    // Runs with the names of stored files that no record row names any more.
+    using GoneFilesWork = std::function<void(const std::vector<std::wstring>& names)>;
+    // After the user's whole photo list was read: the user's rows of `before` (read before the
+    // list was asked for) whose guid `listed` does not name and that still do not wait for upload
+    // go, with their streams, attributes and kept copy digest, in short transactions. Inside each,
+    // once its rows are gone, `files` gets the names of their stored files that no row names (the
+    // names of every row are read once, before; rows made since are looked at in each), so that no
+    // program names one again before it is deleted. Rows made after `before` stay: a photo that
+    // another program finished meanwhile is not taken for a deleted one. Costs one pass over
+    // `before` and, when some go, one read of every row's file name. Answers the guids removed;
+    // nullopt when a step failed (logged; what went until then stays gone).
+    std::optional<std::vector<std::wstring>> RemoveUnlisted(const std::wstring& uid,
+                                                            const StoredPhotoRows& before,
+                                                            const ListedGuids& listed,
+                                                            const GoneFilesWork& files);
+    // Whether the store keeps the owner's photo of the guid: true when its row is there, false
+    // when the owner's row is there but the photo's is not (it was removed); nullopt when the
+    // store keeps nothing of the owner (not a friend stored here) or the read failed (logged).
+    std::optional<bool> KeepsPhoto(const std::wstring& owner, const std::wstring& guid);
     // Runs `work` with the names of the stored files of every photo record and waiting upload in
     // the file, all owners together, inside one write transaction: no program adds or drops a
     // record until it returns. False, and `work` not run, when the names could not be read (the
@@ -229,6 +253,11 @@ private:
     // Deletes the rows of each record's guid (its streams, attributes and upload job with it).
     void DeleteRecordRows(const std::vector<std::shared_ptr<Record>>& records);
     void DeleteRecordRow(int recordId);
+    // Removes one row RemoveUnlisted found gone, when it is still the owner's, has the guid read
+    // before and does not wait for upload: its guid joins `gone` and its stored file's name
+    // `names`.
+    void RemoveUnlistedRow(const StoredPhotoRows::Row& row, int owner,
+                           std::vector<std::wstring>& gone, std::vector<std::wstring>& names);
     // The steps of SaveRecord. `added`: the record's row was made in this call. InsertRecordRow
     // gives the new row's id, or -1 (nothing written) when the owner is not stored.
     int InsertRecordRow(const Record& record, const std::string& guid,

@@ -12,10 +12,11 @@ bool CacheDB::WithStoredFileNames(const StoredNamesWork& work) {
     return Run(Access::Write, [&] {
         core::TextSet<> names;
         {
-            Use use(Statement(CacheSql::SelectRecordFileNames));
+            Use use(Statement(CacheSql::SelectRecordFileNamesAfter));
+            CacheBind::BindAll(use.Stmt, 0);
             for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
-                names.insert(MakeStoredFileName(core::utf8_to_wide(use.Stmt.column_text(0)),
-                                                core::utf8_to_wide(use.Stmt.column_text(1))));
+                names.insert(MakeStoredFileName(core::utf8_to_wide(use.Stmt.column_text(1)),
+                                                core::utf8_to_wide(use.Stmt.column_text(2))));
             }
         }
         work(names);

@@ -108,12 +108,32 @@ inline constexpr const char* SelectRecordAttributes =
     "ura, record_attribute_names ran WHERE "
     "ran.record_attribute_name_id=ura.record_attribute_name_id"
     "  AND ura.record_id=(?);";
-// Every record's guid with its original file name (NULL without one).
-inline constexpr const char* SelectRecordFileNames =
-    "SELECT ur.record_guid, (SELECT ura.record_attribute_value FROM user_record_attributes ura, "
-    "record_attribute_names ran WHERE ran.record_attribute_name_id=ura.record_attribute_name_id "
-    "AND ran.record_attribute_name='original.name' AND ura.record_id=ur.record_id LIMIT 1) FROM "
-    "user_records ur;";
+// Every photo record row that does not wait for upload (of one user: SelectPhotoRowsOfUser) with
+// its owner's row id and guid, by owner and row.
+inline constexpr const char* SelectPhotoRows =
+    "SELECT record_id, record_user_id, record_guid FROM user_records WHERE record_id NOT IN "
+    "(SELECT record_id FROM upload_jobs) ORDER BY record_user_id, record_id;";
+inline constexpr const char* SelectPhotoRowsOfUser =
+    "SELECT record_id, record_user_id, record_guid FROM user_records WHERE record_user_id=(SELECT "
+    "user_id FROM users WHERE user_uid=(?)) AND record_id NOT IN (SELECT record_id FROM "
+    "upload_jobs) ORDER BY record_id;";
+// The original file name of a record row (NULL without one), as a column of a query over `ur`.
+#define LUMIVALE_RECORD_FILE_NAME                                                                 \
+    "(SELECT ura.record_attribute_value FROM user_record_attributes ura, record_attribute_names " \
+    "ran WHERE ran.record_attribute_name_id=ura.record_attribute_name_id AND "                    \
+    "ran.record_attribute_name='original.name' AND ura.record_id=ur.record_id LIMIT 1)"
+// The rows made after a row id (every row after 0), each with its guid and original file name
+// (NULL without one).
+inline constexpr const char* SelectRecordFileNamesAfter =
+    "SELECT ur.record_id, ur.record_guid, " LUMIVALE_RECORD_FILE_NAME
+    " FROM user_records ur WHERE ur.record_id>(?);";
+// One row's owner, guid, original file name and whether it waits for upload.
+inline constexpr const char* SelectRecordForRemoval =
+    "SELECT ur.record_user_id, ur.record_guid, " LUMIVALE_RECORD_FILE_NAME
+    ", EXISTS (SELECT 1 FROM upload_jobs uj WHERE uj.record_id=ur.record_id) FROM user_records ur "
+    "WHERE ur.record_id=(?);";
+#undef LUMIVALE_RECORD_FILE_NAME
+inline constexpr const char* DeleteCopyDigest = "DELETE FROM copy_digests WHERE copy_guid=(?);";
 inline constexpr const char* SelectRecordStreams =
     "SELECT record_stream_type_id FROM user_record_streams WHERE record_id=(?);";
 

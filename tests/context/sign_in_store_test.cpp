@@ -1,15 +1,25 @@
 // The sign-in never holds the account's store while it waits for the service: while each of its
 // requests is held at the service, another program's writer gets the store's write lock (what the
 // sign-in learnt before is written by then, in short transactions of its own), and once the
-// request is answered the sign-in still stores everything, as a sign-in without a wait does.
+// request is answered the sign-in still stores everything, as a sign-in without a wait does. Its
+// whole lists leave the store exactly the photos they name and those waiting for their upload,
+// rows and files, whether or not they were held.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <thread>
 
+#include "logic/account/context/remote_record_stream.h"
 #include "logic/account/jobs/account_login.h"
+#include "logic/account/jobs/record_jobs.h"
+#include "logic/store/config_file.h"
 #include "tests/context/context_world.h"
+#include "tests/context/sign_in_fixture.h"
 
 namespace {
 
@@ -18,7 +28,9 @@ using lumivale_test::FreshMediaFolder;
 using lumivale_test::MakeAccountContext;
 using lumivale_test::RecordRows;
 using lumivale_test::Seed;
+using lumivale_test::SignInTest;
 using lumivale_test::SlotProvider;
+using lumivale_test::W;
 
 // Another program's writer: BEGIN IMMEDIATE on the file, waiting for the lock at most as long as
 // a guard against a hang (a sign-in that held the store would hold it until its request is
@@ -72,6 +84,97 @@ TEST_F(SignInStoreTest, TheStoreTakesAnotherWriterWhileEachRequestOfASignInWaits
         EXPECT_TRUE(signedIn);
         EXPECT_EQ(RecordRows(path), rows);
     }
+}
+
+// Photos deleted elsewhere while no program ran (the account's own and a friend's): the next
+// sign-in holds none of them yet, but its lists leave the store with exactly the photos the
+// service lists, and their files alone; a later start that leaves that friend out, or that cannot
+// reach the service, brings none back. The copy of a list that a program killed while writing it
+// left goes at the start.
+TEST_F(SignInTest, PhotosDeletedWhileNoProgramRanLeaveTheStoreAtTheNextSignIn) {
+    const auto world = Seed(service, 2, 3, 0);
+    const std::wstring media = FreshMediaFolder();
+    Remember(world.uid);
+    const auto first = MakeAccountContext(provider, world.uid, world.password, media);
+    ASSERT_TRUE(SignIn(first));
+    // Every photo's files, fetched as a slideshow fetches them.
+    std::map<std::wstring, std::vector<std::filesystem::path>> files;
+    for (const auto& [owner, records] : first->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            for (const auto* type :
+                 {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
+                const std::wstring link = record->GetStream(*type)->GetLink();
+                ASSERT_TRUE(Logic::IsFetchedFile(link));
+                files[record->GetGuid()].push_back(core::to_path(link));
+            }
+        }
+    }
+    ASSERT_EQ(files.size(), 9u);
+    const std::wstring path = first->GetCacheDatabase()->GetDatabasePath();
+    const auto part =
+        core::to_path(Logic::MetadataFolder(first->GetStorageFolder())) / ".photos-x.xml.0123.part";
+    std::ofstream(part) << "<lv:get-user-media-response";
+    provider->ResetUserContext();
+
+    const std::string own = service.store().media_of(world.uid)[1].guid;
+    const std::string theirs = service.store().media_of(world.friends[0])[0].guid;
+    service.store().with([&](lumivale::service::State& state) {
+        state.erase_media(own);
+        state.erase_media(theirs);
+    });
+    // The store as `lumivale-cli photos` lists the service.
+    std::set<std::string> listed;
+    for (const std::string& owner : {world.uid, world.friends[0], world.friends[1]}) {
+        for (const auto& item : service.store().media_of(owner)) {
+            listed.insert(item.guid + "|" + owner + "|" + item.description + "|");
+        }
+    }
+    const auto remembered = [&] {
+        return std::make_shared<Logic::UserContext>(provider,
+                                                    Logic::ConfigSection::Load(W(world.uid)));
+    };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto rows = RecordRows(path);
+        EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()), listed);
+        for (const auto& [guid, copies] : files) {
+            const bool deleted = guid == W(own) || guid == W(theirs);
+            for (const auto& copy : copies) {
+                EXPECT_EQ(std::filesystem::exists(copy), !deleted) << copy;
+            }
+        }
+    };
+
+    ASSERT_TRUE(SignIn(remembered()));
+    check("the next sign-in");
+    EXPECT_FALSE(std::filesystem::exists(part));
+
+    // That friend's list left out: what the store kept of them comes back, and only that.
+    provider->ResetUserContext();
+    service.add_fault(lumivale::service::owner_list_fault(world.friends[0] + "=status"));
+    const auto leftOut = remembered();
+    ASSERT_TRUE(SignIn(leftOut));
+    EXPECT_EQ(leftOut->GetRecords()->CountRecords(W(world.friends[0]), false), 2u);
+    service.clear_faults();
+    check("a friend left out");
+
+    // The service out of reach: the photos kept here are shown, none of those deleted.
+    provider->ResetUserContext();
+    service.set_refusing(true);
+    const auto offline = remembered();
+    EXPECT_FALSE(SignIn(offline));
+    EXPECT_EQ(provider->GetUserContext(), offline);
+    std::size_t shown = 0;
+    for (const auto& [owner, records] : offline->GetRecords()->CopyRecords()) {
+        for (const auto& record : records) {
+            EXPECT_NE(record->GetGuid(), W(own));
+            EXPECT_NE(record->GetGuid(), W(theirs));
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 7u);
+    provider->ResetUserContext();
+    service.set_refusing(false);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tests/support/list_holder.h"
 #include "tests/support/own_calls.h"
 #include "tests/support/service_fixture.h"
+#include "tools/service/operations.h"
 #include "tools/service/xml_tree.h"
 
 namespace {
@@ -54,6 +55,30 @@ protected:
         poll->IsAutomatic = true;
         return poll;
     }
+    // Signs alice in with a slideshow holder and `count` photos of her own, read as the sign-in
+    // reads them, beside a poll as the timer runs it (OwnPoll); answers their guids.
+    std::vector<std::string> SignInWithOwnPhotos(int count) {
+        owned = SignInHeld();
+        ownHolder = dynamic_cast<lumivale::test::ListHolder*>(owned->GetSlideshow());
+        ownPoll = TimedPoll();
+        std::vector<std::string> own;
+        for (int i = 0; i < count; ++i) {
+            own.push_back(service.add_photo(alice.uid, "Photo " + std::to_string(i)));
+        }
+        EXPECT_TRUE(Logic::RecordRefreshIOReq(Self(), provider).Execute());
+        return own;
+    }
+    // Runs that poll, which asks for the account's count; answers how many lists it read.
+    std::size_t OwnPoll() {
+        service.clear_requests();
+        provider->ClearRecords();
+        EXPECT_TRUE(ownPoll->Execute());
+        EXPECT_EQ(service.requests_to("/getaccountprofile").size(), 1U);
+        return service.requests_to("/getusermedia").size();
+    }
+    std::size_t HeldOwn() const { return owned->GetRecords()->CountRecords(Self(), true); }
+    bool Holds(const std::string& guid) const { return ownHolder->Holds(core::utf8_to_wide(guid)); }
+    std::wstring Self() const { return core::utf8_to_wide(alice.uid); }
 
     // The calls that reach the notification cache (the context's own views are left out).
     std::vector<std::wstring> Slots() const {
@@ -68,6 +93,9 @@ protected:
 
     lumivale::test::TestAccount alice, bob;
     std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
+    std::shared_ptr<Logic::UserContext> owned;
+    lumivale::test::ListHolder* ownHolder = nullptr;
+    std::shared_ptr<Logic::EventGetNewIOReq> ownPoll;
 };
 
 TEST_F(EventJobsTest, PollPassesEveryNotificationOnAndRefreshesEachSender) {
@@ -287,45 +315,28 @@ TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeletedWithoutReadingA
 // and reads the account's list again only when the count is not what is held here allows. A
 // photo waiting for its upload may be counted there already or not yet.
 TEST_F(EventJobsTest, APollReadsTheOwnListAgainOnlyWhenTheServiceCountsOtherwise) {
-    const auto context = SignInHeld();
-    auto* holder = dynamic_cast<lumivale::test::ListHolder*>(context->GetSlideshow());
-    ASSERT_NE(holder, nullptr);
-    const auto poll = TimedPoll();
-    const std::wstring self = core::utf8_to_wide(alice.uid);
-    std::vector<std::string> own;
-    for (int i = 0; i < 3; ++i) {
-        own.push_back(service.add_photo(alice.uid, "Photo " + std::to_string(i)));
-    }
-    ASSERT_TRUE(Logic::RecordRefreshIOReq(self, provider).Execute());  // as the sign-in lists it
-    // Runs a poll; answers how many lists it read.
-    const auto run = [&] {
-        service.clear_requests();
-        provider->ClearRecords();
-        EXPECT_TRUE(poll->Execute());
-        EXPECT_EQ(service.requests_to("/getaccountprofile").size(), 1U);
-        return service.requests_to("/getusermedia").size();
-    };
-    const auto held = [&] { return context->GetRecords()->CountRecords(self, true); };
+    const std::vector<std::string> own = SignInWithOwnPhotos(3);
+    ASSERT_NE(ownHolder, nullptr);
+    const std::wstring self = Self();
 
-    EXPECT_EQ(run(), 0U) << "the counts agree";
+    EXPECT_EQ(OwnPoll(), 0U) << "the counts agree";
 
     service.store().with([&](lumivale::service::State& state) { state.erase_media(own[1]); });
-    EXPECT_EQ(run(), 1U);
-    EXPECT_EQ(held(), 2U);
-    EXPECT_FALSE(holder->Holds(core::utf8_to_wide(own[1])));
-    EXPECT_TRUE(holder->Holds(core::utf8_to_wide(own[0])) &&
-                holder->Holds(core::utf8_to_wide(own[2])));
+    EXPECT_EQ(OwnPoll(), 1U);
+    EXPECT_EQ(HeldOwn(), 2U);
+    EXPECT_FALSE(Holds(own[1]));
+    EXPECT_TRUE(Holds(own[0]) && Holds(own[2]));
     const auto told = provider->Events<Ev::RecordsGone>();
     ASSERT_EQ(told.size(), 1U);
     EXPECT_EQ(told[0].GetAccount(), self);
     ASSERT_EQ(told[0].GetRecords().size(), 1U);
     EXPECT_EQ(told[0].GetRecords()[0]->GetGuid(), core::utf8_to_wide(own[1]));
-    EXPECT_EQ(run(), 0U) << "the counts agree again";
+    EXPECT_EQ(OwnPoll(), 0U) << "the counts agree again";
 
     const std::string added = service.add_photo(alice.uid, "Added elsewhere");
-    EXPECT_EQ(run(), 1U);
-    EXPECT_TRUE(holder->Holds(core::utf8_to_wide(added)));
-    EXPECT_EQ(held(), 3U);
+    EXPECT_EQ(OwnPoll(), 1U);
+    EXPECT_TRUE(Holds(added));
+    EXPECT_EQ(HeldOwn(), 3U);
     const auto joined = provider->Events<Ev::RecordsAdded>();
     ASSERT_EQ(joined.size(), 1U) << "the views are told of the photo added, and of it alone";
     EXPECT_EQ(joined[0].GetAccount(), self);
@@ -336,20 +347,51 @@ TEST_F(EventJobsTest, APollReadsTheOwnListAgainOnlyWhenTheServiceCountsOtherwise
     waiting->SetGuid(L"waiting-here");
     waiting->SetOwner(self);
     waiting->SetUploadPending(true);
-    ASSERT_TRUE(context->AddRecords({waiting}, false));
-    EXPECT_EQ(run(), 0U) << "the waiting photo not there yet";
+    ASSERT_TRUE(owned->AddRecords({waiting}, false));
+    EXPECT_EQ(OwnPoll(), 0U) << "the waiting photo not there yet";
     service.add_photo(alice.uid, "The waiting photo, there already");
-    EXPECT_EQ(run(), 0U) << "the waiting photo there already";
+    EXPECT_EQ(OwnPoll(), 0U) << "the waiting photo there already";
     service.add_photo(alice.uid, "One more than the waiting photo");
-    EXPECT_EQ(run(), 1U);
+    EXPECT_EQ(OwnPoll(), 1U);
 
     // A count that cannot be read reads no list, and the poll goes on.
     service.store().with([&](lumivale::service::State& state) { state.erase_media(own[0]); });
     service.fail_with_status(500, "/getaccountprofile", 1);
     service.clear_requests();
-    EXPECT_TRUE(poll->Execute());
+    EXPECT_TRUE(ownPoll->Execute());
     EXPECT_TRUE(service.requests_to("/getusermedia").empty());
-    EXPECT_TRUE(holder->Holds(core::utf8_to_wide(own[0])));
+    EXPECT_TRUE(Holds(own[0]));
+}
+
+// A list that names fewer photos than the service counted in the same poll is not the account's
+// whole list (cut short, or changed between the two): it brings in what it names and removes
+// nothing, held or stored, and the next poll reads it again, though the counts then agree.
+TEST_F(EventJobsTest, AnOwnListShorterThanTheServicesCountRemovesNothing) {
+    const std::vector<std::string> own = SignInWithOwnPhotos(5);
+    ASSERT_NE(ownHolder, nullptr);
+    const auto stored = [&] { return owned->GetCacheDatabase()->LoadRecords().size(); };
+
+    // A photo added elsewhere, and the list cut to it and one other.
+    const std::string added = service.add_photo(alice.uid, "Added elsewhere");
+    lumivale::service::XmlWriter cut;
+    cut.open("get-user-media-response");
+    for (const auto& item : service.store().media_of(alice.uid)) {
+        if (item.guid == own[0] || item.guid == added) {
+            cut.open("media", {{"mime-type", item.mime}, {"uid", item.owner}, {"guid", item.guid}});
+            lumivale::service::write_meta_data(cut, item.attributes);
+            cut.close();
+        }
+    }
+    service.reply_with("/getusermedia", cut.finish(), 200, 1);
+    EXPECT_EQ(OwnPoll(), 1U);
+    EXPECT_EQ(HeldOwn(), 6U) << "the new photo came in, none left";
+    EXPECT_EQ(stored(), 6U);
+    EXPECT_TRUE(Holds(added) && Holds(own[4]));
+    EXPECT_EQ(provider->Count<Ev::RecordsGone>(), 0U);
+
+    EXPECT_EQ(OwnPoll(), 1U) << "read again, though the counts agree";
+    EXPECT_EQ(HeldOwn(), 6U);
+    EXPECT_EQ(OwnPoll(), 0U) << "the whole list was read";
 }
 
 // A friend whose list could not be read is marked so; each poll reads again the lists of a few
@@ -433,6 +475,54 @@ TEST_F(EventJobsTest, AFriendsMarkGoesAtTheFirstGoodReadOfTheirList) {
         EXPECT_TRUE(mark(uid).empty()) << uid;
     }
     EXPECT_TRUE(run().empty()) << "no mark left, no list read";
+}
+
+// The turn starts after the friend read again last, also when that friend is due again at once
+// (their list read well, then refused again outside the poll): otherwise the same few friends
+// would be read at every poll and the others never.
+TEST_F(EventJobsTest, ThePollsTurnStartsAfterTheFriendItReadLast) {
+    const auto context = lumivale::test::SignIn(provider, alice.uid, alice.password);
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    std::vector<std::string> friends{bob.uid};
+    for (const char* name : {"carol@example.org", "dave@example.org", "erin@example.org"}) {
+        friends.push_back(service.add_account(name, "secret").uid);
+        service.store().connect(alice.uid, friends.back());
+    }
+    // A photo whose name is past its bound makes a friend's list refused.
+    const auto spoil = [&](const std::string& uid) {
+        return service.store().add_media(uid, jpeg, jpeg, "",
+                                         {{"original.name", std::string(5000, 'p')}});
+    };
+    std::vector<std::string> spoilt;
+    for (const std::string& uid : friends) {
+        spoilt.push_back(spoil(uid));
+    }
+    ASSERT_TRUE(Logic::FriendRefreshIOReq(provider).Execute());
+    for (const std::string& uid : friends) {
+        EXPECT_FALSE(Logic::RecordRefreshIOReq(core::utf8_to_wide(uid), provider).Execute());
+    }
+    const auto poll = TimedPoll();
+    // Runs a poll; answers the friends whose lists it read, in the order it read them.
+    const auto run = [&] {
+        service.clear_requests();
+        EXPECT_TRUE(poll->Execute());
+        std::vector<std::string> read;
+        for (const auto& request : service.requests_to("/getusermedia")) {
+            for (const std::string& uid : friends) {
+                if (request.body.find(uid) != std::string::npos) {
+                    read.push_back(uid);
+                }
+            }
+        }
+        return read;
+    };
+
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(spoilt[2]); });
+    EXPECT_EQ(run(), (std::vector<std::string>{friends[0], friends[1], friends[2]}));
+    spoil(friends[2]);
+    EXPECT_FALSE(Logic::RecordRefreshIOReq(core::utf8_to_wide(friends[2]), provider).Execute());
+    EXPECT_EQ(run(), (std::vector<std::string>{friends[3], friends[2]}))
+        << "the friend read last comes after the others whose turn it is";
 }
 
 // A friend whose list keeps failing costs a whole list (up to its bound) at each re-read: the gap

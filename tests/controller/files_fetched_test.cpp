@@ -1,6 +1,7 @@
 // Photo files fetched into the account's store against the local service: only a reply that is a
 // whole picture is kept as the photo; anything else leaves no file behind; the photo the slideshow
-// waits for is fetched ahead of the jobs already queued.
+// waits for is fetched ahead of the jobs already queued; a photo that another program sharing the
+// store removed from it is never shown.
 #include <filesystem>
 #include <future>
 
@@ -122,6 +123,34 @@ TEST_F(FetchedFilesTest, TheSlideshowsPhotoIsFetchedAheadOfTheQueuedJobs) {
     ASSERT_TRUE(lumivale::test::WaitUntil([&] { return outcomes().size() == 2; }));
     EXPECT_EQ(outcomes(),
               (std::vector<std::wstring>{L"RecordStreamGetSucceeded", L"RecordRefreshSucceeded"}));
+}
+
+// Another program sharing the store (the screensaver beside the client) reads the owner's list,
+// finds the photo gone and removes it from the store, rows and files, though it never held it.
+// This program, which still holds it, never shows it again: the fetch of its slide drops it
+// without asking the service, and the views listing it are told.
+TEST_F(FetchedFilesTest, APhotoAnotherProgramRemovedFromTheStoreIsNeverShown) {
+    const auto stream = record->GetStream(Logic::RecordStreamType::Original);
+    ASSERT_FALSE(stream->GetLink().empty()) << "fetched and shown once";
+    const auto other = RecordingProvider::Create();
+    const auto otherContext = lumivale::test::SignIn(other, alice.uid, alice.password);
+    ASSERT_TRUE(otherContext->GetRecords()->IsEmpty());
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(guid); });
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(core::utf8_to_wide(alice.uid), other).Execute());
+    EXPECT_FALSE(fs::exists(core::to_path(stream->GetLocalLink())));
+    EXPECT_TRUE(otherContext->GetCacheDatabase()->LoadRecords().empty());
+    other->ResetUserContext();
+
+    service.clear_requests();
+    provider->ClearRecords();
+    EXPECT_FALSE(Logic::RecordStreamGetIOReq(provider, stream).Execute());
+    EXPECT_TRUE(service.requests_to("").empty()) << "the service is not asked";
+    EXPECT_TRUE(context->FindRecord(record)->IsEmpty());
+    const auto told = provider->Events<Logic::Event::RecordsGone>();
+    ASSERT_EQ(told.size(), 1U);
+    ASSERT_EQ(told[0].GetRecords().size(), 1U);
+    EXPECT_EQ(told[0].GetRecords()[0], record);
+    EXPECT_EQ(provider->Count<Logic::Event::RecordStreamGetFailed>(), 1U);
 }
 
 }  // namespace

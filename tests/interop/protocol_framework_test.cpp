@@ -2,6 +2,7 @@
 // error elements and refusals, and the failure types that leave the protocol layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -442,6 +443,45 @@ TEST_F(CachedReply, WritesUnderTheFolderAndReplaces) {
     std::ofstream(root_ / "file") << "x";
     EXPECT_NO_THROW(Interop::SaveCachedReply(core::from_path(root_ / "file" / "sub"), L"n.xml",
                                              "<r/>", L"p", L"s"));
+}
+
+// A program killed while it wrote a list's new copy leaves its ".part" file; the next start
+// removes it, but never the one another program is writing now, which still takes the kept
+// copy's place once its reply is whole.
+TEST_F(CachedReply, AStartRemovesTheNewCopiesNoWriterHolds) {
+    const std::filesystem::path folder = root_ / "metadata";
+    const std::wstring wide = core::from_path(folder);
+    Interop::KeptReplyFile writing(wide, L"photos-a.xml", L"p", L"s");
+    writing.Write("<r>", 3);
+    std::filesystem::create_directories(folder / ".photos-d.xml.5.part");
+    std::ofstream(folder / ".photos-b.xml.1234.part") << "<r";
+    std::ofstream(folder / "photos-c.xml") << "<r/>";
+    std::ofstream(root_ / "elsewhere.part") << "x";
+    std::filesystem::create_symlink(root_ / "elsewhere.part", folder / ".photos-e.xml.6.part");
+    const auto parts = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    ASSERT_EQ(parts().size(), 5U);
+
+    Interop::RemoveAbandonedParts(wide);
+    const auto left = parts();
+    ASSERT_EQ(left.size(), 4U);
+    EXPECT_EQ(std::count(left.begin(), left.end(), ".photos-b.xml.1234.part"), 0)
+        << "nobody writes it";
+    EXPECT_EQ(left[3], "photos-c.xml");
+    EXPECT_TRUE(std::filesystem::exists(root_ / "elsewhere.part")) << "a link is not followed";
+    writing.Write("</r>", 4);
+    writing.Commit();
+    EXPECT_EQ(parts().size(), 4U);
+    std::string bytes;
+    EXPECT_TRUE(Interop::ReadCachedReply(wide, L"photos-a.xml", 100, bytes));
+    EXPECT_EQ(bytes, "<r></r>");
+    EXPECT_NO_THROW(Interop::RemoveAbandonedParts(core::from_path(root_ / "missing")));
 }
 
 }  // namespace

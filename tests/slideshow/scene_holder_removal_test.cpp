@@ -84,7 +84,9 @@ TEST_F(HolderRemovalTest, UnlistedPhotosLeaveTheCacheThePlaylistAndTheStoreAtOnc
         const auto before = onScreen();
         const int position = playlist.GetView()->Position();
 
-        const Records gone = context->RemoveUnlisted(kFriend, listed);
+        const auto rows = context->ReadStoredPhotos(&kFriend);  // as the list is asked for
+        ASSERT_NE(rows, nullptr);
+        const Records gone = context->RemoveUnlisted(kFriend, listed, rows.get());
 
         EXPECT_EQ(GuidsOf(gone), GuidsOf(removed));
         EXPECT_EQ(GuidsOf(context->GetRecords()->CopyRecordsOf(kFriend)), GuidsOf(kept));

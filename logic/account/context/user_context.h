@@ -143,10 +143,21 @@ public:
     // is their number and one pass over the lists they leave. Answers the cached records removed,
     // in the arguments' order; the store drops every argument's rows, also one not cached.
     RecordList RemoveRecords(const RecordList& records);
-    // The owner's whole photo list as the service gave it: the owner's photos held here that it
-    // no longer names (deleted, or no longer shared) are removed. Gallery photos and photos
-    // waiting for their upload are not on such a list and stay. Answers the records removed.
-    RecordList RemoveUnlisted(const std::wstring& owner, const RecordList& listed);
+    // What the store holds of photo records now, of the owner alone when one is given, for a
+    // whole list asked for afterwards (RemoveUnlisted); null when the store could not be read.
+    std::shared_ptr<const StoredPhotoRows> ReadStoredPhotos(const std::wstring* owner) const;
+    // The owner's whole photo list as the service gave it: the owner's photos that it no longer
+    // names (deleted, or no longer shared) leave the caches, the counts and the playlist, and the
+    // store's rows of them go with their files, whether or not they were held here: those of
+    // `before` (read before the list was asked for; without it only the photos held here leave
+    // the store, their files left to the clean-up). Gallery photos and photos waiting for their
+    // upload are not on such a list and stay. Answers the records held here that were removed.
+    RecordList RemoveUnlisted(const std::wstring& owner, const RecordList& listed,
+                              const StoredPhotoRows* before);
+    // Whether the account's own list read last named fewer photos than the service counted at
+    // the time (it then removed nothing): the next poll reads it again.
+    void NoteOwnListShort(bool listShort);
+    bool IsOwnListShort() const;
     // After a whole read of the contacts, for the stored users it names no more (the account's
     // own name is skipped): they leave, with their photo records, the cache, the playlist and the
     // store (in short transactions); their photo files are then nobody's, for the storage
@@ -272,6 +283,11 @@ private:
     // The records of the cache database's rows, in this account's storage folder; with
     // fetchedOnly, only those whose original file is there.
     RecordList FromStore(const RecordList& stored, bool fetchedOnly) const;
+    // The memory half of RemoveRecords: the records leave the cache, the counts and the
+    // playlist. Answers those that were cached.
+    RecordList ForgetRecords(const RecordList& records);
+    // Deletes the stored files of the names from the storage folder's "original" and "thumb".
+    void RemoveStoredFiles(const std::vector<std::wstring>& names) const;
     // Counts the records of the owner now in the record cache (own pending uploads left out).
     int CountCachedRecords(const std::wstring& owner, bool skipPending) const;
     // Adds the friends to the friend cache, each with the count of its photos cached now.
@@ -301,6 +317,7 @@ private:
     bool StoredPhotosRestored = false;
     bool SignInPending = false;
     bool WentOffline = false;
+    bool OwnListShort = false;
     RecordList DeferredSaves;
     // Service guids reserved by pending photos (a run cut short), with the photo claiming each.
     std::map<std::wstring, std::shared_ptr<Record>> ClaimedGuids;

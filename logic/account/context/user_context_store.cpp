@@ -328,6 +328,19 @@ UserContext::RecordList UserContext::RemoveRecords(const RecordList& given) {
     if (records.empty() || !Records || !Slideshow) {
         return {};
     }
+    const RecordList removed = ForgetRecords(records);
+    if (records.size() == 1) {
+        CacheDatabase->RemoveRecord(records.front());
+    } else {
+        RemoveInShortTransactions(*CacheDatabase, records);
+    }
+    return removed;
+}
+
+UserContext::RecordList UserContext::ForgetRecords(const RecordList& records) {
+    if (!Records || !Slideshow) {
+        return {};
+    }
     const RecordList removed = Records->RemoveAll(records);
     const std::wstring uid = GetUid();
     for (const auto& record : removed) {
@@ -344,34 +357,7 @@ UserContext::RecordList UserContext::RemoveRecords(const RecordList& given) {
     if (!removed.empty() && Slideshow->HasPlaylist()) {
         Slideshow->RemoveRecords(removed);
     }
-    if (records.size() == 1) {
-        CacheDatabase->RemoveRecord(records.front());
-    } else {
-        RemoveInShortTransactions(*CacheDatabase, records);
-    }
     return removed;
-}
-
-UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
-                                                    const RecordList& listed) {
-    if (!Records || owner.empty() || Records->CountRecords(owner, false) == 0) {
-        return {};  // nothing held of the owner: nothing to compare the list with
-    }
-    core::TextSet<> names;
-    names.reserve(listed.size());
-    for (const auto& record : listed) {
-        if (record) {
-            names.insert(record->GetGuid());
-        }
-    }
-    RecordList unlisted;
-    for (const auto& record : Records->CopyRecordsOf(owner)) {
-        if (record && record->GetGlid().empty() && !record->IsUploadPending() &&
-            names.count(record->GetGuid()) == 0) {
-            unlisted.push_back(record);
-        }
-    }
-    return RemoveRecords(unlisted);
 }
 
 std::size_t UserContext::RemoveContacts(const std::vector<std::wstring>& former) {

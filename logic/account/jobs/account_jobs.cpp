@@ -142,6 +142,7 @@ bool AccountGetProfileIOReq::DoWork(IRecordCacheProvider& provider) {
     auto profile = std::make_shared<UserProfile>(reply->uid, reply->type, reply->maxMedia);
     // The service's own count; the account context counts its cached photos again.
     profile->Uploaded = reply->totalMedia;
+    ServiceCount = reply->totalMedia;
     provider.Fire(Event::AccountGetProfileSucceeded(Account, profile));
     return true;
 }

@@ -3,6 +3,7 @@
 // reset and renewal, the profile (network jobs on the retry protocol of their bases), and the
 // sign-out announcement and the removal of files no record owns (run once). Each reports its
 // outcome only as its application events; failures are caught inside and become failure events.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -93,6 +94,9 @@ protected:
 class AccountGetProfileIOReq : public AccountCmdReq {
 public:
     explicit AccountGetProfileIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
+
+    // How many photos of the account the service counted (-1 until a profile came).
+    std::int64_t ServiceCount = -1;
 
 protected:
     bool DoWork(IRecordCacheProvider& provider) override;

@@ -10,6 +10,7 @@
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "engine/net/deadline_scope.h"
+#include "interop/cached_reply.h"
 #include "interop/endpoints.h"
 #include "interop/reply_handler.h"
 #include "interop/server.h"
@@ -118,6 +119,9 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
         std::error_code error;
         FolderIsNew =
             !std::filesystem::exists(core::to_path(LoginContext->GetStorageFolder()), error);
+        // The copies of lists that a program killed while writing them left behind go at each
+        // start, online or not.
+        Interop::RemoveAbandonedParts(MetadataFolder(LoginContext->GetStorageFolder()));
     }
     return true;
 }
@@ -188,7 +192,7 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
             if (!GalleryRefreshAllIOReq(self).Execute()) {
                 NetworkStepFailed("Cannot to refresh the gallery list.");
             }
-            RefreshPhotoLists(provider, *context);
+            RefreshPhotoLists(provider, *context, profile.ServiceCount);
             GalleryRefreshMyIOReq galleries(self);
             if (!galleries.Execute()) {
                 NetworkStepFailed("Cannot to refresh the subscribed gallery collection.");
@@ -223,7 +227,8 @@ bool AccountLoginIOReq::DoWork(IRecordCacheProvider& provider) {
     }
 }
 
-void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserContext& context) {
+void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserContext& context,
+                                          std::int64_t ownCount) {
     // The account's own list is read first, and the friends' lists are read ahead only once it is
     // in, so they never take from it what a sign-in may hold.
     std::vector<std::wstring> friends;
@@ -233,6 +238,9 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserCo
     std::vector<std::wstring> refreshed{Uid};
     refreshed.insert(refreshed.end(), friends.begin(), friends.end());
     const std::wstring folder = MetadataFolder(context.GetStorageFolder());
+    // What the store holds before any list is asked for: each whole list then leaves it exactly
+    // the listed photos of its owner.
+    const auto stored = context.ReadStoredPhotos(nullptr);
     std::unique_ptr<ListingPrefetch> prefetch;
     const auto self = Provider.lock();
     HeldLists& held = context.GetHeldLists();
@@ -252,6 +260,10 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserCo
                 ReadAhead);
         }
         RecordRefreshIOReq refresh(uid, self);
+        refresh.SetStoredBefore(stored);
+        if (uid == Uid) {
+            refresh.SetServiceCount(ownCount);
+        }
         if (prefetch) {
             refresh.SetPrefetched(prefetch->Get(uid));
         }

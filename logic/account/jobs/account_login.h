@@ -15,6 +15,7 @@
 // credential kept here: for any other password, which only the service can accept, the stored
 // friends and photos are never opened, and the failure says why. A service whose identity cannot
 // be verified is refused at once, never taken for one that is offline.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,7 +98,9 @@ private:
     // The account's own list, then each authorised friend's; a friend's list that fails for its
     // reply, or does not come (cut off, or not within FriendListBound) while the service answers
     // the account, is left out and named once (Unreadable); any other failure ends the sign-in.
-    void RefreshPhotoLists(IRecordCacheProvider& provider, UserContext& context);
+    // The account's own list removes nothing when it names fewer than `ownCount` (the profile's).
+    void RefreshPhotoLists(IRecordCacheProvider& provider, UserContext& context,
+                           std::int64_t ownCount);
     // A failed sign-in that left no context current: the one current before it comes back,
     // playing.
     void ShowWhatWasShown(IRecordCacheProvider& provider);

@@ -65,16 +65,19 @@ void EventFetchIOReq::CheckOwnCount(std::set<std::wstring>& refreshed,
     }
     const auto held = static_cast<std::int64_t>(records->CountRecords(self, true));
     const auto waiting = static_cast<std::int64_t>(records->CountRecords(self, false)) - held;
-    // A photo waiting for its upload may be counted there already, or not yet.
-    if (total >= held && total <= held + waiting) {
+    // A photo waiting for its upload may be counted there already, or not yet. A list that named
+    // fewer than the service counted is read again whatever the counts say.
+    if (total >= held && total <= held + waiting && !context->IsOwnListShort()) {
         return;
     }
     core::log::write(3, L"EventGetNewIOReq: the service counts " + std::to_wstring(total) +
                             L" photos of the account, " + std::to_wstring(held) +
                             L" are held here; its list is read again.");
     refreshed.insert(self);
-    // Its outcome is its own: a failed read removes nothing.
-    RecordRefreshIOReq(self, shared).Execute();
+    // Its outcome is its own: a failed read removes nothing, nor does one shorter than the count.
+    RecordRefreshIOReq refresh(self, shared);
+    refresh.SetServiceCount(total);
+    refresh.Execute();
 }
 
 void EventFetchIOReq::ReadUnreadableAgain(std::set<std::wstring>& refreshed,
@@ -160,18 +163,20 @@ void EventFetchIOReq::CheckShownPhotos(const std::set<std::wstring>& refreshed,
     if (gone.empty()) {
         return;
     }
-    // Deleted or no longer shared: it leaves at once, its files named by no record now, and the
-    // views listing it are told. Its owner may have deleted others whose files are here too:
-    // their list says which.
+    // Deleted or no longer shared: its owner may have deleted others too, so their list is read
+    // again, which takes them all out with their rows and files, and the views listing them are
+    // told. When it cannot be read, the photo leaves at once all the same (its files named by no
+    // record now), and nothing more does.
     for (const std::wstring& owner : owners) {
+        if (RecordRefreshIOReq(owner, shared).Execute()) {
+            continue;
+        }
         std::vector<std::shared_ptr<Record>> theirs;
         std::copy_if(gone.begin(), gone.end(), std::back_inserter(theirs),
                      [&](const auto& record) { return record->GetOwner() == owner; });
         if (const auto removed = context->RemoveRecords(theirs); !removed.empty()) {
             shared->Fire(Event::RecordsGone(owner, removed));
         }
-        // Its outcome is its own: a failed read removes nothing more.
-        RecordRefreshIOReq(owner, shared).Execute();
     }
 }
 

@@ -87,6 +87,9 @@ RecordStreamGetIOReq::RecordStreamGetIOReq(const std::shared_ptr<IRecordCachePro
     : IONetCmdReq(provider, JobKind::RecordStreamGet), Stream(std::move(stream)) {}
 
 bool RecordStreamGetIOReq::DoWork(IRecordCacheProvider& provider) {
+    if (LeftTheStore(provider)) {
+        return GiveUpWith(provider, L"The photo is no longer in the account's store.");
+    }
     std::wstring link;
     bool present = false;
     try {
@@ -116,6 +119,29 @@ bool RecordStreamGetIOReq::ForgetGone(IRecordCacheProvider& provider) {
     // named by no record now, go with the next sign-in's clean-up), and the views listing it
     // are told.
     const auto gone = Context()->RemoveRecords({record});
+    if (!gone.empty()) {
+        provider.Fire(Event::RecordsGone(record->GetOwner(), gone));
+    }
+    return true;
+}
+
+bool RecordStreamGetIOReq::LeftTheStore(IRecordCacheProvider& provider) {
+    const auto record = Stream ? Stream->GetParent() : nullptr;
+    const auto& context = Context();
+    // A gallery's photos are never stored, a waiting photo is the store's until it is sent, and
+    // the photos a sign-in brings are stored once it ends.
+    if (!record || record->IsEmpty() || record->IsUploadPending() || !record->GetGlid().empty() ||
+        record->GetGuid().empty() || !context || context->AreSavesDeferred()) {
+        return false;
+    }
+    const auto database = context->GetCacheDatabase();
+    if (!database || database->KeepsPhoto(record->GetOwner(), record->GetGuid()) != false) {
+        return false;  // stored, or the store could not tell
+    }
+    // Another program (or this one) found the photo gone from its owner's list and removed it
+    // from the store shared by the programs: it leaves here too, and the views listing it are
+    // told.
+    const auto gone = context->RemoveRecords({record});
     if (!gone.empty()) {
         provider.Fire(Event::RecordsGone(record->GetOwner(), gone));
     }
@@ -215,6 +241,7 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     if (folder.empty()) {
         return false;
     }
+    const auto before = StoredBefore ? StoredBefore : context->ReadStoredPhotos(&Account);
     const bool friendList = Account != context->GetUid();
     if (friendList && !Until) {
         Until = std::chrono::steady_clock::now() + FriendListBound();
@@ -243,6 +270,7 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         throw;
     }
     NoteUnreadable(*context, provider, Account, std::wstring());
+    const bool whole = WholeList(*context, items.size());
     UserContext::RecordList records;
     records.reserve(items.size());
     for (auto& item : items) {
@@ -256,9 +284,10 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     // The media were made on the threads that read them ahead, whose heaps keep what they free:
     // it goes back to the system, so the records and the next lists take its place in memory.
     core::ReturnFreedHeapMemory();
-    // The list is the owner's whole list: a photo held here that it no longer names is gone. Its
-    // files, named by no record now, go with the next sign-in's clean-up.
-    const auto gone = context->RemoveUnlisted(Account, records);
+    // The list is the owner's whole list: a photo held here or stored that it no longer names is
+    // gone, with its files.
+    const auto gone =
+        whole ? context->RemoveUnlisted(Account, records, before.get()) : UserContext::RecordList();
     UserContext::RecordList added;
     context->AddRecords(records, true, &added);
     if (!gone.empty()) {
@@ -271,6 +300,24 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     }
     provider.Fire(Event::RecordRefreshSucceeded(Account));
     return true;
+}
+
+bool RecordRefreshIOReq::WholeList(UserContext& context, std::size_t listed) const {
+    if (ServiceCount < 0) {
+        return true;
+    }
+    const bool whole =
+        static_cast<std::uint64_t>(listed) >= static_cast<std::uint64_t>(ServiceCount);
+    if (!whole) {
+        core::log::write(2, core::format(L"RecordRefreshIOReq: the list of '%s' names %u photos, "
+                                         L"the service counts %u: nothing is removed.",
+                                         Account, static_cast<unsigned>(listed),
+                                         static_cast<unsigned>(ServiceCount)));
+    }
+    if (Account == context.GetUid()) {
+        context.NoteOwnListShort(!whole);
+    }
+    return whole;
 }
 
 void RecordRefreshIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring&) {

@@ -8,6 +8,7 @@
 // and retry protocol of their bases and run on the thread that runs them; failures become their
 // failure events.
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -20,6 +21,8 @@
 namespace Logic {
 
 class RecordStream;
+struct StoredPhotoRows;
+class UserContext;
 
 // Queues the fetch of the photo the slideshow waits for ahead of the jobs already queued (lists
 // read, look-ups, uploads): the first slide after a sign-in, and each one after it, waits at most
@@ -44,6 +47,11 @@ private:
     // A photo the service said it no longer has is removed from the account context, and the
     // views are told (RecordsGone); true then.
     bool ForgetGone(IRecordCacheProvider& provider);
+    // The same for a photo the account's store no longer keeps (another program may have
+    // removed it from the store they share): it is never shown. False when the store keeps it,
+    // could not tell, or is not the photo's (a gallery's or a waiting photo, one of an owner it
+    // keeps nothing of, or a sign-in under way).
+    bool LeftTheStore(IRecordCacheProvider& provider);
 };
 
 // The longest a friend's photo list is waited for, all its tries together (a read ahead at a
@@ -102,12 +110,29 @@ public:
     RecordRefreshIOReq(const std::wstring& uid,
                        const std::shared_ptr<IRecordCacheProvider>& provider);
 
+    // What the store held of photo records before the list was asked for (a sign-in reads it once
+    // for all its lists); without it the job reads its owner's rows before it asks.
+    void SetStoredBefore(std::shared_ptr<const StoredPhotoRows> rows) {
+        StoredBefore = std::move(rows);
+    }
+    // How many photos the service counted of the owner in the same poll or sign-in: a list that
+    // names fewer removes nothing (the account's own is read again at the next poll).
+    void SetServiceCount(std::int64_t count) { ServiceCount = count; }
+
     std::wstring Account;
 
 protected:
     bool DoWork(IRecordCacheProvider& provider) override;
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
     void LogError(const std::wstring& text) override;
+
+private:
+    // Whether a list naming `listed` photos is the owner's whole list, as the service's count (if
+    // given) tells; the account's own list notes the answer in the context.
+    bool WholeList(UserContext& context, std::size_t listed) const;
+
+    std::shared_ptr<const StoredPhotoRows> StoredBefore;
+    std::int64_t ServiceCount = -1;
 };
 
 // Asks whether the service is reachable; reports only the connection state.

@@ -1,0 +1,100 @@
+// The account context's photos that an owner's whole list no longer names: they leave the
+// caches, the playlist, the store and the storage folder.
+#include <filesystem>
+#include <system_error>
+
+#include "core/format.h"
+#include "core/log/logger.h"
+#include "core/text.h"
+#include "logic/account/context/record_writer.h"
+#include "logic/account/context/user_context.h"
+#include "logic/model/path_rules.h"
+#include "logic/model/record_stream.h"
+
+namespace Logic {
+
+std::shared_ptr<const StoredPhotoRows> UserContext::ReadStoredPhotos(
+    const std::wstring* owner) const {
+    if (!CacheDatabase) {
+        return nullptr;
+    }
+    auto rows = CacheDatabase->ReadPhotoRows(owner);
+    return rows ? std::make_shared<const StoredPhotoRows>(std::move(*rows)) : nullptr;
+}
+
+UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
+                                                    const RecordList& listed,
+                                                    const StoredPhotoRows* before) {
+    if (!Records || owner.empty()) {
+        return {};
+    }
+    ListedGuids names;
+    names.Reserve(listed.size());
+    for (const auto& record : listed) {
+        if (record) {
+            names.Add(record->GetGuid());
+        }
+    }
+    names.Seal();
+    RecordList unlisted;
+    for (const auto& record : Records->CopyRecordsOf(owner)) {
+        if (record && record->GetGlid().empty() && !record->IsUploadPending() &&
+            !names.Names(record->GetGuid())) {
+            unlisted.push_back(record);
+        }
+    }
+    // Off the screen first, so that no slide reaches for a file about to go.
+    RecordList removed = ForgetRecords(unlisted);
+    if (!CacheDatabase) {
+        return removed;
+    }
+    if (before != nullptr) {
+        const auto gone = CacheDatabase->RemoveUnlisted(
+            owner, *before, names, [this](const auto& files) { RemoveStoredFiles(files); });
+        if (gone && !gone->empty()) {
+            core::log::write(3, core::format(L"UserContext: %u photos of '%s' left the store: "
+                                             L"their list names them no more.",
+                                             static_cast<unsigned>(gone->size()), owner));
+        }
+    }
+    // Those held here that the store's rows read before did not cover (stored since, if at all).
+    if (!unlisted.empty()) {
+        RemoveInShortTransactions(*CacheDatabase, unlisted);
+    }
+    return removed;
+}
+
+void UserContext::RemoveStoredFiles(const std::vector<std::wstring>& names) const {
+    const std::wstring folder = GetStorageFolder();
+    if (folder.empty()) {
+        return;
+    }
+    for (const RecordStreamType* type : {&RecordStreamType::Original, &RecordStreamType::Thumb}) {
+        const std::wstring kind = JoinGenericPath(folder, type->GetText());
+        for (const std::wstring& name : names) {
+            if (name.empty()) {
+                continue;
+            }
+            std::error_code error;
+            // A symbolic link is removed itself, never what it points at.
+            std::filesystem::remove(core::to_path(JoinGenericPath(kind, name)), error);
+            if (error) {
+                core::log::write(2, core::format(L"UserContext: the file '%s' of a photo gone "
+                                                 L"could not be deleted (%s).",
+                                                 name, core::utf8_to_wide(error.message())));
+            }
+        }
+    }
+}
+
+void UserContext::NoteOwnListShort(bool listShort) {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    OwnListShort = listShort;
+}
+
+bool UserContext::IsOwnListShort() const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    return OwnListShort;
+}
+
+}  // namespace Logic
