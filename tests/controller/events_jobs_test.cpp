@@ -370,6 +370,7 @@ TEST_F(EventJobsTest, AnOwnListShorterThanTheServicesCountRemovesNothing) {
     const std::vector<std::string> own = SignInWithOwnPhotos(5);
     ASSERT_NE(ownHolder, nullptr);
     const auto stored = [&] { return owned->GetCacheDatabase()->LoadRecords().size(); };
+    const std::size_t storedAtFirst = stored();
 
     // A photo added elsewhere, and the list cut to it and one other.
     const std::string added = service.add_photo(alice.uid, "Added elsewhere");
@@ -385,7 +386,7 @@ TEST_F(EventJobsTest, AnOwnListShorterThanTheServicesCountRemovesNothing) {
     service.reply_with("/getusermedia", cut.finish(), 200, 1);
     EXPECT_EQ(OwnPoll(), 1U);
     EXPECT_EQ(HeldOwn(), 6U) << "the new photo came in, none left";
-    EXPECT_EQ(stored(), 6U);
+    EXPECT_EQ(stored(), storedAtFirst + 1);
     EXPECT_TRUE(Holds(added) && Holds(own[4]));
     EXPECT_EQ(provider->Count<Ev::RecordsGone>(), 0U);
 
