@@ -207,4 +207,34 @@ TEST(ListingPrefetch, ListingsReadAheadHoldAtMostTheirBound) {
     EXPECT_EQ(finished, 1u);
 }
 
+// Only the first listing not read yet is read past the bound: the caller takes the first
+// listing while it is still read, and the second, read meanwhile, stops at the bound and waits
+// for its turn instead of being read whole beside the first.
+TEST(ListingPrefetch, OnlyTheFirstListingNotReadIsReadPastTheBound) {
+    const std::size_t cost = CostOf(20);
+    const std::vector<std::wstring> keys = {L"a@lumivale.test", L"b@lumivale.test",
+                                            L"c@lumivale.test"};
+    std::atomic<bool> taken{false};
+    std::atomic<bool> release{false};
+    const auto fetch = [&](const std::wstring& key) {
+        if (key == keys[0]) {
+            EXPECT_TRUE(lumivale::test::WaitUntil([&] { return release.load(); }));
+        } else if (key == keys[1]) {
+            EXPECT_TRUE(lumivale::test::WaitUntil([&] { return taken.load(); }));
+        }
+        return ReadListing(key, 20);
+    };
+    Logic::ListingPrefetch prefetch(keys, fetch, 2, cost / 2);
+    const auto first = prefetch.Get(keys[0]);
+    taken = true;
+    ASSERT_TRUE(lumivale::test::WaitUntil([&] { return prefetch.Waiting() == 1; }));
+    EXPECT_LE(prefetch.HeldAhead(), cost / 2);
+    release = true;
+    EXPECT_EQ(first.get().size(), 20u);
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        EXPECT_EQ(prefetch.Get(keys[i]).get().size(), 20u);
+    }
+    EXPECT_GE(prefetch.Reads(), keys.size() + 1);  // the second was read again
+}
+
 }  // namespace
