@@ -237,4 +237,42 @@ TEST(ListingPrefetch, OnlyTheFirstListingNotReadIsReadPastTheBound) {
     EXPECT_GE(prefetch.Reads(), keys.size() + 1);  // the second was read again
 }
 
+// The listing the budget was full for starts again only once the listings after it are no
+// longer read: the second listing took its share and is still read when the first finds no
+// room, so the first waits for it rather than finding the budget full again and again.
+TEST(ListingPrefetch, TheListingTheBudgetWasFullForWaitsForTheListingsAfterIt) {
+    const std::size_t a = CostOf(20);
+    const std::size_t b = CostOf(10);
+    const std::vector<std::wstring> keys = {L"a@lumivale.test", L"b@lumivale.test"};
+    auto budget = std::make_shared<Interop::ValuesBudget>(a + b - 1);
+    const Interop::ValuesBudgetScope scope(budget);
+    std::atomic<bool> parsed{false};
+    std::atomic<bool> release{false};
+    std::atomic<std::size_t> firstReads{0};
+    const auto fetch = [&](const std::wstring& key) {
+        if (key == keys[1]) {
+            auto listing = ReadListing(key, 10);
+            parsed = true;
+            EXPECT_TRUE(lumivale::test::WaitUntil([&] { return release.load(); }));
+            return listing;
+        }
+        EXPECT_TRUE(lumivale::test::WaitUntil([&] { return parsed.load(); }));
+        firstReads += release ? 0 : 1;
+        return ReadListing(key, 20);
+    };
+    Logic::ListingPrefetch prefetch(keys, fetch, 2, SIZE_MAX);
+    ASSERT_TRUE(
+        lumivale::test::WaitUntil([&] { return prefetch.Waiting() == 1 || firstReads >= 2; }));
+    EXPECT_EQ(firstReads, 1u);
+    release = true;
+    EXPECT_EQ(prefetch.Get(keys[0]).get().size(), 20u);
+    try {
+        prefetch.Get(keys[1]).get();
+        ADD_FAILURE() << "the second listing was read beside the first";
+    } catch (const Interop::ReplyRefusedException& e) {
+        EXPECT_TRUE(e.Together()) << e.what();
+    }
+    EXPECT_LE(budget->Taken(), a + b - 1);
+}
+
 }  // namespace
