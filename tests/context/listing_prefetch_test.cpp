@@ -275,4 +275,34 @@ TEST(ListingPrefetch, TheListingTheBudgetWasFullForWaitsForTheListingsAfterIt) {
     EXPECT_LE(budget->Taken(), a + b - 1);
 }
 
+// The prefetch's default bound is the read-ahead's 64 MiB: a listing read ahead that holds that
+// much is read whole, one byte more stops it, to be read again at its turn.
+TEST(ListingPrefetch, TheDefaultBoundIsTheReadAheadsSixtyFourMiB) {
+    constexpr std::size_t kMiB = 1024U * 1024U;
+    for (const std::size_t held : {64 * kMiB, 64 * kMiB + 1}) {
+        SCOPED_TRACE(held);
+        const std::vector<std::wstring> keys = {L"a@lumivale.test", L"b@lumivale.test"};
+        std::atomic<bool> held_once{false};
+        const auto fetch = [&](const std::wstring& key) {
+            if (key == keys[1] && !held_once) {
+                // What the listing's reply holds, told as its reader tells it.
+                try {
+                    Interop::HoldingGate::Current()->Hold(held);
+                } catch (...) {
+                    held_once = true;
+                    throw;
+                }
+                held_once = true;
+            }
+            return Logic::MediaList{};
+        };
+        Logic::ListingPrefetch prefetch(keys, fetch, 1);
+        ASSERT_TRUE(lumivale::test::WaitUntil([&] { return held_once.load(); }));
+        for (const auto& key : keys) {
+            EXPECT_TRUE(prefetch.Get(key).get().empty());
+        }
+        EXPECT_EQ(prefetch.Reads(), held == 64 * kMiB ? 2u : 3u);
+    }
+}
+
 }  // namespace
