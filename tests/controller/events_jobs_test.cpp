@@ -109,8 +109,9 @@ TEST_F(EventJobsTest, PollPassesEveryNotificationOnAndRefreshesEachSender) {
     EXPECT_TRUE(poll->Execute());
     EXPECT_EQ(Slots(), (std::vector<std::wstring>{L"ClearNotifyEvents", L"ProcessNotifyEvent",
                                                   L"ProcessNotifyEvent"}));
-    EXPECT_EQ(service.requests_to("/getusermedia").size(), 2U);
-    EXPECT_EQ(provider->Count<Ev::RecordRefreshSucceeded>(), 2U);
+    // Two notifications of one sender: their list is read once.
+    EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
+    EXPECT_EQ(provider->Count<Ev::RecordRefreshSucceeded>(), 1U);
     const auto got = provider->Events<Ev::EventGetNewSucceeded>();
     ASSERT_EQ(got.size(), 1U);
     EXPECT_EQ(got[0].GetEvents().size(), 2U);

@@ -1,6 +1,7 @@
 // A poll's re-reads of marked friends' lists share a short bound of their own: a friend whose list
 // trickles holds the poll, and so the job thread, no longer than that, whatever the longer bound of
-// one friend's list; the friend stays marked and named, and their next re-read waits a longer gap.
+// one friend's list, nor do the notifications that friend sends; the friend stays marked and named,
+// and their next re-read waits a longer gap.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,6 +76,19 @@ TEST_F(PollBoundTest, ATricklingMarkedListHoldsThePollNoLongerThanItsBound) {
     EXPECT_EQ(mark(), named) << "not in within the bound: still marked, still named";
     EXPECT_FALSE(run().first) << "a failed re-read waits a longer gap";
     EXPECT_TRUE(run().first);
+    EXPECT_EQ(mark(), named);
+
+    // Notifications from the marked friend: their list is read once, within the same bound,
+    // however many they sent.
+    for (int notice = 0; notice < 3; ++notice) {
+        service.store().add_event(alice.uid, bob.uid, "MediaAdded");
+    }
+    service.clear_requests();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(poll->Execute());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s)
+        << "the notifications' read waited out the friend's own bound";
+    EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
     EXPECT_EQ(mark(), named);
 }
 

@@ -1,12 +1,16 @@
 #include "logic/account/jobs/event_jobs.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "engine/net/deadline_scope.h"
 #include "interop/ops/event_ops.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
@@ -36,32 +40,31 @@ bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
     const std::vector<std::shared_ptr<Interop::Event>> events =
         reply ? reply->GetEvents() : std::vector<std::shared_ptr<Interop::Event>>();
 
+    Rereads.reset();
     // After a fetch the cache holds exactly its notifications.
     provider.ClearNotifyEvents();
     const std::shared_ptr<IRecordCacheProvider> shared = Provider.lock();
     std::set<std::wstring> refreshed;
+    // The senders in the order they first came, and those that sent a notice of new photos.
+    std::vector<std::wstring> senders;
+    std::set<std::wstring> announcing;
     for (const auto& event : events) {
         if (!event) {
             continue;
         }
         provider.ProcessNotifyEvent(NotifyEvent(*event));
         if (IsNew() && shared) {
-            // Whatever the sender did, their photo list is read again; its outcome is its own.
-            // The photos it brings in with a notice of new photos are the ones that notice means.
             const std::wstring& sender = event->GetUid();
-            const auto before = Context()->GetHeldGuids(sender);
-            RecordRefreshIOReq refresh(sender, shared);
-            refreshed.insert(sender);
-            if (refresh.Execute() && event->GetType() == MediaAddedType) {
-                const auto after = Context()->GetHeldGuids(sender);
-                std::set<std::wstring> added;
-                std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                                    std::inserter(added, added.end()));
-                Context()->NoteAnnounced(sender, added);
+            if (refreshed.insert(sender).second) {
+                senders.push_back(sender);
+            }
+            if (event->GetType() == MediaAddedType) {
+                announcing.insert(sender);
             }
         }
     }
     if (IsNew() && shared) {
+        RefreshSenders(senders, announcing, refreshed, shared);
         CheckOwnCount(refreshed, shared);
         ReadUnreadableAgain(refreshed, shared);
         CheckShownPhotos(refreshed, shared);
@@ -72,6 +75,47 @@ bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
         provider.FireWithFlag(Event::EventGetAllSucceeded(events), IsAutomatic);
     }
     return true;
+}
+
+void EventFetchIOReq::RefreshSenders(const std::vector<std::wstring>& senders,
+                                     const std::set<std::wstring>& announcing,
+                                     std::set<std::wstring>& refreshed,
+                                     const std::shared_ptr<IRecordCacheProvider>& shared) {
+    const auto friends = Context()->GetFriends();
+    std::set<std::wstring> marked;
+    if (friends) {
+        for (const Friend& value : friends->CopyUnreadable()) {
+            marked.insert(value.Name);
+        }
+    }
+    // The lists of friends whose list could not be read are the poll's re-reads, within its
+    // short bound, however many notifications they sent: a list that trickles holds the job
+    // thread no longer than that. Once it has passed, such a friend keeps their mark and turn,
+    // unread.
+    for (const std::wstring& sender : senders) {
+        std::optional<Engine::Net::DeadlineScope> bound;
+        if (marked.count(sender) != 0) {
+            const auto until = RereadsUntil();
+            if (std::chrono::steady_clock::now() >= until) {
+                refreshed.erase(sender);
+                continue;
+            }
+            bound.emplace(until);
+        }
+        // Whatever the sender did, their photo list is read again, once; its outcome is its own.
+        // The photos it brings in with a notice of new photos are the ones that notice means.
+        const bool announced = announcing.count(sender) != 0;
+        const std::set<std::wstring> before =
+            announced ? Context()->GetHeldGuids(sender) : std::set<std::wstring>();
+        RecordRefreshIOReq refresh(sender, shared);
+        if (refresh.Execute() && announced) {
+            const auto after = Context()->GetHeldGuids(sender);
+            std::set<std::wstring> added;
+            std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                                std::inserter(added, added.end()));
+            Context()->NoteAnnounced(sender, added);
+        }
+    }
 }
 
 void EventFetchIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& /*text*/) {

@@ -1,7 +1,7 @@
 #pragma once
 // The notification jobs: EventGetNewIOReq fetches the notifications not yet delivered (every
-// minute while an account is signed in, and on request), refreshes each sender's photo list and
-// then checks what the service tells no one of (poll_checks.cpp): the account's own photo count
+// minute while an account is signed in, and on request), refreshes each sender's photo list once
+// and then checks what the service tells no one of (poll_checks.cpp): the account's own photo count
 // (one small request whatever the account's size), the lists of a few friends that could not be
 // read, and the photos on screen and next. EventGetAllIOReq fetches all of them; EventDeleteIOReq
 // deletes one on the service and then from the account's cache. They fill the account context's
@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "logic/account/jobs/io_net_req.h"
 #include "logic/account/jobs/reread_backoff.h"
@@ -42,6 +44,13 @@ protected:
     bool IsNew() const;
 
 private:
+    // Reads each sender's list again once, however many notifications they sent (those whose
+    // list could not be read within the poll's short bound); a list read after a notice of new
+    // photos tells the account which photos that notice brought. A sender not read for the bound
+    // leaves `refreshed`.
+    void RefreshSenders(const std::vector<std::wstring>& senders,
+                        const std::set<std::wstring>& announcing, std::set<std::wstring>& refreshed,
+                        const std::shared_ptr<IRecordCacheProvider>& shared);
     // The service tells no one of a photo deleted (or added) elsewhere, but its profile counts
     // the account's photos: when that count is not what the photos held here allow (those held,
     // plus any of those waiting for their upload that may have reached it), the account's own
@@ -64,6 +73,10 @@ private:
     void CheckShownPhotos(const std::set<std::wstring>& refreshed,
                           const std::shared_ptr<IRecordCacheProvider>& shared);
 
+    // When this poll's re-reads of marked friends' lists end, all of them together: set by the
+    // first of them (RereadsUntil), cleared as each poll starts.
+    std::chrono::steady_clock::time_point RereadsUntil();
+    std::optional<std::chrono::steady_clock::time_point> Rereads;
     // The friend whose list was read again last; the next poll's turn starts after it.
     std::wstring LastReadAgain;
     // When each marked friend's list is due to be read again; a new poll (each sign-in makes

@@ -38,6 +38,13 @@ void SetPollRereadsBound(std::chrono::milliseconds bound) {
     pollRereadsBoundMs.store(bound.count());
 }
 
+std::chrono::steady_clock::time_point EventFetchIOReq::RereadsUntil() {
+    if (!Rereads) {
+        Rereads = std::chrono::steady_clock::now() + PollRereadsBound();
+    }
+    return *Rereads;
+}
+
 void EventFetchIOReq::CheckOwnCount(std::set<std::wstring>& refreshed,
                                     const std::shared_ptr<IRecordCacheProvider>& shared) {
     const auto& context = Context();
@@ -102,7 +109,7 @@ void EventFetchIOReq::ReadUnreadableAgain(std::set<std::wstring>& refreshed,
     std::size_t reads = 0;
     // The re-reads share one bound: each list's own (FriendListBound) is far longer than the
     // poll may hold the job thread, and everything the user asks meanwhile waits behind it.
-    const auto until = std::chrono::steady_clock::now() + PollRereadsBound();
+    const auto until = RereadsUntil();
     const Engine::Net::DeadlineScope bound(until);
     for (std::size_t turn = 0; turn < marked.size() && reads < UnreadableReadsPerPoll &&
                                std::chrono::steady_clock::now() < until;
