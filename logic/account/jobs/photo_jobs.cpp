@@ -1,19 +1,25 @@
 #include "logic/account/jobs/photo_jobs.h"
 
 #include <atomic>
+#include <chrono>
 
 #include "core/format.h"
 #include "core/log/logger.h"
+#include "engine/net/deadline_scope.h"
 #include "interop/ops/media_changes.h"
 #include "interop/ops/media_description.h"
 #include "interop/ops/media_listing.h"
+#include "interop/reply_handler.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/context/user_context.h"
+#include "logic/account/jobs/record_jobs.h"
+#include "logic/account/jobs/refusal_text.h"
 #include "logic/account/jobs/upload_journal.h"
 #include "logic/events/events.h"
 #include "logic/model/record.h"
 #include "logic/model/record_stream.h"
+#include "logic/store/friend_cache.h"
 
 namespace Logic {
 
@@ -202,8 +208,59 @@ int RecordGetUnshownIOReq::GetUnshownGeneration() {
     return UnshownGeneration.load();
 }
 
+void RecordGetUnshownIOReq::OnRunStarting() {
+    Until.reset();
+    IONetCmdReq::OnRunStarting();
+}
+
+Interop::MediaRequest::Collection RecordGetUnshownIOReq::ReadUnshown(
+    IRecordCacheProvider& provider) {
+    const auto& context = Context();
+    if (Account == context->GetUid()) {
+        return Interop::GetUnshownUserMediaRequest(Token, Account).Invoke()->GetAllMedia();
+    }
+    // Another owner's photos are read as their list is after the sign-in: within the time one
+    // friend's list may take (all attempts together), and on the room the lists held leave
+    // them. An owner whose list is not held (left out, or not read) brings in what this read
+    // takes; one whose list is held brings in photos it mostly holds already.
+    if (!Until) {
+        Until = std::chrono::steady_clock::now() + FriendListBound();
+    }
+    const auto friends = context->GetFriends();
+    const bool listHeld = !friends || friends->Find(Account).Unreadable.empty();
+    HeldLists& held = context->GetHeldLists();
+    const auto tooMany = [&] {
+        provider.OpenNotifyMessageWindow(LeftOutSentence(Account, ListsTogetherTooLargeText));
+    };
+    if (!held.MayRead(Account)) {
+        tooMany();
+        throw Interop::ReplyRefusedException(
+            "The photos not yet shown are not asked for: the lists held leave them no more room "
+            "than when their owner was left out.",
+            true);
+    }
+    const auto room = std::make_shared<Interop::ValuesBudget>(held.RoomFor(Account));
+    const Interop::ValuesBudgetScope budget(room);
+    const Engine::Net::DeadlineScope bound(*Until);
+    try {
+        auto media = Interop::GetUnshownUserMediaRequest(Token, Account).Invoke()->GetAllMedia();
+        if (!listHeld) {
+            held.Keep(Account, room->Taken());
+        }
+        return media;
+    } catch (const Interop::ReplyRefusedException& refused) {
+        if (refused.Together()) {
+            if (!listHeld) {
+                held.NoRoom(Account, room->Limit());
+            }
+            tooMany();
+        }
+        throw;
+    }
+}
+
 bool RecordGetUnshownIOReq::DoWork(IRecordCacheProvider& provider) {
-    auto media = Interop::GetUnshownUserMediaRequest(Token, Account).Invoke()->GetAllMedia();
+    auto media = ReadUnshown(provider);
     // An older photo the account has not seen yet is not one of those the notifications told of:
     // when those are gone, nothing is left to show.
     if (const auto announced = Context()->GetAnnounced(Account); !announced.empty()) {

@@ -5,7 +5,9 @@
 // RecordGetUnshownIOReq fetches one account's photos not seen yet as one numbered batch. A photo
 // still waiting for its upload is changed on this computer only. They run on the thread that
 // runs them (the worker, or the upload job inline); failures become their failure events.
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "interop/media_request.h"
@@ -91,7 +93,10 @@ protected:
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
 };
 
-// Fetches one account's photos not seen yet as one numbered batch.
+// Fetches one account's photos not seen yet as one numbered batch. Another owner's are read
+// within the time one friend's list may take and on the room the account's held lists leave
+// them; refused for that room, the user is told their photos are too many to show beside the
+// others, and nothing is added.
 class RecordGetUnshownIOReq : public IONetCmdReq {
 public:
     RecordGetUnshownIOReq(const std::shared_ptr<IRecordCacheProvider>& provider,
@@ -104,9 +109,16 @@ public:
     static int GetUnshownGeneration();
 
 protected:
+    void OnRunStarting() override;
     bool DoWork(IRecordCacheProvider& provider) override;
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
     void LogError(const std::wstring& text) override;
+
+private:
+    Interop::MediaRequest::Collection ReadUnshown(IRecordCacheProvider& provider);
+
+    // When this run's attempts at another owner's photos end, all of them together.
+    std::optional<std::chrono::steady_clock::time_point> Until;
 };
 
 }  // namespace Logic
