@@ -16,6 +16,7 @@
 #include "logic/account/jobs/refusal_text.h"
 #include "logic/model/photo_title.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/photos_bounds.h"
 
 namespace lumivale::cli {
 
@@ -38,14 +39,6 @@ namespace {
 
 // The one attribute of a photo that the listing prints; the listing holds no other.
 const wchar_t* const kShownAttribute = L"original.name";
-
-// What a listed photo holds besides its texts here, where no record is made of it: its media
-// object with its attribute map and its places in the list and the look-up by id.
-constexpr std::size_t kListedPhotoBytes = 256;
-// What the listing and its titles may hold together, so that the command stays within 400 MB:
-// 100,000 photos with ids of 487 characters fit, 120,000 do not, nor 25,000 with names and
-// titles of 4,000 characters.
-constexpr std::size_t kPhotosValuesBytes = 320U * 1024U * 1024U;
 
 std::wstring AttributeOf(const Media& media, const std::wstring& name) {
     const auto it = media.GetAttributes().find(name);
