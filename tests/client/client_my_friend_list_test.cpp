@@ -13,6 +13,7 @@
 #include "client/views/my/friend_list.h"
 #include "client/views/my/friend_list_model.h"
 #include "client_fixture.h"
+#include "logic/account/jobs/refusal_text.h"
 
 namespace {
 
@@ -337,6 +338,39 @@ TEST(FriendList, AChangedFriendWidensTheColumnsItsNewCellsNeed) {
         }
         EXPECT_GT(after[static_cast<std::size_t>(c.widened)],
                   before[static_cast<std::size_t>(c.widened)]);
+    }
+}
+
+// The name cell says why a friend's photos are missing: a list that could not be read, or one
+// left out because with the photos already here there would be too many; a pending friend with
+// a readable list says so.
+TEST(FriendList, TheNameSaysWhyAFriendsPhotosAreMissing) {
+    using Client::MyLumivaleFriendList;
+    const std::wstring name = L"bea@example.org";
+    const auto withSentence = [&](int status, const std::wstring& reason) {
+        Friend value = FriendNamed(name, status);
+        value.Unreadable = Logic::LeftOutSentence(name, reason);
+        return value;
+    };
+    const struct {
+        const char* what;
+        Friend value;
+        QString shown;
+    } cases[] = {
+        {"shared", FriendNamed(name, 1), "bea@example.org"},
+        {"pending", FriendNamed(name, 2), "bea@example.org (pending approval)"},
+        {"not sent", withSentence(1, Logic::ListNotSentText),
+         "bea@example.org (photos could not be read)"},
+        {"too large", withSentence(1, Logic::ListTooLargeText),
+         "bea@example.org (photos could not be read)"},
+        {"too many together", withSentence(1, Logic::ListsTogetherTooLargeText),
+         "bea@example.org (too many photos to show)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow window;
+        window.list.SetFriends({c.value});
+        EXPECT_EQ(window.list.GetItemText(0, MyLumivaleFriendList::Friends), c.shown);
     }
 }
 
