@@ -17,6 +17,7 @@
 #   at the sign-in's end and at the session's, then the client started again on the same home,
 #   where the remembered account signs in by itself (its peak 60 seconds after that sign-in), then
 #   the screensaver on that home)
+#   LUMIVALE_DISPLAY_FROM: the first virtual display number tried (99), apart for runs side by side
 #   SHAPE: photos=N,id=L,text=B,friends=F,friend-photos=P (see lumivale-service --seed-load)
 # Example: bench/signin_memory.sh photos=100000            (100,000 real photos)
 #          bench/signin_memory.sh photos=33,text=1000000   (33 photos with 1 MB texts)
@@ -53,7 +54,7 @@ fi
 if [[ $which == client || $which == saver || $which == both || $which == all ]]; then
   shots=$(realpath "$dir")
   client_bin=${LUMIVALE_CLIENT_BIN:-$dir/client/lumivale-client}
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  QT_QPA_PLATFORM=xcb xvfb-run -a -n "${LUMIVALE_DISPLAY_FROM:-99}" -s "-screen 0 1280x800x24" bash -c '
     source bench/load_sign_in.sh
     "$1" 2>"$3" & pid=$!
     wid=$(xdotool search --sync --onlyvisible --name "^Lumivale$" | head -n1)
@@ -93,7 +94,7 @@ if [[ $which == session ]]; then
   # account in by itself. Each waits for the settings file written by its sign-in, then watches
   # the peak for its seconds.
   run_client() {
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    QT_QPA_PLATFORM=xcb xvfb-run -a -n "${LUMIVALE_DISPLAY_FROM:-99}" -s "-screen 0 1280x800x24" bash -c '
       source bench/load_sign_in.sh
       stamp=$(mktemp); sleep 1
       "$1" 2>>"$2" & pid=$!
@@ -131,7 +132,7 @@ fi
 
 if [[ $which == saver || $which == all ]]; then
   saver_bin=${LUMIVALE_SAVER_BIN:-$dir/saver/saver}
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  QT_QPA_PLATFORM=xcb xvfb-run -a -n "${LUMIVALE_DISPLAY_FROM:-99}" -s "-screen 0 1280x800x24" bash -c '
     "$1" -window 2>"$2" & pid=$!
     hwm() { awk "/^VmHWM/ {print \$2}" /proc/$pid/status; }
     # Done once the peak has not grown for 60 seconds (the sign-in over); at most 20 minutes.
