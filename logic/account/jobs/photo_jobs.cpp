@@ -228,32 +228,14 @@ Interop::MediaRequest::Collection RecordGetUnshownIOReq::ReadUnshown(
     }
     const auto friends = context->GetFriends();
     const bool listHeld = !friends || friends->Find(Account).Unreadable.empty();
-    HeldLists& held = context->GetHeldLists();
-    const auto tooMany = [&] {
-        provider.OpenNotifyMessageWindow(LeftOutSentence(Account, ListsTogetherTooLargeText));
-    };
-    if (!held.MayRead(Account)) {
-        tooMany();
-        throw Interop::ReplyRefusedException(
-            "The photos not yet shown are not asked for: the lists held leave them no more room "
-            "than when their owner was left out.",
-            true);
-    }
-    const auto room = std::make_shared<Interop::ValuesBudget>(held.RoomFor(Account));
-    const Interop::ValuesBudgetScope budget(room);
-    const Engine::Net::DeadlineScope bound(*Until);
     try {
-        auto media = Interop::GetUnshownUserMediaRequest(Token, Account).Invoke()->GetAllMedia();
-        if (!listHeld) {
-            held.Keep(Account, room->Taken());
-        }
-        return media;
+        return ReadOnRoom(context->GetHeldLists(), Account, !listHeld, [&] {
+            const Engine::Net::DeadlineScope bound(*Until);
+            return Interop::GetUnshownUserMediaRequest(Token, Account).Invoke()->GetAllMedia();
+        });
     } catch (const Interop::ReplyRefusedException& refused) {
         if (refused.Together()) {
-            if (!listHeld) {
-                held.NoRoom(Account, room->Limit());
-            }
-            tooMany();
+            provider.OpenNotifyMessageWindow(LeftOutSentence(Account, ListsTogetherTooLargeText));
         }
         throw;
     }

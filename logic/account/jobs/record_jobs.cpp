@@ -42,34 +42,6 @@ void NoteUnreadable(const UserContext& context, IRecordCacheProvider& provider,
     }
 }
 
-// Outside a sign-in (no budget on this thread), the list is read on the room the account's other
-// lists leave it, and what it took is noted, or the room it found too small; while there is no
-// more room than then, it is not asked for at all. A sign-in's read counts against its budget.
-MediaList ReadOnRoom(HeldLists& held, const std::wstring& owner,
-                     const std::function<MediaList()>& read) {
-    if (Interop::ValuesBudget::Current()) {
-        return read();
-    }
-    if (!held.MayRead(owner)) {
-        throw Interop::ReplyRefusedException(
-            "The photo list is not asked for: the lists held leave it no more room than when it "
-            "was left out.",
-            true);
-    }
-    const auto room = std::make_shared<Interop::ValuesBudget>(held.RoomFor(owner));
-    const Interop::ValuesBudgetScope scope(room);
-    try {
-        MediaList items = read();
-        held.Keep(owner, room->Taken());
-        return items;
-    } catch (const Interop::ReplyRefusedException& refused) {
-        if (refused.Together()) {
-            held.NoRoom(owner, room->Limit());
-        }
-        throw;
-    }
-}
-
 }  // namespace
 
 std::wstring MetadataFolder(const std::wstring& storageFolder) {
@@ -176,6 +148,33 @@ void SetFriendListBound(std::chrono::milliseconds bound) {
     friendListBoundMs.store(bound.count());
 }
 
+MediaList ReadOnRoom(HeldLists& held, const std::wstring& owner, bool replaces,
+                     const std::function<MediaList()>& read) {
+    if (Interop::ValuesBudget::Current()) {
+        return read();
+    }
+    if (!held.MayRead(owner)) {
+        throw Interop::ReplyRefusedException(
+            "The photo list is not asked for: the lists held leave it no more room than when it "
+            "was left out.",
+            true);
+    }
+    const auto room = std::make_shared<Interop::ValuesBudget>(held.RoomFor(owner));
+    const Interop::ValuesBudgetScope scope(room);
+    try {
+        MediaList items = read();
+        if (replaces) {
+            held.Keep(owner, room->Taken());
+        }
+        return items;
+    } catch (const Interop::ReplyRefusedException& refused) {
+        if (refused.Together() && replaces) {
+            held.NoRoom(owner, room->Limit());
+        }
+        throw;
+    }
+}
+
 void ListingRefreshReq::OnRunStarting() {
     Until.reset();
     IONetCmdReq::OnRunStarting();
@@ -249,7 +248,7 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     MediaList items;
     try {
         items = TakeListing([&] {
-            return ReadOnRoom(context->GetHeldLists(), Account, [&] {
+            return ReadOnRoom(context->GetHeldLists(), Account, true, [&] {
                 std::optional<Engine::Net::DeadlineScope> bound;
                 if (friendList) {
                     bound.emplace(*Until);

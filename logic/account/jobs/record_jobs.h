@@ -20,6 +20,8 @@
 
 namespace Logic {
 
+class HeldLists;
+
 class RecordStream;
 struct StoredPhotoRows;
 class UserContext;
@@ -59,6 +61,14 @@ private:
 // not send. 60 s unless set otherwise (any thread; the next read takes it).
 std::chrono::milliseconds FriendListBound();
 void SetFriendListBound(std::chrono::milliseconds bound);
+
+// Outside a sign-in (no budget on this thread), a list of the owner's photos is read on the room
+// the account's other lists leave it; while there is no more room than when the owner's list was
+// left out, it is not asked for at all (refused, as lists too many together). A list that
+// `replaces` the owner's held one is noted with what it took, or the room it found too small; one
+// read beside it notes nothing. A sign-in's read counts against its budget.
+MediaList ReadOnRoom(HeldLists& held, const std::wstring& owner, bool replaces,
+                     const std::function<MediaList()>& read);
 
 // The refreshes that read one photo list, which may have been read ahead for them.
 class ListingRefreshReq : public IONetCmdReq {
