@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "logic/account/context/held_lists.h"
 #include "logic/account/context/remote_record_stream.h"
 #include "logic/account/jobs/account_login.h"
 #include "logic/account/jobs/record_jobs.h"
@@ -155,6 +156,10 @@ TEST_F(SignInTest, PhotosDeletedWhileNoProgramRanLeaveTheStoreAtTheNextSignIn) {
     const auto leftOut = remembered();
     ASSERT_TRUE(SignIn(leftOut));
     EXPECT_EQ(leftOut->GetRecords()->CountRecords(W(world.friends[0]), false), 2u);
+    // They count against the sign-in's budget as their list would have: the room left to any
+    // other list is less than the room left to theirs.
+    const Logic::HeldLists& held = leftOut->GetHeldLists();
+    EXPECT_GT(held.RoomFor(W(world.friends[0])), held.RoomFor(L"nobody@example.org"));
     service.clear_faults();
     check("a friend left out");
 

@@ -7,6 +7,7 @@
 // of the context guards the profile, the settings record and the galleries' status. Missing parts
 // (expired provider, no settings record) make an operation do nothing or answer false or an empty
 // value; failures of the database, the record cache and the settings file reach the caller.
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -215,9 +216,11 @@ public:
     // is in the storage folder; done once per context). True when the context then holds photos.
     bool RestoreStoredPhotos();
     // For a sign-in that could not read one owner's list: that owner's photos kept in the cache
-    // database join the caches and the playlist, when none of them is held yet (their files are
-    // fetched as they are shown). True when some did.
-    bool RestoreStoredPhotosOf(const std::wstring& owner);
+    // database join the caches and the playlist, when none of them is held yet and `take`
+    // admits what they are counted for as a list of theirs would be (their files are fetched as
+    // they are shown). What they are counted for; 0 when none joined.
+    std::size_t RestoreStoredPhotosOf(const std::wstring& owner,
+                                      const std::function<bool(std::size_t)>& take);
     // A sign-in that waits for the service: marked by the sign-in that went offline (true the
     // first time for this context); the context queues a new sign-in of itself when the
     // connection is reported back.

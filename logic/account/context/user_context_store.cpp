@@ -1,10 +1,12 @@
 // The account context's friends, galleries, records and notifications.
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <utility>
 
 #include "core/keyed_hash.h"
+#include "interop/reply_handler.h"
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/record_writer.h"
@@ -249,12 +251,20 @@ bool UserContext::RestoreStoredPhotos() {
     return !Records->IsEmpty();
 }
 
-bool UserContext::RestoreStoredPhotosOf(const std::wstring& owner) {
+std::size_t UserContext::RestoreStoredPhotosOf(const std::wstring& owner,
+                                               const std::function<bool(std::size_t)>& take) {
     if (!Records || !CacheDatabase || owner.empty() || Records->CountRecords(owner, false) != 0) {
-        return false;
+        return 0;
     }
     const RecordList photos = FromStore(CacheDatabase->LoadRecordsOf(owner), false);
-    return !photos.empty() && AddRecords(photos, false);
+    // Each photo counted as one of a list read from the service: its objects and its texts.
+    std::size_t cost = 0;
+    for (const auto& photo : photos) {
+        cost +=
+            Interop::kReplyItemCost +
+            (photo->GetGuid().size() + photo->GetDescription().size()) * Interop::kReplyCharCost;
+    }
+    return !photos.empty() && take(cost) && AddRecords(photos, false) ? cost : 0;
 }
 
 UserContext::RecordList UserContext::FromStore(const RecordList& stored, bool fetchedOnly) const {

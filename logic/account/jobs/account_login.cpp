@@ -293,13 +293,16 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserCo
                                              uid, refusal.empty() ? reason : refusal));
             if (uid != Uid) {
                 // A friend's list is left out (its entry says why); the others are read. The
-                // photos of that friend kept here stay, unless it was left out for the room they
-                // would take.
+                // photos of that friend kept here stay while the sign-in's budget has room for
+                // them, and count against it as their list would; not when it was left out for
+                // the room they would take.
                 Unreadable.push_back({uid, reason});
                 if (together) {
                     held.NoRoom(uid, SignInBudget - std::min(SignInBudget, Budget->Taken()));
-                } else {
-                    context.RestoreStoredPhotosOf(uid);
+                } else if (const std::size_t kept = context.RestoreStoredPhotosOf(
+                               uid, [&](std::size_t bytes) { return Budget->Take(bytes); });
+                           kept != 0) {
+                    held.Keep(uid, kept);
                 }
                 continue;
             }
