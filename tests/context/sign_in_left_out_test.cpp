@@ -172,14 +172,14 @@ INSTANTIATE_TEST_SUITE_P(Ways, BadListTest, ::testing::ValuesIn(kBadLists),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // The service's own transport, but the photo list of one owner fails as set: for the service's
-// identity, or with no reply, after which the service answers nothing at all.
+// identity, or with no reply, after which the service answers nothing at all. Its calls wait as
+// long as the service's own endpoint's (the fixture's time-out): a step before that list must not
+// time out on a loaded machine, or the service that answers the liveness check makes the failure
+// the service's trouble.
 class FailingList : public Interop::NetworkServer {
 public:
     FailingList(const std::string& owner, bool identity)
-        : NetworkServer(Interop::LoadTransportSettings().ServiceUrl,
-                        Interop::LoadTransportSettings().CaFile),
-          owner_("uid=\"" + owner + "\""),
-          identity_(identity) {}
+        : FailingList(Interop::LoadTransportSettings(), owner, identity) {}
 
 protected:
     void DoPostInto(const std::wstring& path, std::vector<char> body,
@@ -206,6 +206,13 @@ protected:
     }
 
 private:
+    FailingList(const Interop::TransportSettings& settings, const std::string& owner,
+                bool identity)
+        : NetworkServer(settings.ServiceUrl, settings.CaFile, settings.CallTimeoutMs,
+                        settings.CallDeadlineMs),
+          owner_("uid=\"" + owner + "\""),
+          identity_(identity) {}
+
     void Silent() const {
         if (silent_) {
             throw core::http_exception("Connection refused.", 0);
