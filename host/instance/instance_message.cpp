@@ -105,7 +105,9 @@ InstanceAsk::~InstanceAsk() {
 
 InstanceAsk::Outcome InstanceAsk::Wait(int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (outcome_ == Outcome::Waiting && got_.size() < expected_.size()) {
+    // The first line decides: it ends at its line feed, or once it is as long as the answer.
+    while (outcome_ == Outcome::Waiting && got_.size() < expected_.size() &&
+           got_.find('\n') == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd readable{fd_, POLLIN, 0};

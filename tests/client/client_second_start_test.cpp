@@ -5,7 +5,7 @@
 // ends with -1 without a word; a stopped client is said to be not responding at once, on standard
 // error and in a window that stays until it is closed, and the start ends with
 // NotRespondingStatus; a holder that runs but stays silent is waited for, then said to be not
-// responding.
+// responding; no other line than "shown" is taken for the answer.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,10 +13,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client_fixture.h"
 #include "host/instance/instance_guard.h"
@@ -59,36 +61,44 @@ public:
         EXPECT_EQ(::listen(listener_, 8), 0) << std::strerror(errno);
     }
 
-    // Takes the next connection and reads its line: true once a "show" has come.
-    bool TakeShow() {
+    // Takes the next connection and reads its line: true once a "show" has come within the
+    // time. The connection stays open until the holder ends.
+    bool TakeShow(int waitMs = lumivale::test::kProgramGuardMs) {
         pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, lumivale::test::kProgramGuardMs) != 1) {
+        if (::poll(&waiting, 1, waitMs) != 1) {
             return false;
         }
-        connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            return false;
+        }
+        connections_.push_back(connection);
         std::string line;
         char byte = 0;
-        pollfd readable{connection_, POLLIN, 0};
+        pollfd readable{connection, POLLIN, 0};
         while (line.size() < 16 && ::poll(&readable, 1, lumivale::test::kProgramGuardMs) == 1 &&
-               ::recv(connection_, &byte, 1, 0) == 1 && byte != '\n') {
+               ::recv(connection, &byte, 1, 0) == 1 && byte != '\n') {
             line += byte;
         }
         return line == Client::ShowMessage;
     }
 
-    // Answers the "show" taken last as a client does once its window is shown.
-    bool Answer() {
-        const std::string answer = std::string(Client::ShownAnswer) + "\n";
-        return ::send(connection_, answer.data(), answer.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(answer.size());
+    // Answers the "show" taken last with the line, as a client does with "shown" once its window
+    // is shown.
+    bool Answer(const std::string& line = Client::ShownAnswer) {
+        const std::string answer = line + "\n";
+        return !connections_.empty() && ::send(connections_.back(), answer.data(), answer.size(),
+                                               MSG_NOSIGNAL) == static_cast<ssize_t>(answer.size());
     }
 
     void End() {
-        for (int* fd : {&connection_, &listener_}) {
-            if (*fd >= 0) {
-                ::close(*fd);
-                *fd = -1;
-            }
+        for (const int connection : connections_) {
+            ::close(connection);
+        }
+        connections_.clear();
+        if (listener_ >= 0) {
+            ::close(listener_);
+            listener_ = -1;
         }
         lock_.Release();
     }
@@ -97,7 +107,7 @@ private:
     InstanceGuard lock_;
     const std::string path_ = InstanceGuard::SocketPath(Client::ClientInstanceName);
     int listener_ = -1;
-    int connection_ = -1;
+    std::vector<int> connections_;
 };
 
 const char* const Programs[] = {LUMIVALE_CLIENT_BIN, LUMIVALE_CLIENT_PROGRAM_BIN};
@@ -184,6 +194,7 @@ TEST(SecondStartTest, AStartBesideAStoppedClientSaysSoInAWindow) {
 // the bound (this process, at work, is given it again until the cap), then said to be not
 // responding; one that ends meanwhile gives its lock to the start.
 TEST(SecondStartTest, ARunningHolderIsWaitedForUpToTheBound) {
+    lumivale::test::TestHome();
     const auto bound = std::chrono::milliseconds(600);
     for (const bool listens : {true, false}) {
         SCOPED_TRACE(listens ? "socket accepts" : "no socket");
@@ -208,6 +219,34 @@ TEST(SecondStartTest, ARunningHolderIsWaitedForUpToTheBound) {
     ending.join();
     EXPECT_EQ(found, Client::RunningInstance::Ended);
     EXPECT_TRUE(guard.IsHeld());
+}
+
+// A holder that answers "show" with another line than "shown" has not shown its window: the start
+// asks again, and only the "shown" that answers its next "show" ends it. Short, empty, other-case
+// and longer lines alike; the connection of the stray line stays open.
+TEST(SecondStartTest, AnotherLineThanShownIsNoAnswer) {
+    lumivale::test::TestHome();
+    for (const char* stray : {"no", "", "Shown", "shown, but not this one", "hidden"}) {
+        SCOPED_TRACE(std::string("\"") + stray + "\"");
+        SilentHolder holder(true);
+        std::atomic<bool> done{false};
+        int asked = 0;
+        std::thread answering([&] {
+            while (asked < 2 && !done) {
+                if (holder.TakeShow(50)) {
+                    ++asked;
+                    holder.Answer(asked == 1 ? stray : Client::ShownAnswer);
+                }
+            }
+        });
+        Client::RunningInstance found = Client::RunningInstance::NotResponding;
+        const InstanceGuard guard = Client::ShowRunningInstance(Client::ClientInstanceName, found,
+                                                                std::chrono::minutes(10));
+        done = true;
+        answering.join();
+        EXPECT_EQ(found, Client::RunningInstance::Shown);
+        EXPECT_EQ(asked, 2) << "a stray line was taken for the answer";
+    }
 }
 
 }  // namespace
