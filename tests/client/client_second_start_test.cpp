@@ -5,7 +5,8 @@
 // ends with -1 without a word; a stopped client is said to be not responding at once, on standard
 // error and in a window that stays until it is closed, and the start ends with
 // NotRespondingStatus; a holder that runs but stays silent is waited for, then said to be not
-// responding; no other line than "shown" is taken for the answer.
+// responding. The wait itself: a holder at work is waited for past the bound, a stopped one is
+// told at once however long the wait, and no other line than "shown" is taken for the answer.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +16,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +29,8 @@
 #include "host/instance/instance_message.h"
 #include "host/instance/running_instance.h"
 #include "program_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -221,6 +227,80 @@ TEST(SecondStartTest, ARunningHolderIsWaitedForUpToTheBound) {
     EXPECT_TRUE(guard.IsHeld());
 }
 
+// A holder at work all along (as a client starting on a busy machine uses the processor the whole
+// time) that answers only after twice the bound: the start sees its processor time grow, gives it
+// the bound again up to the cap, and the holder is shown.
+TEST(SecondStartTest, AHolderAtWorkIsWaitedForPastTheBound) {
+    lumivale::test::TestHome();
+    const auto bound = std::chrono::seconds(2);
+    SilentHolder holder(true);
+    std::atomic<bool> done{false};
+    // The holder's work: 20 ms of processor time in every 100 ms.
+    std::thread working([&done] {
+        while (!done) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::thread answering([&] {
+        if (holder.TakeShow()) {
+            std::this_thread::sleep_until(start + 2 * bound);
+            holder.Answer();
+        }
+    });
+    Client::RunningInstance found = Client::RunningInstance::NotResponding;
+    const InstanceGuard guard =
+        Client::ShowRunningInstance(Client::ClientInstanceName, found, bound);
+    done = true;
+    answering.join();
+    working.join();
+    EXPECT_EQ(found, Client::RunningInstance::Shown);
+    EXPECT_FALSE(guard.IsHeld());
+}
+
+// Tells a process of this test program, started again as SecondStartChild below, to take the
+// client's lock and keep it.
+constexpr char HolderVariable[] = "LUMIVALE_TEST_HOLDS_CLIENT_LOCK";
+
+// A holder stopped (a stop signal, a debugger) cannot answer: the start says so at once, however
+// long it would wait for one that runs. The wait is ten minutes here; the answer must come before
+// the hang guard, else the holder is killed, which gives the start the lock, and the case fails.
+TEST(SecondStartTest, AStoppedHolderIsToldAtOnceWhateverTheWait) {
+    const std::filesystem::path folder = lumivale::test::TestHome() / "stopped-holder";
+    std::filesystem::create_directories(folder);
+    lumivale::test::ChildProcess holder(
+        "/proc/self/exe",
+        {"--gtest_filter=SecondStartChild.DISABLED_HoldsTheClientLock",
+         "--gtest_also_run_disabled_tests"},
+        folder, {{HolderVariable, "1"}});
+    const auto said = [&holder] { return lumivale::test::ReadAll(holder.OutPath()); };
+    ASSERT_TRUE(lumivale::test::WaitUntil(
+        [&] { return said().find("held\n") != std::string::npos || !holder.Running(); }));
+    ASSERT_NE(said().find("held\n"), std::string::npos) << said();
+    ASSERT_EQ(::kill(holder.Pid(), SIGSTOP), 0);
+    std::atomic<bool> answered{false};
+    Client::RunningInstance found = Client::RunningInstance::Shown;
+    InstanceGuard guard;
+    std::thread asking([&] {
+        guard = Client::ShowRunningInstance(Client::ClientInstanceName, found,
+                                            std::chrono::minutes(10));
+        answered = true;
+    });
+    const bool told = lumivale::test::WaitUntil([&answered] { return answered.load(); });
+    if (!told) {
+        holder.Kill();
+    }
+    asking.join();
+    ASSERT_TRUE(told) << "the start waited for a stopped holder";
+    EXPECT_EQ(found, Client::RunningInstance::NotResponding);
+    EXPECT_TRUE(guard.IsBusy());
+    ::kill(holder.Pid(), SIGCONT);
+    holder.Kill();
+}
+
 // A holder that answers "show" with another line than "shown" has not shown its window: the start
 // asks again, and only the "shown" that answers its next "show" ends it. Short, empty, other-case
 // and longer lines alike; the connection of the stray line stays open.
@@ -246,6 +326,20 @@ TEST(SecondStartTest, AnotherLineThanShownIsNoAnswer) {
         answering.join();
         EXPECT_EQ(found, Client::RunningInstance::Shown);
         EXPECT_EQ(asked, 2) << "a stray line was taken for the answer";
+    }
+}
+
+// Not a case of its own: the holder of AStoppedHolderIsToldAtOnceWhateverTheWait, in a process of
+// its own. It takes the client's lock, says whether it holds it and waits until it is killed.
+TEST(SecondStartChild, DISABLED_HoldsTheClientLock) {
+    if (std::getenv(HolderVariable) == nullptr) {
+        GTEST_SKIP() << "only as the holder of another case";
+    }
+    const InstanceGuard lock = InstanceGuard::Acquire(Client::ClientInstanceName);
+    std::fputs(lock.IsHeld() ? "held\n" : "not held\n", stdout);
+    std::fflush(stdout);
+    for (;;) {
+        ::pause();
     }
 }
 
