@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -432,8 +434,8 @@ TEST(SaverProgramTest, CycleUnderTheDaemonHandsTheLockOn) {
 }
 
 // A start that finds the lock held: under the daemon it waits a little for an ending screensaver
-// (and runs when the lock comes back in that time, or gives up with -1); any other start ends with
-// -1 at once.
+// (and runs when the lock comes back in that time, here a second after it began to wait, or gives
+// up with -1); any other start ends with -1 at once.
 TEST(SaverProgramTest, LockHeldByAnotherScreensaver) {
     lumivale::test::EnsureApplication();
     const auto host = HostWindow();
@@ -463,6 +465,9 @@ TEST(SaverProgramTest, LockHeldByAnotherScreensaver) {
             ASSERT_TRUE(run.WaitForLine(waiting)) << c.args << run.Log().toStdString();
         }
         if (c.released) {
+            // The ending screensaver's own slowness in letting go, which the start must sit out.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ASSERT_TRUE(run.IsRunning()) << c.args << run.Log().toStdString();
             holder.Release();
             ASSERT_TRUE(run.WaitUntilSettled()) << c.args << run.Log().toStdString();
             run.Signal(SIGTERM);
