@@ -1,7 +1,7 @@
 // The Friends section over a recording controller: its layout, "Add" following the box and the
 // connection, the whole address sent, only the answer to its own address emptying the box, the
-// status texts, the one-friend slideshow link, links that do nothing, and a viewing change that
-// the account cannot store being set back.
+// status texts, the strip following only the friend it tells of, the one-friend slideshow link,
+// links that do nothing, and a viewing change that the account cannot store being set back.
 #include <cstdlib>
 #include <functional>
 
@@ -125,6 +125,57 @@ TEST_F(SharePanelTest, TheStripSpeaksOnlyOfTheAccountAndTheBoxItShows) {
     panel_->OnOpened();
     EXPECT_EQ(StatusText(), QStringLiteral("Friend has been removed.")) << "not a refusal";
     EXPECT_EQ(controller_->Count(L"FriendAdd"), 2) << "never the refused address";
+}
+
+// The strip telling one friend's invitation follows that friend alone: news of a friend beside
+// them (an answer, a list read again, a stray list of nobody listed, the section opened again)
+// leaves it as it was, in whatever status that friend goes to; that friend's own news moves it.
+TEST_F(SharePanelTest, TheStripFollowsOnlyTheFriendItTellsOf) {
+    auto context = SignIn("me@example.org", "secret");
+    const std::wstring bea = L"bea@example.org";
+    const std::wstring carl = L"carl@example.org";
+    context->GetFriends()->Add(F(bea, 2));
+    context->GetFriends()->Add(F(carl, 2));
+    panel_->Refresh();
+    model_->Fire(Logic::Event::FriendAddSucceeded(F(bea, 2)));
+    const QString awaiting =
+        QStringLiteral("Invite to share photos has been sent. Awaiting approval.");
+    ASSERT_EQ(StatusText(), awaiting);
+
+    struct News {
+        const char* name;
+        std::function<void()> tell;
+    };
+    const auto listRead = [&](const std::wstring& name, int status) {
+        return [&, name, status] {
+            context->GetFriends()->Update(F(name, status, 4));
+            model_->Fire(Logic::Event::RecordRefreshSucceeded(name));
+        };
+    };
+    const News beside[] = {
+        {"carl accepts", [&] { model_->Fire(Logic::Event::FriendUpdateSucceeded(F(carl, 1))); }},
+        {"carl's list read again", listRead(carl, 1)},
+        {"carl invited by e-mail", listRead(carl, 3)},
+        {"carl left the list",
+         [&] { model_->Fire(Logic::Event::FriendUpdateSucceeded(F(carl, 4))); }},
+        {"carl unknown", listRead(carl, 0)},
+        {"the account's own list",
+         [&] { model_->Fire(Logic::Event::RecordRefreshSucceeded(L"me@example.org")); }},
+        {"the section opened again", [&] { panel_->OnOpened(); }},
+    };
+    for (const News& news : beside) {
+        SCOPED_TRACE(news.name);
+        news.tell();
+        EXPECT_EQ(StatusText(), awaiting);
+        EXPECT_EQ(Cell(bea, MyLumivaleFriendList::View), QString()) << "bea still pending";
+    }
+
+    // bea's own news: her acceptance, read with her list.
+    listRead(bea, 1)();
+    EXPECT_EQ(StatusText(), QStringLiteral("You are now sharing photos with bea@example.org."));
+    EXPECT_EQ(Cell(bea, MyLumivaleFriendList::View), QStringLiteral("slideshow"));
+    model_->Fire(Logic::Event::FriendUpdateSucceeded(F(carl, 2)));
+    EXPECT_EQ(StatusText(), QStringLiteral("You are now sharing photos with bea@example.org."));
 }
 
 TEST_F(SharePanelTest, TheSlideshowLinkPlaysOneFriendAndAnUnstoredViewingChangeIsSetBack) {
