@@ -2,7 +2,8 @@
 // friend left out for it is named as left out, too many photos together, never as a list that
 // could not be read; the poll asks for its list only once the lists held leave it more room than
 // it had, and reads it then on that room; the next sign-in on the same home leaves out the
-// photos of that friend kept from the session, as the budget would not hold them either.
+// photos of that friend kept from the session, as the budget would not hold them either. The
+// photos kept of a friend whose list could not be read take their room before the next list.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -129,6 +130,44 @@ TEST_F(SessionBudgetTest, ThePollsLaterReadsAreHeldToTheBudget) {
     EXPECT_EQ(Held(*context)[W(kept)], 20u);
     EXPECT_EQ(Held(*context)[W(left)], 0u);
     EXPECT_EQ(context->GetFriends()->Find(W(left)).Unreadable, leftOut);
+}
+
+// A friend whose list cannot be read has the photos kept here shown in its place, and they take
+// the room that list would have: a friend read after it finds the budget full by them, is left
+// out for it and named so, and the sign-in takes no more than its budget.
+TEST_F(SessionBudgetTest, AFriendsKeptPhotosTakeTheirRoomBeforeTheNextFriendIsRead) {
+    const auto world = Seed(service, 2, 20, 0);
+    const std::wstring home = FreshMediaFolder();
+    SignInOn(MakeAccountContext(provider, world.uid, world.password, home), 1U << 30);
+    std::vector<std::string> order;
+    for (const auto& event : provider->Events<Logic::Event::RecordRefreshSucceeded>()) {
+        order.push_back(core::wide_to_utf8(event.GetAccount()));
+    }
+    ASSERT_EQ(order.size(), 3u);
+    const std::string unread = order[1];  // kept here from that first sign-in
+    const std::string next = order[2];
+    service.add_fault(lumivale::service::owner_list_fault(unread + "=status"));
+
+    // What the sign-in takes with the list unread and nothing of that friend kept: the next
+    // friend's list fits in it whole.
+    provider = SlotProvider::Create();
+    auto context = MakeAccountContext(provider, world.uid, world.password, FreshMediaFolder());
+    const std::size_t withoutKept = SignInOn(context, 1U << 30);
+    ASSERT_EQ(Held(*context)[W(next)], 20u);
+    ASSERT_EQ(Held(*context)[W(unread)], 0u);
+
+    // On that budget, at home: the kept photos come back and leave the next friend no room.
+    provider = SlotProvider::Create();
+    context = MakeAccountContext(provider, world.uid, world.password, home);
+    EXPECT_LE(SignInOn(context, withoutKept), withoutKept);
+    EXPECT_EQ(Held(*context)[W(unread)], 20u) << "the photos kept here are shown";
+    EXPECT_EQ(Held(*context)[W(next)], 0u);
+    EXPECT_EQ(context->GetFriends()->Find(W(next)).Unreadable,
+              core::format(Logic::ListLeftOutText, W(next),
+                           std::wstring(Logic::ListsTogetherTooLargeText)));
+    EXPECT_NE(context->GetFriends()->Find(W(unread)).Unreadable, L"");
+    EXPECT_LE(context->GetHeldLists().Held(), withoutKept);
+    service.clear_faults();
 }
 
 }  // namespace
