@@ -1,14 +1,19 @@
 // The client model without an account context: raising operations, the connection flag, the
 // saved states, the slideshow operations' quiet answers, a closed dispatcher, and the program's
 // own scenes in place of an account's; with one, the status it shows once signed in, a store
-// held by another program first, and the playlist's filter changes read off the interface thread.
+// held by another program first, and the playlist's filter changes read off the interface thread:
+// one at a time, the superseded ones dropped (an account that goes supersedes its own), and a
+// stop that waits for the one running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "client_fixture.h"
 #include "core/text.h"
 #include "engine/graphics/scene_manager.h"
+#include "host/filter_queue.h"
 #include "logic/account/context/connection_text.h"
 #include "logic/account/context/record_stream_auto_filter.h"
 #include "logic/account/context/remote_record_stream.h"
@@ -32,6 +38,7 @@
 #include "logic/store/user.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/store_holder.h"
+#include "tests/support/waits.h"
 
 CLIENT_TEST_LEAK_SUPPRESSIONS
 
@@ -354,6 +361,210 @@ TEST(ModelTest, FilterChangesAreReadOffTheInterfaceThreadInTheOrderAsked) {
     model->ResetUserContext();
     lumivale::test::WaitForQueuedJobs();  // the slides the scene asked for
     Engine::Graphics::Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+}
+
+// Readings of the account's photos noted as they go: the filters named, in the order read, the
+// threads that read them and the most read at one time. A reading of a held filter waits at the
+// gate until the test opens it, counted as being read meanwhile.
+struct Readings {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> read;
+    std::vector<std::thread::id> threads;
+    int reading = 0;
+    int most = 0;
+    bool open = false;
+
+    bool AwaitRead(const std::string& name) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::milliseconds(lumivale::test::kHangGuardMs),
+                                [&] { return std::count(read.begin(), read.end(), name) > 0; });
+    }
+    void Open() {
+        const std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+class NotedFilter : public Logic::RecordStreamAutoFilter {
+public:
+    NotedFilter(std::string name, bool held, std::shared_ptr<Readings> readings,
+                const std::wstring& owner, int generation,
+                const std::shared_ptr<Client::Model>& model)
+        : RecordStreamAutoFilter(owner, Logic::RecordStreamType::Original, generation, model),
+          name_(std::move(name)),
+          held_(held),
+          readings_(std::move(readings)) {}
+    std::vector<std::shared_ptr<Logic::RecordStream>> GetRecords() override {
+        {
+            std::unique_lock<std::mutex> guard(readings_->lock);
+            readings_->read.push_back(name_);
+            readings_->threads.push_back(std::this_thread::get_id());
+            readings_->most = std::max(readings_->most, ++readings_->reading);
+            readings_->changed.notify_all();
+            if (held_) {
+                readings_->changed.wait_for(guard, std::chrono::seconds(60),
+                                            [this] { return readings_->open; });
+            }
+        }
+        auto streams = RecordStreamAutoFilter::GetRecords();
+        const std::lock_guard<std::mutex> guard(readings_->lock);
+        --readings_->reading;
+        return streams;
+    }
+
+private:
+    std::string name_;
+    bool held_;
+    std::shared_ptr<Readings> readings_;
+};
+
+// Signs in to the main window's model with two photos of two generations and all of them shown.
+std::shared_ptr<Logic::UserContext> SignInWithPhotos(const std::shared_ptr<Client::Model>& model,
+                                                     FilterTold& told) {
+    const std::wstring ann = L"ann@example.org";
+    model->ChangeFiltersOffThisThread();
+    model->Subscribe(&told);
+    const auto context = SignInTo(model, ann, 0);
+    for (const int generation : {1, 2}) {
+        auto media = std::make_shared<Interop::Media>(Interop::MediaMimeType::Photo());
+        media->SetGuid(L"photo" + std::to_wstring(generation));
+        media->SetOwnerUid(ann);
+        EXPECT_TRUE(context->AddRecords(
+            {Logic::RecordAmazonS3Proxy::CreateRecord(media, model, 3, generation)}, false));
+    }
+    model->SetPlaylistFilter(std::make_shared<Logic::RecordStreamAutoFilter>(
+        L"", Logic::RecordStreamType::Original, 0, model));
+    EXPECT_TRUE(lumivale::test::PumpUntil([&] { return told.set.load() >= 1; }));
+    return context;
+}
+
+std::shared_ptr<Logic::PlaylistModel> PlaylistOf(Logic::UserContext& context) {
+    const auto* slideshow = dynamic_cast<Logic::SlideshowContext*>(context.GetSlideshow());
+    return slideshow != nullptr ? slideshow->GetPlaylist()->GetModel() : nullptr;
+}
+
+// Two changes asked at once while another is read: they wait for it, never read beside it, and
+// only the last of them is read (the first is superseded before its turn); the one being read
+// is superseded too, never set nor told.
+TEST(ModelTest, ChangesAskedWhileOneIsReadWaitForItAndOnlyTheLastIsRead) {
+    lumivale::test::TestHome();
+    Logic::InstallSlideshow();
+    const std::wstring ann = L"ann@example.org";
+    auto model = std::make_shared<Client::Model>();
+    FilterTold told;
+    const auto context = SignInWithPhotos(model, told);
+    const auto playlist = PlaylistOf(*context);
+    ASSERT_TRUE(playlist);
+    const auto readings = std::make_shared<Readings>();
+    const auto filter = [&](const char* name, bool held, int generation) {
+        return std::make_shared<NotedFilter>(name, held, readings, ann, generation, model);
+    };
+
+    model->SetPlaylistFilter(filter("being read", true, 1));
+    ASSERT_TRUE(readings->AwaitRead("being read"));
+    const auto last = filter("last", false, 2);
+    model->SetPlaylistFilter(filter("first", false, 1));
+    model->SetPlaylistFilter(last);
+    readings->Open();
+    ASSERT_TRUE(lumivale::test::PumpUntil([&] { return told.set.load() >= 2; }));
+    model->StopFilterChanges();
+    EXPECT_EQ(playlist->GetFilter(), last);
+    EXPECT_EQ(told.set.load(), 2) << "only the last change is told";
+    const std::lock_guard<std::mutex> guard(readings->lock);
+    EXPECT_EQ(readings->read, (std::vector<std::string>{"being read", "last"}));
+    EXPECT_EQ(readings->most, 1) << "one reading at a time";
+    // Asked while the other was read, the last waits for the reader of the queue to end it.
+    ASSERT_EQ(readings->threads.size(), 2U);
+    EXPECT_EQ(readings->threads[1], readings->threads[0]) << "read beside the other";
+    model->Unsubscribe(&told);
+    model->ResetUserContext();
+    lumivale::test::WaitForQueuedJobs();
+    Engine::Graphics::Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+}
+
+// A change still being read when the account goes (signed out, or another account signed in)
+// is never set on the account that went, nor told to the views of the next.
+TEST(ModelTest, AChangeBeingReadWhenTheAccountGoesIsDropped) {
+    lumivale::test::TestHome();
+    Logic::InstallSlideshow();
+    const std::wstring ann = L"ann@example.org";
+    struct Case {
+        const char* name;
+        std::function<void(const std::shared_ptr<Client::Model>&)> change;
+    };
+    const Case cases[] = {
+        {"a sign-out", [](const auto& model) { model->ResetUserContext(); }},
+        {"another account", [](const auto& model) { SignInTo(model, L"bea@example.org", 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = std::make_shared<Client::Model>();
+        FilterTold told;
+        const auto context = SignInWithPhotos(model, told);
+        const auto playlist = PlaylistOf(*context);
+        ASSERT_TRUE(playlist);
+        const auto all = playlist->GetFilter();
+        const auto readings = std::make_shared<Readings>();
+        model->SetPlaylistFilter(
+            std::make_shared<NotedFilter>("being read", true, readings, ann, 1, model));
+        ASSERT_TRUE(readings->AwaitRead("being read"));
+        c.change(model);
+        readings->Open();
+        model->StopFilterChanges();  // returns once the change being read has ended
+        EXPECT_EQ(playlist->GetFilter(), all);
+        EXPECT_EQ(told.set.load(), 1) << "the dropped change is not told";
+        model->Unsubscribe(&told);
+        model->ResetUserContext();
+        lumivale::test::WaitForQueuedJobs();
+    }
+    Engine::Graphics::Render::SceneManager::instance()->RemoveRenderable(L"Scene");
+}
+
+// Stop drops the changes that wait and returns only once the one running has ended, so nothing
+// of the queue's owner is used after it; nothing posted afterwards runs.
+TEST(FilterQueueTest, StopDropsWhatWaitsAndReturnsOnceTheRunningChangeEnded) {
+    Client::FilterQueue queue;
+    queue.Enable();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool started = false;
+    bool open = false;
+    bool ended = false;
+    std::atomic<int> after{0};
+    queue.Post([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        started = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(60), [&] { return open; });
+        ended = true;
+    });
+    queue.Post([&] { ++after; });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::milliseconds(lumivale::test::kHangGuardMs),
+                                     [&] { return started; }));
+    }
+    bool endedAtReturn = false;
+    std::thread stopper([&] {
+        queue.Stop();
+        const std::lock_guard<std::mutex> guard(lock);
+        endedAtReturn = ended;
+    });
+    // Stop has begun once a change asked here no longer queues.
+    const bool stopping = lumivale::test::WaitUntil([&] { return !queue.IsQueuing(); });
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+    stopper.join();
+    EXPECT_TRUE(stopping);
+    EXPECT_TRUE(endedAtReturn) << "Stop returned while a change still ran";
+    queue.Post([&] { ++after; });
+    EXPECT_FALSE(queue.IsBusy());
+    EXPECT_EQ(after.load(), 0);
 }
 
 }  // namespace
