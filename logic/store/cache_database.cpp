@@ -323,13 +323,14 @@ bool CacheDB::IsSound() {
         }
         found_version = version.column_int(0);
     }
-    if (found_version != CacheSchema::Version && found_version != CacheSchema::UpgradableVersion) {
+    if (found_version < CacheSchema::OldestUpgradableVersion ||
+        found_version > CacheSchema::Version) {
         return false;
     }
-    // The tables and indexes, exactly as they were created, and nothing else: a file of the
-    // upgradable version holds all but the tables added since.
-    const std::size_t kept = CacheSchema::Tables.size() -
-                             (found_version == CacheSchema::Version ? 0 : CacheSchema::AddedTables);
+    // The tables and indexes, exactly as they were created, and nothing else: a file of an
+    // earlier version holds all but those added since.
+    const std::size_t kept = CacheSchema::TablesOfVersion[static_cast<std::size_t>(
+        found_version - CacheSchema::OldestUpgradableVersion)];
     std::vector<std::string> expected;
     for (std::size_t index = 0; index < kept; ++index) {
         const std::string sql = CacheSchema::Tables[index];
@@ -348,15 +349,15 @@ bool CacheDB::IsSound() {
         return false;
     }
     if (found_version != CacheSchema::Version) {
-        Upgrade();
+        Upgrade(kept);
     }
     return true;
 }
 
-void CacheDB::Upgrade() {
+void CacheDB::Upgrade(std::size_t kept) {
+    // An index added to a file of many rows is made here once, over all of them.
     CacheTransaction transaction(*Database, "BEGIN EXCLUSIVE");
-    for (std::size_t index = CacheSchema::Tables.size() - CacheSchema::AddedTables;
-         index < CacheSchema::Tables.size(); ++index) {
+    for (std::size_t index = kept; index < CacheSchema::Tables.size(); ++index) {
         Database->execute(CacheSchema::Tables[index]);
     }
     Database->execute(CacheSchema::SetVersion);

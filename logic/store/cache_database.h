@@ -142,12 +142,17 @@ public:
     // when the owner's row is there but the photo's is not (it was removed); nullopt when the
     // store keeps nothing of the owner (not a friend stored here) or the read failed (logged).
     std::optional<bool> KeepsPhoto(const std::wstring& owner, const std::wstring& guid);
-    // Runs `work` with the names of the stored files of every photo record and waiting upload in
-    // the file, all owners together, inside one write transaction: no program adds or drops a
-    // record until it returns. False, and `work` not run, when the names could not be read (the
-    // failure is logged); false also when `work` threw.
-    using StoredNamesWork = std::function<void(const core::TextSet<>&)>;
-    bool WithStoredFileNames(const StoredNamesWork& work);
+    // For each of `names` (stored files' names, as MakeStoredFileName makes them), whether a
+    // photo record or waiting upload of the file, of any owner, names it. Each name is looked up
+    // through the index of the guids' last parts, so the cost is that of the names asked about,
+    // whatever the number of rows. nullopt when the store could not be read (logged).
+    std::optional<std::vector<bool>> NamedFiles(const std::vector<std::wstring>& names);
+    // Runs `work` with what NamedFiles answers, looked up inside one write transaction that the
+    // work runs in too: no program adds or drops a record until it returns, so no row written
+    // meanwhile names a file the work deletes. False, and `work` not run, when the names could not
+    // be looked up (logged); false also when `work` threw.
+    using NamedFilesWork = std::function<void(const std::vector<bool>& named)>;
+    bool WithNamedFiles(const std::vector<std::wstring>& names, const NamedFilesWork& work);
 
     // Returns the pages held in the connection's cache to the heap (after a sign-in, which fills
     // it); failures are logged.
@@ -202,8 +207,9 @@ private:
     void Drop();
     void Validate();
     bool IsSound();
-    // Adds the tables a file of CacheSchema::UpgradableVersion lacks; throws its failure.
-    void Upgrade();
+    // Adds the tables and indexes after the first `kept` of CacheSchema::Tables, which a file of
+    // an earlier version lacks; throws its failure.
+    void Upgrade(std::size_t kept);
     void CreateSchema();
     // Runs one whole operation under the lock and inside one transaction (or savepoint).
     template <class Work>
@@ -258,6 +264,10 @@ private:
     // `names`.
     void RemoveUnlistedRow(const StoredPhotoRows::Row& row, int owner,
                            std::vector<std::wstring>& gone, std::vector<std::wstring>& names);
+    // Whether a row names the stored file's name: the rows its guid's last part may come from
+    // are read through their index and told apart by the name they make.
+    bool NamesFile(const std::wstring& name);
+    std::vector<bool> LookUpNamedFiles(const std::vector<std::wstring>& names);
     // The steps of SaveRecord. `added`: the record's row was made in this call. InsertRecordRow
     // gives the new row's id, or -1 (nothing written) when the owner is not stored.
     int InsertRecordRow(const Record& record, const std::string& guid,

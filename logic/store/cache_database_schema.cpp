@@ -2,7 +2,7 @@
 
 namespace Logic::CacheSchema {
 
-const std::array<const char*, 15> Tables = {
+const std::array<const char*, 16> Tables = {
     "CREATE TABLE gallery_statuses (  gallery_status_id    INTEGER PRIMARY KEY AUTOINCREMENT,  "
     "gallery_status_name  VARCHAR(32) UNIQUE);",
 
@@ -60,6 +60,13 @@ const std::array<const char*, 15> Tables = {
     "VARCHAR(128));",
 
     "CREATE INDEX copy_digests_idx_1 ON copy_digests(copy_digest);",
+
+    // The rows by the last part of their guid (after its last "/"; the whole guid without one,
+    // empty after a final "/"), which names their stored files: the storage folder's clean-up
+    // asks which rows name a file without reading every row (CacheSql::SelectRowsByGuidLastPart
+    // writes the same expression).
+    "CREATE INDEX user_records_idx_1 ON user_records(substr(record_guid, "
+    "length(rtrim(record_guid, replace(record_guid, '/', ''))) + 1));",
 };
 
 const std::array<const char*, 5> Seeds = {

@@ -7,10 +7,11 @@
 
 namespace Logic::CacheSchema {
 
-inline constexpr int Version = 4;
-// The last version whose file a newer program takes over in place (Upgrade): a file of that
-// version, sound and with exactly its tables, gets the tables added since and keeps its rows.
-inline constexpr int UpgradableVersion = 3;
+inline constexpr int Version = 5;
+// The oldest version whose file a newer program takes over in place (Upgrade): a file of that
+// version or a later one, sound and with exactly its tables, gets the tables and indexes added
+// since and keeps its rows.
+inline constexpr int OldestUpgradableVersion = 3;
 
 // Connection settings, executed one by one after every open. The page cache may grow to 16 MiB:
 // a sign-in writes its records in short transactions of a few thousand rows, which fit it, and
@@ -27,16 +28,19 @@ inline constexpr std::array<const char*, 7> Pragmas = {
 };
 
 // Tables and indexes, in creation order.
-extern const std::array<const char*, 15> Tables;
-// The tables added since UpgradableVersion (the last ones of Tables), in creation order.
-inline constexpr std::size_t AddedTables = 2;
+extern const std::array<const char*, 16> Tables;
+// How many of Tables (the first ones) a file of each version holds, from OldestUpgradableVersion
+// to Version: 3 had no kept digests, 4 no index of the guids' last parts.
+inline constexpr std::array<std::size_t, 3> TablesOfVersion = {13, 15, 16};
+static_assert(TablesOfVersion.size() == Version - OldestUpgradableVersion + 1);
+static_assert(TablesOfVersion.back() == std::tuple_size_v<decltype(Tables)>);
 
 // Seed rows, in insertion order (their ids are fixed by that order).
 extern const std::array<const char*, 5> Seeds;
 
 inline constexpr const char* InsertOwner =
     "INSERT INTO users (user_uid, user_status_id) VALUES (?, ?);";
-inline constexpr const char* SetVersion = "PRAGMA user_version=4;";
+inline constexpr const char* SetVersion = "PRAGMA user_version=5;";
 inline constexpr const char* IntegrityCheck = "PRAGMA integrity_check;";
 inline constexpr const char* GetVersion = "PRAGMA user_version;";
 // Every table and index of the file, as SQLite keeps their statements.

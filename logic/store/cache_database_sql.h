@@ -127,6 +127,13 @@ inline constexpr const char* SelectPhotoRowsOfUser =
 inline constexpr const char* SelectRecordFileNamesAfter =
     "SELECT ur.record_id, ur.record_guid, " LUMIVALE_RECORD_FILE_NAME
     " FROM user_records ur WHERE ur.record_id>(?);";
+// The rows whose guid's last part (as the index user_records_idx_1 has it) lies in [?, ?), each
+// with its guid and original file name (NULL without one).
+inline constexpr const char* SelectRowsByGuidLastPart =
+    "SELECT ur.record_guid, " LUMIVALE_RECORD_FILE_NAME
+    " FROM user_records ur WHERE substr(ur.record_guid, length(rtrim(ur.record_guid, "
+    "replace(ur.record_guid, '/', ''))) + 1)>=(?) AND substr(ur.record_guid, "
+    "length(rtrim(ur.record_guid, replace(ur.record_guid, '/', ''))) + 1)<(?);";
 // One row's owner, guid, original file name and whether it waits for upload.
 inline constexpr const char* SelectRecordForRemoval =
     "SELECT ur.record_user_id, ur.record_guid, " LUMIVALE_RECORD_FILE_NAME

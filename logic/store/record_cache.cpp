@@ -273,16 +273,29 @@ std::vector<std::pair<std::wstring, std::size_t>> RecordCache::CountRecordsByOwn
     return counts;
 }
 
-std::vector<std::wstring> RecordCache::CollectLocalLinks() const {
-    std::vector<std::wstring> links;
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    for (const auto& entry : Records) {
-        for (const auto& record : entry.second) {
-            links.push_back(record->GetStream(RecordStreamType::Original)->GetLocalLink());
-            links.push_back(record->GetStream(RecordStreamType::Thumb)->GetLocalLink());
+std::uint64_t RecordCache::FileKey(const RecordStreamType& type, const std::wstring& name) {
+    const std::uint64_t hash = core::TextHash{}(name);
+    return type == RecordStreamType::Thumb ? ~hash : hash;
+}
+
+std::vector<std::uint64_t> RecordCache::LocalFileKeys() const {
+    std::vector<std::uint64_t> keys;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock);
+        keys.reserve(2 * Index.size());
+        for (const auto& entry : Records) {
+            for (const auto& record : entry.second) {
+                const std::wstring name = record->GetFileName();
+                for (const auto* type : {&RecordStreamType::Original, &RecordStreamType::Thumb}) {
+                    if (!record->GetStream(*type)->IsEmpty()) {
+                        keys.push_back(FileKey(*type, name));
+                    }
+                }
+            }
         }
     }
-    return links;
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 RecordLocalCache::RecordLocalCache(const std::wstring& uid, std::wstring mediaFolder)

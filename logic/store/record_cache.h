@@ -89,8 +89,13 @@ public:
     std::vector<std::pair<std::wstring, std::size_t>> CountRecordsByOwner(bool skipPending) const;
 
 protected:
-    // The local paths of every cached record's "original" and "thumb" files.
-    std::vector<std::wstring> CollectLocalLinks() const;
+    // What stands for a stored file of the type and name (a hash of both): two files may share
+    // one, never one file two.
+    static std::uint64_t FileKey(const RecordStreamType& type, const std::wstring& name);
+    // The keys of the files that every cached record's "original" and "thumb" streams name
+    // (whatever folder the record lies in), sorted: eight bytes a stream, looked up by a binary
+    // search, instead of a copy of every path.
+    std::vector<std::uint64_t> LocalFileKeys() const;
 
     mutable std::recursive_mutex Lock;
     OwnerMap Records;
@@ -124,17 +129,20 @@ public:
     static constexpr std::chrono::hours OrphanGrace{1};
     // Deletes the photo files in the storage folder's "original" and "thumb" folders that are
     // known to be nobody's: last written more than OrphanGrace before `now`, named by no cached
-    // record and by no record or waiting upload that the store (the account's cache database,
-    // read at that moment and held while the files go) lists. When the store cannot be read,
-    // nothing is deleted and the reason is logged. Follows no symbolic link; logs every failure
-    // and never throws.
+    // record and by no record or waiting upload that the store (the account's cache database)
+    // lists. The files are taken a few hundred at a time as the folders list them, each batch
+    // asked about in the store by name and its orphans deleted inside one short write
+    // transaction that asks again, so that a record another program stores meanwhile keeps its
+    // file; memory and time follow the files and the records held here, not the store's rows. When
+    // the store cannot be read, nothing more is deleted and the reason is logged. Follows no
+    // symbolic link; logs every failure and never throws.
     void RemoveOrphaned(CacheDB* store, std::filesystem::file_time_type now);
-    // Without a store nothing is known to be nobody's: deletes nothing (logged).
+    // Without a store nothing is known to be nobody's: deletes no photo file (logged).
     void RemoveOrphaned() override;
 
 private:
+    class OrphanSweep;
     static std::vector<std::wstring> DoEnumerateFoldersInStorage(const std::wstring& folder);
-    static std::vector<std::wstring> DoEnumerateFilesInStorage(const std::wstring& folder);
 };
 
 }  // namespace Logic

@@ -1,10 +1,11 @@
-// The storage folder's orphan clean-up.
+// The storage folder's clean-up: photo files that nobody's record names.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/format.h"
-#include "core/keyed_hash.h"
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "interop/values/media_manager.h"
@@ -17,6 +18,10 @@ namespace Logic {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The photo files asked about at once: one short look-up in the store each, and the write
+// transaction that removes the orphans among them lasts no longer than that.
+constexpr std::size_t FilesAtOnce = 256;
 
 // Lists the entries of a folder whose own type (a symbolic link is never followed) passes keep.
 // A failure ends the listing with what was found so far and is logged with the given text.
@@ -47,33 +52,38 @@ std::vector<std::wstring> ListEntries(const std::wstring& folder, const wchar_t*
     return found;
 }
 
-}  // namespace
-
-std::vector<std::wstring> RecordLocalCache::DoEnumerateFoldersInStorage(
-    const std::wstring& folder) {
-    return ListEntries(
-        folder, L"DoEnumerateFoldersInStorage: Cannot enumarate folders in folder: '%s'.",
-        [](fs::file_type type, const std::wstring&) { return type == fs::file_type::directory; });
-}
-
-std::vector<std::wstring> RecordLocalCache::DoEnumerateFilesInStorage(const std::wstring& folder) {
-    const auto& media = Interop::MediaManager::instance();
-    std::vector<std::wstring> paths =
-        ListEntries(folder, L"DoEnumerateFoldersInStorage: Cannot enumarate files in folder: '%s'.",
-                    [&](fs::file_type type, const std::wstring& name) {
-                        return type == fs::file_type::regular && media->IsSupported(name);
-                    });
-    for (auto& path : paths) {
-        path = JoinGenericPath(folder, path);
+// Hands the regular files of a folder (a symbolic link is never followed) to `each` as they are
+// listed, by path and name; a name that is not UTF-8 is no name this program gives and is passed
+// over. A failure ends the listing and is logged.
+template <class Each>
+void VisitFiles(const std::wstring& folder, Each each) {
+    std::error_code error;
+    fs::directory_iterator entries(core::to_path(folder), error);
+    const fs::directory_iterator end;
+    while (!error && entries != end) {
+        const fs::file_type type = entries->symlink_status(error).type();
+        if (error) {
+            break;
+        }
+        if (type == fs::file_type::regular) {
+            std::wstring name;
+            try {
+                name = core::from_path(entries->path().filename());
+            } catch (const std::overflow_error&) {
+                name.clear();
+            }
+            if (!name.empty()) {
+                each(entries->path(), name);
+            }
+        }
+        entries.increment(error);
     }
-    return paths;
+    if (error) {
+        core::log::write(
+            1, core::format(L"DoEnumerateFoldersInStorage: Cannot enumarate files in folder: '%s'.",
+                            folder));
+    }
 }
-
-void RecordLocalCache::RemoveOrphaned() {
-    RemoveOrphaned(nullptr, fs::file_time_type::clock::now());
-}
-
-namespace {
 
 // Whether the file was last written more than the grace period before `now`; a file whose time
 // cannot be read is not.
@@ -94,49 +104,127 @@ void RemoveFile(const std::wstring& path) {
 
 }  // namespace
 
+std::vector<std::wstring> RecordLocalCache::DoEnumerateFoldersInStorage(
+    const std::wstring& folder) {
+    return ListEntries(
+        folder, L"DoEnumerateFoldersInStorage: Cannot enumarate folders in folder: '%s'.",
+        [](fs::file_type type, const std::wstring&) { return type == fs::file_type::directory; });
+}
+
+void RecordLocalCache::RemoveOrphaned() {
+    RemoveOrphaned(nullptr, fs::file_time_type::clock::now());
+}
+
+// One run of RemoveOrphaned over the photo files, a batch of one folder at a time.
+class RecordLocalCache::OrphanSweep {
+public:
+    OrphanSweep(const RecordLocalCache& cache, CacheDB* store, fs::file_time_type now)
+        : Cache(cache), Store(store), Now(now) {}
+
+    struct File {
+        std::wstring Path;
+        std::wstring Name;
+    };
+
+    // Removes the files of the batch known to be nobody's (see RemoveOrphaned).
+    void Sweep(const RecordStreamType& type, const std::vector<File>& batch) {
+        if (batch.empty() || Stopped) {
+            return;
+        }
+        if (Store == nullptr) {
+            core::log::write(2,
+                             L"RemoveOrphaned: the account has no photo store to read, so no "
+                             L"file is removed.");
+            Stopped = true;
+            return;
+        }
+        // Those a row names (most, at a start) are told apart without holding the store.
+        std::vector<const File*> old;
+        std::vector<std::wstring> names;
+        for (const File& file : batch) {
+            if (IsOutOfGrace(file.Path, Now)) {
+                old.push_back(&file);
+                names.push_back(file.Name);
+            }
+        }
+        if (old.empty()) {
+            return;
+        }
+        const auto named = Store->NamedFiles(names);
+        if (!named) {
+            return Fail();
+        }
+        std::vector<const File*> orphans;
+        names.clear();
+        for (std::size_t at = 0; at < old.size(); ++at) {
+            if (!(*named)[at] && !IsHeld(type, old[at]->Name)) {
+                orphans.push_back(old[at]);
+                names.push_back(old[at]->Name);
+            }
+        }
+        if (orphans.empty()) {
+            return;
+        }
+        // Asked again while no program can add a record: one stored since keeps its file.
+        const bool removed = Store->WithNamedFiles(names, [&](const std::vector<bool>& now) {
+            for (std::size_t at = 0; at < orphans.size(); ++at) {
+                if (!now[at] && IsOutOfGrace(orphans[at]->Path, Now)) {
+                    RemoveFile(orphans[at]->Path);
+                }
+            }
+        });
+        if (!removed) {
+            Fail();
+        }
+    }
+
+private:
+    void Fail() {
+        core::log::write(2,
+                         L"RemoveOrphaned: the photo store could not be read, so no file "
+                         L"is removed.");
+        Stopped = true;
+    }
+
+    // Whether a record the cache holds names the file; the keys are taken once, when a file
+    // first needs them.
+    bool IsHeld(const RecordStreamType& type, const std::wstring& name) {
+        if (!Held) {
+            Held = Cache.LocalFileKeys();
+        }
+        return std::binary_search(Held->begin(), Held->end(), FileKey(type, name));
+    }
+
+    const RecordLocalCache& Cache;
+    CacheDB* Store;
+    fs::file_time_type Now;
+    std::optional<std::vector<std::uint64_t>> Held;
+    bool Stopped = false;
+};
+
 void RecordLocalCache::RemoveOrphaned(CacheDB* store, fs::file_time_type now) {
     try {
-        // The files come first: the records are read only when there is a file.
-        struct Entry {
-            std::wstring path;
-            std::wstring name;
-        };
-        std::vector<Entry> files;
+        const auto& media = Interop::MediaManager::instance();
+        OrphanSweep sweep(*this, store, now);
         for (const auto& name : DoEnumerateFoldersInStorage(Path)) {
             const std::wstring folder = JoinGenericPath(Path, name);
-            if (RecordStreamType::FromName(name) == RecordStreamType::Empty) {
+            const RecordStreamType& type = RecordStreamType::FromName(name);
+            if (type == RecordStreamType::Empty) {
                 core::log::write(
                     4, core::format(L"RemoveOrphaned: # Directory Expired: '%s'.", folder));
                 continue;
             }
-            for (auto& file : DoEnumerateFilesInStorage(folder)) {
-                std::wstring fileName = core::from_path(core::to_path(file).filename());
-                files.push_back({std::move(file), std::move(fileName)});
-            }
-        }
-        if (files.empty()) {
-            return;
-        }
-        if (store == nullptr) {
-            core::log::write(2,
-                             L"RemoveOrphaned: the account has no photo store to read, so no "
-                             L"file is removed.");
-            return;
-        }
-        const std::vector<std::wstring> links = CollectLocalLinks();
-        const core::TextSet<> cached(links.begin(), links.end());
-        const bool read = store->WithStoredFileNames([&](const auto& stored) {
-            for (const Entry& file : files) {
-                if (cached.count(file.path) == 0 && stored.count(file.name) == 0 &&
-                    IsOutOfGrace(file.path, now)) {
-                    RemoveFile(file.path);
+            std::vector<OrphanSweep::File> batch;
+            VisitFiles(folder, [&](const fs::path&, const std::wstring& file) {
+                if (media->IsSupported(file)) {
+                    batch.push_back({JoinGenericPath(folder, file), file});
+                    if (batch.size() == FilesAtOnce) {
+                        sweep.Sweep(type, batch);
+                        batch.clear();
+                    }
                 }
-            }
-        });
-        if (!read) {
-            core::log::write(2,
-                             L"RemoveOrphaned: the photo store could not be read, so no file "
-                             L"is removed.");
+            });
+            sweep.Sweep(type, batch);
         }
     } catch (const std::exception& error) {
         core::log::write(

@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/keyed_hash.h"
 #include "engine/graphics/image_services/image_scaler.h"
 #include "logic/account/context/user_context.h"
 #include "logic/account/jobs/account_login.h"
@@ -183,11 +182,10 @@ protected:
         context->GetRecords()->RemoveOrphaned(
             database.get(), fs::file_time_type::clock::now() +
                                 Logic::RecordLocalCache::OrphanGrace + std::chrono::minutes(1));
-        core::TextSet<> named;
-        ASSERT_TRUE(database->WithStoredFileNames([&](const auto& stored) { named = stored; }));
         for (const char* kind : {"original", "thumb"}) {
             for (const auto& file : Files(owner.store / kind)) {
-                EXPECT_EQ(named.count(core::from_path(file.filename())), 1U)
+                EXPECT_EQ(database->NamedFiles({core::from_path(file.filename())}),
+                          std::vector<bool>{true})
                     << file << " is named by nothing in the store";
                 const auto size =
                     lumivale::test::Service::jpeg_size(lumivale::test::ReadFile(file));

@@ -66,6 +66,8 @@ const char* const ExpectedSchema[] = {
     "CREATE TABLE copy_digests (  copy_guid    VARCHAR(512) PRIMARY KEY,  copy_digest  VARCHA"
     "R(128))",
     "CREATE INDEX copy_digests_idx_1 ON copy_digests(copy_digest)",
+    "CREATE INDEX user_records_idx_1 ON user_records(substr(record_guid, length(rtrim(record_gu"
+    "id, replace(record_guid, '/', ''))) + 1))",
 };
 
 TEST_F(CacheDatabase, NewAccountGetsTheExactSchemaSeedsAndOwner) {
@@ -80,7 +82,7 @@ TEST_F(CacheDatabase, NewAccountGetsTheExactSchemaSeedsAndOwner) {
     for (std::size_t i = 0; i < schema.size(); ++i) {
         EXPECT_EQ(schema[i][0], ExpectedSchema[i]) << "statement " << i + 1;
     }
-    EXPECT_EQ(Scalar("PRAGMA user_version"), "4");
+    EXPECT_EQ(Scalar("PRAGMA user_version"), "5");
     EXPECT_EQ(Scalar("PRAGMA page_size"), "4096");
     EXPECT_EQ(Scalar("PRAGMA encoding"), "UTF-8");
     EXPECT_EQ(Query("SELECT * FROM record_mime_types"), (Rows{{"1", "photo"}}));
@@ -104,26 +106,45 @@ TEST_F(CacheDatabase, SoundFileOfThisVersionIsKept) {
               (Rows{{"me@example.com", "1"}, {"friend@example.com", "2"}}));
 }
 
-// A sound file of the version before (no kept digests) keeps every row and gains the table of the
-// copies' digests, which keeps a digest by its guid.
-TEST_F(CacheDatabase, SoundFileOfTheVersionBeforeIsUpgradedInPlace) {
-    Open()->SaveUser(Logic::Friend(L"friend@example.com", 2));
-    {
-        core::db::database db(File().c_str());
-        db.execute(
-            "DROP INDEX copy_digests_idx_1; DROP TABLE copy_digests; "
-            "PRAGMA user_version=3;");
+// A sound file of an earlier version (3: no kept digests; 4: no index of the guids' last parts)
+// keeps every row and gains what it lacked: the table of the copies' digests, which keeps a digest
+// by its guid, and the index by which the rows that name a stored file are found.
+TEST_F(CacheDatabase, SoundFileOfAnEarlierVersionIsUpgradedInPlace) {
+    const struct {
+        const char* downgrade;
+        int version;
+    } cases[] = {
+        {"DROP INDEX user_records_idx_1; DROP INDEX copy_digests_idx_1; DROP TABLE copy_digests; "
+         "PRAGMA user_version=3;",
+         3},
+        {"DROP INDEX user_records_idx_1; PRAGMA user_version=4;", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::filesystem::remove_all(root_ / "media");
+        {
+            auto db = Open();
+            db->SaveUser(Logic::Friend(L"friend@example.com", 2));
+            ASSERT_TRUE(db->SaveRecords({Photo(Uid, L"/me/d/photo/kept")}));
+        }
+        {
+            core::db::database db(File().c_str());
+            db.execute(c.downgrade);
+        }
+        auto db = Open();
+        EXPECT_TRUE(db->IsValid());
+        EXPECT_EQ(Scalar("PRAGMA user_version"), "5");
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"),
+                  std::to_string(std::size(ExpectedSchema)));
+        EXPECT_EQ(Query("SELECT user_uid, user_status_id FROM users ORDER BY user_id"),
+                  (Rows{{"me@example.com", "1"}, {"friend@example.com", "2"}}));
+        EXPECT_EQ(db->NamedFiles({L"kept.JPG", L"kept.jpg"}), (std::vector<bool>{true, false}));
+        EXPECT_EQ(db->CopyDigest(L"/a/photo/1"), L"");
+        EXPECT_FALSE(db->HasCopyDigest(L"d1"));
+        EXPECT_TRUE(db->KeepCopyDigest(L"/a/photo/1", L"d1"));
+        EXPECT_EQ(Open()->CopyDigest(L"/a/photo/1"), L"d1");
+        EXPECT_TRUE(db->HasCopyDigest(L"d1"));
     }
-    auto db = Open();
-    EXPECT_TRUE(db->IsValid());
-    EXPECT_EQ(Scalar("PRAGMA user_version"), "4");
-    EXPECT_EQ(Query("SELECT user_uid, user_status_id FROM users ORDER BY user_id"),
-              (Rows{{"me@example.com", "1"}, {"friend@example.com", "2"}}));
-    EXPECT_EQ(db->CopyDigest(L"/a/photo/1"), L"");
-    EXPECT_FALSE(db->HasCopyDigest(L"d1"));
-    EXPECT_TRUE(db->KeepCopyDigest(L"/a/photo/1", L"d1"));
-    EXPECT_EQ(Open()->CopyDigest(L"/a/photo/1"), L"d1");
-    EXPECT_TRUE(db->HasCopyDigest(L"d1"));
 }
 
 struct Damage {
@@ -140,7 +161,7 @@ void SetVersion(const std::filesystem::path& file, int version) {
 TEST_F(CacheDatabase, DamagedOrForeignFileIsRebuilt) {
     const Damage cases[] = {
         {"version 2", [](const std::filesystem::path& f) { SetVersion(f, 2); }, nullptr},
-        {"version 5", [](const std::filesystem::path& f) { SetVersion(f, 5); }, nullptr},
+        {"version 6", [](const std::filesystem::path& f) { SetVersion(f, 6); }, nullptr},
         {"garbage",
          [](const std::filesystem::path& f) {
              std::ofstream out(f, std::ios::binary | std::ios::trunc);
@@ -177,7 +198,7 @@ TEST_F(CacheDatabase, DamagedOrForeignFileIsRebuilt) {
         lumivale_test::LogCapture log;
         auto db = Open();
         EXPECT_TRUE(db->IsValid());
-        EXPECT_EQ(Scalar("PRAGMA user_version"), "4");
+        EXPECT_EQ(Scalar("PRAGMA user_version"), "5");
         EXPECT_EQ(Query("SELECT user_id, user_uid FROM users"), (Rows{{"1", "me@example.com"}}));
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"),
                   std::to_string(std::size(ExpectedSchema)));

@@ -5,9 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/db/database.h"
 #include "core/text.h"
 #include "logic/model/base_record.h"
 #include "logic/store/record_cache.h"
@@ -109,6 +113,131 @@ TEST_F(StorageCleanUp, RemovesOnlyOldFilesThatNoRecordAnywhereNames) {
     cache->RemoveOrphaned(store.get(), Now::clock::now());
     EXPECT_FALSE(Exists("original/waiting.JPG"));
     EXPECT_TRUE(Exists("original/stored.JPG"));
+}
+
+// The store is asked about each file by its name: every shape of guid finds its row, those whose
+// last part was made safe ("_" for "\\", a control character, "." or "..") and those named whole
+// among them, and a name that differs in a character or the extension's case finds none.
+TEST_F(StorageCleanUp, EveryShapeOfGuidKeepsItsFilesAndNoOther) {
+    const auto store = Open();
+    Logic::CacheDB other(Uid, Media());
+    const struct {
+        const wchar_t* guid;
+        const wchar_t* original;  // the original name, or nullptr for none
+        const char* file;         // what it is stored as
+    } rows[] = {
+        {L"/me/d/photo/plain", L"Beach.JPG", "plain.JPG"},
+        {L"/me/d/photo/with_underscore", L"a.jpg", "with_underscore.jpg"},
+        {L"/me/d/photo/back\\slash", nullptr, "back_slash.jpg"},
+        {L"/me/d/photo/\x01"
+         L"control",
+         L"a.jpg", "_control.jpg"},
+        {L"/me/d/photo/\u0085next", L"a.jpg", "_next.jpg"},
+        {L"/me/d/photo/\u007f"
+         L"del",
+         L"a.jpg", "_del.jpg"},
+        {L"/me/d/photo/_lead", L"a.jpg", "_lead.jpg"},
+        {L"/me/d/photo/.", L"a.jpg", "_.jpg"},
+        {L"/me/d/photo/..", L"a.jpg", "__.jpg"},
+        {L"no-slash", L"a.jpg", "no-slash.jpg"},
+        {L"ends/in/", L"a.jpg", "ends_in_.jpg"},
+        {L"/me/d/photo/caf\u00e9\u0085", L"a.jpg", "caf\xc3\xa9_.jpg"},
+        // The same last part under two owners' guids.
+        {L"/friend/d/photo/twice", L"a.jpg", "twice.jpg"},
+        {L"/me/d/photo/twice", L"b.jpg", "twice.jpg"},
+    };
+    const char* const orphans[] = {
+        "plain.jpg", "with_underscorE.jpg", "back_slasH.jpg", "_controL.jpg",  "_.JPG",
+        "___.jpg",   "no-slash_.jpg",       "ends_in.jpg",    "ends_in__.jpg", "caf\xc3\xa9.jpg",
+        "_wice.jpg", "twice.jpg.jpg",       "_.jpg.part.jpg",
+    };
+    std::vector<std::shared_ptr<Logic::Record>> records;
+    for (const auto& row : rows) {
+        auto record = std::make_shared<Logic::PhotoRecord>();
+        record->SetOwner(Uid);
+        record->SetGuid(row.guid);
+        if (row.original != nullptr) {
+            record->SetAttribute(L"original.name", row.original);
+        }
+        records.push_back(record);
+        Touch(std::string("original/") + row.file);
+        Touch(std::string("thumb/") + row.file);
+    }
+    ASSERT_TRUE(other.SaveRecords(records));
+    for (const char* orphan : orphans) {
+        Touch(std::string("original/") + orphan);
+    }
+
+    Cache()->RemoveOrphaned(store.get(), Now::clock::now());
+    for (const auto& row : rows) {
+        EXPECT_TRUE(Exists(std::string("original/") + row.file)) << row.file;
+        EXPECT_TRUE(Exists(std::string("thumb/") + row.file)) << row.file;
+    }
+    for (const char* orphan : orphans) {
+        EXPECT_FALSE(Exists(std::string("original/") + orphan)) << orphan;
+    }
+}
+
+// A record this program holds whose file name, asked for when the clean-up looks at the records
+// held here (once the store named no row for a file, before the file is deleted), runs `asked`.
+class AskedRecord : public Logic::PhotoRecord {
+public:
+    std::wstring GetFileName() const override {
+        if (asked) {
+            std::exchange(asked, nullptr)();
+        }
+        return PhotoRecord::GetFileName();
+    }
+    mutable std::function<void()> asked;
+};
+
+// A record that another program stores while the clean-up runs keeps its file: the clean-up asks
+// the store again for the files it is about to delete, inside a write transaction that waits for
+// that program's. The other program is held mid-way through storing a record of the orphan
+// through the whole clean-up, and then until the moment between the look-up and the deletion.
+TEST_F(StorageCleanUp, ARecordStoredDuringTheRemovalKeepsItsFile) {
+    const auto store = Open(std::chrono::milliseconds(50));
+    ASSERT_TRUE(store->IsValid());
+    const auto storeOne = [&](core::db::database& writer, const std::string& name) {
+        writer.execute("BEGIN IMMEDIATE");
+        writer.execute(
+            ("INSERT INTO user_records (record_mime_type_id, record_user_id, record_guid) VALUES "
+             "(1, 1, '/me/d/photo/" +
+             name + "');")
+                .c_str());
+    };
+    Touch("original/orphan.jpg");
+    Touch("original/lost.jpg");
+    lumivale_test::LogCapture log;
+    {
+        core::db::database writer(File().c_str());
+        storeOne(writer, "orphan");
+        Cache()->RemoveOrphaned(store.get(), Now::clock::now());
+        EXPECT_TRUE(Exists("original/orphan.jpg"));
+        EXPECT_TRUE(Exists("original/lost.jpg"));
+        EXPECT_TRUE(log.HasLine(2,
+                                L"RemoveOrphaned: the photo store could not be read, so no "
+                                L"file is removed."));
+        writer.execute("COMMIT");
+    }
+    Cache()->RemoveOrphaned(store.get(), Now::clock::now());
+    EXPECT_TRUE(Exists("original/orphan.jpg"));
+    EXPECT_FALSE(Exists("original/lost.jpg"));
+
+    Touch("original/late.jpg");
+    Touch("original/lost.jpg");
+    core::db::database writer(File().c_str());
+    storeOne(writer, "late");
+    auto cache = Cache();
+    auto held = std::make_shared<AskedRecord>();
+    held->SetOwner(Uid);
+    held->SetGuid(L"/me/d/photo/held");
+    held->asked = [&] { writer.execute("COMMIT"); };
+    cache->Add(held);
+    cache->RemoveOrphaned(store.get(), Now::clock::now());
+    EXPECT_EQ(held->asked, nullptr) << "the held records were not looked at";
+    EXPECT_TRUE(Exists("original/late.jpg"));
+    EXPECT_FALSE(Exists("original/lost.jpg"));
 }
 
 TEST_F(StorageCleanUp, RemovesNothingWhenTheStoreCannotBeRead) {
