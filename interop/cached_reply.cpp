@@ -121,24 +121,28 @@ void RemoveAbandonedParts(const std::wstring& folder) noexcept {
             if (name.size() < 6 || name.front() != '.' || !name.ends_with(".part")) {
                 continue;
             }
-            const int fd =
-                ::open(entries->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) {
-                continue;
-            }
-            // Nobody writes it when nobody holds it: it goes while this one holds it.
-            struct stat status {};
-            if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(entries->path().c_str()) == 0) {
+            if (RemoveUnheldFile(entries->path())) {
                 core::log::write(3, L"A reply's file left unfinished was removed: " +
                                         core::from_path(entries->path()));
             }
-            ::close(fd);
         }
     } catch (const std::exception& e) {
         core::log::write(2, L"The unfinished replies' files could not be looked for: " +
                                 core::utf8_to_wide(e.what()));
     }
+}
+
+bool RemoveUnheldFile(const std::filesystem::path& file) noexcept {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // Nobody writes it when nobody holds it: it goes while this one holds it.
+    struct stat status {};
+    const bool removed = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(file.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 KeptReplyFile::KeptReplyFile(std::wstring folder, std::wstring file_name, std::wstring path_failure,

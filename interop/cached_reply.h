@@ -28,6 +28,11 @@ void SaveCachedReply(const std::wstring& folder, const std::wstring& file_name,
 // program is writing now is held by it and stays. Logs what it removes; never fails its caller.
 void RemoveAbandonedParts(const std::wstring& folder) noexcept;
 
+// Removes the file when it is a regular file (a symbolic link is never followed) that no program
+// holds: its writer holds it (flock) from its creation until it has its final name, and this
+// holds it while it goes. True when it was removed; nothing is logged and nothing thrown.
+bool RemoveUnheldFile(const std::filesystem::path& file) noexcept;
+
 // A reply kept in the cache folder as it arrives: its bytes go to a new file beside the kept one
 // (the folder made when missing), which takes the kept one's place only when the whole reply was
 // read (Commit); one not committed removes its new file and leaves the kept one as it was. The

@@ -3,6 +3,7 @@
 #include "interop/file_bytes.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,7 +91,8 @@ std::string ReplyBytes(Engine::Net::HttpWebRequest& request) {
 
 // Receives a download of at most max_length bytes into a new file beside the target; Commit moves
 // it into place. A sink that is not committed removes its file, so an interrupted or refused
-// download leaves nothing behind.
+// download leaves nothing behind; the file is held (flock) from its creation until it is in
+// place, so that a clean-up of abandoned files (RemoveUnheldFile) leaves it while it is written.
 class TemporaryFileSink : public Engine::Net::IReplySink {
 public:
     TemporaryFileSink(const std::wstring& local_path, std::uint64_t max_length)
@@ -125,6 +127,7 @@ public:
         if (fd_ < 0) {
             ThrowFileError(L"Unable to open file '" + local_path_ + L"' for writing.");
         }
+        ::flock(fd_, LOCK_EX | LOCK_NB);
         temporary_ = temporary;
     }
 
@@ -150,18 +153,20 @@ public:
         if (fd_ < 0) {
             Begin(0);
         }
-        const int fd = fd_;
-        fd_ = -1;
-        const bool flushed = ::fsync(fd) == 0;
-        if (::close(fd) != 0 || !flushed) {
+        if (::fsync(fd_) != 0) {
             ThrowWriteError();
         }
+        // Still held while it takes the target's name: released only once it is in place.
         std::error_code error;
         std::filesystem::rename(temporary_, target_, error);
         if (error) {
             ThrowWriteError();
         }
         temporary_.clear();
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0) {
+            ThrowWriteError();
+        }
     }
 
 private:

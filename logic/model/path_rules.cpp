@@ -1,5 +1,10 @@
 #include "logic/model/path_rules.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "core/format.h"
+
 namespace Logic {
 
 namespace {
@@ -84,6 +89,33 @@ std::wstring MakeStoredFileName(const std::wstring& guid, const std::wstring& or
         extension = component.substr(dot);
     }
     return base + extension;
+}
+
+std::wstring MakeDownloadPartName(const std::wstring& path, unsigned process, unsigned counter) {
+    return core::format(L"%s.part-%08x-%u", path, process, counter);
+}
+
+bool IsDownloadPartName(const std::wstring& name) {
+    constexpr std::wstring_view transfer = L".part";
+    if (name.size() > transfer.size() + 1 && name.front() == L'.' && name.ends_with(transfer)) {
+        return true;
+    }
+    constexpr std::wstring_view mark = L".part-";
+    const std::size_t at = name.rfind(mark);
+    if (at == std::wstring::npos || at == 0) {
+        return false;
+    }
+    const std::wstring_view id = std::wstring_view(name).substr(at + mark.size());
+    const std::size_t dash = id.find(L'-');
+    if (dash == std::wstring_view::npos || dash == 0 || dash + 1 == id.size()) {
+        return false;
+    }
+    const auto all = [](std::wstring_view text, bool hex) {
+        return std::all_of(text.begin(), text.end(), [hex](wchar_t c) {
+            return (c >= L'0' && c <= L'9') || (hex && c >= L'a' && c <= L'f');
+        });
+    };
+    return all(id.substr(0, dash), true) && all(id.substr(dash + 1), false);
 }
 
 std::wstring PhotoFileName(const std::wstring& guid, const std::wstring& originalName) {

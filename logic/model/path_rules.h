@@ -23,6 +23,14 @@ std::wstring JoinGenericPath(const std::wstring& path, const std::wstring& part)
 // is ".jpg" in any letter case, else ".jpg". Empty only for an empty guid.
 std::wstring MakeStoredFileName(const std::wstring& guid, const std::wstring& originalName);
 
+// The name a download gives a stored file while it writes it, beside it: "<path>.part-<id>-<n>",
+// id the downloading process's own (8 hexadecimal digits) and n its count of downloads.
+std::wstring MakeDownloadPartName(const std::wstring& path, unsigned process, unsigned counter);
+
+// Whether a file name in a stream-type folder is a download's while it is written: one that
+// MakeDownloadPartName makes, or the transfer's own new file beside it (".<name>.<id>.part").
+bool IsDownloadPartName(const std::wstring& name);
+
 // The name a photo goes by in what the user is told: the last part of its original file name, or,
 // without one, the name of its stored files (MakeStoredFileName).
 std::wstring PhotoFileName(const std::wstring& guid, const std::wstring& originalName);

@@ -2,7 +2,8 @@
 // The account's photo records grouped by owner uid (owners in key order, records in the order
 // they came). BasicCache names the folder a cache stands for; RecordCache holds the shared record
 // objects themselves and answers the playlist's filters with streams; RecordLocalCache puts every
-// record it receives into the account's storage folder and deletes photo files no record owns.
+// record it receives into the account's storage folder and deletes photo files no record owns
+// and the files of downloads cut short.
 // One recursive mutex guards the map, so the job worker and the user-interface thread may use a
 // cache at once. Missing or duplicate records are reported by the result; nothing is logged.
 // Records are found by an index of their owner and guid, so adding an account's photos costs
@@ -134,11 +135,17 @@ public:
     // asked about in the store by name and its orphans deleted inside one short write
     // transaction that asks again, so that a record another program stores meanwhile keeps its
     // file; memory and time follow the files and the records held here, not the store's rows. When
-    // the store cannot be read, nothing more is deleted and the reason is logged. Follows no
-    // symbolic link; logs every failure and never throws.
+    // the store cannot be read, nothing more is deleted and the reason is logged. Removes the
+    // files of downloads cut short on the way (RemoveAbandonedParts). Follows no symbolic link;
+    // logs every failure and never throws.
     void RemoveOrphaned(CacheDB* store, std::filesystem::file_time_type now);
     // Without a store nothing is known to be nobody's: deletes no photo file (logged).
     void RemoveOrphaned() override;
+    // Removes the files that downloads write in the storage folder's "original" and "thumb"
+    // folders before a photo file takes their name (IsDownloadPartName) when no program holds
+    // them: a running download holds its own, one cut short by a kill holds none. Logs what it
+    // removes; never throws.
+    static void RemoveAbandonedParts(const std::wstring& storageFolder) noexcept;
 
 private:
     class OrphanSweep;

@@ -1,4 +1,5 @@
-// The storage folder's clean-up: photo files that nobody's record names.
+// The storage folder's clean-up: photo files that nobody's record names, and the files of
+// downloads cut short.
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "core/format.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "interop/cached_reply.h"
 #include "interop/values/media_manager.h"
 #include "logic/model/path_rules.h"
 #include "logic/store/cache_database.h"
@@ -102,6 +104,13 @@ void RemoveFile(const std::wstring& path) {
     }
 }
 
+void RemoveAbandonedPart(const fs::path& file) {
+    if (Interop::RemoveUnheldFile(file)) {
+        core::log::write(3, L"RemoveOrphaned: the file of a download cut short was removed: " +
+                                core::from_path(file));
+    }
+}
+
 }  // namespace
 
 std::vector<std::wstring> RecordLocalCache::DoEnumerateFoldersInStorage(
@@ -113,6 +122,29 @@ std::vector<std::wstring> RecordLocalCache::DoEnumerateFoldersInStorage(
 
 void RecordLocalCache::RemoveOrphaned() {
     RemoveOrphaned(nullptr, fs::file_time_type::clock::now());
+}
+
+void RecordLocalCache::RemoveAbandonedParts(const std::wstring& storageFolder) noexcept {
+    try {
+        for (const RecordStreamType* type :
+             {&RecordStreamType::Original, &RecordStreamType::Thumb}) {
+            const std::wstring folder = JoinGenericPath(storageFolder, type->GetText());
+            std::error_code error;
+            if (storageFolder.empty() || !fs::is_directory(core::to_path(folder), error)) {
+                continue;
+            }
+            VisitFiles(folder, [](const fs::path& path, const std::wstring& name) {
+                if (IsDownloadPartName(name)) {
+                    RemoveAbandonedPart(path);
+                }
+            });
+        }
+    } catch (const std::exception& error) {
+        core::log::write(1,
+                         L"RemoveOrphaned: the files of downloads cut short could not be "
+                         L"looked for (" +
+                             core::utf8_to_wide(error.what()) + L").");
+    }
 }
 
 // One run of RemoveOrphaned over the photo files, a batch of one folder at a time.
@@ -215,8 +247,10 @@ void RecordLocalCache::RemoveOrphaned(CacheDB* store, fs::file_time_type now) {
                 continue;
             }
             std::vector<OrphanSweep::File> batch;
-            VisitFiles(folder, [&](const fs::path&, const std::wstring& file) {
-                if (media->IsSupported(file)) {
+            VisitFiles(folder, [&](const fs::path& path, const std::wstring& file) {
+                if (IsDownloadPartName(file)) {
+                    RemoveAbandonedPart(path);
+                } else if (media->IsSupported(file)) {
                     batch.push_back({JoinGenericPath(folder, file), file});
                     if (batch.size() == FilesAtOnce) {
                         sweep.Sweep(type, batch);

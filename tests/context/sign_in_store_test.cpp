@@ -4,8 +4,11 @@
 // request is answered the sign-in still stores everything, as a sign-in without a wait does. Its
 // whole lists leave the store exactly the photos they name and those waiting for their upload,
 // rows and files, whether or not they were held.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -91,7 +94,7 @@ TEST_F(SignInStoreTest, TheStoreTakesAnotherWriterWhileEachRequestOfASignInWaits
 // sign-in holds none of them yet, but its lists leave the store with exactly the photos the
 // service lists, and their files alone; a later start that leaves that friend out, or that cannot
 // reach the service, brings none back. The copy of a list that a program killed while writing it
-// left goes at the start.
+// left goes at the start, and so do the files of downloads cut short that no program holds.
 TEST_F(SignInTest, PhotosDeletedWhileNoProgramRanLeaveTheStoreAtTheNextSignIn) {
     const auto world = Seed(service, 2, 3, 0);
     const std::wstring media = FreshMediaFolder();
@@ -115,6 +118,18 @@ TEST_F(SignInTest, PhotosDeletedWhileNoProgramRanLeaveTheStoreAtTheNextSignIn) {
     const auto part =
         core::to_path(Logic::MetadataFolder(first->GetStorageFolder())) / ".photos-x.xml.0123.part";
     std::ofstream(part) << "<lv:get-user-media-response";
+    // The files of downloads cut short in the photo folders, and one that another program's
+    // running download holds.
+    const auto storage = core::to_path(first->GetStorageFolder());
+    const std::filesystem::path cut[] = {
+        storage / "original/a.jpg.part-0000beef-1",
+        storage / "thumb/.a.jpg.part-0000beef-2.7c9e6679-7425-40de-944b-e07fc1f90ae7.part"};
+    const auto running = storage / "original/b.jpg.part-0000cafe-1";
+    for (const auto& file : {cut[0], cut[1], running}) {
+        std::ofstream(file) << "\xff\xd8";
+    }
+    const int hold = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(hold, LOCK_EX | LOCK_NB), 0);
     provider->ResetUserContext();
 
     const std::string own = service.store().media_of(world.uid)[1].guid;
@@ -149,6 +164,11 @@ TEST_F(SignInTest, PhotosDeletedWhileNoProgramRanLeaveTheStoreAtTheNextSignIn) {
     ASSERT_TRUE(SignIn(remembered()));
     check("the next sign-in");
     EXPECT_FALSE(std::filesystem::exists(part));
+    for (const auto& file : cut) {
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    }
+    EXPECT_TRUE(std::filesystem::exists(running));
+    ::close(hold);
 
     // That friend's list left out: what the store kept of them comes back, and only that.
     provider->ResetUserContext();
@@ -166,8 +186,10 @@ TEST_F(SignInTest, PhotosDeletedWhileNoProgramRanLeaveTheStoreAtTheNextSignIn) {
     // The service out of reach: the photos kept here are shown, none of those deleted.
     provider->ResetUserContext();
     service.set_refusing(true);
+    std::ofstream(cut[0]) << "\xff\xd8";
     const auto offline = remembered();
     EXPECT_FALSE(SignIn(offline));
+    EXPECT_FALSE(std::filesystem::exists(cut[0])) << "a start offline";
     EXPECT_EQ(provider->GetUserContext(), offline);
     std::size_t shown = 0;
     for (const auto& [owner, records] : offline->GetRecords()->CopyRecords()) {

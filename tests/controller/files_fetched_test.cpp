@@ -1,7 +1,7 @@
 // Photo files fetched into the account's store against the local service: only a reply that is a
 // whole picture is kept as the photo; anything else leaves no file behind; the photo the slideshow
 // waits for is fetched ahead of the jobs already queued; a photo that another program sharing the
-// store removed from it is never shown.
+// store removed from it is never shown; the clean-ups leave a running download's files.
 #include <filesystem>
 #include <future>
 
@@ -10,8 +10,10 @@
 #include "logic/account/jobs/io_req_manager.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/model/base_record.h"
+#include "logic/model/path_rules.h"
 #include "logic/model/record_stream_type.h"
 #include "logic/store/image_services.h"
+#include "logic/store/record_cache.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/waits.h"
@@ -79,6 +81,42 @@ TEST_F(FetchedFilesTest, OnlyAWholePictureIsKeptAsThePhoto) {
         }
         EXPECT_EQ(entries, row.kept ? 1u : 0u);
     }
+}
+
+// A download holds its files while it writes them: the start's clean-up of downloads cut short and
+// the photo files' clean-up, run while the photo trickles in, leave them, and the photo is kept.
+TEST_F(FetchedFilesTest, TheCleanUpsLeaveTheFilesOfARunningDownload) {
+    const std::string photo = service.store().with(
+        [&](lumivale::service::State& state) { return state.media.at(guid).files.at("original"); });
+    auto trickle = service.fault_for(lumivale::test::FaultKind::trickle, "/storage/", 1);
+    trickle.piece = photo.size() / 8 + 1;
+    trickle.every = std::chrono::milliseconds(400);
+    service.add_fault(trickle);
+    const auto stream = record->GetStream(Logic::RecordStreamType::Original);
+    const fs::path folder = core::to_path(stream->GetLocalLink()).parent_path();
+    const auto parts = [&] {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (Logic::IsDownloadPartName(core::from_path(entry->path().filename()))) {
+                found.push_back(entry->path());
+            }
+        }
+        return found;
+    };
+    auto link = std::async(std::launch::async, [&] { return stream->GetLink(); });
+    ASSERT_TRUE(lumivale::test::WaitUntil([&] {
+        return !parts().empty() ||
+               link.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    Logic::RecordLocalCache::RemoveAbandonedParts(context->GetStorageFolder());
+    context->GetRecords()->RemoveOrphaned(
+        context->GetCacheDatabase().get(),
+        fs::file_time_type::clock::now() + Logic::RecordLocalCache::OrphanGrace * 2);
+    EXPECT_FALSE(link.get().empty()) << "the download was broken off";
+    EXPECT_TRUE(fs::exists(core::to_path(stream->GetLocalLink())));
+    EXPECT_TRUE(parts().empty());
 }
 
 // A job that holds the queue's worker until released.

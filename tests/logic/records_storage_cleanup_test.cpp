@@ -1,6 +1,9 @@
 // The storage folder's clean-up: only files known to be nobody's go, with other programs writing
 // into the same store.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -238,6 +241,53 @@ TEST_F(StorageCleanUp, ARecordStoredDuringTheRemovalKeepsItsFile) {
     EXPECT_EQ(held->asked, nullptr) << "the held records were not looked at";
     EXPECT_TRUE(Exists("original/late.jpg"));
     EXPECT_FALSE(Exists("original/lost.jpg"));
+}
+
+// The files that downloads write before a photo file takes their name go when no program holds
+// them (a download cut short by a kill), at once and without a store to read; those a running
+// download holds, the photo files and every other name stay.
+TEST_F(StorageCleanUp, RemovesTheFilesOfDownloadsThatNoProgramHolds) {
+    const struct {
+        const char* file;
+        bool held;
+        bool kept;
+    } cases[] = {
+        {"original/a.JPG.part-0000beef-3", false, false},
+        {"thumb/.a.JPG.part-0000beef-4.7c9e6679-7425-40de-944b-e07fc1f90ae7.part", false, false},
+        {"thumb/.7c9e6679-7425-40de-944b-e07fc1f90ae7.part", false, false},
+        {"original/b.jpg.part-0000beef-5", true, true},
+        {"thumb/.b.jpg.part-0000beef-6.7c9e6679-7425-40de-944b-e07fc1f90ae7.part", true, true},
+        {"original/a.JPG", false, true},
+        {"original/a.JPG.part-x", false, true},
+        {"metadata/a.JPG.part-0000beef-7", false, true},
+    };
+    // At a start, before the lists are read; and as the photo files' clean-up runs, with or
+    // without a store.
+    for (const auto run : {+[](Logic::RecordLocalCache&, const std::wstring&storage) {
+                               Logic::RecordLocalCache::RemoveAbandonedParts(storage);
+                           },
+                           +[](Logic::RecordLocalCache&cache, const std::wstring&) {
+                               cache.RemoveOrphaned(nullptr, Now::clock::now());
+                           }}) {
+        std::vector<int> holds;
+        for (const auto& c : cases) {
+            Touch(c.file, std::chrono::minutes(0));
+            if (c.held) {
+                // As a running download holds it.
+                holds.push_back(::open((Storage() / c.file).c_str(), O_RDONLY | O_CLOEXEC));
+                ASSERT_EQ(::flock(holds.back(), LOCK_EX | LOCK_NB), 0);
+            }
+        }
+        run(*Cache(), StorageText());
+        for (const auto& c : cases) {
+            EXPECT_EQ(Exists(c.file), c.kept) << c.file;
+        }
+        for (const int fd : holds) {
+            ::close(fd);
+        }
+    }
+    Logic::RecordLocalCache::RemoveAbandonedParts(StorageText());
+    EXPECT_FALSE(Exists("original/b.jpg.part-0000beef-5"));
 }
 
 TEST_F(StorageCleanUp, RemovesNothingWhenTheStoreCannotBeRead) {

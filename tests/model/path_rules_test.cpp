@@ -43,6 +43,39 @@ TEST(StoredFileName, FollowsGuidAndOriginalName) {
     }
 }
 
+// What a download writes before a photo file takes its name, and nothing else: the clean-up of
+// downloads cut short removes exactly these.
+TEST(DownloadPartName, TellsADownloadsFilesFromEveryOther) {
+    const std::wstring made = Logic::MakeDownloadPartName(L"/s/original/abc.JPG", 0xbeefU, 12U);
+    EXPECT_EQ(made, L"/s/original/abc.JPG.part-0000beef-12");
+    const struct {
+        const wchar_t* name;
+        bool part;
+    } cases[] = {
+        {L"abc.JPG.part-0000beef-12", true},
+        {L"abc.jpg.part-ffffffff-0", true},
+        // The transfer's own new file beside it, also when the name was too long to repeat.
+        {L".abc.JPG.part-0000beef-12.7c9e6679-7425-40de-944b-e07fc1f90ae7.part", true},
+        {L".7c9e6679-7425-40de-944b-e07fc1f90ae7.part", true},
+        // Photo files, and names that only look alike.
+        {L"abc.JPG", false},
+        {L"abc.part-.jpg", false},
+        {L".part-0000beef-1", false},
+        {L"abc.part-0000beef-", false},
+        {L"abc.part--1", false},
+        {L"abc.part-0000BEEF-1", false},
+        {L"abc.part-0000beef-1x", false},
+        {L"abc.part-000g-1", false},
+        {L".part", false},
+        {L"abc.part", false},
+        {L".abc.jpg", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Logic::IsDownloadPartName(c.name), c.part)
+            << testing::PrintToString(std::wstring(c.name));
+    }
+}
+
 struct JoinCase {
     const wchar_t* path;
     const wchar_t* part;

@@ -1,5 +1,10 @@
 #include "logic/account/context/remote_record_stream.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -17,6 +22,7 @@
 #include "logic/account/context/record_cache_provider.h"
 #include "logic/account/context/user_context.h"
 #include "logic/model/base_record.h"
+#include "logic/model/path_rules.h"
 #include "logic/store/image_services.h"
 #include "logic/store/private_file.h"
 
@@ -74,8 +80,37 @@ PathLocks& FetchLocks() {
 std::wstring TemporaryName(const std::wstring& path) {
     static const unsigned process = std::random_device{}();
     static std::atomic<unsigned> counter{0};
-    return core::format(L"%s.part-%08x-%u", path, process, counter.fetch_add(1));
+    return MakeDownloadPartName(path, process, counter.fetch_add(1));
 }
+
+// A downloaded file held (flock) from the moment its transfer put it under its name until it has
+// its final name or is removed, so that a clean-up of abandoned downloads (RemoveUnheldFile)
+// leaves it; the transfer held it until then.
+class HeldDownload {
+public:
+    explicit HeldDownload(const fs::path& file)
+        : Fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {
+        struct stat held {};
+        struct stat named {};
+        // A clean-up that took it first, in the moment between the two holds, removes it.
+        if (Fd < 0 || ::flock(Fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(Fd, &held) != 0 ||
+            ::stat(file.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+            held.st_dev != named.st_dev) {
+            throw core::invalid_operation_exception(
+                "The downloaded file was removed before it was kept.");
+        }
+    }
+    ~HeldDownload() {
+        if (Fd >= 0) {
+            ::close(Fd);
+        }
+    }
+    HeldDownload(const HeldDownload&) = delete;
+    HeldDownload& operator=(const HeldDownload&) = delete;
+
+private:
+    int Fd;
+};
 
 // Asked after the service granted no ticket for the photo: true when it answers that it does not
 // know the photo (deleted, or no longer shared with this account), per photo as its description
@@ -236,6 +271,7 @@ bool RecordStreamAmazonS3Proxy::GetFile(const std::shared_ptr<Interop::Ticket>& 
         if (!IsFetchedFile(partial)) {
             throw core::invalid_operation_exception("The downloaded file is empty.");
         }
+        const HeldDownload held(core::to_path(partial));
         // A file that is not a picture is never kept as the photo.
         CheckPictureIfAble(partial);
         std::error_code error;

@@ -26,6 +26,7 @@
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/refusal_text.h"
 #include "logic/store/private_file.h"
+#include "logic/store/record_cache.h"
 
 namespace Logic {
 
@@ -119,9 +120,10 @@ bool AccountLoginIOReq::Admit(IRecordCacheProvider&) {
         std::error_code error;
         FolderIsNew =
             !std::filesystem::exists(core::to_path(LoginContext->GetStorageFolder()), error);
-        // The copies of lists that a program killed while writing them left behind go at each
-        // start, online or not.
+        // The copies of lists and the photo files that a program killed while writing them left
+        // behind go at each start, online or not.
         Interop::RemoveAbandonedParts(MetadataFolder(LoginContext->GetStorageFolder()));
+        RecordLocalCache::RemoveAbandonedParts(LoginContext->GetStorageFolder());
     }
     return true;
 }
