@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,72 @@ TEST_F(SessionBudgetTest, AFriendsKeptPhotosTakeTheirRoomBeforeTheNextFriendIsRe
     EXPECT_NE(context->GetFriends()->Find(W(unread)).Unreadable, L"");
     EXPECT_LE(context->GetHeldLists().Held(), withoutKept);
     service.clear_faults();
+}
+
+// A friend left out for the budget keeps one copy of their list in the store, whatever the
+// service's list held meanwhile: the next start that reads their list leaves the store exactly
+// that list, and one that leaves them out again adds nothing.
+TEST_F(SessionBudgetTest, AFriendLeftOutCostsTheStoreOneCopyOfTheirList) {
+    const auto world = Seed(service, 2, 20, 0);
+    const std::size_t whole =
+        SignInOn(MakeAccountContext(provider, world.uid, world.password), 1U << 30);
+    const auto read = provider->Events<Logic::Event::RecordRefreshSucceeded>();
+    ASSERT_EQ(read.size(), 3u);
+    const std::string left = core::wide_to_utf8(read[2].GetAccount());
+    // The friend's photos all replaced by others, as a service that lists them anew would.
+    const std::string jpeg = lumivale::test::Service::jpeg(8, 8, 1);
+    int made = 0;
+    const auto replace = [&] {
+        std::vector<std::string> photos;
+        for (const auto& item : service.store().media_of(left)) {
+            photos.push_back(item.guid);
+        }
+        service.store().with([&](lumivale::service::State& state) {
+            for (const auto& guid : photos) {
+                state.erase_media(guid);
+            }
+        });
+        for (int photo = 0; photo < 20; ++photo, ++made) {
+            service.store().add_media(left, jpeg, jpeg, left + " " + std::to_string(made),
+                                      {{"original.name", "P" + std::to_string(made) + ".JPG"}});
+        }
+    };
+    const std::wstring home = FreshMediaFolder();
+    const auto rowsOf = [&](const std::shared_ptr<Logic::UserContext>& context) {
+        std::multiset<std::string> rows;
+        for (const auto& row : RecordRows(context->GetCacheDatabase()->GetDatabasePath())) {
+            if (row.find("|" + left + "|") != std::string::npos) {
+                rows.insert(row);
+            }
+        }
+        return rows;
+    };
+    const auto listed = [&] {
+        std::multiset<std::string> rows;
+        for (const auto& item : service.store().media_of(left)) {
+            rows.insert(item.guid + "|" + left + "|" + item.description + "|");
+        }
+        return rows;
+    };
+    const auto start = [&](std::size_t budget) {
+        provider = SlotProvider::Create();
+        auto context = MakeAccountContext(provider, world.uid, world.password, home);
+        SignInOn(context, budget);
+        return context;
+    };
+    auto context = start(1U << 30);
+    ASSERT_EQ(rowsOf(context), listed());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto kept = rowsOf(context);
+        replace();
+        context = start(whole - 1);
+        EXPECT_EQ(Held(*context)[W(left)], 0u);
+        EXPECT_EQ(rowsOf(context), kept) << "left out: the copy kept, nothing added";
+        replace();
+        context = start(1U << 30);
+        EXPECT_EQ(rowsOf(context), listed()) << "read again: that list alone";
+    }
 }
 
 }  // namespace
