@@ -273,27 +273,27 @@ std::vector<std::pair<std::wstring, std::size_t>> RecordCache::CountRecordsByOwn
     return counts;
 }
 
-std::uint64_t RecordCache::FileKey(const RecordStreamType& type, const std::wstring& name) {
-    const std::uint64_t hash = core::TextHash{}(name);
-    return type == RecordStreamType::Thumb ? ~hash : hash;
+std::uint64_t RecordCache::FileKey(const std::wstring& name) {
+    return core::TextHash{}(name);
 }
 
 std::vector<std::uint64_t> RecordCache::LocalFileKeys() const {
-    std::vector<std::uint64_t> keys;
+    // The records are taken under the lock and their names made after it: the interface thread
+    // does not wait while every name is made.
+    RecordList held;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock);
-        keys.reserve(2 * Index.size());
+        held.reserve(Index.size());
         for (const auto& entry : Records) {
-            for (const auto& record : entry.second) {
-                const std::wstring name = record->GetFileName();
-                for (const auto* type : {&RecordStreamType::Original, &RecordStreamType::Thumb}) {
-                    if (!record->GetStream(*type)->IsEmpty()) {
-                        keys.push_back(FileKey(*type, name));
-                    }
-                }
-            }
+            held.insert(held.end(), entry.second.begin(), entry.second.end());
         }
     }
+    std::vector<std::uint64_t> keys;
+    keys.reserve(held.size());
+    for (const auto& record : held) {
+        keys.push_back(FileKey(record->GetFileName()));
+    }
+    RecordList().swap(held);
     std::sort(keys.begin(), keys.end());
     return keys;
 }

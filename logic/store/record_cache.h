@@ -90,12 +90,13 @@ public:
     std::vector<std::pair<std::wstring, std::size_t>> CountRecordsByOwner(bool skipPending) const;
 
 protected:
-    // What stands for a stored file of the type and name (a hash of both): two files may share
-    // one, never one file two.
-    static std::uint64_t FileKey(const RecordStreamType& type, const std::wstring& name);
-    // The keys of the files that every cached record's "original" and "thumb" streams name
-    // (whatever folder the record lies in), sorted: eight bytes a stream, looked up by a binary
-    // search, instead of a copy of every path.
+    // What stands for a stored file's name in the storage folder's "original" and "thumb"
+    // folders (a hash of it): two names may share one, never one name two.
+    static std::uint64_t FileKey(const std::wstring& name);
+    // The keys of the names of the files every cached record may have (whatever folder it lies
+    // in, whichever kinds of file it has), sorted: eight bytes a record, looked up by a binary
+    // search, instead of a copy of every path. The lock is held only while the records are
+    // taken.
     std::vector<std::uint64_t> LocalFileKeys() const;
 
     mutable std::recursive_mutex Lock;

@@ -159,7 +159,7 @@ public:
     };
 
     // Removes the files of the batch known to be nobody's (see RemoveOrphaned).
-    void Sweep(const RecordStreamType& type, const std::vector<File>& batch) {
+    void Sweep(const std::vector<File>& batch) {
         if (batch.empty() || Stopped) {
             return;
         }
@@ -189,7 +189,7 @@ public:
         std::vector<const File*> orphans;
         names.clear();
         for (std::size_t at = 0; at < old.size(); ++at) {
-            if (!(*named)[at] && !IsHeld(type, old[at]->Name)) {
+            if (!(*named)[at] && !IsHeld(old[at]->Name)) {
                 orphans.push_back(old[at]);
                 names.push_back(old[at]->Name);
             }
@@ -220,11 +220,11 @@ private:
 
     // Whether a record the cache holds names the file; the keys are taken once, when a file
     // first needs them.
-    bool IsHeld(const RecordStreamType& type, const std::wstring& name) {
+    bool IsHeld(const std::wstring& name) {
         if (!Held) {
             Held = Cache.LocalFileKeys();
         }
-        return std::binary_search(Held->begin(), Held->end(), FileKey(type, name));
+        return std::binary_search(Held->begin(), Held->end(), FileKey(name));
     }
 
     const RecordLocalCache& Cache;
@@ -240,8 +240,7 @@ void RecordLocalCache::RemoveOrphaned(CacheDB* store, fs::file_time_type now) {
         OrphanSweep sweep(*this, store, now);
         for (const auto& name : DoEnumerateFoldersInStorage(Path)) {
             const std::wstring folder = JoinGenericPath(Path, name);
-            const RecordStreamType& type = RecordStreamType::FromName(name);
-            if (type == RecordStreamType::Empty) {
+            if (RecordStreamType::FromName(name) == RecordStreamType::Empty) {
                 core::log::write(
                     4, core::format(L"RemoveOrphaned: # Directory Expired: '%s'.", folder));
                 continue;
@@ -253,12 +252,12 @@ void RecordLocalCache::RemoveOrphaned(CacheDB* store, fs::file_time_type now) {
                 } else if (media->IsSupported(file)) {
                     batch.push_back({JoinGenericPath(folder, file), file});
                     if (batch.size() == FilesAtOnce) {
-                        sweep.Sweep(type, batch);
+                        sweep.Sweep(batch);
                         batch.clear();
                     }
                 }
             });
-            sweep.Sweep(type, batch);
+            sweep.Sweep(batch);
         }
     } catch (const std::exception& error) {
         core::log::write(
