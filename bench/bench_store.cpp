@@ -1,19 +1,25 @@
 // Saving and loading 10,000 photo records with attributes through the cache database, beside a
 // raw loop that inserts the same rows with prepared statements in one transaction; reading the
-// settings store beside a large value.
+// settings store beside a large value; the storage folder's clean-up over a store of 1,000,000
+// rows.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/db/database.h"
 #include "core/text.h"
-#include "logic/store/cache_database.h"
 #include "logic/model/base_record.h"
+#include "logic/store/cache_database.h"
+#include "logic/store/record_cache.h"
 #include "logic/store/registry_store.h"
 
 namespace {
@@ -160,6 +166,137 @@ void BM_RegistryStore_ReadBesideALargeValue(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RegistryStore_ReadBesideALargeValue)->Unit(benchmark::kMicrosecond);
+
+// The storage folder's clean-up at a heavy start: a store of 1,000,000 photo rows, the files of
+// 16 of them and 16 orphans in its folders, and none or 500,000 records held in memory. Each
+// iteration makes the orphans again and runs the clean-up; `peak_mib` is the process's peak
+// resident size during the clean-up above the resident size before it.
+constexpr int StoredRows = 1000000;
+
+// The peak resident size (VmHWM) set back to the resident size now, and read back, in MiB.
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double PeakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+double ResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+std::wstring StoredGuid(int row) {
+    return L"/" + Owner + L"/2026-01-01/photo/" + std::to_wstring(100000000 + row) +
+           L"-4c1d-9b7e-3a52c0d9e411";
+}
+
+// The store of StoredRows rows (written once per run, with SQLite's C API in one transaction).
+std::unique_ptr<Logic::CacheDB> HeavyStore() {
+    auto store = FreshDatabase();
+    const std::string path = core::wide_to_utf8(store->GetDatabasePath());
+    core::db::database db(path.c_str());
+    db.execute("PRAGMA synchronous = 'OFF';");
+    db.execute(
+        "INSERT INTO record_attribute_names (record_attribute_name) VALUES ('original.name');");
+    db.execute("BEGIN IMMEDIATE");
+    core::db::statement record(
+        "INSERT INTO user_records (record_mime_type_id, record_user_id, record_guid, "
+        "record_description) VALUES (1, 1, ?, ?);",
+        db);
+    core::db::statement attribute(
+        "INSERT INTO user_record_attributes (record_attribute_name_id, record_attribute_value, "
+        "record_id) VALUES (1, ?, ?);",
+        db);
+    core::db::statement stream(
+        "INSERT INTO user_record_streams (record_stream_type_id, record_id) VALUES (?, ?);", db);
+    for (int row = 0; row < StoredRows; ++row) {
+        record.bind_text(1, core::wide_to_utf8(StoredGuid(row)));
+        record.bind_text(2, "Photo number " + std::to_string(row));
+        record.execute();
+        record.reset();
+        const int id = static_cast<int>(sqlite3_last_insert_rowid(db.handle()));
+        attribute.bind_text(1, "IMG_" + std::to_string(row) + ".JPG");
+        attribute.bind_int(2, id);
+        attribute.execute();
+        attribute.reset();
+        for (int type = 1; type <= 2; ++type) {
+            stream.bind_int(1, type);
+            stream.bind_int(2, id);
+            stream.execute();
+            stream.reset();
+        }
+    }
+    db.execute("COMMIT");
+    return store;
+}
+
+void WriteOld(const std::filesystem::path& file) {
+    std::ofstream(file) << "x";
+    std::filesystem::last_write_time(
+        file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
+}
+
+void BM_StorageCleanUp(benchmark::State& state) {
+    static std::unique_ptr<Logic::CacheDB> store = HeavyStore();
+    Logic::RecordLocalCache cache(Owner, core::from_path(Media()));
+    const auto storage = core::to_path(cache.GetPath());
+    for (int held = 0; held < state.range(0); ++held) {
+        auto record = std::make_shared<Logic::PhotoRecord>();
+        record->SetOwner(Owner);
+        record->SetGuid(StoredGuid(held));
+        record->SetAttribute(L"original.name", L"IMG_" + std::to_wstring(held) + L".JPG");
+        for (const auto* type :
+             {&Logic::RecordStreamType::Original, &Logic::RecordStreamType::Thumb}) {
+            auto kind = record->CreateStream(*type);
+            record->AddStream(kind);
+            kind->SetParent(record);
+        }
+        cache.Add(record);
+    }
+    for (const char* kind : {"original", "thumb"}) {
+        std::filesystem::create_directories(storage / kind);
+        for (int file = 0; file < 16; ++file) {
+            const int row = file * (StoredRows / 16) + 7;
+            WriteOld(storage / kind /
+                     (std::to_string(100000000 + row) + "-4c1d-9b7e-3a52c0d9e411.JPG"));
+        }
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int file = 0; file < 16; ++file) {
+            WriteOld(storage / "original" / ("orphan-" + std::to_string(file) + ".jpg"));
+        }
+        // What earlier iterations freed goes back to the system first: the peak is this one's.
+        ::malloc_trim(0);
+        const double before = ResidentMegabytes();
+        ResetPeak();
+        state.ResumeTiming();
+        cache.RemoveOrphaned(store.get(), std::filesystem::file_time_type::clock::now());
+        state.PauseTiming();
+        peak = std::max(peak, PeakMegabytes() - before);
+        if (std::filesystem::exists(storage / "original/orphan-0.jpg") ||
+            !std::filesystem::exists(storage / "thumb" / "100000007-4c1d-9b7e-3a52c0d9e411.JPG")) {
+            state.SkipWithError("the clean-up removed the wrong files");
+        }
+        state.ResumeTiming();
+    }
+    state.counters["peak_mib"] = peak;
+}
+BENCHMARK(BM_StorageCleanUp)->Arg(0)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
