@@ -147,7 +147,10 @@ void RecordLocalCache::RemoveAbandonedParts(const std::wstring& storageFolder) n
     }
 }
 
-// One run of RemoveOrphaned over the photo files, a batch of one folder at a time.
+// One run of RemoveOrphaned over the photo files, a batch of one folder at a time: it owns the
+// keys of the held records' files (taken once, when a file first needs them) and whether the run
+// stopped deleting. Used on the thread of its run alone; a store that cannot be read stops the
+// deletions of the rest of the run (logged once); nothing is thrown but memory exhaustion.
 class RecordLocalCache::OrphanSweep {
 public:
     OrphanSweep(const RecordLocalCache& cache, CacheDB* store, fs::file_time_type now)
@@ -184,7 +187,8 @@ public:
         }
         const auto named = Store->NamedFiles(names);
         if (!named) {
-            return Fail();
+            Fail();
+            return;
         }
         std::vector<const File*> orphans;
         names.clear();
@@ -198,9 +202,9 @@ public:
             return;
         }
         // Asked again while no program can add a record: one stored since keeps its file.
-        const bool removed = Store->WithNamedFiles(names, [&](const std::vector<bool>& now) {
+        const bool removed = Store->WithNamedFiles(names, [&](const std::vector<bool>& still) {
             for (std::size_t at = 0; at < orphans.size(); ++at) {
-                if (!now[at] && IsOutOfGrace(orphans[at]->Path, Now)) {
+                if (!still[at] && IsOutOfGrace(orphans[at]->Path, Now)) {
                     RemoveFile(orphans[at]->Path);
                 }
             }

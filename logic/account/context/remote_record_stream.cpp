@@ -85,7 +85,8 @@ std::wstring TemporaryName(const std::wstring& path) {
 
 // A downloaded file held (flock) from the moment its transfer put it under its name until it has
 // its final name or is removed, so that a clean-up of abandoned downloads (RemoveUnheldFile)
-// leaves it; the transfer held it until then.
+// leaves it; the transfer held it until then. Owns the descriptor; one download, on its thread.
+// Throws core::invalid_operation_exception when the file was taken away before it was held.
 class HeldDownload {
 public:
     explicit HeldDownload(const fs::path& file)
