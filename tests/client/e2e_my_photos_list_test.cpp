@@ -1,12 +1,15 @@
 // The photo list of My Photos against the local service, alone in a top-level window with the
 // real controller and job thread: two picked photos uploaded with one title, a photo turned, a
-// turn the service refuses put back, a photo deleted after its confirmation, and photos deleted
-// or added elsewhere leaving or joining after the poll that learns of them.
+// turn the service refuses put back, a photo deleted after its confirmation, photos deleted or
+// added elsewhere leaving or joining after the poll that learns of them, and a deletion beside an
+// addition, which leaves the service's count as it was, following the periodic read of the list.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +34,32 @@ protected:
         SignIn("alice@example.org", "secret");
         ShowList({520, 300});
     }
+
+    void TearDown() override {
+        Logic::SetOwnListPeriod(std::chrono::minutes(9));
+        MyPhotosServiceTest::TearDown();
+    }
+
+    // One poll on the job thread, as the timer runs it; the list hears of it on its own thread.
+    void Poll() {
+        if (!timedPoll) {
+            timedPoll = std::make_shared<Logic::EventGetNewIOReq>(model);
+            timedPoll->IsAutomatic = true;
+        }
+        Logic::IOReqManager::instance()->Add(timedPoll);
+        lumivale::test::WaitForQueuedJobs();
+        QCoreApplication::processEvents();
+    }
+    // The guids of the list's rows, in order.
+    std::vector<std::string> Listed() const {
+        std::vector<std::string> rows;
+        for (const auto& tile : list->Tiles()->Tiles()) {
+            rows.push_back(core::wide_to_utf8(tile.record->GetGuid()));
+        }
+        return rows;
+    }
+
+    std::shared_ptr<Logic::EventGetNewIOReq> timedPoll;
 
     // The service's "rotation" of the photo of a row ("" when it has none).
     std::string ServiceRotation(int row) {
@@ -132,21 +161,8 @@ TEST_F(PhotoListService, PhotosDeletedOrAddedElsewhereFollowThePollThatLearnsOfT
                QStringLiteral("My Photos (%1)").arg(list->TileCount());
     };
     EXPECT_TRUE(counted()) << menu.Menu()->GetItemText(0, 0).toStdString();
-    const auto listed = [&] {
-        std::vector<std::string> rows;
-        for (const auto& tile : list->Tiles()->Tiles()) {
-            rows.push_back(core::wide_to_utf8(tile.record->GetGuid()));
-        }
-        return rows;
-    };
-    // One poll on the job thread, as the timer runs it; the list hears of it on its own thread.
-    const auto poll = [&] {
-        auto job = std::make_shared<Logic::EventGetNewIOReq>(model);
-        job->IsAutomatic = true;
-        Logic::IOReqManager::instance()->Add(job);
-        lumivale::test::WaitForQueuedJobs();
-        QCoreApplication::processEvents();
-    };
+    const auto listed = [&] { return Listed(); };
+    const auto poll = [&] { Poll(); };
     const auto erase = [&](std::initializer_list<int> which) {
         service.store().with([&](lumivale::service::State& state) {
             for (const int at : which) {
@@ -191,6 +207,55 @@ TEST_F(PhotoListService, PhotosDeletedOrAddedElsewhereFollowThePollThatLearnsOfT
     ASSERT_TRUE(PumpUntil([&] {
         return list->EmptyOverlay() != nullptr && list->ShownOverlay() == list->EmptyOverlay();
     })) << "the account's only photo gone, the empty list says so";
+}
+
+// A photo deleted and another added elsewhere between two polls leave the service's count as it
+// was: the list follows them at the first poll a period after the account's own list was read
+// whole, the added photo's row after the others. The photo deleted is neither on screen nor next,
+// which the poll would ask about, and its thumbnail is drawn, so nothing else finds it gone.
+TEST_F(PhotoListService, ABalancedChangeElsewhereFollowsThePeriodicRead) {
+    std::vector<std::string> guids;
+    for (int i = 0; i < 4; ++i) {
+        guids.push_back(service.add_photo(account.uid, "Photo " + std::to_string(i)));
+    }
+    // As the sign-in lists them.
+    ASSERT_TRUE(Logic::RecordRefreshIOReq(core::utf8_to_wide(account.uid), model).Execute());
+    list->Refresh();
+    // Every thumbnail drawn: none is fetched again, which would find the deleted photo gone.
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int row = 0; row < 4; ++row) {
+            const auto stream = list->StreamAt(row);
+            if (!stream || !stream->IsAvailable() || !list->Tiles()->IsDrawn(row)) {
+                return false;
+            }
+        }
+        return list->TileCount() == 4;
+    })) << RequestPaths();
+    const auto shown = [&](const std::shared_ptr<Logic::RecordStream>& stream) {
+        const auto record = stream ? stream->GetParent() : nullptr;
+        return record ? core::wide_to_utf8(record->GetGuid()) : std::string();
+    };
+    const std::string current = shown(context->GetCurrentStream());
+    const std::string next = shown(context->PeekNextStream());
+    std::vector<std::string> followed = Listed();
+    const auto deleted = std::find_if(followed.begin(), followed.end(), [&](const auto& guid) {
+        return guid != current && guid != next;
+    });
+    ASSERT_NE(deleted, followed.end());
+    service.store().with([&](lumivale::service::State& state) { state.erase_media(*deleted); });
+    followed.erase(deleted);
+    followed.push_back(service.add_photo(account.uid, "Photo 4"));
+
+    Logic::SetOwnListPeriod(std::chrono::seconds(1));
+    ASSERT_TRUE(PumpUntil([&] {
+        Poll();
+        return Listed() == followed;
+    })) << RequestPaths();
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto stream = list->StreamAt(3);
+        return stream && stream->IsAvailable() && list->Tiles()->IsDrawn(3);
+    })) << RequestPaths();
+    EXPECT_EQ(list->ShownOverlay(), nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // of the context guards the profile, the settings record and the galleries' status. Missing parts
 // (expired provider, no settings record) make an operation do nothing or answer false or an empty
 // value; failures of the database, the record cache and the settings file reach the caller.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -159,6 +160,11 @@ public:
     // the time (it then removed nothing): the next poll reads it again.
     void NoteOwnListShort(bool listShort);
     bool IsOwnListShort() const;
+    // When the last whole read of the account's own list was asked for (a sign-in's, a poll's,
+    // any other); the context's making until the first. The poll reads it again once that is
+    // long ago.
+    void NoteOwnListRead(std::chrono::steady_clock::time_point asked);
+    std::chrono::steady_clock::time_point OwnListReadAt() const;
     // After a whole read of the contacts, for the stored users it names no more (the account's
     // own name is skipped): they leave, with their photo records, the cache, the playlist and the
     // store (in short transactions); their photo files are then nobody's, for the storage
@@ -321,6 +327,7 @@ private:
     bool SignInPending = false;
     bool WentOffline = false;
     bool OwnListShort = false;
+    std::chrono::steady_clock::time_point OwnListRead = std::chrono::steady_clock::now();
     RecordList DeferredSaves;
     // Service guids reserved by pending photos (a run cut short), with the photo claiming each.
     std::map<std::wstring, std::shared_ptr<Record>> ClaimedGuids;

@@ -1,5 +1,7 @@
 // The account context's photos that an owner's whole list no longer names: they leave the
 // caches, the playlist, the store and the storage folder.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -95,6 +97,17 @@ void UserContext::NoteOwnListShort(bool listShort) {
 bool UserContext::IsOwnListShort() const {
     std::lock_guard<std::recursive_mutex> guard(StateLock);
     return OwnListShort;
+}
+
+void UserContext::NoteOwnListRead(std::chrono::steady_clock::time_point asked) {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    // Reads may end out of the order they were asked in; the latest ask counts.
+    OwnListRead = std::max(OwnListRead, asked);
+}
+
+std::chrono::steady_clock::time_point UserContext::OwnListReadAt() const {
+    std::lock_guard<std::recursive_mutex> guard(StateLock);
+    return OwnListRead;
 }
 
 }  // namespace Logic

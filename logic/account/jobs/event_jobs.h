@@ -2,12 +2,13 @@
 // The notification jobs: EventGetNewIOReq fetches the notifications not yet delivered (every
 // minute while an account is signed in, and on request), refreshes each sender's photo list once
 // and then checks what the service tells no one of (poll_checks.cpp): the account's own photo count
-// (one small request whatever the account's size), the lists of a few friends that could not be
-// read, and the photos on screen and next. EventGetAllIOReq fetches all of them; EventDeleteIOReq
-// deletes one on the service and then from the account's cache. They fill the account context's
-// notification cache through the provider and report through their events (the fetching ones
-// marked background when automatic). They run on the thread that runs them; failures become their
-// failure events (a 403 ends a fetch at once); a failed check is logged and removes nothing.
+// (one small request whatever the account's size) and, once in a long while, its whole list, the
+// lists of a few friends that could not be read, and the photos on screen and next.
+// EventGetAllIOReq fetches all of them; EventDeleteIOReq deletes one on the service and then from
+// the account's cache. They fill the account context's notification cache through the provider and
+// report through their events (the fetching ones marked background when automatic). They run on the
+// thread that runs them; failures become their failure events (a 403 ends a fetch at once); a
+// failed check is logged and removes nothing.
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -27,6 +28,14 @@ namespace Logic {
 // thread much longer than this. 4 s unless set otherwise (any thread; the next poll takes it).
 std::chrono::milliseconds PollRereadsBound();
 void SetPollRereadsBound(std::chrono::milliseconds bound);
+
+// How long the account's own list goes without a whole read: the first poll after it reads the
+// list, whatever the service's count says, so a photo added and another deleted elsewhere (the
+// count unchanged) reach the account within it and one poll. Any whole read of that list (the
+// sign-in's, one for a changed count) starts it over. 9 minutes unless set otherwise (any
+// thread; the next poll takes it).
+std::chrono::milliseconds OwnListPeriod();
+void SetOwnListPeriod(std::chrono::milliseconds period);
 
 // The two fetching jobs, which differ only in their request, events and the refreshes.
 class EventFetchIOReq : public IONetCmdReq {
@@ -54,8 +63,10 @@ private:
     // The service tells no one of a photo deleted (or added) elsewhere, but its profile counts
     // the account's photos: when that count is not what the photos held here allow (those held,
     // plus any of those waiting for their upload that may have reached it), the account's own
-    // list is read again, unless `refreshed` names the account already. Idle, it costs one small
-    // request, whatever the account's size.
+    // list is read again, unless `refreshed` names the account already. A deletion and an
+    // addition leave the count as it was: the list is read all the same once its last whole read
+    // was asked for OwnListPeriod ago or more (the context's making, before the first). Otherwise
+    // it costs one small request, whatever the account's size.
     void CheckOwnCount(std::set<std::wstring>& refreshed,
                        const std::shared_ptr<IRecordCacheProvider>& shared);
     // Reads again the lists of a few friends whose list could not be read (their entries marked),

@@ -1,6 +1,7 @@
 // The checks a poll of the new notifications makes after them: what the service tells no one of
 // (a photo deleted or added elsewhere, a friend's list that reads again, a photo on screen that is
-// gone), each found in a few small requests whatever the account's size.
+// gone), each found in a few small requests whatever the account's size, but for the account's
+// own list read whole once in a long while.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,7 @@ namespace Logic {
 namespace {
 
 std::atomic<std::int64_t> pollRereadsBoundMs{4000};
+std::atomic<std::int64_t> ownListPeriodMs{9 * 60 * 1000};
 
 }  // namespace
 
@@ -36,6 +38,14 @@ std::chrono::milliseconds PollRereadsBound() {
 
 void SetPollRereadsBound(std::chrono::milliseconds bound) {
     pollRereadsBoundMs.store(bound.count());
+}
+
+std::chrono::milliseconds OwnListPeriod() {
+    return std::chrono::milliseconds(ownListPeriodMs.load());
+}
+
+void SetOwnListPeriod(std::chrono::milliseconds period) {
+    ownListPeriodMs.store(period.count());
 }
 
 std::chrono::steady_clock::time_point EventFetchIOReq::RereadsUntil() {
@@ -74,12 +84,21 @@ void EventFetchIOReq::CheckOwnCount(std::set<std::wstring>& refreshed,
     const auto waiting = static_cast<std::int64_t>(records->CountRecords(self, false)) - held;
     // A photo waiting for its upload may be counted there already, or not yet. A list that named
     // fewer than the service counted is read again whatever the counts say.
-    if (total >= held && total <= held + waiting && !context->IsOwnListShort()) {
+    const bool counted = total >= held && total <= held + waiting && !context->IsOwnListShort();
+    // The count misses a deletion beside an addition: the list is read whole once in a while.
+    const bool due = std::chrono::steady_clock::now() - context->OwnListReadAt() >= OwnListPeriod();
+    if (counted && !due) {
         return;
     }
-    core::log::write(3, L"EventGetNewIOReq: the service counts " + std::to_wstring(total) +
-                            L" photos of the account, " + std::to_wstring(held) +
-                            L" are held here; its list is read again.");
+    if (!counted) {
+        core::log::write(3, L"EventGetNewIOReq: the service counts " + std::to_wstring(total) +
+                                L" photos of the account, " + std::to_wstring(held) +
+                                L" are held here; its list is read again.");
+    } else {
+        core::log::write(3,
+                         L"EventGetNewIOReq: the account's list was not read whole for a "
+                         L"while; it is read again.");
+    }
     refreshed.insert(self);
     // Its outcome is its own: a failed read removes nothing, nor does one shorter than the count.
     RecordRefreshIOReq refresh(self, shared);

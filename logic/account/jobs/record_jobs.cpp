@@ -245,6 +245,8 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     if (friendList && !Until) {
         Until = std::chrono::steady_clock::now() + FriendListBound();
     }
+    // A change made on the service after this is for the next whole read to bring.
+    const auto asked = std::chrono::steady_clock::now();
     MediaList items;
     try {
         items = TakeListing([&] {
@@ -289,6 +291,9 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         whole ? context->RemoveUnlisted(Account, records, before.get()) : UserContext::RecordList();
     UserContext::RecordList added;
     context->AddRecords(records, true, &added);
+    if (whole && !friendList) {
+        context->NoteOwnListRead(asked);
+    }
     if (!gone.empty()) {
         provider.Fire(Event::RecordsGone(Account, gone));
     }
