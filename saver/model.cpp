@@ -5,10 +5,15 @@
 #include "engine/graphics/scene_manager.h"
 #include "logic/account/context/slideshow_state.h"
 #include "logic/account/context/user_context.h"
+#include "logic/slideshow/playlist.h"
 #include "logic/slideshow/scene.h"
+#include "logic/slideshow/slideshow_context.h"
 
 namespace Saver {
 namespace {
+
+// The welcome picture's scene type.
+constexpr int WelcomeType = 5;
 
 // The main picture of a scene type: the message picture for the messages, the welcome picture
 // for the welcome scene, the fallback sign otherwise.
@@ -34,6 +39,7 @@ void Model::SetSceneType(int type) {
         return;
     }
     sceneType_ = type;
+    noPhotos_ = false;
     core::log::write(4, core::format(L"SAVER: SceneType: %d.", type));
     SetScene(BuildScene(type));
 }
@@ -73,9 +79,50 @@ bool Model::ShowAccountScene() {
     if (!scene) {
         return false;
     }
+    if (SlideshowEmptied()) {
+        // Its slideshow would say it has no photo: the picture of an account without photos.
+        SetScene(BuildScene(WelcomeType));
+        sceneType_ = WelcomeType;
+        noPhotos_ = true;
+        return true;
+    }
     SetScene(scene);
     sceneType_ = 0;
+    noPhotos_ = false;
     return true;
+}
+
+bool Model::ShowNoPhotosScene() {
+    if (!SlideshowEmptied() || !AccountSceneShown()) {
+        return false;
+    }
+    core::log::write(4, L"SAVER: The account's last photo went: the welcome picture is shown.");
+    return ShowAccountScene();
+}
+
+bool Model::ShowPhotosAgain() {
+    if (!noPhotos_ || SlideshowEmptied()) {
+        return false;
+    }
+    core::log::write(4, L"SAVER: The account has photos again: its slideshow is shown.");
+    return ShowAccountScene();
+}
+
+bool Model::AccountSceneShown() {
+    auto context = GetUserContext();
+    auto* holder = context ? context->GetSlideshow() : nullptr;
+    std::shared_ptr<Engine::Graphics::Render::IRenderable> scene =
+        holder ? holder->GetScene() : nullptr;
+    return scene && Engine::Graphics::Render::SceneManager::instance()->GetRenderable(
+                        scene->GetName()) == scene;
+}
+
+bool Model::SlideshowEmptied() {
+    auto context = GetUserContext();
+    auto* holder =
+        context ? dynamic_cast<Logic::SlideshowContext*>(context->GetSlideshow()) : nullptr;
+    auto playlist = holder ? holder->GetPlaylist() : nullptr;
+    return playlist && playlist->GetEmptyNotice() == Logic::NoPhotosNotice;
 }
 
 }  // namespace Saver

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -324,6 +325,9 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInStarted& event) {
     if (Repost(event)) {
         return;
     }
+    if (std::exchange(signedIn_, false)) {
+        controller_->StopTimers();  // the checks of the account signed in before
+    }
     if (InSaverMode()) {
         serviceWait_->Stop();
         model_->SetSceneType(WelcomeScene);
@@ -342,6 +346,9 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInSucceeded& event) {
         serviceWait_->Stop();
         liveness_.start(livenessMs_, this);
     }
+    signedIn_ = true;
+    // No client may run to tell the store of photos deleted elsewhere: the screensaver asks.
+    controller_->StartPhotoChecks(std::chrono::milliseconds(photoCheckMs_));
     controller_->NavigateStart();
 }
 
@@ -374,6 +381,9 @@ void LVSaverWindow::OnEvent(const Logic::Event::AccountLogInFailed& event) {
     // A sign-in stopped for a reason the user should read shows it. Otherwise the dropped
     // account context took the scene on screen with it, the welcome picture too when it came up
     // after the context: the picture shown while signing in stays.
+    if (std::exchange(signedIn_, false)) {
+        controller_->StopTimers();  // the checks of the account signed in before
+    }
     if (!InSaverMode()) {
         return;
     }
@@ -410,6 +420,24 @@ void LVSaverWindow::OnEvent(const Logic::Event::RecordStreamGetFailed& event) {
         return;
     }
     model_->OnRecordStreamFailed(event.GetStream());
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::RecordsGone& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (signedIn_) {
+        model_->ShowNoPhotosScene();
+    }
+}
+
+void LVSaverWindow::OnEvent(const Logic::Event::RecordsAdded& event) {
+    if (Repost(event)) {
+        return;
+    }
+    if (signedIn_) {
+        model_->ShowPhotosAgain();
+    }
 }
 
 }  // namespace Saver

@@ -9,9 +9,13 @@
 // until it changes (the loop sleeps meanwhile). While it shows a signed-in account's photos it asks
 // every minute whether the service is there and may be used, so that a service gone or whose
 // identity cannot be verified is said on screen (the message scene) as soon as the client would
-// say it. A sign-in that failed because the service could not be reached or verified is tried
-// again once the service is there (Client::ServiceWait, shared with the client). Main thread
-// only; events from other threads are re-posted (EventObserverWindow).
+// say it. Signed in, it also checks every minute, as the client's poll does, what the service
+// tells no one of: the account's photos deleted or added elsewhere and the photos on screen and
+// next that went (Controller::StartPhotoChecks); once the last photo went the welcome picture
+// stands for the empty slideshow until photos come again. A sign-in that failed because the
+// service could not be reached or verified is tried again once the service is there
+// (Client::ServiceWait, shared with the client). Main thread only; events from other threads are
+// re-posted (EventObserverWindow).
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPoint>
@@ -56,8 +60,13 @@ public:
     static constexpr int LivenessPollMs = 60000;
 
     QObject* PostTarget() { return this; }
+    // How often a signed-in screensaver checks the account's photos (see above).
+    static constexpr int PhotoCheckMs = 60000;
+
     // Another interval for the poll, at once when it runs.
     void SetLivenessPollMs(int ms);
+    // Another interval for the photo checks, from the next sign-in on.
+    void SetPhotoCheckMs(int ms) { photoCheckMs_ = ms; }
     std::shared_ptr<Model> GetModel() const { return model_; }
     Client::CanvasSurface* Surface() const { return surface_; }
 
@@ -88,6 +97,8 @@ public:
     void OnEvent(const Logic::Event::AccountLogOutSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordStreamGetSucceeded& event) override;
     void OnEvent(const Logic::Event::RecordStreamGetFailed& event) override;
+    void OnEvent(const Logic::Event::RecordsGone& event) override;
+    void OnEvent(const Logic::Event::RecordsAdded& event) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,6 +131,9 @@ private:
     std::shared_ptr<Logic::Controller> controller_;
     QBasicTimer liveness_;
     int livenessMs_ = LivenessPollMs;
+    int photoCheckMs_ = PhotoCheckMs;
+    // An account is signed in (its sign-in succeeded, and none started since).
+    bool signedIn_ = false;
     // A sign-in failed for want of the service waits for it and signs in again.
     std::unique_ptr<Client::ServiceWait> serviceWait_;
 };

@@ -4,7 +4,8 @@
 // takes off the screen a photo its owner deleted, and learns from the service's count that the
 // account's own photos changed elsewhere, without reading a whole list on the timer; a friend's
 // list that could not be read is read again, less often while it keeps failing, and its mark goes
-// at the first good read.
+// at the first good read (the checks of the account's own photos, made by either poll, are in
+// events_own_photos_test.cpp).
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "logic/account/jobs/reread_backoff.h"
 #include "logic/model/base_record.h"
 #include "logic/store/record_cache.h"
+#include "tests/controller/events_fixture.h"
 #include "tests/controller/signed_in.h"
 #include "tests/support/list_holder.h"
 #include "tests/support/own_calls.h"
@@ -27,76 +29,9 @@
 
 namespace {
 
+using lumivale::test::EventJobsTest;
 using lumivale::test::RecordingProvider;
 namespace Ev = Logic::Event;
-
-class EventJobsTest : public lumivale::test::ServiceEndpointsTest {
-protected:
-    void SetUp() override {
-        ServiceEndpointsTest::SetUp();
-        alice = service.add_account("alice@example.org", "secret");
-        bob = service.add_account("bob@example.org", "secret");
-        service.store().connect(alice.uid, bob.uid);
-        lumivale::test::SignIn(provider, alice.uid, alice.password);
-    }
-    void TearDown() override {
-        provider->ResetUserContext();
-        ServiceEndpointsTest::TearDown();
-    }
-
-    // Signs alice in with a slideshow holder whose photos on screen the test names.
-    std::shared_ptr<Logic::UserContext> SignInHeld() {
-        const lumivale::test::ListHolderScope holders;
-        return lumivale::test::SignIn(provider, alice.uid, alice.password);
-    }
-    // A poll as the timer runs it.
-    std::shared_ptr<Logic::EventGetNewIOReq> TimedPoll() {
-        auto poll = std::make_shared<Logic::EventGetNewIOReq>(provider);
-        poll->IsAutomatic = true;
-        return poll;
-    }
-    // Signs alice in with a slideshow holder and `count` photos of her own, read as the sign-in
-    // reads them, beside a poll as the timer runs it (OwnPoll); answers their guids.
-    std::vector<std::string> SignInWithOwnPhotos(int count) {
-        owned = SignInHeld();
-        ownHolder = dynamic_cast<lumivale::test::ListHolder*>(owned->GetSlideshow());
-        ownPoll = TimedPoll();
-        std::vector<std::string> own;
-        for (int i = 0; i < count; ++i) {
-            own.push_back(service.add_photo(alice.uid, "Photo " + std::to_string(i)));
-        }
-        EXPECT_TRUE(Logic::RecordRefreshIOReq(Self(), provider).Execute());
-        return own;
-    }
-    // Runs that poll, which asks for the account's count; answers how many lists it read.
-    std::size_t OwnPoll() {
-        service.clear_requests();
-        provider->ClearRecords();
-        EXPECT_TRUE(ownPoll->Execute());
-        EXPECT_EQ(service.requests_to("/getaccountprofile").size(), 1U);
-        return service.requests_to("/getusermedia").size();
-    }
-    std::size_t HeldOwn() const { return owned->GetRecords()->CountRecords(Self(), true); }
-    bool Holds(const std::string& guid) const { return ownHolder->Holds(core::utf8_to_wide(guid)); }
-    std::wstring Self() const { return core::utf8_to_wide(alice.uid); }
-
-    // The calls that reach the notification cache (the context's own views are left out).
-    std::vector<std::wstring> Slots() const {
-        std::vector<std::wstring> slots;
-        for (const auto& call : provider->Calls()) {
-            if (call.find(L"NotifyEvent") != std::wstring::npos) {
-                slots.push_back(call);
-            }
-        }
-        return slots;
-    }
-
-    lumivale::test::TestAccount alice, bob;
-    std::shared_ptr<RecordingProvider> provider = RecordingProvider::Create();
-    std::shared_ptr<Logic::UserContext> owned;
-    lumivale::test::ListHolder* ownHolder = nullptr;
-    std::shared_ptr<Logic::EventGetNewIOReq> ownPoll;
-};
 
 TEST_F(EventJobsTest, PollPassesEveryNotificationOnAndRefreshesEachSender) {
     service.store().add_event(alice.uid, bob.uid, "MediaAdded");
@@ -309,91 +244,6 @@ TEST_F(EventJobsTest, APollTakesOffTheScreenAPhotoItsOwnerDeletedWithoutReadingA
     run();
     EXPECT_EQ(service.requests_to("/getusermedia").size(), 1U);
     EXPECT_EQ(service.requests_to("/getdescription").size(), 1U) << "the list's own, no check";
-}
-
-// The service tells no one of the account's own photos deleted or added elsewhere (by the
-// command-line client, say), but its profile counts them: a poll asks for it, one small request,
-// and reads the account's list again only when the count is not what is held here allows. A
-// photo waiting for its upload may be counted there already or not yet.
-TEST_F(EventJobsTest, APollReadsTheOwnListAgainOnlyWhenTheServiceCountsOtherwise) {
-    const std::vector<std::string> own = SignInWithOwnPhotos(3);
-    ASSERT_NE(ownHolder, nullptr);
-    const std::wstring self = Self();
-
-    EXPECT_EQ(OwnPoll(), 0U) << "the counts agree";
-
-    service.store().with([&](lumivale::service::State& state) { state.erase_media(own[1]); });
-    EXPECT_EQ(OwnPoll(), 1U);
-    EXPECT_EQ(HeldOwn(), 2U);
-    EXPECT_FALSE(Holds(own[1]));
-    EXPECT_TRUE(Holds(own[0]) && Holds(own[2]));
-    const auto told = provider->Events<Ev::RecordsGone>();
-    ASSERT_EQ(told.size(), 1U);
-    EXPECT_EQ(told[0].GetAccount(), self);
-    ASSERT_EQ(told[0].GetRecords().size(), 1U);
-    EXPECT_EQ(told[0].GetRecords()[0]->GetGuid(), core::utf8_to_wide(own[1]));
-    EXPECT_EQ(OwnPoll(), 0U) << "the counts agree again";
-
-    const std::string added = service.add_photo(alice.uid, "Added elsewhere");
-    EXPECT_EQ(OwnPoll(), 1U);
-    EXPECT_TRUE(Holds(added));
-    EXPECT_EQ(HeldOwn(), 3U);
-    const auto joined = provider->Events<Ev::RecordsAdded>();
-    ASSERT_EQ(joined.size(), 1U) << "the views are told of the photo added, and of it alone";
-    EXPECT_EQ(joined[0].GetAccount(), self);
-    ASSERT_EQ(joined[0].GetRecords().size(), 1U);
-    EXPECT_EQ(joined[0].GetRecords()[0]->GetGuid(), core::utf8_to_wide(added));
-
-    auto waiting = std::make_shared<Logic::PhotoRecord>();
-    waiting->SetGuid(L"waiting-here");
-    waiting->SetOwner(self);
-    waiting->SetUploadPending(true);
-    ASSERT_TRUE(owned->AddRecords({waiting}, false));
-    EXPECT_EQ(OwnPoll(), 0U) << "the waiting photo not there yet";
-    service.add_photo(alice.uid, "The waiting photo, there already");
-    EXPECT_EQ(OwnPoll(), 0U) << "the waiting photo there already";
-    service.add_photo(alice.uid, "One more than the waiting photo");
-    EXPECT_EQ(OwnPoll(), 1U);
-
-    // A count that cannot be read reads no list, and the poll goes on.
-    service.store().with([&](lumivale::service::State& state) { state.erase_media(own[0]); });
-    service.fail_with_status(500, "/getaccountprofile", 1);
-    service.clear_requests();
-    EXPECT_TRUE(ownPoll->Execute());
-    EXPECT_TRUE(service.requests_to("/getusermedia").empty());
-    EXPECT_TRUE(Holds(own[0]));
-}
-
-// A list that names fewer photos than the service counted in the same poll is not the account's
-// whole list (cut short, or changed between the two): it brings in what it names and removes
-// nothing, held or stored, and the next poll reads it again, though the counts then agree.
-TEST_F(EventJobsTest, AnOwnListShorterThanTheServicesCountRemovesNothing) {
-    const std::vector<std::string> own = SignInWithOwnPhotos(5);
-    ASSERT_NE(ownHolder, nullptr);
-    const auto stored = [&] { return owned->GetCacheDatabase()->LoadRecords().size(); };
-    const std::size_t storedAtFirst = stored();
-
-    // A photo added elsewhere, and the list cut to it and one other.
-    const std::string added = service.add_photo(alice.uid, "Added elsewhere");
-    lumivale::service::XmlWriter cut;
-    cut.open("get-user-media-response");
-    for (const auto& item : service.store().media_of(alice.uid)) {
-        if (item.guid == own[0] || item.guid == added) {
-            cut.open("media", {{"mime-type", item.mime}, {"uid", item.owner}, {"guid", item.guid}});
-            lumivale::service::write_meta_data(cut, item.attributes);
-            cut.close();
-        }
-    }
-    service.reply_with("/getusermedia", cut.finish(), 200, 1);
-    EXPECT_EQ(OwnPoll(), 1U);
-    EXPECT_EQ(HeldOwn(), 6U) << "the new photo came in, none left";
-    EXPECT_EQ(stored(), storedAtFirst + 1);
-    EXPECT_TRUE(Holds(added) && Holds(own[4]));
-    EXPECT_EQ(provider->Count<Ev::RecordsGone>(), 0U);
-
-    EXPECT_EQ(OwnPoll(), 1U) << "read again, though the counts agree";
-    EXPECT_EQ(HeldOwn(), 6U);
-    EXPECT_EQ(OwnPoll(), 0U) << "the whole list was read";
 }
 
 // A friend whose list could not be read is marked so; each poll reads again the lists of a few

@@ -143,6 +143,18 @@ void Controller::StartTimers() {
                                           IOTimedReq::FirstRun::AtOnce));
 }
 
+void Controller::StartPhotoChecks(std::chrono::milliseconds interval) {
+    const Provided provider = Provider.lock();
+    if (!provider) {
+        return;
+    }
+    ClearSchedule();
+    auto check = std::make_shared<PhotoCheckIOReq>(provider);
+    check->IsAutomatic = true;
+    Schedule(std::make_shared<IOTimedReq>(check, interval, IOReqScheduler::Clock::now(),
+                                          IOTimedReq::FirstRun::AfterInterval));
+}
+
 void Controller::StopTimers() {
     ClearSchedule();
 }

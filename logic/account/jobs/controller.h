@@ -6,6 +6,7 @@
 // holds its provider weakly and does nothing once it is gone. It takes no lock of its own (the
 // queue, the timer and the dispatcher guard themselves), so any thread may call it. A job's
 // constructor that refuses its arguments throws to the caller (nothing is queued then).
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ public:
     // Periodic jobs: the daily update check (first run a day later) and the one-minute poll for
     // notifications (first run at once). Earlier periodic jobs are cleared first.
     virtual void StartTimers();
+    // The screensaver's periodic job in their place: the poll's checks of the photos without the
+    // notifications (PhotoCheckIOReq) every `interval`, the first one interval after the call.
+    virtual void StartPhotoChecks(std::chrono::milliseconds interval);
     virtual void StopTimers();
     virtual void IsAlive();
 

@@ -34,7 +34,26 @@ bool EventFetchIOReq::IsNew() const {
     return GetSettings().Kind == JobKind::EventGetNew;
 }
 
+bool EventFetchIOReq::IsCheckOnly() const {
+    return GetSettings().Kind == JobKind::PhotoCheck;
+}
+
+void EventFetchIOReq::CheckPhotos(std::set<std::wstring>& refreshed,
+                                  const std::shared_ptr<IRecordCacheProvider>& shared) {
+    CheckOwnCount(refreshed, shared);
+    ReadUnreadableAgain(refreshed, shared);
+    CheckShownPhotos(refreshed, shared);
+}
+
 bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
+    if (IsCheckOnly()) {
+        Rereads.reset();
+        std::set<std::wstring> refreshed;
+        if (const std::shared_ptr<IRecordCacheProvider> shared = Provider.lock()) {
+            CheckPhotos(refreshed, shared);
+        }
+        return true;
+    }
     const auto reply = IsNew() ? Interop::GetNewEventsRequest(Token).Invoke()
                                : Interop::GetAllEventsRequest(Token).Invoke();
     const std::vector<std::shared_ptr<Interop::Event>> events =
@@ -65,9 +84,7 @@ bool EventFetchIOReq::DoWork(IRecordCacheProvider& provider) {
     }
     if (IsNew() && shared) {
         RefreshSenders(senders, announcing, refreshed, shared);
-        CheckOwnCount(refreshed, shared);
-        ReadUnreadableAgain(refreshed, shared);
-        CheckShownPhotos(refreshed, shared);
+        CheckPhotos(refreshed, shared);
     }
     if (IsNew()) {
         provider.FireWithFlag(Event::EventGetNewSucceeded(events), IsAutomatic);
@@ -119,6 +136,9 @@ void EventFetchIOReq::RefreshSenders(const std::vector<std::wstring>& senders,
 }
 
 void EventFetchIOReq::RaiseFailed(IRecordCacheProvider& provider, const std::wstring& /*text*/) {
+    if (IsCheckOnly()) {
+        return;  // logged; the next check asks again
+    }
     if (IsNew()) {
         provider.FireWithFlag(Event::EventGetNewFailed(), IsAutomatic);
     } else {
@@ -136,6 +156,9 @@ bool EventFetchIOReq::OnHttpFailure(IRecordCacheProvider& provider,
 
 EventGetNewIOReq::EventGetNewIOReq(const std::shared_ptr<IRecordCacheProvider>& provider)
     : EventFetchIOReq(provider, JobKind::EventGetNew) {}
+
+PhotoCheckIOReq::PhotoCheckIOReq(const std::shared_ptr<IRecordCacheProvider>& provider)
+    : EventFetchIOReq(provider, JobKind::PhotoCheck) {}
 
 EventGetAllIOReq::EventGetAllIOReq(const std::shared_ptr<IRecordCacheProvider>& provider)
     : EventFetchIOReq(provider, JobKind::EventGetAll) {}

@@ -4,11 +4,13 @@
 // and then checks what the service tells no one of (poll_checks.cpp): the account's own photo count
 // (one small request whatever the account's size) and, once in a long while, its whole list, the
 // lists of a few friends that could not be read, and the photos on screen and next.
-// EventGetAllIOReq fetches all of them; EventDeleteIOReq deletes one on the service and then from
-// the account's cache. They fill the account context's notification cache through the provider and
-// report through their events (the fetching ones marked background when automatic). They run on the
-// thread that runs them; failures become their failure events (a 403 ends a fetch at once); a
-// failed check is logged and removes nothing.
+// PhotoCheckIOReq makes those checks alone, fetching no notification (the screensaver's poll: the
+// notifications stay undelivered for the client). EventGetAllIOReq fetches all of them;
+// EventDeleteIOReq deletes one on the service and then from the account's cache. They fill the
+// account context's notification cache through the provider and report through their events (the
+// fetching ones marked background when automatic). They run on the thread that runs them;
+// failures become their failure events (a 403 ends a fetch at once); a failed check is logged and
+// removes nothing.
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -37,7 +39,8 @@ void SetPollRereadsBound(std::chrono::milliseconds bound);
 std::chrono::milliseconds OwnListPeriod();
 void SetOwnListPeriod(std::chrono::milliseconds period);
 
-// The two fetching jobs, which differ only in their request, events and the refreshes.
+// The polls, which differ only in their request (none for the photo check), events and the
+// refreshes.
 class EventFetchIOReq : public IONetCmdReq {
 public:
     // How many unreadable friends' lists one poll reads again at most.
@@ -51,8 +54,14 @@ protected:
     bool OnHttpFailure(IRecordCacheProvider& provider, const core::http_exception& error) override;
 
     bool IsNew() const;
+    // The screensaver's poll: the checks alone, no notification fetched.
+    bool IsCheckOnly() const;
 
 private:
+    // What the service tells no one of, found in a few small requests (poll_checks.cpp); the
+    // lists `refreshed` names were read in this poll already.
+    void CheckPhotos(std::set<std::wstring>& refreshed,
+                     const std::shared_ptr<IRecordCacheProvider>& shared);
     // Reads each sender's list again once, however many notifications they sent (those whose
     // list could not be read within the poll's short bound); a list read after a notice of new
     // photos tells the account which photos that notice brought. A sender not read for the bound
@@ -99,6 +108,16 @@ private:
 class EventGetNewIOReq : public EventFetchIOReq {
 public:
     explicit EventGetNewIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
+};
+
+// The screensaver's poll: the account's own photo count, a few unreadable friends' lists and the
+// photos on screen and next, as the notification poll checks them, without fetching a
+// notification, which would be the client's to deliver. It raises no event of its own: what it
+// finds goes as the lists it reads tell it (RecordsGone, RecordsAdded); a failed check removes
+// nothing.
+class PhotoCheckIOReq : public EventFetchIOReq {
+public:
+    explicit PhotoCheckIOReq(const std::shared_ptr<IRecordCacheProvider>& provider);
 };
 
 // Fetches all of the account's notifications.
