@@ -4,11 +4,8 @@
 #include <QMessageBox>
 #include <QSurfaceFormat>
 #include <QSystemTrayIcon>
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <iterator>
 
 #include "client/canvas_view.h"
 #include "client/main_frame.h"
@@ -20,6 +17,7 @@
 #include "core/command_line.h"
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "host/display_check.h"
 #include "host/game_loop.h"
 #include "host/guarded_application.h"
 #include "host/image_services_setup.h"
@@ -46,14 +44,12 @@ constexpr int CannotStartStatus = 1;
 // A message box alone, which the user closes (a stop signal closes it too), for a start that
 // ends without a client of its own: the running client does not answer, or no lock can be had.
 // Logs "The <what> message is shown." once it is open; returns `status`. Without a display there is
-// nowhere to show it: standard error has said it.
+// nowhere to show it (whatever the platform variable says): standard error has said it.
 int ShowMessageAlone(int argc, char** argv, const QString& text, const char* name,
                      const wchar_t* what, int status) {
-    const char* const displays[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-    if (std::none_of(std::begin(displays), std::end(displays), [](const char* variable) {
-            const char* value = std::getenv(variable);
-            return value != nullptr && *value != '\0';
-        })) {
+    if (const std::string problem = NoDisplayProblem(argc, argv); !problem.empty()) {
+        core::log::write(2, L"RunApplication: The " + std::wstring(what) +
+                                L" message is not shown. " + core::utf8_to_wide(problem));
         return status;
     }
     GuardedApplication app(argc, argv);
@@ -118,6 +114,15 @@ int RunApplication(int argc, char** argv) {
                                 L"cannot-start", CannotStartStatus);
     }
     const std::string socket_path = InstanceGuard::SocketPath(name);
+    // Without a display the client has nowhere to go: it says so and ends, as Qt would not.
+    if (const std::string problem = NoDisplayProblem(argc, argv); !problem.empty()) {
+        const std::string text = "Lumivale cannot start. " + problem;
+        core::log::write(1, L"RunApplication: " + core::utf8_to_wide(text));
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        guard.Release();
+        return NoDisplayStatus;
+    }
 
     QSurfaceFormat::setDefaultFormat([] {
         QSurfaceFormat format;

@@ -7,10 +7,13 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "core/log/logger.h"
 #include "core/text.h"
+#include "host/display_check.h"
 
 namespace Client {
 namespace {
@@ -25,9 +28,51 @@ std::wstring Demangled(const char* name) {
     return core::utf8_to_wide(status == 0 && readable ? readable.get() : name);
 }
 
+// The program named in the sentence, and where Qt's messages went before, while the application
+// object is made (interface thread only).
+const char* startingProgram = "Lumivale";
+QtMessageHandler previousHandler = nullptr;
+
+void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        if (previousHandler != nullptr) {
+            previousHandler(type, context, text);
+        }
+        return;
+    }
+    const std::string line =
+        std::string(startingProgram) + " cannot start. " + DisplayNotOpenedProblem();
+    core::log::write(1, core::utf8_to_wide(line) + L" Qt: " + text.toStdWString());
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(nullptr);
+    std::_Exit(NoDisplayStatus);
+}
+
 }  // namespace
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace detail {
+
+StartGuard::StartGuard(const char* program) {
+    startingProgram = program;
+    previousHandler = qInstallMessageHandler(OnStartMessage);
+}
+
+StartGuard::~StartGuard() {
+    Release();
+}
+
+void StartGuard::Release() {
+    if (std::exchange(held_, false)) {
+        qInstallMessageHandler(previousHandler);
+    }
+}
+
+}  // namespace detail
+
+GuardedApplication::GuardedApplication(int& argc, char** argv, const char* program)
+    : StartGuard(program), QApplication(argc, argv) {
+    Release();
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -20,6 +20,7 @@
 #include "core/log/logger.h"
 #include "core/text.h"
 #include "engine/graphics/render_center.h"
+#include "host/display_check.h"
 #include "host/game_loop.h"
 #include "host/guarded_application.h"
 #include "host/image_services_setup.h"
@@ -71,14 +72,21 @@ int Uninstall() {
     return Logic::AppRegistry::instance()->DoUnregisterSaver();
 }
 
-// The application object of the modes with windows.
+// The application object of the modes with windows; without a display to show them on, the
+// sentence that says so and 1, whatever the platform variable says.
 template <class Body>
 int WithApplication(int argc, char** argv, Body body) {
+    if (const std::string problem = Client::NoDisplayProblem(argc, argv); !problem.empty()) {
+        core::log::write(1, L"Run: " + core::utf8_to_wide(problem));
+        std::fprintf(stderr, "saver cannot start. %s\n", problem.c_str());
+        std::fflush(stderr);
+        return Client::NoDisplayStatus;
+    }
     QSurfaceFormat format;
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setVersion(3, 3);
     QSurfaceFormat::setDefaultFormat(format);
-    Client::GuardedApplication app(argc, argv);
+    Client::GuardedApplication app(argc, argv, "saver");
     app.setQuitOnLastWindowClosed(false);
     Client::InstallImageServices();
     return body();

@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lumivale-artwork OUT.cpp [PNG-DIR] | --icons DIR\n");
         return 2;
     }
+    // The pictures are drawn in memory: no display is needed, whatever the platform variable says.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (icons) {
         return WriteThemeIcons(QString::fromLocal8Bit(argv[2]));
