@@ -45,6 +45,8 @@ int usage() {
 int main(int argc, char** argv) {
     using namespace lumivale::service;
     Options options;
+    // Nobody asks this service for its requests: it keeps none of them.
+    options.record_requests = false;
     bool seed = false;
     std::optional<LoadShape> load;
     std::vector<Fault> bad_lists;
