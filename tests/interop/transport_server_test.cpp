@@ -258,10 +258,10 @@ TEST_F(Transport, PlainAddressesOfTheServiceAndStorageAreRefusedBeforeAnythingIs
 }
 
 TEST_F(Transport, GetFileIntoAMissingFolderFailsWithTheFileText) {
-    const auto [url, bytes] = Original(false);
     fs::create_directories(files / "a folder");
     // A missing folder, and a folder where the file should be: neither can be opened as the file.
     for (const fs::path& path : {files / "no such folder" / "photo.jpg", files / "a folder"}) {
+        const auto [url, bytes] = Original(false);  // a download ticket serves one download
         const std::wstring target = core::from_path(path);
         try {
             Endpoint("").GetFile(Wide(url), target, {});

@@ -353,24 +353,25 @@ void Service::Impl::serve_storage(const httplib::Request& req, httplib::Response
     std::string body;
     bool id_kind_original = false;
     const int status = store.with([&](State& state) {
-        const auto ticket = state.tickets.find(id);
-        if (ticket == state.tickets.end() || ticket->second.upload != upload) {
+        // A download ticket is used up here, whatever the download's fate.
+        const auto ticket = state.tickets.use(id, upload);
+        if (!ticket) {
             return 403;
         }
-        const auto item = state.media.find(ticket->second.guid);
+        const auto item = state.media.find(ticket->guid);
         if (item == state.media.end()) {
             return 404;
         }
         if (upload) {
-            item->second.files[ticket->second.kind] = req.body;
+            item->second.files[ticket->kind] = req.body;
             return 200;
         }
-        const auto file = item->second.files.find(ticket->second.kind);
+        const auto file = item->second.files.find(ticket->kind);
         if (file == item->second.files.end()) {
             return 404;
         }
         body = file->second;
-        id_kind_original = ticket->second.kind == "original";
+        id_kind_original = ticket->kind == "original";
         return 200;
     });
     res.status = status;
