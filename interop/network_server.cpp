@@ -216,12 +216,13 @@ std::vector<char> ReadWholeFile(const std::wstring& local_path) {
 
 NetworkServer::NetworkServer(std::wstring base_url, std::wstring ca_file,
                              std::int32_t call_timeout_ms, std::int32_t call_deadline_ms,
-                             bool https_only)
+                             bool https_only, std::int32_t streamed_wait_ms)
     : Server(std::move(base_url)),
       https_only_(https_only),
       ca_file_(std::move(ca_file)),
       call_timeout_ms_(call_timeout_ms > 0 ? call_timeout_ms : DefaultCallTimeoutMs),
-      call_deadline_ms_(call_deadline_ms > 0 ? call_deadline_ms : DefaultCallDeadlineMs) {}
+      call_deadline_ms_(call_deadline_ms > 0 ? call_deadline_ms : DefaultCallDeadlineMs),
+      streamed_wait_ms_(streamed_wait_ms > 0 ? streamed_wait_ms : StreamedWaitMs) {}
 
 std::wstring NetworkServer::DoPost(const std::wstring& path, const std::vector<char>& body,
                                    const ServerHeaders& headers) {
@@ -247,7 +248,7 @@ std::string NetworkServer::DoGetUtf8(const std::wstring& path, const ServerHeade
 void NetworkServer::DoPostInto(const std::wstring& path, std::vector<char> body,
                                const ServerHeaders& headers, Engine::Net::IReplySink& sink) {
     auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Post, headers);
-    request->SetFirstByteTimeout(StreamedFirstByteMs);
+    request->SetReplyWaitTimeout(streamed_wait_ms_);
     request->SetBody(std::move(body));
     request->GetResponse(sink);
 }
@@ -255,7 +256,7 @@ void NetworkServer::DoPostInto(const std::wstring& path, std::vector<char> body,
 void NetworkServer::DoGetInto(const std::wstring& path, const ServerHeaders& headers,
                               Engine::Net::IReplySink& sink) {
     auto request = MakeCall(MakeUrl(path), Engine::Net::HttpMethod::Get, headers);
-    request->SetFirstByteTimeout(StreamedFirstByteMs);
+    request->SetReplyWaitTimeout(streamed_wait_ms_);
     request->GetResponse(sink);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The transport over the HTTP client: every call builds its own request with the user agent
 // "Lumivale Client Application" and sends it on the calling thread; the object holds only its
-// base URL, the extra CA file it trusts, its call time-out and its call deadline, so it is safe to
-// share between threads. Downloads stream into a temporary file beside the target that is renamed
-// into place only after the whole body arrived; a download longer than MaxDownloadLength is
-// refused, and a failed download leaves an existing file untouched and no partial file. An endpoint
-// made https only refuses any other address (core::not_supported_exception) before anything is
-// sent.
+// base URL, the extra CA file it trusts, its call time-out, the wait of its streamed replies and
+// its call deadline, so it is safe to share between threads. Downloads stream into a temporary
+// file beside the target that is renamed into place only after the whole body arrived; a download
+// longer than MaxDownloadLength is refused, and a failed download leaves an existing file
+// untouched and no partial file. An endpoint made https only refuses any other address
+// (core::not_supported_exception) before anything is sent.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,10 +20,11 @@ class NetworkServer : public Server {
 public:
     // A call fails when its connection cannot be made, or no byte moves, within this time.
     static constexpr std::int32_t DefaultCallTimeoutMs = 3000;
-    // The first byte of a streamed reply (a photo list or its descriptions, which the service may
-    // take long to prepare for a large account) is waited for this long, if longer than the call
-    // time-out; once bytes flow, a silence is bounded by the call time-out again.
-    static constexpr std::int32_t StreamedFirstByteMs = 30000;
+    // A streamed reply (a photo list or its descriptions, which the service may take long to
+    // prepare for a large account, or make in parts with pauses between them) is waited for this
+    // long for its first byte and across every pause between its bytes, if longer than the call
+    // time-out; every other reply keeps the call time-out.
+    static constexpr std::int32_t StreamedWaitMs = 30000;
     // Every call, upload and download ends within this time, however its bytes trickle in.
     static constexpr std::int32_t DefaultCallDeadlineMs = Engine::Net::kDefaultDeadlineMs;
 
@@ -33,10 +34,11 @@ public:
 
     // ca_file: a CA certificate file trusted in addition to the system's (empty for none).
     // https_only: every address must be https (the service and the storage it grants).
+    // streamed_wait_ms: the wait of a streamed reply (StreamedWaitMs; 0 or less keeps it).
     explicit NetworkServer(std::wstring base_url, std::wstring ca_file = {},
                            std::int32_t call_timeout_ms = DefaultCallTimeoutMs,
                            std::int32_t call_deadline_ms = DefaultCallDeadlineMs,
-                           bool https_only = true);
+                           bool https_only = true, std::int32_t streamed_wait_ms = StreamedWaitMs);
 
     std::wstring RefusedBaseAddress() const override;
 
@@ -68,6 +70,7 @@ private:
     std::wstring ca_file_;
     std::int32_t call_timeout_ms_;
     std::int32_t call_deadline_ms_;
+    std::int32_t streamed_wait_ms_;
 };
 
 }  // namespace Interop

@@ -175,11 +175,8 @@ struct CurlWebRequestImpl::Transfer {
     long error_status = 0;
     std::exception_ptr failure;
 
-    // Idle watch: a stretch without any byte moving longer than the limit ends the transfer; until
-    // the reply's first byte came, the wait for it is bounded by its own limit instead.
+    // Idle watch: a stretch without any byte moving longer than the limit ends the transfer.
     std::chrono::milliseconds idle_limit{0};
-    std::chrono::milliseconds first_byte_limit{0};
-    bool answered = false;
     std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
     curl_off_t last_down = 0;
     curl_off_t last_up = 0;
@@ -216,11 +213,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     const std::string_view line(data, length);
     auto& transfer = *static_cast<Transfer*>(user);
     transfer.in_headers = line != "\r\n" && line != "\n";
-    if (!transfer.answered) {
-        // The reply's first byte: from now on a silence is bounded by the idle limit.
-        transfer.answered = true;
-        transfer.last_progress = std::chrono::steady_clock::now();
-    }
+    // A header line is progress, though the body's count does not move.
+    transfer.last_progress = std::chrono::steady_clock::now();
     return length;
 }
 
@@ -271,8 +265,7 @@ int OnProgress(void* user, curl_off_t /*down_total*/, curl_off_t down_now, curl_
         transfer.last_progress = now;
         return 0;
     }
-    const auto limit = transfer.answered ? transfer.idle_limit : transfer.first_byte_limit;
-    if (limit.count() > 0 && now - transfer.last_progress > limit) {
+    if (transfer.idle_limit.count() > 0 && now - transfer.last_progress > transfer.idle_limit) {
         transfer.idle_timed_out = true;
         return 1;
     }
@@ -464,11 +457,8 @@ void CurlWebRequestImpl::WatchTransfer(Transfer& transfer, long bound_left) cons
     CURL* easy = transfer.easy;
     if (timeout > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
-        transfer.idle_limit = std::chrono::milliseconds(timeout);
+        transfer.idle_limit = std::chrono::milliseconds(std::max(timeout, reply_wait_timeout));
     }
-    transfer.first_byte_limit = first_byte_timeout > timeout
-                                    ? std::chrono::milliseconds(first_byte_timeout)
-                                    : transfer.idle_limit;
     long whole = static_cast<long>(deadline > 0 ? deadline : kDefaultDeadlineMs);
     if (bound_left >= 0) {
         whole = std::min(whole, bound_left);

@@ -69,7 +69,7 @@ public:
     HttpMethod method = HttpMethod::Get;
     std::map<std::wstring, std::wstring> headers;
     std::int32_t timeout = 90000;
-    std::int32_t first_byte_timeout = 0;
+    std::int32_t reply_wait_timeout = 0;
     std::int32_t deadline = kDefaultDeadlineMs;
     std::shared_ptr<std::vector<char>> reply;
     std::vector<char> body;
@@ -111,10 +111,12 @@ public:
     void SetMethod(HttpMethod method) { impl_->method = method; }
     // Bounds connecting and every stretch without progress, in milliseconds; 0 or less: none.
     void SetTimeout(std::int32_t milliseconds) { impl_->timeout = milliseconds; }
-    // Bounds the wait for the reply's first byte, once the request is sent, when longer than the
-    // time-out (a reply the server takes long to prepare); the time-out bounds it otherwise.
-    void SetFirstByteTimeout(std::int32_t milliseconds) {
-        impl_->first_byte_timeout = milliseconds;
+    // Bounds every stretch without progress once connected (the wait for the reply's first byte
+    // and every pause between its bytes) when longer than the time-out: a reply the server takes
+    // long to prepare, or makes in parts. The time-out bounds them otherwise; with no time-out
+    // none is bounded but by the deadline.
+    void SetReplyWaitTimeout(std::int32_t milliseconds) {
+        impl_->reply_wait_timeout = milliseconds;
     }
     // Bounds the whole exchange, however its bytes trickle in, in milliseconds; 0 or less keeps
     // the default deadline: no exchange is unbounded.

@@ -258,10 +258,10 @@ TEST_F(Transport, PlainAddressesOfTheServiceAndStorageAreRefusedBeforeAnythingIs
 }
 
 TEST_F(Transport, GetFileIntoAMissingFolderFailsWithTheFileText) {
-    const auto [url, bytes] = Original(false);
     fs::create_directories(files / "a folder");
     // A missing folder, and a folder where the file should be: neither can be opened as the file.
     for (const fs::path& path : {files / "no such folder" / "photo.jpg", files / "a folder"}) {
+        const auto [url, bytes] = Original(false);  // a download ticket serves one download
         const std::wstring target = core::from_path(path);
         try {
             Endpoint("").GetFile(Wide(url), target, {});
@@ -353,40 +353,72 @@ TEST_F(Transport, AStalledReplyFailsWithStatusZeroAfterTheCallTimeout) {
     service.release_stalls();
 }
 
-// A streamed reply (a photo list, its descriptions) may begin long after the call time-out, as a
-// large account's list takes the service a while to prepare; once its bytes flow, a silence past
-// the call time-out ends it; every other call keeps the call time-out for its first byte too.
-TEST_F(Transport, AStreamedReplyMayBeginLateButNeverFallsSilent) {
-    NetworkServer server = Endpoint(service.service_url());
-    const auto late = [&](std::chrono::milliseconds pause, FaultKind kind) {
-        Fault fault = lumivale::test::Service::fault_for(kind, "/isalive", 1);
-        fault.stall = pause;
-        fault.every = pause;
+// A streamed reply (a photo list, its descriptions, which a service may take long to prepare or
+// make in parts) may begin late and pause between its bytes for as long as the endpoint's streamed
+// wait, however short the call time-out; a silence past that wait ends it with status 0. Every
+// other reply keeps the call time-out, for its first byte and between its bytes.
+TEST_F(Transport, OnlyAStreamedReplyMayPauseLongerThanTheCallTimeOut) {
+    using std::chrono::milliseconds;
+    constexpr std::int32_t kCallTimeoutMs = NetworkServer::DefaultCallTimeoutMs;
+    // Past the call time-out, by more than the second at which a silent transfer is looked at.
+    constexpr milliseconds kPause{kCallTimeoutMs + 2000};
+    // The streamed wait of these endpoints: past the pause by as much again.
+    constexpr milliseconds kWait{2 * kPause.count()};
+    // A silence that lasts until the service stops.
+    constexpr milliseconds kSilent = std::chrono::minutes(10);
+    const std::string alive =
+        core::wide_to_utf8(Endpoint(service.service_url()).Get(L"/isalive", {}));
+    ASSERT_NE(alive.find("alive"), std::string::npos);
+
+    const struct {
+        const char* name;
+        bool streamed;
+        FaultKind kind;  // stall: before the first byte; paused: after the first bytes
+        milliseconds pause;
+        std::int32_t call_timeout_ms;
+        bool read;
+    } cases[] = {
+        {"a list begun late", true, FaultKind::stall, kPause, kCallTimeoutMs, true},
+        {"a list paused after its first bytes", true, FaultKind::paused, kPause, kCallTimeoutMs,
+         true},
+        {"a list paused, the call time-out set lower", true, FaultKind::paused, kPause, 1500, true},
+        {"a list silent past its wait", true, FaultKind::paused, kSilent, kCallTimeoutMs, false},
+        {"another reply begun late", false, FaultKind::stall, kPause, kCallTimeoutMs, false},
+        {"another reply paused after its first bytes", false, FaultKind::paused, kPause,
+         kCallTimeoutMs, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fault fault = lumivale::test::Service::fault_for(c.kind, "/isalive", 1);
+        fault.stall = c.pause;
+        fault.every = c.pause;
         fault.piece = 16;
         service.add_fault(fault);
-    };
-    // Past the 3 s call time-out, by more than the second at which a silent transfer is looked
-    // at.
-    const auto silence = std::chrono::milliseconds(NetworkServer::DefaultCallTimeoutMs + 2000);
-
-    late(silence, FaultKind::stall);
-    Engine::Net::MemoryReplySink sink(1024 * 1024);
-    server.GetInto(L"/isalive", {}, sink);
-    const auto body = sink.Take();
-    ASSERT_TRUE(body);
-    EXPECT_NE(std::string(body->begin(), body->end()).find("alive"), std::string::npos);
-
-    late(silence, FaultKind::stall);
-    EXPECT_THROW(server.Get(L"/isalive", {}), core::http_exception);
-    service.release_stalls();
-
-    late(silence, FaultKind::trickle);
-    Engine::Net::MemoryReplySink trickled(1024 * 1024);
-    try {
-        server.GetInto(L"/isalive", {}, trickled);
-        ADD_FAILURE() << "a reply silent past the call time-out once begun was read";
-    } catch (const core::http_exception& e) {
-        EXPECT_EQ(e.status(), 0);
+        NetworkServer server(Wide(service.service_url()), Wide(service.ca_file()),
+                             c.call_timeout_ms, NetworkServer::DefaultCallDeadlineMs, true,
+                             static_cast<std::int32_t>(kWait.count()));
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            std::string body;
+            if (c.streamed) {
+                Engine::Net::MemoryReplySink sink(1024 * 1024);
+                server.GetInto(L"/isalive", {}, sink);
+                const auto taken = sink.Take();
+                body.assign(taken->begin(), taken->end());
+            } else {
+                body = core::wide_to_utf8(server.Get(L"/isalive", {}));
+            }
+            EXPECT_TRUE(c.read) << "read";
+            EXPECT_EQ(body, alive);
+        } catch (const core::http_exception& e) {
+            EXPECT_FALSE(c.read) << e.what();
+            EXPECT_EQ(e.status(), 0);
+            // Never sooner than its bound: the streamed wait, or the call time-out (how much
+            // later a loaded machine gets there proves nothing).
+            EXPECT_GE(std::chrono::steady_clock::now() - start,
+                      c.streamed ? kWait : milliseconds(c.call_timeout_ms - 10));
+        }
+        service.release_stalls();
     }
 }
 

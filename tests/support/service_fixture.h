@@ -21,7 +21,9 @@
 // Failure modes (FaultKind): status (403, 500, ...), stall (until `stall` or release_stalls()),
 // malformed_xml, invalid_utf8, oversize_body (`size` bytes), redirect (to `location`, any
 // scheme), drop_mid_body, empty_body, canned (reply_with: any status and body, for replies the
-// service would never write), lost_reply (the request is carried out, its answer cut off);
+// service would never write), lost_reply (the request is carried out, its answer cut off),
+// trickle and paused (the answer sent in pieces with a pause between two, or its first piece
+// and the rest after one pause);
 // set_refusing(true) closes the listeners (connections are refused) until set_refusing(false);
 // closed_port_url() is a URL nobody listens on. Certificates: ca_file() signs the server;
 // other_ca_file() is unrelated. Config::cert = wrong_ca makes the server present a certificate of

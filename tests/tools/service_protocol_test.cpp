@@ -348,13 +348,19 @@ TEST_F(ServiceProtocol, TheGuestAccountsPhotosAreReadOnly) {
     EXPECT_EQ(kept->attributes, (service::Attributes{{"rotation", "0"}}));
 }
 
+// A download ticket serves one download (the programs fetch each file with a ticket of its own);
+// an upload ticket every send until it expires (a retried upload sends to the same ticket).
 TEST_F(ServiceProtocol, GrantedStorageUrlsServeTheirOwnFileAndKind) {
     const std::string guid = service.add_photo(alice.uid);
     const std::string thumb = service.store().media(guid)->files.at("thumb");
-    EXPECT_EQ(transfer(service.grant(guid, "thumb", false), "GET").body, thumb);
+    const std::string download = service.grant(guid, "thumb", false);
+    EXPECT_EQ(transfer(download, "GET").body, thumb);
+    EXPECT_EQ(transfer(download, "GET").status, 403);
     EXPECT_EQ(transfer(service.grant(guid, "thumb", false), "PUT", "x").status, 403);
     EXPECT_EQ(transfer(service.https_origin() + "/storage/0123", "GET").status, 403);
-    EXPECT_EQ(transfer(service.grant(guid, "original", true), "PUT", "new").status, 200);
+    const std::string upload = service.grant(guid, "original", true);
+    EXPECT_EQ(transfer(upload, "PUT", "first").status, 200);
+    EXPECT_EQ(transfer(upload, "PUT", "new").status, 200);
     EXPECT_EQ(service.store().media(guid)->files.at("original"), "new");
     EXPECT_EQ(service.last_request().method, "PUT");
     EXPECT_EQ(service.last_request().body, "new");

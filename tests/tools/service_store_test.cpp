@@ -1,8 +1,11 @@
 // The test service's media state: each owner's listing and count follow the media made, committed
 // and erased for that owner only, in the order they were made, and erased gallery media leave the
 // gallery's list; a friend is told of photos added before the last notice was fetched in that one
-// notice, with their number.
+// notice, with their number; the storage tickets hold within their bound.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
 
 #include "tools/service/store.h"
 
@@ -100,6 +103,61 @@ TEST(ServiceStore, PhotosAddedBeforeTheNoticeIsFetchedAreToldInOneNotice) {
     state.announce_media("a@x.org", 3);
     EXPECT_EQ(told(), (std::vector<std::string>{"a@x.org>b@x.org:2 fetched", "c@x.org>b@x.org:1",
                                                 "a@x.org>b@x.org:3"}));
+}
+
+// The storage tickets: a download ticket serves one download and an upload ticket every send,
+// each only in its own direction and until it expires; expired tickets go as new ones come, the
+// table never holds more than its bound (the tickets that expire first go first), and a photo's
+// erasure takes its tickets.
+TEST(ServiceStore, TicketsServeTheirUsesUntilTheyExpireWithinTheBound) {
+    using service::TicketInfo;
+    using service::TicketTable;
+    using std::chrono::minutes;
+    const TicketTable::Clock::time_point t0{std::chrono::hours(1)};
+    TicketTable table(100);
+    table.add("down", TicketInfo{"g1", "thumb", false}, minutes(10), t0);
+    table.add("up", TicketInfo{"g1", "original", true}, minutes(10), t0);
+    table.add("short", TicketInfo{"g2", "thumb", false}, minutes(1), t0);
+    EXPECT_FALSE(table.use("down", true, t0));
+    EXPECT_FALSE(table.use("up", false, t0));
+    EXPECT_FALSE(table.use("nobody", false, t0));
+    const auto used = table.use("down", false, t0 + minutes(9));
+    ASSERT_TRUE(used);
+    EXPECT_EQ(used->guid + " " + used->kind, "g1 thumb");
+    EXPECT_FALSE(table.use("down", false, t0 + minutes(9)));
+    EXPECT_TRUE(table.use("up", true, t0));
+    EXPECT_TRUE(table.use("up", true, t0 + minutes(10) - std::chrono::milliseconds(1)));
+    EXPECT_FALSE(table.use("up", true, t0 + minutes(10)));
+    EXPECT_FALSE(table.use("short", false, t0 + minutes(1)));
+    EXPECT_EQ(table.size(), 0u);
+
+    // Many more than the bound, none used: the ones granted last are held.
+    for (int i = 0; i < 1000; ++i) {
+        table.add("t" + std::to_string(i), TicketInfo{"g" + std::to_string(i % 7), "thumb", false},
+                  minutes(10), t0 + std::chrono::milliseconds(i));
+        ASSERT_LE(table.size(), table.bound());
+    }
+    EXPECT_EQ(table.size(), 100u);
+    EXPECT_FALSE(table.use("t899", false, t0 + minutes(1)));
+    EXPECT_TRUE(table.use("t900", false, t0 + minutes(1)));
+    EXPECT_TRUE(table.use("t999", false, t0 + minutes(1)));
+    EXPECT_EQ(table.size(), 98u);
+    // Past their time, they all go with the next grant.
+    table.add("later", TicketInfo{"g1", "thumb", false}, minutes(10), t0 + minutes(11));
+    EXPECT_EQ(table.size(), 1u);
+
+    State state;
+    const std::string guid = made(state, "a@x.org", true);
+    const std::string other = made(state, "a@x.org", true);
+    const std::string kept = state.grant(other, "thumb", false);
+    for (int i = 0; i < 3; ++i) {
+        state.grant(guid, "thumb", false);
+        state.grant(guid, "original", true);
+    }
+    EXPECT_EQ(state.tickets.size(), 7u);
+    state.erase_media(guid);
+    EXPECT_EQ(state.tickets.size(), 1u);
+    EXPECT_TRUE(state.tickets.use(kept, false));
 }
 
 }  // namespace

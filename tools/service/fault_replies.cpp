@@ -1,6 +1,7 @@
 #include "tools/service/fault_replies.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "tools/service/xml_tree.h"
 
@@ -10,8 +11,6 @@ namespace {
 
 constexpr const char* kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr const char* kXmlType = "text/xml; charset=utf-8";
-// The pieces a streamed reply goes out in.
-constexpr std::size_t kStreamPiece = 64 * 1024;
 
 // Writes the body from `sent` on, at most `piece` bytes; true while more is to come.
 bool send_piece(httplib::DataSink& sink, const std::string& body, std::size_t& sent,
@@ -90,38 +89,9 @@ bool answer_fault(const Fault& fault, httplib::Response& res) {
     }
 }
 
-void stream_reply(httplib::Response& res, std::function<std::string()> build,
-                  std::shared_ptr<void> keep) {
-    struct Stream {
-        std::function<std::string()> build;
-        std::shared_ptr<void> keep;
-        std::string body;
-        std::size_t sent = 0;
-        bool begun = false;
-    };
-    auto stream = std::make_shared<Stream>();
-    stream->build = std::move(build);
-    stream->keep = std::move(keep);
-    res.set_chunked_content_provider(kXmlType, [stream](std::size_t, httplib::DataSink& sink) {
-        if (!stream->begun) {
-            // The first byte goes before the reply is made, however long that takes.
-            stream->begun = true;
-            return sink.write(kProlog, std::string(kProlog).size());
-        }
-        if (stream->build) {
-            stream->body = stream->build();
-            stream->build = nullptr;
-            if (stream->body.compare(0, std::string(kProlog).size(), kProlog) == 0) {
-                stream->sent = std::string(kProlog).size();
-            }
-        }
-        return send_piece(sink, stream->body, stream->sent, kStreamPiece);
-    });
-}
-
 void trickle_reply(httplib::Response& res, std::string body, std::size_t piece,
                    std::chrono::milliseconds every,
-                   std::function<bool(std::chrono::milliseconds)> pause) {
+                   std::function<bool(std::chrono::milliseconds)> pause, bool rest_at_once) {
     struct Trickle {
         std::string body;
         std::size_t sent = 0;
@@ -129,13 +99,17 @@ void trickle_reply(httplib::Response& res, std::string body, std::size_t piece,
     auto trickle = std::make_shared<Trickle>();
     trickle->body = std::move(body);
     piece = std::max<std::size_t>(piece, 1);
-    res.set_chunked_content_provider(
-        kXmlType, [trickle, piece, every, pause](std::size_t, httplib::DataSink& sink) {
-            if (trickle->sent > 0 && !pause(every)) {
-                return false;
-            }
+    res.set_chunked_content_provider(kXmlType, [trickle, piece, every, pause, rest_at_once](
+                                                   std::size_t, httplib::DataSink& sink) {
+        if (trickle->sent == 0) {
             return send_piece(sink, trickle->body, trickle->sent, piece);
-        });
+        }
+        if (!pause(every)) {
+            return false;
+        }
+        return send_piece(sink, trickle->body, trickle->sent,
+                          rest_at_once ? trickle->body.size() : piece);
+    });
 }
 
 void add_stray_media(std::string& body) {

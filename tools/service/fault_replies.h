@@ -1,15 +1,13 @@
 #pragma once
 // The replies of the test service that are not a plain body made at once: the answers of the
 // faults that need no state of the service (a status, a broken, cut or oversized body, a
-// redirect, a canned text), and the two streamed ways a reply goes out: a long reply begun at
-// once and sent as it is made, and a reply trickled out piece by piece. Plain functions over the
+// redirect, a canned text), and a reply trickled out piece by piece. Plain functions over the
 // HTTP library's response, called on the handler's thread; the providers they set run on that
 // thread after the handler returns and end quietly when the peer goes. Nothing throws but for
 // memory exhaustion.
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <httplib.h>
@@ -25,16 +23,12 @@ bool answer_fault(const Fault& fault, httplib::Response& res);
 // Announces a body of `announced` bytes (4096 at least), sends half of it and closes.
 void cut_reply(httplib::Response& res, std::size_t announced);
 
-// A reply whose first byte goes out at once: the XML prolog, then the body `build` makes (its own
-// prolog left out), in pieces. `keep` lives as long as the reply is sent.
-void stream_reply(httplib::Response& res, std::function<std::string()> build,
-                  std::shared_ptr<void> keep);
-
-// Sends `body` `piece` bytes at a time, `pause(every)` between two pieces; a pause that returns
-// false (the service closes) ends the reply there.
+// Sends `body` `piece` bytes at a time, `pause(every)` between two pieces (with `rest_at_once`,
+// the first piece, then the rest after one pause); a pause that returns false (the service
+// closes) ends the reply there.
 void trickle_reply(httplib::Response& res, std::string body, std::size_t piece,
                    std::chrono::milliseconds every,
-                   std::function<bool(std::chrono::milliseconds)> pause);
+                   std::function<bool(std::chrono::milliseconds)> pause, bool rest_at_once = false);
 
 // Adds to a description answer one photo that nobody asked about, before the root's end.
 void add_stray_media(std::string& body);

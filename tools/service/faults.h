@@ -1,9 +1,10 @@
 #pragma once
 // Failure modes of the test service: a fault matches requests by path prefix and method, and makes
 // the server answer them wrongly (stall, HTTP status, broken, incomplete or oversized body,
-// redirect, cut connection, a reply trickled out, a description of a photo not asked about); one
-// may be narrowed to the requests whose body holds a text. FaultBook
-// owns the armed faults; all members are thread-safe and never throw except on allocation failure.
+// redirect, cut connection, a reply trickled out or paused after its first bytes, a description
+// of a photo not asked about); one may be narrowed to the requests whose body holds a text.
+// FaultBook owns the armed faults; all members are thread-safe and never throw except on
+// allocation failure.
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -26,6 +27,8 @@ enum class FaultKind {
     lost_reply,     // carry the request out, then cut the connection halfway through the answer
     missing_uid,    // carry the request out, then drop the `uid` of the answer's first `media`
     trickle,        // carry the request out, then send the answer `piece` bytes every `every`
+    paused,         // carry the request out, send the answer's first `piece` bytes, the rest after
+                    // `every` (a service that makes a long answer in parts)
     stray_media,    // carry the request out, then add a photo nobody asked about to the answer
 };
 
@@ -50,9 +53,9 @@ struct Fault {
 // The fault that makes one owner's photo list bad, from "OWNER=WAY": WAY is status (HTTP 500),
 // malformed (not well-formed XML), no-uid (its first photo without `uid`), oversize (a body of
 // 512 MiB and one byte, refused before it is read), cut (cut off halfway, at every request),
-// trickle (256 bytes every 2 s) or stray (the descriptions of its photos name one more, which nobody
-// asked about; matched by the owner's address in the photo ids). Throws std::invalid_argument for
-// any other text.
+// trickle (256 bytes every 2 s) or stray (the descriptions of its photos name one more, which
+// nobody asked about; matched by the owner's address in the photo ids). Throws
+// std::invalid_argument for any other text.
 Fault owner_list_fault(const std::string& spec);
 
 // Removes the `uid` attribute of the first `media` element of an answer, if it has one.

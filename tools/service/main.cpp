@@ -15,6 +15,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -27,6 +30,17 @@
 #include "tools/service/service.h"
 
 namespace {
+
+// The replies and requests of a large account's sign-in are tens of MB, made and freed on any of
+// the workers' threads, among millions of small blocks of the documents read and written: big
+// blocks are mapped for themselves and go back to the system when freed, and the threads share
+// two heaps, instead of each worker keeping in a heap of its own what its largest request took.
+void BoundHeap() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
 
 int usage() {
     std::cerr << "usage: lumivale-service --make-certs DIR\n"
@@ -44,7 +58,10 @@ int usage() {
 
 int main(int argc, char** argv) {
     using namespace lumivale::service;
+    BoundHeap();
     Options options;
+    // Nobody asks this service for its requests: it keeps none of them.
+    options.record_requests = false;
     bool seed = false;
     std::optional<LoadShape> load;
     std::vector<Fault> bad_lists;

@@ -1,6 +1,7 @@
 // Media operations: viewing tickets, listings, descriptions, upload, attribute and description
 // updates, deletion (the shared guest account's photos refuse the last three).
 #include <algorithm>
+#include <string>
 
 #include "tools/service/demo.h"
 #include "tools/service/operations.h"
@@ -72,7 +73,7 @@ void view(Call& call, Visible visible) {
                       {{"mime-type", mime}, {"guid", guid}, {"granted-ticket-time", time}});
         for (const std::string& kind : kinds) {
             call.out.open("ticket", {{"type", kind}})
-                .text(call.storage_base + call.state.grant(guid, kind, false))
+                .text(call.storage_base + call.state.grant(guid, kind, false, std::stoi(time)))
                 .close();
         }
         call.out.close();
@@ -284,7 +285,7 @@ void op_put_media(Call& call) {
         call.out.open("media", {{"lid", lid},
                                 {"mime-type", mime},
                                 {"guid", item.guid},
-                                {"granted-ticket-time", "10"}});
+                                {"granted-ticket-time", std::to_string(kGrantedTicketMinutes)}});
         for (const std::string& kind : kinds) {
             call.out.open("ticket", {{"type", kind}})
                 .text(call.storage_base + call.state.grant(item.guid, kind, true))

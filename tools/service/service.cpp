@@ -3,7 +3,6 @@
 #include <httplib.h>
 #include <strings.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -98,9 +97,6 @@ struct Service::Impl {
     void stall(const Fault& fault);
     // Waits that long unless the service closes meanwhile; false when it closes.
     bool pause(std::chrono::milliseconds time);
-    // True for a list or description call that is answered: its reply starts at once and is
-    // sent as it is made (a large account's list takes the service a while).
-    bool streamed(const httplib::Request& req, bool tls);
     // Carries the request out (protocol, storage or download).
     void serve(const httplib::Request& req, httplib::Response& res, bool tls);
     void route(const httplib::Request& req, httplib::Response& res, bool tls);
@@ -176,6 +172,9 @@ void Service::Impl::configure(httplib::Server& server, bool tls) {
 }
 
 std::pair<std::size_t, std::size_t> Service::Impl::record(const httplib::Request& req, bool tls) {
+    if (!options.record_requests) {
+        return {static_cast<std::size_t>(-1), 0};
+    }
     RecordedRequest entry;
     entry.scheme = tls ? "https" : "http";
     entry.method = req.method;
@@ -230,50 +229,23 @@ bool Service::Impl::pause(std::chrono::milliseconds time) {
     return !stall_cv.wait_for(lock, time, [&] { return closing; });
 }
 
-bool Service::Impl::streamed(const httplib::Request& req, bool tls) {
-    static const std::string kStreamedPaths[] = {
-        "/getusermedia", "/getunshownusermedia", "/xml/1.0/getdescription",
-        "/xml/1.0/getgallerymedia", "/xml/1.0/gallery/media/getdescription"};
-    const std::string prefix = kServicePrefix;
-    if (!tls || req.method != "POST" || !starts_with(req.path, prefix)) {
-        return false;
-    }
-    const std::string path = req.path.substr(prefix.size());
-    if (std::find(std::begin(kStreamedPaths), std::end(kStreamedPaths), path) ==
-        std::end(kStreamedPaths)) {
-        return false;
-    }
-    // Refused calls are answered at once with their status.
-    const auto credentials = parse_authorization(req.get_header_value("Authorization"));
-    return credentials && store.with([&](State& state) {
-        return state.authenticate(credentials->uid, credentials->hash);
-    });
-}
-
 void Service::Impl::route(const httplib::Request& req, httplib::Response& res, bool tls) {
     ++handling;
-    // The request is answered when its reply was made, and handled until it was sent (a
-    // streamed reply is made and sent after route returns).
+    // Every reply is made whole before its first byte goes: the request is answered and handled
+    // once route returns (a trickled reply is sent after that, as it was made).
     struct Handled {
         Impl& impl;
-        std::pair<std::size_t, std::size_t> place{static_cast<std::size_t>(-1), 0};
-        bool answered = false;
-        explicit Handled(Impl& owner) : impl(owner) {}
+        std::pair<std::size_t, std::size_t> place;
+        Handled(Impl& owner, std::pair<std::size_t, std::size_t> recorded)
+            : impl(owner), place(recorded) {}
         Handled(const Handled&) = delete;
         Handled& operator=(const Handled&) = delete;
-        void answer() {
-            if (!answered) {
-                answered = true;
-                impl.answer(place);
-            }
-        }
         ~Handled() {
-            answer();
+            impl.answer(place);
             --impl.handling;
         }
     };
-    auto handled = std::make_shared<Handled>(*this);
-    handled->place = record(req, tls);
+    const Handled handled(*this, record(req, tls));
     if (const auto delay = latency_ms.load(); delay > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
@@ -281,28 +253,18 @@ void Service::Impl::route(const httplib::Request& req, httplib::Response& res, b
     if (fault && apply(*fault, res)) {
         return;
     }
-    if (fault && (fault->kind == FaultKind::lost_reply || fault->kind == FaultKind::trickle)) {
+    if (fault && (fault->kind == FaultKind::lost_reply || fault->kind == FaultKind::trickle ||
+                  fault->kind == FaultKind::paused)) {
         httplib::Response carried_out;
         serve(req, carried_out, tls);
         if (fault->kind == FaultKind::lost_reply) {
             cut_reply(res, fault->size);
         } else {
-            trickle_reply(res, std::move(carried_out.body), fault->piece, fault->every,
-                          [this](std::chrono::milliseconds time) { return pause(time); });
+            trickle_reply(
+                res, std::move(carried_out.body), fault->piece, fault->every,
+                [this](std::chrono::milliseconds time) { return pause(time); },
+                fault->kind == FaultKind::paused);
         }
-        return;
-    }
-    if (!fault && streamed(req, tls)) {
-        auto request = std::make_shared<httplib::Request>(req);
-        stream_reply(
-            res,
-            [this, request, tls, handled] {
-                httplib::Response made;
-                serve(*request, made, tls);
-                handled->answer();
-                return std::move(made.body);
-            },
-            handled);
         return;
     }
     serve(req, res, tls);
@@ -376,7 +338,9 @@ void Service::Impl::serve_protocol(const httplib::Request& req, httplib::Respons
             op->run(call);
         });
     }
-    res.set_content(out.finish(), "text/xml; charset=utf-8");
+    // The body is moved, not copied: a large account's list is tens of MB.
+    res.body = out.finish();
+    res.set_header("Content-Type", "text/xml; charset=utf-8");
 }
 
 void Service::Impl::serve_storage(const httplib::Request& req, httplib::Response& res,
@@ -389,24 +353,25 @@ void Service::Impl::serve_storage(const httplib::Request& req, httplib::Response
     std::string body;
     bool id_kind_original = false;
     const int status = store.with([&](State& state) {
-        const auto ticket = state.tickets.find(id);
-        if (ticket == state.tickets.end() || ticket->second.upload != upload) {
+        // A download ticket is used up here, whatever the download's fate.
+        const auto ticket = state.tickets.use(id, upload);
+        if (!ticket) {
             return 403;
         }
-        const auto item = state.media.find(ticket->second.guid);
+        const auto item = state.media.find(ticket->guid);
         if (item == state.media.end()) {
             return 404;
         }
         if (upload) {
-            item->second.files[ticket->second.kind] = req.body;
+            item->second.files[ticket->kind] = req.body;
             return 200;
         }
-        const auto file = item->second.files.find(ticket->second.kind);
+        const auto file = item->second.files.find(ticket->kind);
         if (file == item->second.files.end()) {
             return 404;
         }
         body = file->second;
-        id_kind_original = ticket->second.kind == "original";
+        id_kind_original = ticket->kind == "original";
         return 200;
     });
     res.status = status;

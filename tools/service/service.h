@@ -2,9 +2,10 @@
 // The local test service: an HTTPS listener on 127.0.0.1 serving the protocol under "/lumivale",
 // the granted transfer URLs under "/storage/" and the download files under "/Download/", and an
 // optional plain-HTTP listener serving the download files; each package comes with its Ed25519
-// signature ("<package>.sig", UpdateSigner). Every request is recorded; armed
-// faults make the server misbehave. All public members are thread-safe; start and stop belong to
-// the owner's thread. Failures to bind or to load certificates throw std::runtime_error.
+// signature ("<package>.sig", UpdateSigner). Every request is recorded (unless the options say
+// otherwise); armed faults make the server misbehave. Every reply is made whole before its first
+// byte goes. All public members are thread-safe; start and stop belong to the owner's thread.
+// Failures to bind or to load certificates throw std::runtime_error.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -45,6 +46,9 @@ struct Options {
     std::chrono::milliseconds latency{0};
     // Photo ids without "/" ("m-0001"), as some services issue them.
     bool plain_ids = false;
+    // Every request is kept for requests() (the tests' inspection); a service that runs on its
+    // own keeps none, or its memory would grow with every request.
+    bool record_requests = true;
 };
 
 class Service {

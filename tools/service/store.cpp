@@ -197,9 +197,7 @@ void State::erase_media(const std::string& guid) {
         unlist(gallery->second.media);
     }
     media.erase(found);
-    for (auto it = tickets.begin(); it != tickets.end();) {
-        it = it->second.guid == guid ? tickets.erase(it) : std::next(it);
-    }
+    tickets.drop_media(guid);
 }
 
 std::vector<const MediaInfo*> State::media_of(const std::string& owner) const {
@@ -218,9 +216,10 @@ std::vector<const MediaInfo*> State::media_of(const std::string& owner) const {
     return out;
 }
 
-std::string State::grant(const std::string& guid, const std::string& kind, bool upload) {
+std::string State::grant(const std::string& guid, const std::string& kind, bool upload,
+                         int minutes) {
     std::string id = random_hex(32);
-    tickets[id] = TicketInfo{guid, kind, upload};
+    tickets.add(id, TicketInfo{guid, kind, upload}, std::chrono::minutes(minutes));
     return id;
 }
 

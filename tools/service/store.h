@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/service/tickets.h"
+
 namespace lumivale::service {
 
 using Attributes = std::map<std::string, std::string>;
@@ -55,12 +57,6 @@ struct EventInfo {
     bool delivered = false;
 };
 
-struct TicketInfo {
-    std::string guid;
-    std::string kind;
-    bool upload = false;
-};
-
 struct ManifestInfo {
     std::string file = "Lumivale.exe";
     std::string version = "1.0.0.1";
@@ -80,7 +76,7 @@ struct State {
     std::vector<std::string> gallery_order;
     std::map<std::string, std::vector<std::string>> subscriptions;
     std::vector<EventInfo> events;
-    std::map<std::string, TicketInfo> tickets;
+    TicketTable tickets;
     ManifestInfo manifest;
     std::uint64_t counter = 0;
     // New media get ids without "/" ("m-0001") instead of "/<owner>/<date>/photo/<uuid>".
@@ -104,7 +100,9 @@ struct State {
     void erase_media(const std::string& guid);
     // The owner's committed account media in the order they were made.
     std::vector<const MediaInfo*> media_of(const std::string& owner) const;
-    std::string grant(const std::string& guid, const std::string& kind, bool upload);
+    // A new ticket's id (tickets.h), valid for `minutes`.
+    std::string grant(const std::string& guid, const std::string& kind, bool upload,
+                      int minutes = kGrantedTicketMinutes);
     std::string add_event(const std::string& recipient, const std::string& from,
                           const std::string& type, Attributes attributes = {});
     // Tells every authorised friend of the owner about new media.

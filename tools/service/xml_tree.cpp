@@ -184,7 +184,7 @@ std::string XmlWriter::finish() {
     while (!open_.empty()) {
         close();
     }
-    return out_;
+    return std::move(out_);
 }
 
 namespace {

@@ -52,7 +52,7 @@ public:
     XmlWriter& element(const std::string& name, const std::string& value);
     XmlWriter& close();
     XmlWriter& error(const std::string& code, const std::string& message);
-    // Closes every element still open and returns the document.
+    // Closes every element still open and hands the document over; the writer is left empty.
     std::string finish();
 
 private:
