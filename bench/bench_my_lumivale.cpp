@@ -75,6 +75,7 @@ public:
     using Logic::Controller::Controller;
     void RecordStreamGet(const std::shared_ptr<Logic::RecordStream>&) override { ++downloads; }
     void RecordRefresh(const std::wstring&) override {}
+    void RecordRefreshAside(const std::wstring&) override {}
     void FriendRefresh() override {}
     int downloads = 0;
 };

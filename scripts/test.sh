@@ -48,6 +48,7 @@ threaded=(
   test_controller_photos
   test_controller_upload
   test_controller_files
+  test_controller_lists
   test_client
   test_client_e2e
   test_saver

@@ -150,6 +150,9 @@ public:
         Note(L"RecordGetUnshown(" + uid + L")");
     }
     void RecordRefresh(const std::wstring& uid) override { Note(L"RecordRefresh(" + uid + L")"); }
+    void RecordRefreshAside(const std::wstring& uid) override {
+        Note(L"RecordRefreshAside(" + uid + L")");
+    }
     void NavigateStart() override { Note(L"NavigateStart"); }
     void NavigatePause() override { Note(L"NavigatePause"); }
     void NavigatePrev() override { Note(L"NavigatePrev"); }

@@ -156,15 +156,16 @@ TEST_F(ContainerTest, ControllerOpenersSwitchTheContainerOnTop) {
     EXPECT_FALSE(container_->isVisible());
 }
 
-// A sharing friend's photo list is read again each time the Friends section opens, by an opening
-// id or by its menu row while another section shows (the row of the section already shown opens
-// nothing), and once an opening: the menu's selection that follows an opening id reads nothing
-// again.
+// A sharing friend's photo list is asked for again each time the Friends section opens, by an
+// opening id or by its menu row while another section shows (the row of the section already shown
+// opens nothing), and once an opening: the menu's selection that follows an opening id reads
+// nothing again. It is asked for aside, never on the job thread (whether it is due is the job's to
+// say).
 TEST_F(ContainerTest, EachOpeningOfFriendsReadsEverySharingFriendsListOnce) {
     auto context = SignIn(L"ann@example.org");
     context->GetFriends()->Add(Logic::Friend(L"bea@example.org", Logic::Friend::AuthorizedStatus));
     context->GetFriends()->Add(Logic::Friend(L"cy@example.org", 2));  // invited, not answered
-    const std::wstring read = L"RecordRefresh(bea@example.org)";
+    const std::wstring read = L"RecordRefreshAside(bea@example.org)";
     // Whatever the container posted to itself before this has been handled.
     const auto settled = [&] {
         bool done = false;
@@ -203,7 +204,8 @@ TEST_F(ContainerTest, EachOpeningOfFriendsReadsEverySharingFriendsListOnce) {
         ASSERT_TRUE(Shows(c.command, c.row, c.section)) << c.how;
         ASSERT_TRUE(settled());
         EXPECT_EQ(controller_->Count(read), c.reads) << c.how;
-        EXPECT_EQ(controller_->Count(L"RecordRefresh"), c.reads) << c.how << ": only bea";
+        EXPECT_EQ(controller_->Count(L"RecordRefreshAside"), c.reads) << c.how << ": only bea";
+        EXPECT_EQ(controller_->Count(L"RecordRefresh"), 0) << c.how << ": never on the job thread";
     }
 }
 

@@ -1,10 +1,15 @@
 // The Friends section against the local service, with the real controller and its job thread:
 // a refreshed list, the viewing check box stored in the account and the playlist rebuilt for
 // every shown owner, "start sharing" with someone who added the user, "remove", status texts
-// that say what happened, and an acceptance while the section is open.
+// that say what happened, an acceptance while the section is open, the friends' photo lists read
+// again at each opening when they are due, and the user's own actions served while one is out.
+#include <atomic>
+#include <chrono>
+
 #include "interop/endpoints.h"
 #include "logic/account/jobs/controller.h"
 #include "logic/account/jobs/friend_jobs.h"
+#include "logic/account/jobs/record_refresh_aside.h"
 #include "share_panel_fixture.h"
 #include "tests/support/queued_jobs.h"
 #include "tests/support/service_fixture.h"
@@ -23,7 +28,10 @@ protected:
         SharePanelFixture::SetUp();
     }
     void TearDown() override {
+        service_.release_stalls();
+        lumivale::test::WaitForAsideJobs();
         RunOnJobThread([] {});
+        Logic::SetListFreshFor(std::chrono::seconds(60));
         SharePanelFixture::TearDown();
         lumivale::test::Service::clear_environment();
         Interop::ResetEndpoints();
@@ -154,6 +162,58 @@ TEST_F(ShareServiceTest, AnAcceptanceWhileTheListIsOpenShowsTheLinkWholeAndTheSt
     RunOnJobThread([] {});
 }
 
+// What the user's actions brought back, on whichever thread.
+class ActionWatch : public Logic::IEventObserver {
+public:
+    using IEventObserver::OnEvent;
+    void OnEvent(const Logic::Event::NavigateNextPending&) override { ++next; }
+    void OnEvent(const Logic::Event::NavigateNextFailed&) override { ++next; }
+    void OnEvent(const Logic::Event::RecordGetUnshownSucceeded&) override { ++viewNew; }
+    void OnEvent(const Logic::Event::RecordGetUnshownFailed&) override { ++viewNew; }
+    void OnEvent(const Logic::Event::RecordRefreshSucceeded&) override { ++refreshed; }
+    void OnEvent(const Logic::Event::RecordRefreshFailed&) override { ++refreshed; }
+    std::atomic<int> next{0};
+    std::atomic<int> viewNew{0};
+    std::atomic<int> refreshed{0};
+};
+
+// A sharing friend's list held by the service (its reply stalled) as the section opens: the
+// slideshow's next and View New Photos are served while it is out, and once it comes the friend's
+// "Sharing" count follows it. Opening again a moment later asks for no list.
+TEST_F(ShareServiceTest, AFriendsListOutAtTheOpeningHoldsNeitherNextNorViewNewPhotos) {
+    const auto me = service_.add_account("opener@example.org", "secret");
+    const auto bea = service_.add_account("bea@example.org", "secret");
+    service_.store().connect(me.uid, bea.uid);
+    for (int index = 0; index < 3; ++index) {
+        service_.add_photo(bea.uid);
+    }
+    const auto context = SignInAndRefresh(me, 1);
+    ASSERT_TRUE(context);
+    const std::wstring b = L"bea@example.org";
+    ActionWatch watch;
+    model_->Subscribe(&watch);
+    const std::shared_ptr<void> unsubscribe(nullptr, [&](void*) { model_->Unsubscribe(&watch); });
+    auto held =
+        lumivale::test::Service::fault_for(lumivale::test::FaultKind::stall, "/getusermedia");
+    held.body_contains = "uid=\"bea@example.org\"";
+    service_.add_fault(held);
+
+    panel_->OnOpened();
+    ASSERT_TRUE(service_.wait_for_stalls(1)) << "bea's list is asked for";
+    controller_->NavigateNext();
+    controller_->RecordGetUnshown(b);
+    EXPECT_TRUE(PumpUntil([&] { return watch.next == 1 && watch.viewNew == 1; }));
+    EXPECT_EQ(watch.refreshed, 0) << "bea's list is still out";
+
+    service_.release_stalls();
+    EXPECT_TRUE(PumpUntil([&] { return Cell(b, MyLumivaleFriendList::Sharing) == "3"; }))
+        << Cell(b, MyLumivaleFriendList::Sharing).toStdString();
+    service_.clear_requests();
+    panel_->OnOpened();
+    ASSERT_TRUE(lumivale::test::WaitForAsideJobs());
+    EXPECT_TRUE(service_.requests_to("/getusermedia").empty()) << "read a moment ago";
+}
+
 // How a sharing friend's photo list changes on the service between two openings of the section.
 struct ListChange {
     const char* name;
@@ -170,9 +230,9 @@ class SharingCountTest : public ShareServiceTest,
                          public ::testing::WithParamInterface<ListChange> {};
 
 // The service tells nobody of a deleted photo, and a new one is announced only with the next
-// poll: each time the section opens, every sharing friend's photo list is read again and the
-// friend's "Sharing" count follows that list, down as well as up; a friend who has not answered
-// is not read.
+// poll: each time the section opens once the lists read no longer count as fresh (here at once),
+// every sharing friend's photo list is read again and the friend's "Sharing" count follows that
+// list, down as well as up; a friend who has not answered is not read.
 TEST_P(SharingCountTest, TheSharingCountFollowsTheServicesListEachTimeTheSectionOpens) {
     const ListChange& change = GetParam();
     const auto me = service_.add_account("counter@example.org", "secret");
@@ -188,10 +248,13 @@ TEST_P(SharingCountTest, TheSharingCountFollowsTheServicesListEachTimeTheSection
     ASSERT_TRUE(context);
     const std::wstring b = L"bea@example.org";
     const auto sharing = [&] { return Cell(b, MyLumivaleFriendList::Sharing); };
+    Logic::SetListFreshFor(std::chrono::milliseconds(0));
 
     service_.clear_requests();
     panel_->OnOpened();
     const QString first = QString::number(change.before);
+    // The read ends, or a second opening while it runs would find it running and ask nothing.
+    ASSERT_TRUE(lumivale::test::WaitForAsideJobs());
     EXPECT_TRUE(PumpUntil([&] { return sharing() == first; })) << sharing().toStdString();
 
     service_.store().with([&](lumivale::service::State& state) {
@@ -207,7 +270,7 @@ TEST_P(SharingCountTest, TheSharingCountFollowsTheServicesListEachTimeTheSection
     const QString second = QString::number(after);
     EXPECT_TRUE(PumpUntil([&] { return sharing() == second; })) << sharing().toStdString();
     EXPECT_EQ(context->GetFriends()->Find(b).PhotoCount, after);
-    RunOnJobThread([] {});
+    ASSERT_TRUE(lumivale::test::WaitForAsideJobs());
     EXPECT_EQ(service_.requests_to("/getusermedia").size(), 2u) << "bea's list, once a time";
 }
 

@@ -110,7 +110,7 @@ void MyLumivaleSharePanel::OnOpened() {
     for (int row = 0; row < rows.Count(); ++row) {
         if (const Logic::Friend* value = rows.At(row);
             value != nullptr && value->Status == Logic::Friend::AuthorizedStatus) {
-            controller->RecordRefresh(value->Name);
+            controller->RecordRefreshAside(value->Name);
         }
     }
 }

@@ -41,7 +41,9 @@ public:
     // Called by the My Lumivale container each time one of its sections opens: the list as the
     // account holds it, and no refusal of an address typed before. Each sharing friend's photo
     // list is read again, so that its "Sharing" count follows the service's list (the service
-    // tells nobody of a deleted photo); each read that comes back updates that friend's row.
+    // tells nobody of a deleted photo), aside from the user's own jobs and only when it is due
+    // (Logic::Controller::RecordRefreshAside: not one read a moment ago, nor a friend marked);
+    // each read that comes back updates that friend's row.
     void OnOpened();
     // Fills the list with the account's friends as it holds them.
     void Refresh();

@@ -10,6 +10,7 @@ void HeldLists::Reset(std::size_t limit) {
     Others = 0;
     Owners.clear();
     LeftOut.clear();
+    Read.clear();
 }
 
 void HeldLists::Keep(const std::wstring& owner, std::size_t bytes) {
@@ -31,12 +32,31 @@ void HeldLists::Forget(const std::wstring& owner) {
     std::lock_guard<std::mutex> guard(Lock);
     Owners.erase(owner);
     LeftOut.erase(owner);
+    Read.erase(owner);
 }
 
 void HeldLists::NoRoom(const std::wstring& owner, std::size_t room) {
     std::lock_guard<std::mutex> guard(Lock);
     Owners.erase(owner);
     LeftOut[owner] = room;
+}
+
+void HeldLists::NoteRead(const std::wstring& owner, Clock::time_point now) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Read[owner] = now;
+}
+
+std::optional<HeldLists::Clock::time_point> HeldLists::LastRead(const std::wstring& owner) const {
+    std::lock_guard<std::mutex> guard(Lock);
+    const auto read = Read.find(owner);
+    return read == Read.end() ? std::nullopt : std::optional<Clock::time_point>(read->second);
+}
+
+bool HeldLists::ReadWithin(const std::wstring& owner, Clock::duration age,
+                           Clock::time_point now) const {
+    std::lock_guard<std::mutex> guard(Lock);
+    const auto read = Read.find(owner);
+    return read != Read.end() && now - read->second < age;
 }
 
 std::size_t HeldLists::HeldBesides(const std::wstring& owner) const {

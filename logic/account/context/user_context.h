@@ -156,6 +156,16 @@ public:
     // upload are not on such a list and stay. Answers the records held here that were removed.
     RecordList RemoveUnlisted(const std::wstring& owner, const RecordList& listed,
                               const StoredPhotoRows* before);
+    // RemoveUnlisted in three steps, for a list read and compared on another thread than the job
+    // worker's: the owner's photos held here that the names leave out (any thread) ...
+    RecordList UnlistedOf(const std::wstring& owner, const ListedGuids& names) const;
+    // ... leave the caches, the counts and the playlist, on the job worker (those that were still
+    // cached are answered) ...
+    RecordList ForgetUnlisted(const RecordList& unlisted);
+    // ... and then the store's rows of them and of the rows of `before` that the names leave
+    // out, with their files (any thread; never before the photos left the screen).
+    void RemoveUnlistedRows(const std::wstring& owner, const ListedGuids& names,
+                            const StoredPhotoRows* before, const RecordList& unlisted);
     // Whether the account's own list read last named fewer photos than the service counted at
     // the time (it then removed nothing): the next poll reads it again.
     void NoteOwnListShort(bool listShort);

@@ -38,17 +38,36 @@ UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
         }
     }
     names.Seal();
+    const RecordList unlisted = UnlistedOf(owner, names);
+    // Off the screen first, so that no slide reaches for a file about to go.
+    RecordList removed = ForgetUnlisted(unlisted);
+    RemoveUnlistedRows(owner, names, before, unlisted);
+    return removed;
+}
+
+UserContext::RecordList UserContext::UnlistedOf(const std::wstring& owner,
+                                                const ListedGuids& names) const {
     RecordList unlisted;
+    if (!Records || owner.empty()) {
+        return unlisted;
+    }
     for (const auto& record : Records->CopyRecordsOf(owner)) {
         if (record && record->GetGlid().empty() && !record->IsUploadPending() &&
             !names.Names(record->GetGuid())) {
             unlisted.push_back(record);
         }
     }
-    // Off the screen first, so that no slide reaches for a file about to go.
-    RecordList removed = ForgetRecords(unlisted);
-    if (!CacheDatabase) {
-        return removed;
+    return unlisted;
+}
+
+UserContext::RecordList UserContext::ForgetUnlisted(const RecordList& unlisted) {
+    return unlisted.empty() ? RecordList() : ForgetRecords(unlisted);
+}
+
+void UserContext::RemoveUnlistedRows(const std::wstring& owner, const ListedGuids& names,
+                                     const StoredPhotoRows* before, const RecordList& unlisted) {
+    if (!CacheDatabase || owner.empty()) {
+        return;
     }
     if (before != nullptr) {
         const auto gone = CacheDatabase->RemoveUnlisted(
@@ -63,7 +82,6 @@ UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
     if (!unlisted.empty()) {
         RemoveInShortTransactions(*CacheDatabase, unlisted);
     }
-    return removed;
 }
 
 void UserContext::RemoveStoredFiles(const std::vector<std::wstring>& names) const {

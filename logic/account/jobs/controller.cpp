@@ -17,6 +17,7 @@
 #include "logic/account/jobs/photo_jobs.h"
 #include "logic/account/jobs/record_jobs.h"
 #include "logic/account/jobs/record_put.h"
+#include "logic/account/jobs/record_refresh_aside.h"
 #include "logic/account/jobs/update_jobs.h"
 #include "logic/account/jobs/upload_batch.h"
 #include "logic/account/jobs/upload_batch_write.h"
@@ -63,6 +64,10 @@ void Controller::EnqueueFirst(const std::shared_ptr<IOReq>& job) {
 
 void Controller::RunBeside(const std::shared_ptr<IOReq>& job) {
     IOReqManager::instance()->RunBeside(job);
+}
+
+void Controller::EnqueueAside(const std::shared_ptr<IOReq>& job) {
+    IOReqManager::instance()->AddAside(job);
 }
 
 void Controller::Schedule(const std::shared_ptr<IOTimedReq>& entry) {
@@ -193,6 +198,12 @@ void Controller::RecordGetUnshown(const std::wstring& uid) {
 
 void Controller::RecordRefresh(const std::wstring& uid) {
     Queue([&](const Provided& p) { return std::make_shared<RecordRefreshIOReq>(uid, p); });
+}
+
+void Controller::RecordRefreshAside(const std::wstring& uid) {
+    if (const Provided provider = Provider.lock()) {
+        EnqueueAside(std::make_shared<RecordRefreshAsideIOReq>(uid, provider));
+    }
 }
 
 void Controller::RecordPutPending(const std::shared_ptr<Record>& record) {

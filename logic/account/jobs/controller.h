@@ -1,8 +1,8 @@
 #pragma once
 // The fixed list of operations through which the user interfaces start work in the shared logic:
-// each queues a job (or hands one to a helper thread of the queue), asks the provider to raise a
-// user-interface event, or sets up or clears the periodic jobs; none waits for a job, every
-// outcome comes back later as an event. The controller
+// each queues a job (or hands one to the queue's side lane or a helper thread of the queue), asks
+// the provider to raise a user-interface event, or sets up or clears the periodic jobs; none waits
+// for a job, every outcome comes back later as an event. The controller
 // holds its provider weakly and does nothing once it is gone. It takes no lock of its own (the
 // queue, the timer and the dispatcher guard themselves), so any thread may call it. A job's
 // constructor that refuses its arguments throws to the caller (nothing is queued then).
@@ -59,6 +59,10 @@ public:
     virtual void RecordGetUnshown(const std::wstring& uid);
     // Reads one account's photo list again (RecordRefreshIOReq).
     virtual void RecordRefresh(const std::wstring& uid);
+    // Reads a friend's photo list again for a view that opened, on the job queue's side lane and
+    // only when it is due (RecordRefreshAsideIOReq): no job the user starts waits behind it, and
+    // a read already waiting or running there is not asked again.
+    virtual void RecordRefreshAside(const std::wstring& uid);
     // Only a record that waits for its upload is queued.
     virtual void RecordPutPending(const std::shared_ptr<Record>& record);
     virtual void RecordPut(const std::wstring& file, const std::wstring& description);
@@ -135,6 +139,8 @@ protected:
     // A job that must not wait for the running one: run now on a helper thread of the job queue;
     // nothing when no thread could be had.
     virtual void RunBeside(const std::shared_ptr<IOReq>& job);
+    // A job read for a view: the side lane of the job queue, behind the lane's jobs alone.
+    virtual void EnqueueAside(const std::shared_ptr<IOReq>& job);
     virtual void Schedule(const std::shared_ptr<IOTimedReq>& entry);
     virtual void ClearSchedule();
 

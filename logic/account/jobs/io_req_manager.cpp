@@ -57,6 +57,17 @@ bool IOReqManager::RunBeside(std::shared_ptr<IOReq> job) {
     }
 }
 
+bool IOReqManager::AddAside(std::shared_ptr<IOReq> job) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(Mutex);
+        if (IsShuttingDown) {
+            return false;
+        }
+    }
+    // A shutdown begun meanwhile has stopped the lane, which refuses the job.
+    return Aside.Add(std::move(job));
+}
+
 void IOReqManager::Put(std::shared_ptr<IOReq> job, bool front) {
     if (!job) {
         return;
@@ -128,6 +139,7 @@ void IOReqManager::BeginShutdown() {
     }
     // Released outside the lock: a job's destructor may add or remove jobs.
     dropped.clear();
+    Aside.Stop();
 }
 
 void IOReqManager::Shutdown() {
@@ -142,6 +154,8 @@ void IOReqManager::Shutdown() {
         WorkerThread.join();
         core::log::write(4, L"IOReqManager was released.");
     }
+    // A job of the lane waiting for one it queued on the worker had it run or released by now.
+    Aside.Join();
     // No job is run beside any more (IsShuttingDown); those running end, then their helpers.
     Helpers.reset();
 }

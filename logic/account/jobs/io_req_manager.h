@@ -9,8 +9,12 @@
 // when that job agrees; the worker then carries a fresh cancel flag from its next job on.
 // RunBeside runs a job that must not wait for the running one at once on a helper thread of the
 // queue's own crew (helper_crew.h); Shutdown waits for such jobs (their waits are bounded) and
-// joins their helpers. Construction throws core::invalid_operation_exception when the worker cannot
-// start. Tests may build their own queues; the program uses instance().
+// joins their helpers. AddAside queues a job on the queue's side lane (job_lane.h), a thread of its
+// own for the reads a view asks for, so that nothing queued here waits behind them; BeginShutdown
+// stops the lane too (its running request cut off) and Shutdown joins it after the worker, for a
+// job of the lane may wait for one it queued here. Construction throws
+// core::invalid_operation_exception when the worker cannot start. Tests may build their own
+// queues; the program uses instance().
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -22,6 +26,7 @@
 #include "core/singleton.h"
 #include "logic/account/context/helper_crew.h"
 #include "logic/account/jobs/io_req.h"
+#include "logic/account/jobs/job_lane.h"
 
 namespace Engine::Net {
 class CancelFlag;
@@ -58,8 +63,11 @@ public:
     // BeginShutdown does not cut it short; Shutdown waits for it). False, the job released unrun,
     // once shutting down or when no thread could be started. The job must not shut the queue down.
     bool RunBeside(std::shared_ptr<IOReq> job);
-    // BeginShutdown, then joins the worker, then waits for the jobs run beside it and joins their
-    // helpers; idempotent.
+    // Queues the job on the side lane, behind the lane's jobs alone; false, the job released
+    // unrun, when the same work waits or runs there, once shutting down, or without a thread.
+    bool AddAside(std::shared_ptr<IOReq> job);
+    // BeginShutdown, then joins the worker, then the side lane, then waits for the jobs run beside
+    // it and joins their helpers; idempotent.
     void Shutdown();
 
 private:
@@ -80,6 +88,8 @@ private:
     std::thread::id WorkerId;  // set once at construction
     // The helpers of RunBeside; started under Mutex until shutting down, ended by Shutdown.
     std::optional<HelperCrew> Helpers{std::in_place};
+    // The side lane; stopped by BeginShutdown, joined by Shutdown.
+    JobLane Aside;
 };
 
 }  // namespace Logic

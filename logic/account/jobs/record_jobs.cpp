@@ -232,7 +232,12 @@ MediaList ListingRefreshReq::TakeListing(const std::function<MediaList()>& read)
 
 RecordRefreshIOReq::RecordRefreshIOReq(const std::wstring& uid,
                                        const std::shared_ptr<IRecordCacheProvider>& provider)
-    : ListingRefreshReq(provider, JobKind::RecordRefresh), Account(uid) {}
+    : RecordRefreshIOReq(uid, provider, JobKind::RecordRefresh) {}
+
+RecordRefreshIOReq::RecordRefreshIOReq(const std::wstring& uid,
+                                       const std::shared_ptr<IRecordCacheProvider>& provider,
+                                       JobKind kind)
+    : ListingRefreshReq(provider, kind), Account(uid) {}
 
 bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     const auto& context = Context();
@@ -246,7 +251,7 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         Until = std::chrono::steady_clock::now() + FriendListBound();
     }
     // A change made on the service after this is for the next whole read to bring.
-    const auto asked = std::chrono::steady_clock::now();
+    Asked = std::chrono::steady_clock::now();
     MediaList items;
     try {
         items = TakeListing([&] {
@@ -270,8 +275,10 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
         }
         throw;
     }
-    NoteUnreadable(*context, provider, Account, std::wstring());
-    const bool whole = WholeList(*context, items.size());
+    return StoreListed(provider, *context, items, before.get());
+}
+
+std::vector<std::shared_ptr<Record>> RecordRefreshIOReq::MakeRecords(MediaList& items) const {
     UserContext::RecordList records;
     records.reserve(items.size());
     for (auto& item : items) {
@@ -285,21 +292,34 @@ bool RecordRefreshIOReq::DoWork(IRecordCacheProvider& provider) {
     // The media were made on the threads that read them ahead, whose heaps keep what they free:
     // it goes back to the system, so the records and the next lists take its place in memory.
     core::ReturnFreedHeapMemory();
+    return records;
+}
+
+void RecordRefreshIOReq::NoteReadable(UserContext& context, IRecordCacheProvider& provider) const {
+    NoteUnreadable(context, provider, Account, std::wstring());
+}
+
+bool RecordRefreshIOReq::StoreListed(IRecordCacheProvider& provider, UserContext& context,
+                                     MediaList& items, const StoredPhotoRows* before) {
+    NoteReadable(context, provider);
+    const bool whole = WholeList(context, items.size());
+    const UserContext::RecordList records = MakeRecords(items);
     // The list is the owner's whole list: a photo held here or stored that it no longer names is
     // gone, with its files.
     const auto gone =
-        whole ? context->RemoveUnlisted(Account, records, before.get()) : UserContext::RecordList();
+        whole ? context.RemoveUnlisted(Account, records, before) : UserContext::RecordList();
     UserContext::RecordList added;
-    context->AddRecords(records, true, &added);
-    if (whole && !friendList) {
-        context->NoteOwnListRead(asked);
+    context.AddRecords(records, true, &added);
+    context.GetHeldLists().NoteRead(Account);
+    if (whole && Account == context.GetUid()) {
+        context.NoteOwnListRead(Asked);
     }
     if (!gone.empty()) {
         provider.Fire(Event::RecordsGone(Account, gone));
     }
     // Photos added elsewhere: the views listing the owner's photos take them. A sign-in's reads
     // tell no view: every view closes as it ends, and lists afresh when opened.
-    if (!added.empty() && !context->AreSavesDeferred()) {
+    if (!added.empty() && !context.AreSavesDeferred()) {
         provider.Fire(Event::RecordsAdded(Account, added));
     }
     provider.Fire(Event::RecordRefreshSucceeded(Account));

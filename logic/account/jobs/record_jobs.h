@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "logic/account/context/listing_fetch.h"
 #include "logic/account/jobs/io_net_req.h"
@@ -22,6 +23,7 @@ namespace Logic {
 
 class HeldLists;
 
+class Record;
 class RecordStream;
 struct StoredPhotoRows;
 class UserContext;
@@ -132,9 +134,23 @@ public:
     std::wstring Account;
 
 protected:
+    RecordRefreshIOReq(const std::wstring& uid,
+                       const std::shared_ptr<IRecordCacheProvider>& provider, JobKind kind);
+
     bool DoWork(IRecordCacheProvider& provider) override;
     void RaiseFailed(IRecordCacheProvider& provider, const std::wstring& text) override;
     void LogError(const std::wstring& text) override;
+    // Stores the list read: the owner's photos it no longer names leave (those of `before`, what
+    // the store held before the list was asked for, with their rows and files), the others join,
+    // and the views are told (RecordsGone, RecordsAdded, RecordRefreshSucceeded). Here all on the
+    // thread that read the list. True once stored; false when nothing was stored and the job ends
+    // without a word.
+    virtual bool StoreListed(IRecordCacheProvider& provider, UserContext& context, MediaList& items,
+                             const StoredPhotoRows* before);
+    // The records of the list's photos; each media goes as soon as its record is made.
+    std::vector<std::shared_ptr<Record>> MakeRecords(MediaList& items) const;
+    // The owner's entry is no longer marked: its list was read.
+    void NoteReadable(UserContext& context, IRecordCacheProvider& provider) const;
 
 private:
     // Whether a list naming `listed` photos is the owner's whole list, as the service's count (if
@@ -143,6 +159,8 @@ private:
 
     std::shared_ptr<const StoredPhotoRows> StoredBefore;
     std::int64_t ServiceCount = -1;
+    // When this attempt asked for the list: the own list's whole read counts from then.
+    std::chrono::steady_clock::time_point Asked;
 };
 
 // Asks whether the service is reachable; reports only the connection state.
