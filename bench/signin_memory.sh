@@ -18,6 +18,10 @@
 #   where the remembered account signs in by itself (its peak 60 seconds after that sign-in), then
 #   the screensaver on that home)
 #   LUMIVALE_DISPLAY_FROM: the first virtual display number tried (99), apart for runs side by side
+#   LUMIVALE_WITH_FILES=N (session): before the client's second start, a JPEG is put in the
+#   store's `original/` and `thumb/` under the stored-file names of N photos the store lists and
+#   of N/10 names no photo has (orphans), all dated two hours back; after the second start and
+#   after the screensaver, how many of each are left (the orphans are to go, the named to stay)
 #   SHAPE: photos=N,id=L,text=B,friends=F,friend-photos=P (see lumivale-service --seed-load)
 # Example: bench/signin_memory.sh photos=100000            (100,000 real photos)
 #          bench/signin_memory.sh photos=33,text=1000000   (33 photos with 1 MB texts)
@@ -88,6 +92,62 @@ if [[ $which == client || $which == saver || $which == both || $which == all ]];
   du -sh "$HOME" 2>/dev/null | sed 's/^/store: /'
 fi
 
+# The account's storage folder: the one whose metadata/ holds its cache database.
+store_folder() {
+  local db
+  db=$(find "$HOME" -path "*/metadata/load@lumivale.test.db" -print -quit)
+  [[ -n $db ]] || return 1
+  dirname "$(dirname "$db")"
+}
+
+# Puts a JPEG under the stored-file names (logic/model/path_rules.h: the guid's last part, the
+# original name's extension when it is ".jpg" in any case, else ".jpg") of $1 photos the store
+# lists, taken at random, and under $1/10 names no photo has; the lists of each kind are kept in
+# $work to count them later.
+plant_photo_files() {
+  local count=$1 store db guid name base extension
+  store=$(store_folder) || { echo "files: no store found"; return; }
+  db=$store/metadata/load@lumivale.test.db
+  mkdir -p "$store/original" "$store/thumb"
+  convert -size 640x480 plasma:fractal -quality 85 "$work/photo.jpg"
+  : >"$work/named.txt"
+  sqlite3 -separator $'\t' "$db" "SELECT r.record_guid, a.record_attribute_value FROM \
+      user_records r LEFT JOIN user_record_attributes a ON a.record_id = r.record_id AND \
+      a.record_attribute_name_id = (SELECT record_attribute_name_id FROM record_attribute_names \
+      WHERE record_attribute_name = 'original.name') ORDER BY random() LIMIT $count" |
+    while IFS=$'\t' read -r guid name; do
+      base=${guid##*/}
+      [[ $base =~ ^[A-Za-z0-9_.-]+$ && $base != . && $base != .. ]] || continue
+      extension=.${name##*.}
+      [[ $name == *.* && ${extension,,} == .jpg ]] || extension=.jpg
+      echo "$base$extension" >>"$work/named.txt"
+    done
+  seq -f "orphan-%06g.jpg" $((count / 10)) >"$work/orphans.txt"
+  for folder in original thumb; do
+    while read -r name; do
+      cp "$work/photo.jpg" "$store/$folder/$name"
+      touch -d "2 hours ago" "$store/$folder/$name"
+    done < <(cat "$work/named.txt" "$work/orphans.txt")
+  done
+  echo "files: $(wc -l <"$work/named.txt") named and $(wc -l <"$work/orphans.txt") orphans put in \
+each of original/ and thumb/ ($(find "$store/original" -type f | wc -l) files in original/ now)"
+}
+
+# How many of the planted files are left, of each kind, in original/ and thumb/.
+count_photo_files() {
+  local store kind folder left
+  store=$(store_folder) || return
+  for kind in named orphans; do
+    for folder in original thumb; do
+      left=0
+      while read -r name; do
+        if [[ -f $store/$folder/$name ]]; then left=$((left + 1)); fi
+      done <"$work/$kind.txt"
+      echo "files $1: $kind in $folder/ $left of $(wc -l <"$work/$kind.txt")"
+    done
+  done
+}
+
 if [[ $which == session ]]; then
   client_bin=${LUMIVALE_CLIENT_BIN:-$dir/client/lumivale-client}
   # The first start signs in through the Sign-In view; the second is left to sign the remembered
@@ -125,7 +185,13 @@ if [[ $which == session ]]; then
     ' _ "$client_bin" "$work/client.err" "$1" "$2"
   }
   run_client first "${LUMIVALE_SESSION_SECONDS:-600}"
+  if [[ ${LUMIVALE_WITH_FILES:-0} -gt 0 ]]; then
+    plant_photo_files "$LUMIVALE_WITH_FILES"
+  fi
   run_client again 60
+  if [[ ${LUMIVALE_WITH_FILES:-0} -gt 0 ]]; then
+    count_photo_files "after the second start"
+  fi
   { grep -E "left out|could not be read" "$work/client.err" || true; } | sed "s/^/log: /" | sort | uniq -c | head -10
   which=saver
 fi
@@ -149,6 +215,9 @@ if [[ $which == saver || $which == all ]]; then
     kill "$pid"; wait "$pid" || true
   ' _ "$saver_bin" "$work/saver.err"
   tail -3 "$work/saver.err"
+  if [[ ${LUMIVALE_WITH_FILES:-0} -gt 0 ]]; then
+    count_photo_files "after the screensaver"
+  fi
 fi
 
 if [[ $which == jobs ]]; then
