@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // What the jobs of one test did, in order.
-class Journal {
+class LaneJournal {
 public:
     void Note(const std::string& entry) {
         std::lock_guard<std::mutex> guard(lock_);
@@ -41,17 +41,17 @@ private:
 };
 
 // A job that notes its tag, then runs its body; jobs of the same tag are the same work.
-class TagJob : public Logic::IOReq {
+class LaneJob : public Logic::IOReq {
 public:
-    TagJob(Journal& journal, std::string tag, std::function<void()> body = {})
+    LaneJob(LaneJournal& journal, std::string tag, std::function<void()> body = {})
         : journal_(journal), tag_(std::move(tag)), body_(std::move(body)) {}
-    ~TagJob() override {
+    ~LaneJob() override {
         if (released_) {
             released_();
         }
     }
     bool IsSame(const IOReq& other) const override {
-        const auto* job = dynamic_cast<const TagJob*>(&other);
+        const auto* job = dynamic_cast<const LaneJob*>(&other);
         return job != nullptr && job->tag_ == tag_;
     }
     // Called as the job goes, run or not.
@@ -67,13 +67,13 @@ protected:
     }
 
 private:
-    Journal& journal_;
+    LaneJournal& journal_;
     std::string tag_;
     std::function<void()> body_;
 };
 
 // Work that waits until opened; `started` once it waits.
-struct Gate {
+struct LaneGate {
     std::promise<void> started;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -85,39 +85,39 @@ struct Gate {
     }
 };
 
-bool Within(std::future<void>& done) {
+bool ReadyWithin(std::future<void>& done) {
     return done.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
 }
 
 // The lane runs while the worker is held: its jobs in the order they came, each work once however
 // often it was asked for while it waited or ran; the worker's jobs are not behind them.
 TEST(SideLane, ItsJobsRunInOrderBesideAHeldWorkerEachWorkOnce) {
-    Journal journal;
-    Gate worker;
-    Gate lane;
+    LaneJournal journal;
+    LaneGate worker;
+    LaneGate lane;
     Logic::IOReqManager queue;
-    queue.Add(std::make_shared<TagJob>(journal, "worker", worker.Body()));
+    queue.Add(std::make_shared<LaneJob>(journal, "worker", worker.Body()));
     worker.started.get_future().wait();
 
-    ASSERT_TRUE(queue.AddAside(std::make_shared<TagJob>(journal, "a", lane.Body())));
+    ASSERT_TRUE(queue.AddAside(std::make_shared<LaneJob>(journal, "a", lane.Body())));
     lane.started.get_future().wait();
-    EXPECT_FALSE(queue.AddAside(std::make_shared<TagJob>(journal, "a"))) << "a runs";
-    EXPECT_TRUE(queue.AddAside(std::make_shared<TagJob>(journal, "b")));
-    EXPECT_FALSE(queue.AddAside(std::make_shared<TagJob>(journal, "b"))) << "b waits";
+    EXPECT_FALSE(queue.AddAside(std::make_shared<LaneJob>(journal, "a"))) << "a runs";
+    EXPECT_TRUE(queue.AddAside(std::make_shared<LaneJob>(journal, "b")));
+    EXPECT_FALSE(queue.AddAside(std::make_shared<LaneJob>(journal, "b"))) << "b waits";
     std::promise<void> lastRan;
-    auto last = std::make_shared<TagJob>(journal, "c", [&] { lastRan.set_value(); });
+    auto last = std::make_shared<LaneJob>(journal, "c", [&] { lastRan.set_value(); });
     EXPECT_TRUE(queue.AddAside(std::move(last)));
     lane.release.set_value();
     auto ran = lastRan.get_future();
-    ASSERT_TRUE(Within(ran)) << "the lane went on while the worker was held";
+    ASSERT_TRUE(ReadyWithin(ran)) << "the lane went on while the worker was held";
     EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"worker", "a", "b", "c"}));
 
     // Once it ran, the same work is taken again.
     std::promise<void> againRan;
     EXPECT_TRUE(
-        queue.AddAside(std::make_shared<TagJob>(journal, "a", [&] { againRan.set_value(); })));
+        queue.AddAside(std::make_shared<LaneJob>(journal, "a", [&] { againRan.set_value(); })));
     auto again = againRan.get_future();
-    ASSERT_TRUE(Within(again));
+    ASSERT_TRUE(ReadyWithin(again));
     worker.release.set_value();
     queue.Shutdown();
     EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"worker", "a", "b", "c", "a"}));
@@ -126,16 +126,16 @@ TEST(SideLane, ItsJobsRunInOrderBesideAHeldWorkerEachWorkOnce) {
 // A job of the lane that waits for a job it queued on the worker: the exit releases that job
 // unrun, which ends the wait, and the lane is joined after the worker.
 TEST(SideLane, AnExitEndsAWaitForTheWorkerAndJoinsTheLane) {
-    Journal journal;
-    Gate worker;
+    LaneJournal journal;
+    LaneGate worker;
     auto queue = std::make_unique<Logic::IOReqManager>();
-    queue->Add(std::make_shared<TagJob>(journal, "worker", worker.Body()));
+    queue->Add(std::make_shared<LaneJob>(journal, "worker", worker.Body()));
     worker.started.get_future().wait();
     std::promise<void> queued;
-    ASSERT_TRUE(queue->AddAside(std::make_shared<TagJob>(journal, "waiter", [&] {
+    ASSERT_TRUE(queue->AddAside(std::make_shared<LaneJob>(journal, "waiter", [&] {
         std::promise<void> step;
         auto stepEnded = step.get_future();
-        auto job = std::make_shared<TagJob>(journal, "step");
+        auto job = std::make_shared<LaneJob>(journal, "step");
         job->released_ = [&step] { step.set_value(); };
         queue->Add(std::move(job));
         queued.set_value();
@@ -145,7 +145,7 @@ TEST(SideLane, AnExitEndsAWaitForTheWorkerAndJoinsTheLane) {
 
     auto shutdown = std::async(std::launch::async, [&] { queue->Shutdown(); });
     // The worker's job ends once the shutdown has begun (Remove is refused from then on).
-    const auto probe = std::make_shared<TagJob>(journal, "none");
+    const auto probe = std::make_shared<LaneJob>(journal, "none");
     while (queue->Remove(probe)) {
         std::this_thread::yield();
     }
@@ -156,11 +156,11 @@ TEST(SideLane, AnExitEndsAWaitForTheWorkerAndJoinsTheLane) {
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"waiter", "worker"}))
         << "the step was released unrun, and its wait ended";
-    EXPECT_FALSE(queue->AddAside(std::make_shared<TagJob>(journal, "late")));
+    EXPECT_FALSE(queue->AddAside(std::make_shared<LaneJob>(journal, "late")));
 }
 
 // A request of the lane's held by the service.
-class AliveJob : public Logic::IOReq {
+class HeldAliveJob : public Logic::IOReq {
 public:
     std::promise<void> Sending;
     std::promise<std::wstring> Failure;
@@ -185,14 +185,14 @@ class SideLaneService : public lumivale::test::ProtocolTest {};
 // and starts none of the lane's queued jobs; the shutdown joins the lane.
 TEST_F(SideLaneService, AnExitCutsTheLanesStalledRequestAndRunsNothingQueued) {
     service.fail(lumivale::test::FaultKind::stall, "/isalive");
-    Journal journal;
+    LaneJournal journal;
     auto queue = std::make_unique<Logic::IOReqManager>();
-    auto job = std::make_shared<AliveJob>();
+    auto job = std::make_shared<HeldAliveJob>();
     auto sending = job->Sending.get_future();
     auto failure = job->Failure.get_future();
     ASSERT_TRUE(queue->AddAside(job));
     sending.wait();
-    ASSERT_TRUE(queue->AddAside(std::make_shared<TagJob>(journal, "queued")));
+    ASSERT_TRUE(queue->AddAside(std::make_shared<LaneJob>(journal, "queued")));
     ASSERT_TRUE(service.wait_for_stalls()) << "the request reached the service";
 
     queue->BeginShutdown();

@@ -84,7 +84,7 @@ private:
 };
 
 // The records from `at`, at most kStepPhotos of them.
-UserContext::RecordList Share(const UserContext::RecordList& records, std::size_t at) {
+UserContext::RecordList StepShare(const UserContext::RecordList& records, std::size_t at) {
     const auto from = records.begin() + static_cast<std::ptrdiff_t>(at);
     const auto to =
         records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), at + kStepPhotos));
@@ -171,7 +171,7 @@ bool RecordRefreshAsideIOReq::StoreListed(IRecordCacheProvider& provider, UserCo
     // (the poll's) is newer: this one stops there.
     const auto superseded = [&] { return held.LastRead(Account) != ReadBefore; };
     for (std::size_t at = 0; at < unlisted.size(); at += kStepPhotos) {
-        const UserContext::RecordList share = Share(unlisted, at);
+        const UserContext::RecordList share = StepShare(unlisted, at);
         if (!OnWorker([&] {
                 if (superseded()) {
                     return false;
@@ -186,7 +186,7 @@ bool RecordRefreshAsideIOReq::StoreListed(IRecordCacheProvider& provider, UserCo
         }
     }
     for (std::size_t at = 0; at < records.size(); at += kStepPhotos) {
-        const UserContext::RecordList share = Share(records, at);
+        const UserContext::RecordList share = StepShare(records, at);
         if (!OnWorker([&] {
                 if (superseded()) {
                     return false;
