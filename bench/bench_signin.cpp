@@ -1,13 +1,14 @@
 // One sign-in through the job queue until AccountLogInSucceeded, against the local service seeded
 // with accounts of 200 and 800 authorised friends of 50 photos each, 50 photos of their own and 5
 // subscribed galleries (416 requests at 200 friends), on loopback and with 50 ms added to every
-// reply. Beside it, the floor of signin_floor.cpp: a minimal libcurl and Expat client sending the
-// same requests over one kept-alive connection or eight, reading every reply and storing nothing;
-// for the accounts of many contacts also the floor that keeps them (contacts_store.cpp: every
-// contact written into a SQLite users table of the client's shape, or over the table a first left,
-// only the rows that differ).
-// Every case runs once per round, the cases of a round in a new random order, after one round
-// that is not counted; the table gives each case's median and spread and each goal's ratio.
+// reply; at 200 friends also over the store a first sign-in left, with every photo still listed or
+// with one photo of each friend deleted in between. Beside it, the floor of signin_floor.cpp: a
+// minimal libcurl and Expat client sending the same requests over one kept-alive connection or
+// eight, reading every reply and storing nothing; for the accounts of many contacts also the floor
+// that keeps them (contacts_store.cpp: every contact written into a SQLite users table of the
+// client's shape, or over the table a first left, only the rows that differ). Every case runs once
+// per round, the cases of a round in a new random order, after one round that is not counted; the
+// table gives each case's median and spread and each goal's ratio.
 //
 //   bench_signin [--rounds=N] [--filter=TEXT]   (N >= 1, default 7; TEXT picks cases by name)
 #include <unistd.h>
@@ -266,6 +267,28 @@ int main(int argc, char** argv) {
                 return ms;
             };
         };
+        // A sign-in over the store a first one left (untimed), timed alone: every photo still
+        // listed (`second`), or one photo of each friend deleted from the service in between
+        // (`gone`), which the lists find gone and take out of the store with its rows.
+        const auto again = [&](int friends, bool gone) {
+            return [&project, &run, &service, friends, gone] {
+                const std::string uid = AccountOf(friends);
+                const fs::path media = Root() / ("media-" + std::to_string(run++));
+                std::vector<std::string> deleted;
+                for (int index = 0; gone && index < friends; ++index) {
+                    deleted.push_back(
+                        service.store().add_media("friend" + std::to_string(index) + "@example.org",
+                                                  "jpeg", "jpeg", "deleted photo"));
+                }
+                project.SignIn(uid, Password, 8, media, true);
+                service.store().with([&](lumivale::service::State& state) {
+                    for (const std::string& guid : deleted) {
+                        state.erase_media(guid);
+                    }
+                });
+                return project.SignIn(uid, Password, 8, media);
+            };
+        };
         const auto job = [&](int friends, std::size_t readAhead) {
             return [&project, &run, friends, readAhead] {
                 return project.SignIn(AccountOf(friends), Password, readAhead,
@@ -275,6 +298,8 @@ int main(int argc, char** argv) {
         std::vector<Case> all = {
             {"signin/0ms/200/ahead8", 0, 200, job(200, 8), {}, {}, 0},
             {"signin/0ms/200/ahead1", 0, 200, job(200, 1), {}, {}, 0},
+            {"signin/0ms/200/second", 0, 200, again(200, false), {}, {}, 0},
+            {"signin/0ms/200/gone", 0, 200, again(200, true), {}, {}, 0},
             {"floor/0ms/200/conn1", 0, 200, floor(200, 1), {}, {}, 0},
             {"floor/0ms/200/conn8", 0, 200, floor(200, 8), {}, {}, 0},
             {"signin/0ms/800/ahead8", 0, 800, job(800, 8), {}, {}, 0},

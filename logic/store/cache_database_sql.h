@@ -19,6 +19,7 @@ inline constexpr const char* AttributeNameId =
 
 // Row lookups.
 inline constexpr const char* GetUserId = "SELECT user_id FROM users WHERE user_uid=(?) LIMIT 1;";
+inline constexpr const char* GetUserUid = "SELECT user_uid FROM users WHERE user_id=(?);";
 inline constexpr const char* GetRecordId =
     "SELECT record_id FROM user_records WHERE record_guid=(?) LIMIT 1;";
 inline constexpr const char* GetRecordAttributeId =
@@ -122,11 +123,6 @@ inline constexpr const char* SelectPhotoRowsOfUser =
     "(SELECT ura.record_attribute_value FROM user_record_attributes ura, record_attribute_names " \
     "ran WHERE ran.record_attribute_name_id=ura.record_attribute_name_id AND "                    \
     "ran.record_attribute_name='original.name' AND ura.record_id=ur.record_id LIMIT 1)"
-// The rows made after a row id (every row after 0), each with its guid and original file name
-// (NULL without one).
-inline constexpr const char* SelectRecordFileNamesAfter =
-    "SELECT ur.record_id, ur.record_guid, " LUMIVALE_RECORD_FILE_NAME
-    " FROM user_records ur WHERE ur.record_id>(?);";
 // The rows whose guid's last part (as the index user_records_idx_1 has it) lies in [?, ?), each
 // with its guid and original file name (NULL without one).
 inline constexpr const char* SelectRowsByGuidLastPart =

@@ -21,20 +21,38 @@ using Row = StoredPhotoRows::Row;
 constexpr std::size_t RemovedAtOnce = 256;
 constexpr std::chrono::milliseconds Breather{10};
 
-std::uint64_t NameHash(const std::wstring& name) {
-    return core::TextHash{}(name);
+// Resets a statement when it goes, also when its step failed.
+struct Resets {
+    core::db::statement& Stmt;
+    ~Resets() { Stmt.reset(); }
+};
+
+// The rows a query selects (id, owner id and guid in its columns, by owner), each owner noted
+// once, unnamed.
+void AddPhotoRows(core::db::statement& rows, StoredPhotoRows& stored) {
+    for (core::db::query row(rows); row.has_row(); row.next()) {
+        const int owner = rows.column_int(1);
+        if (stored.Owners.empty() || stored.Owners.back().Id != owner) {
+            stored.Owners.push_back({std::wstring(), owner});
+        }
+        stored.Rows.push_back({rows.column_int(0), owner, GuidHash(rows.column_view(2))});
+    }
 }
 
-// The hashes of the file names the rows a query selects name (id, guid and original name in its
-// columns), past the rows whose ids `skipped` holds (sorted); `last` becomes the highest id seen.
-void AddNamedFiles(core::db::statement& rows, const std::vector<int>& skipped,
-                   std::vector<std::uint64_t>& named, int& last) {
-    for (core::db::query row(rows); row.has_row(); row.next()) {
-        const int id = rows.column_int(0);
-        last = std::max(last, id);
-        if (!std::binary_search(skipped.begin(), skipped.end(), id)) {
-            named.push_back(NameHash(MakeStoredFileName(core::utf8_to_wide(rows.column_text(1)),
-                                                        core::utf8_to_wide(rows.column_text(2)))));
+// Gives each owner its name: `uid` when the rows were that user's alone, otherwise its users row's
+// (one look-up by id each); an owner without one stays unnamed and matches no list.
+void NameOwners(core::db::statement& lookup, const std::wstring* uid,
+                std::vector<StoredPhotoRows::Owner>& owners) {
+    for (auto& owner : owners) {
+        if (uid != nullptr) {
+            owner.Uid = *uid;
+            continue;
+        }
+        const Resets reset{lookup};
+        CacheBind::BindAll(lookup, owner.Id);
+        core::db::query found(lookup);
+        if (found.has_row()) {
+            owner.Uid = core::utf8_to_wide(lookup.column_text(0));
         }
     }
 }
@@ -45,19 +63,20 @@ std::optional<StoredPhotoRows> CacheDB::ReadPhotoRows(const std::wstring* uid) {
     StoredPhotoRows stored;
     const bool read = Run(Access::Read, [&] {
         stored.Rows.clear();
+        stored.Owners.clear();
         Use use(Statement(uid != nullptr ? CacheSql::SelectPhotoRowsOfUser
                                          : CacheSql::SelectPhotoRows));
         if (uid != nullptr) {
             CacheBind::BindAll(use.Stmt, core::wide_to_utf8(*uid));
         }
-        for (core::db::query rows(use.Stmt); rows.has_row(); rows.next()) {
-            stored.Rows.push_back({use.Stmt.column_int(0), use.Stmt.column_int(1),
-                                   GuidHash(use.Stmt.column_view(2))});
-        }
+        AddPhotoRows(use.Stmt, stored);
+        NameOwners(Statement(CacheSql::GetUserUid), uid, stored.Owners);
     });
     if (!read) {
         return std::nullopt;
     }
+    std::sort(stored.Owners.begin(), stored.Owners.end(),
+              [](const auto& a, const auto& b) { return a.Uid < b.Uid; });
     return stored;
 }
 
@@ -65,69 +84,32 @@ std::optional<std::vector<std::wstring>> CacheDB::RemoveUnlisted(const std::wstr
                                                                  const StoredPhotoRows& before,
                                                                  const ListedGuids& listed,
                                                                  const GoneFilesWork& files) {
-    int owner = -1;
-    if (!Run(Access::Read,
-             [&] { owner = QueryId(CacheSql::GetUserId, core::wide_to_utf8(uid)); })) {
-        return std::nullopt;
-    }
+    return RemoveRows(before.UnlistedOf(uid, listed), files);
+}
+
+std::optional<std::vector<std::wstring>> CacheDB::RemoveRows(std::vector<StoredPhotoRows::Row> rows,
+                                                             const GoneFilesWork& files) {
     std::vector<std::wstring> removed;
-    if (owner == -1) {
-        return removed;
+    if (rows.empty()) {
+        return removed;  // the store is not touched
     }
-    // The owner's rows as they were before the list was asked for, that it does not name.
-    const auto first = std::lower_bound(before.Rows.begin(), before.Rows.end(), owner,
-                                        [](const Row& row, int id) { return row.Owner < id; });
-    std::vector<Row> unlisted;
-    for (auto row = first; row != before.Rows.end() && row->Owner == owner; ++row) {
-        if (!listed.Names(row->Guid)) {
-            unlisted.push_back(*row);
-        }
-    }
-    if (unlisted.empty()) {
-        return removed;
-    }
-    std::sort(unlisted.begin(), unlisted.end(),
-              [](const Row& a, const Row& b) { return a.Id < b.Id; });
-    std::vector<int> ids;
-    ids.reserve(unlisted.size());
-    std::transform(unlisted.begin(), unlisted.end(), std::back_inserter(ids),
-                   [](const Row& row) { return row.Id; });
-    // The files every other row names, read once.
-    std::vector<std::uint64_t> named;
-    int last = 0;
-    if (!Run(Access::Read, [&] {
-            named.clear();
-            Use use(Statement(CacheSql::SelectRecordFileNamesAfter));
-            CacheBind::BindAll(use.Stmt, 0);
-            AddNamedFiles(use.Stmt, ids, named, last);
-        })) {
-        return std::nullopt;
-    }
-    std::sort(named.begin(), named.end());
-    for (std::size_t from = 0; from < unlisted.size(); from += RemovedAtOnce) {
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.Id < b.Id; });
+    for (std::size_t from = 0; from < rows.size(); from += RemovedAtOnce) {
         if (from != 0) {
             std::this_thread::sleep_for(Breather);
         }
-        const std::size_t to = std::min(unlisted.size(), from + RemovedAtOnce);
+        const std::size_t to = std::min(rows.size(), from + RemovedAtOnce);
         std::vector<std::wstring> gone;
         std::vector<std::wstring> names;
         const bool done = Run(Access::Write, [&] {
             gone.clear();
             names.clear();
             for (std::size_t at = from; at < to; ++at) {
-                RemoveUnlistedRow(unlisted[at], owner, gone, names);
+                RemoveUnlistedRow(rows[at], gone, names);
             }
-            // The rows made since the names were read may name a file too.
-            std::vector<std::uint64_t> lately;
-            int seen = last;
-            Use use(Statement(CacheSql::SelectRecordFileNamesAfter));
-            CacheBind::BindAll(use.Stmt, last);
-            AddNamedFiles(use.Stmt, {}, lately, seen);
-            std::erase_if(names, [&](const std::wstring& name) {
-                const std::uint64_t hash = NameHash(name);
-                return std::binary_search(named.begin(), named.end(), hash) ||
-                       std::find(lately.begin(), lately.end(), hash) != lately.end();
-            });
+            // A file another row names stays; asked inside the transaction, so no row written
+            // meanwhile names one that goes.
+            std::erase_if(names, [&](const std::wstring& name) { return NamesFile(name); });
             if (!names.empty() && files) {
                 files(names);
             }
@@ -141,8 +123,8 @@ std::optional<std::vector<std::wstring>> CacheDB::RemoveUnlisted(const std::wstr
     return removed;
 }
 
-void CacheDB::RemoveUnlistedRow(const StoredPhotoRows::Row& row, int owner,
-                                std::vector<std::wstring>& gone, std::vector<std::wstring>& names) {
+void CacheDB::RemoveUnlistedRow(const StoredPhotoRows::Row& row, std::vector<std::wstring>& gone,
+                                std::vector<std::wstring>& names) {
     std::string guid;
     std::string name;
     {
@@ -150,7 +132,8 @@ void CacheDB::RemoveUnlistedRow(const StoredPhotoRows::Row& row, int owner,
         CacheBind::BindAll(use.Stmt, row.Id);
         core::db::query found(use.Stmt);
         // Gone already, or no longer what was read before the list: it stays as it is.
-        if (!found.has_row() || use.Stmt.column_int(0) != owner || use.Stmt.column_int(3) != 0) {
+        if (!found.has_row() || use.Stmt.column_int(0) != row.Owner ||
+            use.Stmt.column_int(3) != 0) {
             return;
         }
         guid = use.Stmt.column_text(1);

@@ -3,9 +3,9 @@
 // of their UTF-8 bytes (core/keyed_hash.h), sorted, so that a list of 200,000 photos costs 1.6 MB
 // whatever its guids' length. Logic::StoredPhotoRows is what the store held of its photo records
 // at one moment: each row's id, its owner's row id and its guid's hash, 16 bytes a row, in the
-// order of owner and row. Both are plain values, filled on one thread and then only read;
-// nothing throws but memory exhaustion. A guid whose hash equals a listed one's counts as listed:
-// a collision keeps a photo, it never removes one.
+// order of owner and row, and the names of those owners. Both are plain values, filled on one
+// thread and then only read; nothing throws but memory exhaustion. A guid whose hash equals a
+// listed one's counts as listed: a collision keeps a photo, it never removes one.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,8 +37,18 @@ struct StoredPhotoRows {
         int Owner = 0;
         std::uint64_t Guid = 0;
     };
+    struct Owner {
+        std::wstring Uid;
+        int Id = 0;
+    };
     // By owner, then by row id.
     std::vector<Row> Rows;
+    // The owners of the rows, by uid.
+    std::vector<Owner> Owners;
+
+    // The owner's rows that the list does not name, by row id: what the owner's whole list
+    // found gone. None when the owner had no row; no store is read.
+    std::vector<Row> UnlistedOf(const std::wstring& uid, const ListedGuids& listed) const;
 };
 
 }  // namespace Logic

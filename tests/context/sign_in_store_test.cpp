@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +203,43 @@ TEST_F(SignInTest, PhotosDeletedWhileNoProgramRanLeaveTheStoreAtTheNextSignIn) {
     EXPECT_EQ(shown, 7u);
     provider->ResetUserContext();
     service.set_refusing(false);
+}
+
+// The lists read before a later list ends the sign-in have left the store what they found gone:
+// the account's own photo deleted elsewhere is not kept; the photo of the friend whose list ended
+// it stays, no whole list of theirs having been read.
+TEST_F(SignInTest, WhatTheListsReadFoundGoneLeavesTheStoreWhenALaterListEndsTheSignIn) {
+    const auto world = Seed(service, 1, 3, 0);
+    Remember(world.uid);
+    const auto first = MakeAccountContext(provider, world.uid, world.password, FreshMediaFolder());
+    ASSERT_TRUE(SignIn(first));
+    const std::wstring path = first->GetCacheDatabase()->GetDatabasePath();
+    provider->ResetUserContext();
+    const auto rowsOf = [&](const std::string& guid) {
+        const auto rows = RecordRows(path);
+        return std::count_if(rows.begin(), rows.end(),
+                             [&](const std::string& row) { return row.rfind(guid + "|", 0) == 0; });
+    };
+
+    const std::string own = service.store().media_of(world.uid)[1].guid;
+    const std::string theirs = service.store().media_of(world.friends[0])[0].guid;
+    service.store().with([&](lumivale::service::State& state) {
+        state.erase_media(own);
+        state.erase_media(theirs);
+    });
+    // The friend's list refuses the credential, which ends the sign-in after the account's own.
+    auto refused = lumivale::service::owner_list_fault(world.friends[0] + "=status");
+    refused.status = 403;
+    service.add_fault(refused);
+    const auto second =
+        std::make_shared<Logic::UserContext>(provider, Logic::ConfigSection::Load(W(world.uid)));
+    EXPECT_FALSE(SignIn(second));
+    service.clear_faults();
+
+    EXPECT_EQ(rowsOf(own), 0);
+    EXPECT_EQ(rowsOf(theirs), 1);
+    EXPECT_EQ(RecordRows(path).size(), 5u);
+    provider->ResetUserContext();
 }
 
 }  // namespace

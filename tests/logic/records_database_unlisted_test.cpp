@@ -111,4 +111,76 @@ TEST_F(CacheDatabase, AnEmptyListOfOneOwnerEmptiesThatOwnerAloneInShortTransacti
     EXPECT_TRUE(unknown->empty());
 }
 
+// A removed photo's file goes only when no other row's guid gives its stored name: guids whose
+// last parts are made safe to the same name share the file (a control character, ".", an id
+// without a last part, text beyond ASCII), others do not.
+TEST_F(CacheDatabase, ARemovedPhotosFileStaysWhileAnotherRowsGuidGivesItsName) {
+    const auto db = Open();
+    ASSERT_TRUE(db->SaveUser(Logic::Friend(Other, 1)));
+    const struct {
+        const wchar_t* removed;
+        const wchar_t* kept;
+        const wchar_t* file;  // the removed photo's, handed over when no other row names it
+        bool shared;
+    } cases[] = {
+        {L"/f/plain", L"/me/plain", L"plain.JPG", true},
+        {L"/f/plain2", L"/me/plain3", L"plain2.JPG", false},
+        {L"/f/ctl\u0001", L"/me/ctl_", L"ctl_.JPG", true},
+        {L"/f/.", L"/me/_", L"_.JPG", true},
+        {L"/f/..", L"/me/_", L"__.JPG", false},
+        {L"/f/whole/", L"/me/_f_whole_", L"_f_whole_.JPG", true},
+        {L"m-0001", L"/me/m-0001", L"m-0001.JPG", true},
+        {L"/f/\u00e9t\u00e9", L"/me/\u00e9t\u00e9", L"\u00e9t\u00e9.JPG", true},
+        {L"/f/\u00e9t\u00e9!", L"/me/\u00e9t\u00e9", L"\u00e9t\u00e9!.JPG", false},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(core::wide_to_utf8(one.removed));
+        ASSERT_TRUE(db->SaveRecords({Photo(Other, one.removed), Photo(Uid, one.kept)}));
+        const auto before = db->ReadPhotoRows(&Other);
+        ASSERT_TRUE(before.has_value());
+        std::vector<std::wstring> handed;
+        const auto removed = db->RemoveUnlisted(
+            Other, *before, Listing({}),
+            [&](const auto& names) { handed.insert(handed.end(), names.begin(), names.end()); });
+        ASSERT_TRUE(removed.has_value());
+        EXPECT_EQ(*removed, std::vector<std::wstring>{one.removed});
+        EXPECT_EQ(handed,
+                  one.shared ? std::vector<std::wstring>{} : std::vector<std::wstring>{one.file});
+    }
+}
+
+// A whole list that finds nothing gone answers from the look alone: it neither waits for nor
+// reads the store, which another program (or the sign-in's own writer) may hold meanwhile. A
+// list that does find a row gone needs the store, and waits for it.
+TEST_F(CacheDatabase, AListThatFindsNothingGoneLeavesTheStoreAlone) {
+    const auto db = Open(std::chrono::milliseconds(200));
+    ASSERT_TRUE(db->SaveUser(Logic::Friend(Other, 1)));
+    ASSERT_TRUE(db->SaveRecords({Photo(Other, L"/f/a"), Photo(Other, L"/f/b")}));
+    const auto before = db->ReadPhotoRows();
+    ASSERT_TRUE(before.has_value());
+
+    core::db::database holder(File().c_str());
+    holder.execute("BEGIN EXCLUSIVE");
+    std::vector<std::wstring> handed;
+    const auto files = [&](const auto& names) {
+        handed.insert(handed.end(), names.begin(), names.end());
+    };
+    for (const auto* owner : {&Other, &Uid}) {
+        const auto removed =
+            db->RemoveUnlisted(*owner, *before, Listing({L"/f/a", L"/f/b"}), files);
+        ASSERT_TRUE(removed.has_value());
+        EXPECT_TRUE(removed->empty());
+    }
+    EXPECT_FALSE(db->IsHeldElsewhere());
+    EXPECT_FALSE(db->RemoveUnlisted(Other, *before, Listing({L"/f/a"}), files).has_value())
+        << "a row gone waits for the store";
+    holder.execute("ROLLBACK");
+
+    const auto removed = db->RemoveUnlisted(Other, *before, Listing({L"/f/a"}), files);
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_EQ(*removed, std::vector<std::wstring>{L"/f/b"});
+    EXPECT_EQ(handed, std::vector<std::wstring>{L"b.JPG"});
+    EXPECT_EQ(Query("SELECT record_guid FROM user_records"), (lumivale_test::Rows{{"/f/a"}}));
+}
+
 }  // namespace

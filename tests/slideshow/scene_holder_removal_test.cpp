@@ -70,7 +70,12 @@ TEST_F(HolderRemovalTest, UnlistedPhotosLeaveTheCacheThePlaylistAndTheStoreAtOnc
             }
         }
         ASSERT_TRUE(context->AddRecords(own, true));
-        ASSERT_TRUE(context->AddRecords(theirs, true));
+        ASSERT_TRUE(context->AddRecords(Records(theirs.begin(), theirs.end() - 1), true));
+        const auto rows = context->ReadStoredPhotos(&kFriend);  // as the list is asked for
+        ASSERT_NE(rows, nullptr);
+        // The last of theirs is stored after that look (as a list read meanwhile stores it): it
+        // leaves the store too once its list no longer names it.
+        ASSERT_TRUE(context->AddRecords({theirs.back()}, true));
         ASSERT_EQ(context->GetCacheDatabase()->LoadRecords().size(), own.size() + kTheirs);
 
         const auto onScreen = [&] { return holder->Current()->GetParent(); };
@@ -84,8 +89,6 @@ TEST_F(HolderRemovalTest, UnlistedPhotosLeaveTheCacheThePlaylistAndTheStoreAtOnc
         const auto before = onScreen();
         const int position = playlist.GetView()->Position();
 
-        const auto rows = context->ReadStoredPhotos(&kFriend);  // as the list is asked for
-        ASSERT_NE(rows, nullptr);
         const Records gone = context->RemoveUnlisted(kFriend, listed, rows.get());
 
         EXPECT_EQ(GuidsOf(gone), GuidsOf(removed));

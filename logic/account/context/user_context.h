@@ -38,6 +38,17 @@ class RecordStreamFilter;
 enum class WaitingUpload;
 class RecordWriter;
 
+// What whole photo lists found gone from the store, kept to be removed from it together
+// (UserContext::RemoveFromStore): a sign-in reads its lists while its writer stores them, and
+// holds the store once for all their removals instead of once a list. A plain value of the
+// thread that reads the lists.
+struct StoreRemovals {
+    // Rows of the store's look before the lists that their lists no longer name.
+    std::vector<StoredPhotoRows::Row> Rows;
+    // Photos held here, not on their whole list, that no row of that look covered.
+    std::vector<std::shared_ptr<Record>> Held;
+};
+
 class UserContext : public IEventObserver {
 public:
     using RecordList = std::vector<std::shared_ptr<Record>>;
@@ -153,9 +164,11 @@ public:
     // store's rows of them go with their files, whether or not they were held here: those of
     // `before` (read before the list was asked for; without it only the photos held here leave
     // the store, their files left to the clean-up). Gallery photos and photos waiting for their
-    // upload are not on such a list and stay. Answers the records held here that were removed.
+    // upload are not on such a list and stay. With `later` the store's part waits there for
+    // RemoveFromStore; a list that finds nothing gone does not touch the store. Answers the
+    // records held here that were removed.
     RecordList RemoveUnlisted(const std::wstring& owner, const RecordList& listed,
-                              const StoredPhotoRows* before);
+                              const StoredPhotoRows* before, StoreRemovals* later = nullptr);
     // RemoveUnlisted in three steps, for a list read and compared on another thread than the job
     // worker's: the owner's photos held here that the names leave out (any thread) ...
     RecordList UnlistedOf(const std::wstring& owner, const ListedGuids& names) const;
@@ -163,9 +176,13 @@ public:
     // cached are answered) ...
     RecordList ForgetUnlisted(const RecordList& unlisted);
     // ... and then the store's rows of them and of the rows of `before` that the names leave
-    // out, with their files (any thread; never before the photos left the screen).
+    // out, with their files (any thread; never before the photos left the screen); with `later`
+    // they wait there for RemoveFromStore.
     void RemoveUnlistedRows(const std::wstring& owner, const ListedGuids& names,
-                            const StoredPhotoRows* before, const RecordList& unlisted);
+                            const StoredPhotoRows* before, const RecordList& unlisted,
+                            StoreRemovals* later = nullptr);
+    // Removes from the store what whole lists found gone, and empties `removals`.
+    void RemoveFromStore(StoreRemovals& removals);
     // Whether the account's own list read last named fewer photos than the service counted at
     // the time (it then removed nothing): the next poll reads it again.
     void NoteOwnListShort(bool listShort);

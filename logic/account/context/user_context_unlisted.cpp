@@ -26,7 +26,8 @@ std::shared_ptr<const StoredPhotoRows> UserContext::ReadStoredPhotos(
 
 UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
                                                     const RecordList& listed,
-                                                    const StoredPhotoRows* before) {
+                                                    const StoredPhotoRows* before,
+                                                    StoreRemovals* later) {
     if (!Records || owner.empty()) {
         return {};
     }
@@ -41,7 +42,7 @@ UserContext::RecordList UserContext::RemoveUnlisted(const std::wstring& owner,
     const RecordList unlisted = UnlistedOf(owner, names);
     // Off the screen first, so that no slide reaches for a file about to go.
     RecordList removed = ForgetUnlisted(unlisted);
-    RemoveUnlistedRows(owner, names, before, unlisted);
+    RemoveUnlistedRows(owner, names, before, unlisted, later);
     return removed;
 }
 
@@ -65,23 +66,55 @@ UserContext::RecordList UserContext::ForgetUnlisted(const RecordList& unlisted) 
 }
 
 void UserContext::RemoveUnlistedRows(const std::wstring& owner, const ListedGuids& names,
-                                     const StoredPhotoRows* before, const RecordList& unlisted) {
+                                     const StoredPhotoRows* before, const RecordList& unlisted,
+                                     StoreRemovals* later) {
     if (!CacheDatabase || owner.empty()) {
         return;
     }
+    StoreRemovals found;
     if (before != nullptr) {
-        const auto gone = CacheDatabase->RemoveUnlisted(
-            owner, *before, names, [this](const auto& files) { RemoveStoredFiles(files); });
+        found.Rows = before->UnlistedOf(owner, names);
+        // Those held here that the store's rows read before did not cover (stored since, if at
+        // all): the rows of the others go above, as they were read.
+        std::vector<std::uint64_t> covered;
+        covered.reserve(found.Rows.size());
+        for (const auto& row : found.Rows) {
+            covered.push_back(row.Guid);
+        }
+        std::sort(covered.begin(), covered.end());
+        for (const auto& record : unlisted) {
+            if (!std::binary_search(covered.begin(), covered.end(), GuidHash(record->GetGuid()))) {
+                found.Held.push_back(record);
+            }
+        }
+    } else {
+        found.Held = unlisted;
+    }
+    if (later != nullptr) {
+        later->Rows.insert(later->Rows.end(), found.Rows.begin(), found.Rows.end());
+        later->Held.insert(later->Held.end(), found.Held.begin(), found.Held.end());
+    } else {
+        RemoveFromStore(found);
+    }
+}
+
+void UserContext::RemoveFromStore(StoreRemovals& removals) {
+    if (!CacheDatabase) {
+        return;
+    }
+    if (!removals.Rows.empty()) {
+        const auto gone = CacheDatabase->RemoveRows(
+            std::move(removals.Rows), [this](const auto& files) { RemoveStoredFiles(files); });
         if (gone && !gone->empty()) {
-            core::log::write(3, core::format(L"UserContext: %u photos of '%s' left the store: "
-                                             L"their list names them no more.",
-                                             static_cast<unsigned>(gone->size()), owner));
+            core::log::write(3, core::format(L"UserContext: %u photos left the store: their "
+                                             L"lists name them no more.",
+                                             static_cast<unsigned>(gone->size())));
         }
     }
-    // Those held here that the store's rows read before did not cover (stored since, if at all).
-    if (!unlisted.empty()) {
-        RemoveInShortTransactions(*CacheDatabase, unlisted);
+    if (!removals.Held.empty()) {
+        RemoveInShortTransactions(*CacheDatabase, removals.Held);
     }
+    removals = StoreRemovals();
 }
 
 void UserContext::RemoveStoredFiles(const std::vector<std::wstring>& names) const {

@@ -239,10 +239,28 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserCo
     }
     std::vector<std::wstring> refreshed{Uid};
     refreshed.insert(refreshed.end(), friends.begin(), friends.end());
-    const std::wstring folder = MetadataFolder(context.GetStorageFolder());
     // What the store holds before any list is asked for: each whole list then leaves it exactly
     // the listed photos of its owner.
     const auto stored = context.ReadStoredPhotos(nullptr);
+    // What they find gone leaves the store together once they are read, also when a list ends
+    // the sign-in: each list meanwhile holds the store not at all.
+    StoreRemovals gone;
+    try {
+        ReadPhotoLists(provider, context, ownCount, refreshed, stored, gone);
+    } catch (...) {
+        context.RemoveFromStore(gone);
+        throw;
+    }
+    context.RemoveFromStore(gone);
+}
+
+void AccountLoginIOReq::ReadPhotoLists(IRecordCacheProvider& provider, UserContext& context,
+                                       std::int64_t ownCount,
+                                       const std::vector<std::wstring>& refreshed,
+                                       const std::shared_ptr<const StoredPhotoRows>& stored,
+                                       StoreRemovals& gone) {
+    const std::wstring folder = MetadataFolder(context.GetStorageFolder());
+    const std::vector<std::wstring> friends(refreshed.begin() + 1, refreshed.end());
     std::unique_ptr<ListingPrefetch> prefetch;
     const auto self = Provider.lock();
     HeldLists& held = context.GetHeldLists();
@@ -263,6 +281,7 @@ void AccountLoginIOReq::RefreshPhotoLists(IRecordCacheProvider& provider, UserCo
         }
         RecordRefreshIOReq refresh(uid, self);
         refresh.SetStoredBefore(stored);
+        refresh.SetStoreRemovals(&gone);
         if (uid == Uid) {
             refresh.SetServiceCount(ownCount);
         }

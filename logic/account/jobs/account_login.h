@@ -27,6 +27,8 @@
 
 namespace Logic {
 
+struct StoreRemovals;
+struct StoredPhotoRows;
 class UserContext;
 
 inline constexpr wchar_t LogInFailedText[] =
@@ -99,8 +101,14 @@ private:
     // reply, or does not come (cut off, or not within FriendListBound) while the service answers
     // the account, is left out and named once (Unreadable); any other failure ends the sign-in.
     // The account's own list removes nothing when it names fewer than `ownCount` (the profile's).
+    // What the whole lists find gone leaves the store together once they are read.
     void RefreshPhotoLists(IRecordCacheProvider& provider, UserContext& context,
                            std::int64_t ownCount);
+    // The lists of `refreshed` (the account first) in turn over the store's look `stored`,
+    // gathering what they find gone in `gone`.
+    void ReadPhotoLists(IRecordCacheProvider& provider, UserContext& context, std::int64_t ownCount,
+                        const std::vector<std::wstring>& refreshed,
+                        const std::shared_ptr<const StoredPhotoRows>& stored, StoreRemovals& gone);
     // A failed sign-in that left no context current: the one current before it comes back,
     // playing.
     void ShowWhatWasShown(IRecordCacheProvider& provider);

@@ -306,8 +306,8 @@ bool RecordRefreshIOReq::StoreListed(IRecordCacheProvider& provider, UserContext
     const UserContext::RecordList records = MakeRecords(items);
     // The list is the owner's whole list: a photo held here or stored that it no longer names is
     // gone, with its files.
-    const auto gone =
-        whole ? context.RemoveUnlisted(Account, records, before) : UserContext::RecordList();
+    const auto gone = whole ? context.RemoveUnlisted(Account, records, before, Removals)
+                            : UserContext::RecordList();
     UserContext::RecordList added;
     context.AddRecords(records, true, &added);
     context.GetHeldLists().NoteRead(Account);

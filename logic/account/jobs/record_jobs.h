@@ -25,6 +25,7 @@ class HeldLists;
 
 class Record;
 class RecordStream;
+struct StoreRemovals;
 struct StoredPhotoRows;
 class UserContext;
 
@@ -130,6 +131,9 @@ public:
     // How many photos the service counted of the owner in the same poll or sign-in: a list that
     // names fewer removes nothing (the account's own is read again at the next poll).
     void SetServiceCount(std::int64_t count) { ServiceCount = count; }
+    // Where what the whole list finds gone waits to leave the store together with the other
+    // lists' (a sign-in's); without it, it leaves the store once the list is read.
+    void SetStoreRemovals(StoreRemovals* removals) { Removals = removals; }
 
     std::wstring Account;
 
@@ -161,6 +165,7 @@ private:
     std::int64_t ServiceCount = -1;
     // When this attempt asked for the list: the own list's whole read counts from then.
     std::chrono::steady_clock::time_point Asked;
+    StoreRemovals* Removals = nullptr;
 };
 
 // Asks whether the service is reachable; reports only the connection state.
