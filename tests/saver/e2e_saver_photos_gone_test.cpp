@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -176,20 +177,29 @@ TEST_P(SaverPhotosGoneTest, PhotosDeletedElsewhereLeaveTheScreensaverAloneTheLas
                 files.push_back(core::to_path(
                     record->GetStream(Logic::RecordStreamType::Original)->GetLocalLink()));
             }
-            // One deleted elsewhere: it goes, the slideshow plays on.
+            // One deleted elsewhere: it goes, the slideshow plays on. It leaves the screen before
+            // its row leaves the store, so both are waited for.
             eraseOne();
-            EXPECT_TRUE(runUntil([&] { return held() == 1; }));
-            EXPECT_EQ(stored(), 1U);
+            EXPECT_TRUE(runUntil([&] { return held() == 1 && stored() == 1U; }))
+                << held() << " held, " << stored() << " stored";
             EXPECT_EQ(SceneOnScreen(), accountScene());
             // The last one: the welcome picture, as for an account without photos.
             eraseOne();
-            EXPECT_TRUE(runUntil([&] { return TypeOnScreen() == lumivale::test::WelcomeScene; }))
-                << TypeOnScreen();
+            EXPECT_TRUE(runUntil([&] {
+                return TypeOnScreen() == lumivale::test::WelcomeScene;
+            })) << TypeOnScreen();
         } else {
             // Signed in, none to play: the welcome picture stays (inherited by the slideshow).
             EXPECT_TRUE(runUntil([&] { return signIns.Succeeded == 1 && accountScene(); }));
             EXPECT_EQ(model->GetPlaylistCount(), 0);
         }
+        // Rows and files leave the store after the photos leave the screen.
+        const auto filesLeft = [&] {
+            return std::count_if(files.begin(), files.end(), [](const auto& file) {
+                return std::filesystem::exists(file);
+            });
+        };
+        EXPECT_TRUE(runUntil([&] { return held() == 0 && stored() == 0U && filesLeft() == 0; }));
         EXPECT_EQ(held(), 0);
         EXPECT_EQ(stored(), 0U) << "their rows left the store";
         for (const auto& file : files) {
