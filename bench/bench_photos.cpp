@@ -185,11 +185,6 @@ Run Spawn(const std::string& self, const std::vector<std::string>& program, cons
     env_text.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     env_text.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
     env_text.push_back("LUMIVALE_PASSWORD=" + Password);
-    if (std::getenv("LUMIVALE_CALL_TIMEOUT_MS") == nullptr) {
-        // The test service makes a list of 200,000 photos before it sends its first byte, which on
-        // a loaded machine takes longer than a call's 3 s of silence.
-        env_text.push_back("LUMIVALE_CALL_TIMEOUT_MS=60000");
-    }
     std::vector<std::string> args = {self, "--measure"};
     args.insert(args.end(), program.begin(), program.end());
     rusage usage{};

@@ -59,9 +59,7 @@ with_service() {
   home=$(mktemp -d "$work/home.XXXXXX")
   mkdir -p "$home/run"
   chmod 700 "$home/run"
-  # The test service makes a list of 100,000 photos before its first byte, which on a loaded
-  # machine takes longer than a call's 3 s of silence.
-  env $(cat "$work/$name.env") LUMIVALE_CALL_TIMEOUT_MS=60000 HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  env $(cat "$work/$name.env") HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
     "$@"
   rm -rf "$home"

@@ -13,15 +13,12 @@ type_load_sign_in() {
   sleep 1
 }
 
-# The programs of the build folder $1 (service_bin, client_bin), the call timeout a load
-# account's listing needs (a list of 200,000 photos is made whole before its first byte, which on
-# a loaded machine is longer than a call's 3 s of silence), and a results folder named after $2,
-# removed when the script ends.
+# The programs of the build folder $1 (service_bin, client_bin) and a results folder named after
+# $2, removed when the script ends.
 bench_setup() {
   local dir=$1 name=$2
   service_bin=$(realpath "$dir/tools/service/lumivale-service")
   client_bin=$(realpath "${LUMIVALE_CLIENT_BIN:-$dir/client/lumivale-client}")
-  export LUMIVALE_CALL_TIMEOUT_MS=60000
   results=$(mktemp -d "${TMPDIR:-/tmp}/$name.XXXXXX")
   trap 'rm -rf "$results"' EXIT
 }

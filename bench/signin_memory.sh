@@ -38,9 +38,6 @@ source scripts/demo-service.sh
 start_demo_service "$service_bin" lumivale-signin-memory --seed-load "$shape"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export XDG_RUNTIME_DIR=$work/run
-# The test service makes a list of 200,000 photos before its first byte, which on a loaded machine
-# takes longer than a call's 3 s of silence.
-export LUMIVALE_CALL_TIMEOUT_MS=${LUMIVALE_CALL_TIMEOUT_MS:-60000}
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -237,7 +234,7 @@ if [[ $which == floor || $which == all ]]; then
   friends=$(sed -n 's/.*friends=\([0-9]*\).*/\1/p' <<<"$shape")
   uids=load@lumivale.test
   for ((i = 1; i <= ${friends:-0}; i++)); do uids+=",friend-$i@lumivale.test"; done
-  LUMIVALE_PASSWORD=load LUMIVALE_CALL_TIMEOUT_MS=60000 /usr/bin/time -v \
+  LUMIVALE_PASSWORD=load /usr/bin/time -v \
     "${LUMIVALE_BENCH_PHOTOS_BIN:-$dir/bench/bench_photos}" --child=floor --uid="$uids" \
     >"$work/floor.out" 2>"$work/floor.err" || { cat "$work/floor.err"; exit 1; }
   peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/floor.err")
