@@ -34,6 +34,7 @@
 #include "logic/model/record_stream_type.h"
 #include "logic/store/cache_database.h"
 #include "logic/store/image_services.h"
+#include "logic/store/upload_copies.h"
 #include "tests/controller/signed_in.h"
 #include "tests/controller/waiting_uploads.h"
 #include "tests/support/service_fixture.h"
@@ -107,6 +108,9 @@ protected:
     }
     void TearDown() override {
         lumivale::test::WaitForQueuedJobs();
+        // The copy folders the killed children left in the shared temporary folder: the cases
+        // after these, run in the same process, count its folders.
+        Logic::RemoveLeftoverUploadCopies();
         provider->ResetUserContext();
         Logic::SetImageScaler({});
         ServiceEndpointsTest::TearDown();

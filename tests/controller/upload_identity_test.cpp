@@ -248,7 +248,7 @@ TEST_F(UploadIdentityTest, APhotoIsNeverTakenForAnotherOfItsNameAndTitle) {
             }
             EXPECT_TRUE(lumivale::test::OfferedUploads(*context).empty());
             // The copies fetched to compare went with the look-ups.
-            EXPECT_EQ(lumivale::test::TempFolders("lumivale-"), 0U);
+            EXPECT_EQ(lumivale::test::TempFolders("lumivale-upload-"), 0U);
             lumivale::test::WaitForQueuedJobs();
             provider->ResetUserContext();
             context.reset();
