@@ -297,7 +297,10 @@ struct FilterTold : Logic::IEventObserver {
 TEST(ModelTest, FilterChangesAreReadOffTheInterfaceThreadInTheOrderAsked) {
     lumivale::test::TestHome();
     Logic::InstallSlideshow();
-    const std::wstring ann = L"ann@example.org";
+    // An account of its own each run: a run repeated in one process finds no store an earlier
+    // run left.
+    static int run = 0;
+    const std::wstring ann = L"ann-filters-" + std::to_wstring(++run) + L"@example.org";
     auto model = std::make_shared<Client::Model>();
     model->ChangeFiltersOffThisThread();
     FilterTold told;
