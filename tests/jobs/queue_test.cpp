@@ -18,76 +18,14 @@
 #include "logic/account/jobs/io_net_req.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "tests/interop/protocol_service.h"
+#include "tests/jobs/tag_jobs.h"
 #include "tests/support/recording_provider.h"
 
 namespace {
 
-// What the jobs of one test did, in order.
-class Journal {
-public:
-    void Note(const std::string& entry) {
-        std::lock_guard<std::mutex> guard(lock_);
-        entries_.push_back(entry);
-        if (entries_.size() == expected_) {
-            done_.set_value();
-        }
-    }
-    // Completes once `count` entries are in.
-    std::future<void> Expect(std::size_t count) {
-        std::lock_guard<std::mutex> guard(lock_);
-        expected_ = count;
-        done_ = std::promise<void>();
-        return done_.get_future();
-    }
-    std::vector<std::string> Entries() const {
-        std::lock_guard<std::mutex> guard(lock_);
-        return entries_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::vector<std::string> entries_;
-    std::size_t expected_ = 0;
-    std::promise<void> done_;
-};
-
-// A job that notes its tag and runs an optional body; jobs of the same tag are the same work.
-class TagJob : public Logic::IOReq {
-public:
-    TagJob(Journal& journal, std::string tag, std::function<void()> body = {})
-        : journal_(journal), tag_(std::move(tag)), body_(std::move(body)) {}
-    bool IsSame(const IOReq& other) const override {
-        const auto* job = dynamic_cast<const TagJob*>(&other);
-        return job != nullptr && job->tag_ == tag_;
-    }
-
-protected:
-    bool DoExecute() override {
-        journal_.Note(tag_);
-        if (body_) {
-            body_();
-        }
-        return true;
-    }
-
-private:
-    Journal& journal_;
-    std::string tag_;
-    std::function<void()> body_;
-};
-
-// A job that blocks the worker until released.
-struct Gate {
-    std::promise<void> started;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::function<void()> Body() {
-        return [this] {
-            started.set_value();
-            released.wait();
-        };
-    }
-};
+using lumivale::test::Gate;
+using lumivale::test::Journal;
+using lumivale::test::TagJob;
 
 // Opens the gate once the queue's shutdown has begun (Remove is refused from then on).
 std::thread ReleaseOnceShuttingDown(Logic::IOReqManager& queue, Journal& journal, Gate& gate) {

@@ -18,72 +18,15 @@
 #include "interop/ops/account_ops.h"
 #include "logic/account/jobs/io_req_manager.h"
 #include "tests/interop/protocol_service.h"
+#include "tests/jobs/tag_jobs.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// What the jobs of one test did, in order.
-class LaneJournal {
-public:
-    void Note(const std::string& entry) {
-        std::lock_guard<std::mutex> guard(lock_);
-        entries_.push_back(entry);
-    }
-    std::vector<std::string> Entries() const {
-        std::lock_guard<std::mutex> guard(lock_);
-        return entries_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::vector<std::string> entries_;
-};
-
-// A job that notes its tag, then runs its body; jobs of the same tag are the same work.
-class LaneJob : public Logic::IOReq {
-public:
-    LaneJob(LaneJournal& journal, std::string tag, std::function<void()> body = {})
-        : journal_(journal), tag_(std::move(tag)), body_(std::move(body)) {}
-    ~LaneJob() override {
-        if (released_) {
-            released_();
-        }
-    }
-    bool IsSame(const IOReq& other) const override {
-        const auto* job = dynamic_cast<const LaneJob*>(&other);
-        return job != nullptr && job->tag_ == tag_;
-    }
-    // Called as the job goes, run or not.
-    std::function<void()> released_;
-
-protected:
-    bool DoExecute() override {
-        journal_.Note(tag_);
-        if (body_) {
-            body_();
-        }
-        return true;
-    }
-
-private:
-    LaneJournal& journal_;
-    std::string tag_;
-    std::function<void()> body_;
-};
-
-// Work that waits until opened; `started` once it waits.
-struct LaneGate {
-    std::promise<void> started;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::function<void()> Body() {
-        return [this] {
-            started.set_value();
-            released.wait();
-        };
-    }
-};
+using lumivale::test::Gate;
+using lumivale::test::Journal;
+using lumivale::test::TagJob;
 
 bool ReadyWithin(std::future<void>& done) {
     return done.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
@@ -92,20 +35,20 @@ bool ReadyWithin(std::future<void>& done) {
 // The lane runs while the worker is held: its jobs in the order they came, each work once however
 // often it was asked for while it waited or ran; the worker's jobs are not behind them.
 TEST(SideLane, ItsJobsRunInOrderBesideAHeldWorkerEachWorkOnce) {
-    LaneJournal journal;
-    LaneGate worker;
-    LaneGate lane;
+    Journal journal;
+    Gate worker;
+    Gate lane;
     Logic::IOReqManager queue;
-    queue.Add(std::make_shared<LaneJob>(journal, "worker", worker.Body()));
+    queue.Add(std::make_shared<TagJob>(journal, "worker", worker.Body()));
     worker.started.get_future().wait();
 
-    ASSERT_TRUE(queue.AddAside(std::make_shared<LaneJob>(journal, "a", lane.Body())));
+    ASSERT_TRUE(queue.AddAside(std::make_shared<TagJob>(journal, "a", lane.Body())));
     lane.started.get_future().wait();
-    EXPECT_FALSE(queue.AddAside(std::make_shared<LaneJob>(journal, "a"))) << "a runs";
-    EXPECT_TRUE(queue.AddAside(std::make_shared<LaneJob>(journal, "b")));
-    EXPECT_FALSE(queue.AddAside(std::make_shared<LaneJob>(journal, "b"))) << "b waits";
+    EXPECT_FALSE(queue.AddAside(std::make_shared<TagJob>(journal, "a"))) << "a runs";
+    EXPECT_TRUE(queue.AddAside(std::make_shared<TagJob>(journal, "b")));
+    EXPECT_FALSE(queue.AddAside(std::make_shared<TagJob>(journal, "b"))) << "b waits";
     std::promise<void> lastRan;
-    auto last = std::make_shared<LaneJob>(journal, "c", [&] { lastRan.set_value(); });
+    auto last = std::make_shared<TagJob>(journal, "c", [&] { lastRan.set_value(); });
     EXPECT_TRUE(queue.AddAside(std::move(last)));
     lane.release.set_value();
     auto ran = lastRan.get_future();
@@ -115,7 +58,7 @@ TEST(SideLane, ItsJobsRunInOrderBesideAHeldWorkerEachWorkOnce) {
     // Once it ran, the same work is taken again.
     std::promise<void> againRan;
     EXPECT_TRUE(
-        queue.AddAside(std::make_shared<LaneJob>(journal, "a", [&] { againRan.set_value(); })));
+        queue.AddAside(std::make_shared<TagJob>(journal, "a", [&] { againRan.set_value(); })));
     auto again = againRan.get_future();
     ASSERT_TRUE(ReadyWithin(again));
     worker.release.set_value();
@@ -126,16 +69,16 @@ TEST(SideLane, ItsJobsRunInOrderBesideAHeldWorkerEachWorkOnce) {
 // A job of the lane that waits for a job it queued on the worker: the exit releases that job
 // unrun, which ends the wait, and the lane is joined after the worker.
 TEST(SideLane, AnExitEndsAWaitForTheWorkerAndJoinsTheLane) {
-    LaneJournal journal;
-    LaneGate worker;
+    Journal journal;
+    Gate worker;
     auto queue = std::make_unique<Logic::IOReqManager>();
-    queue->Add(std::make_shared<LaneJob>(journal, "worker", worker.Body()));
+    queue->Add(std::make_shared<TagJob>(journal, "worker", worker.Body()));
     worker.started.get_future().wait();
     std::promise<void> queued;
-    ASSERT_TRUE(queue->AddAside(std::make_shared<LaneJob>(journal, "waiter", [&] {
+    ASSERT_TRUE(queue->AddAside(std::make_shared<TagJob>(journal, "waiter", [&] {
         std::promise<void> step;
         auto stepEnded = step.get_future();
-        auto job = std::make_shared<LaneJob>(journal, "step");
+        auto job = std::make_shared<TagJob>(journal, "step");
         job->released_ = [&step] { step.set_value(); };
         queue->Add(std::move(job));
         queued.set_value();
@@ -145,7 +88,7 @@ TEST(SideLane, AnExitEndsAWaitForTheWorkerAndJoinsTheLane) {
 
     auto shutdown = std::async(std::launch::async, [&] { queue->Shutdown(); });
     // The worker's job ends once the shutdown has begun (Remove is refused from then on).
-    const auto probe = std::make_shared<LaneJob>(journal, "none");
+    const auto probe = std::make_shared<TagJob>(journal, "none");
     while (queue->Remove(probe)) {
         std::this_thread::yield();
     }
@@ -156,7 +99,7 @@ TEST(SideLane, AnExitEndsAWaitForTheWorkerAndJoinsTheLane) {
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"waiter", "worker"}))
         << "the step was released unrun, and its wait ended";
-    EXPECT_FALSE(queue->AddAside(std::make_shared<LaneJob>(journal, "late")));
+    EXPECT_FALSE(queue->AddAside(std::make_shared<TagJob>(journal, "late")));
 }
 
 // A request of the lane's held by the service.
@@ -185,14 +128,14 @@ class SideLaneService : public lumivale::test::ProtocolTest {};
 // and starts none of the lane's queued jobs; the shutdown joins the lane.
 TEST_F(SideLaneService, AnExitCutsTheLanesStalledRequestAndRunsNothingQueued) {
     service.fail(lumivale::test::FaultKind::stall, "/isalive");
-    LaneJournal journal;
+    Journal journal;
     auto queue = std::make_unique<Logic::IOReqManager>();
     auto job = std::make_shared<HeldAliveJob>();
     auto sending = job->Sending.get_future();
     auto failure = job->Failure.get_future();
     ASSERT_TRUE(queue->AddAside(job));
     sending.wait();
-    ASSERT_TRUE(queue->AddAside(std::make_shared<LaneJob>(journal, "queued")));
+    ASSERT_TRUE(queue->AddAside(std::make_shared<TagJob>(journal, "queued")));
     ASSERT_TRUE(service.wait_for_stalls()) << "the request reached the service";
 
     queue->BeginShutdown();
