@@ -61,6 +61,55 @@ std::unique_ptr<Logic::CacheDB> FreshDatabase() {
     return std::make_unique<Logic::CacheDB>(Owner, core::from_path(Media()));
 }
 
+// The floor's inserts of photo rows, with SQLite's prepared statements alone: a record, an
+// attribute of it, and its two streams.
+class RawRows {
+public:
+    explicit RawRows(core::db::database& db)
+        : db_(db),
+          record_(
+              "INSERT INTO user_records (record_mime_type_id, record_user_id, record_guid, "
+              "record_description) VALUES (1, 1, ?, ?);",
+              db),
+          attribute_(
+              "INSERT INTO user_record_attributes (record_attribute_name_id, "
+              "record_attribute_value, record_id) VALUES (?, ?, ?);",
+              db),
+          stream_(
+              "INSERT INTO user_record_streams (record_stream_type_id, record_id) VALUES (?, "
+              "?);",
+              db) {}
+    // The new record's id.
+    int Record(const std::string& guid, const std::string& description) {
+        record_.bind_text(1, guid);
+        record_.bind_text(2, description);
+        record_.execute();
+        record_.reset();
+        return static_cast<int>(sqlite3_last_insert_rowid(db_.handle()));
+    }
+    void Attribute(int name, const std::string& value, int id) {
+        attribute_.bind_int(1, name);
+        attribute_.bind_text(2, value);
+        attribute_.bind_int(3, id);
+        attribute_.execute();
+        attribute_.reset();
+    }
+    void Streams(int id) {
+        for (int type = 1; type <= 2; ++type) {
+            stream_.bind_int(1, type);
+            stream_.bind_int(2, id);
+            stream_.execute();
+            stream_.reset();
+        }
+    }
+
+private:
+    core::db::database& db_;
+    core::db::statement record_;
+    core::db::statement attribute_;
+    core::db::statement stream_;
+};
+
 void BM_CacheDB_SaveRecords(benchmark::State& state) {
     const auto records = MakeRecords();
     for (auto _ : state) {
@@ -89,41 +138,17 @@ void BM_Raw_InsertRecords(benchmark::State& state) {
         state.ResumeTiming();
 
         db.execute("BEGIN IMMEDIATE");
-        core::db::statement record(
-            "INSERT INTO user_records (record_mime_type_id, record_user_id, record_guid, "
-            "record_description) VALUES (?, ?, ?, ?);",
-            db);
-        core::db::statement attribute(
-            "INSERT INTO user_record_attributes (record_attribute_name_id, record_attribute_value, "
-            "record_id) VALUES (?, ?, ?);",
-            db);
-        core::db::statement stream(
-            "INSERT INTO user_record_streams (record_stream_type_id, record_id) VALUES (?, ?);",
-            db);
+        RawRows rows(db);
         core::db::statement job("INSERT INTO upload_jobs (record_id) VALUES (?);", db);
         for (const auto& r : records) {
-            record.bind_int(1, 1);
-            record.bind_int(2, 1);
-            record.bind_text(3, core::wide_to_utf8(r->GetGuid()));
-            record.bind_text(4, core::wide_to_utf8(r->GetDescription()));
-            record.execute();
-            record.reset();
-            const int id = static_cast<int>(sqlite3_last_insert_rowid(db.handle()));
+            const int id = rows.Record(core::wide_to_utf8(r->GetGuid()),
+                                       core::wide_to_utf8(r->GetDescription()));
             std::wstring name;
             std::wstring value;
             for (unsigned a = 0; r->GetAttributeAt(a, name, value); ++a) {
-                attribute.bind_int(1, static_cast<int>(a) + 1);
-                attribute.bind_text(2, core::wide_to_utf8(value));
-                attribute.bind_int(3, id);
-                attribute.execute();
-                attribute.reset();
+                rows.Attribute(static_cast<int>(a) + 1, core::wide_to_utf8(value), id);
             }
-            for (int type = 1; type <= 2; ++type) {
-                stream.bind_int(1, type);
-                stream.bind_int(2, id);
-                stream.execute();
-                stream.reset();
-            }
+            rows.Streams(id);
             job.bind_int(1, id);
             job.execute();
             job.reset();
@@ -212,32 +237,12 @@ std::unique_ptr<Logic::CacheDB> HeavyStore() {
     db.execute(
         "INSERT INTO record_attribute_names (record_attribute_name) VALUES ('original.name');");
     db.execute("BEGIN IMMEDIATE");
-    core::db::statement record(
-        "INSERT INTO user_records (record_mime_type_id, record_user_id, record_guid, "
-        "record_description) VALUES (1, 1, ?, ?);",
-        db);
-    core::db::statement attribute(
-        "INSERT INTO user_record_attributes (record_attribute_name_id, record_attribute_value, "
-        "record_id) VALUES (1, ?, ?);",
-        db);
-    core::db::statement stream(
-        "INSERT INTO user_record_streams (record_stream_type_id, record_id) VALUES (?, ?);", db);
+    RawRows rows(db);
     for (int row = 0; row < StoredRows; ++row) {
-        record.bind_text(1, core::wide_to_utf8(StoredGuid(row)));
-        record.bind_text(2, "Photo number " + std::to_string(row));
-        record.execute();
-        record.reset();
-        const int id = static_cast<int>(sqlite3_last_insert_rowid(db.handle()));
-        attribute.bind_text(1, "IMG_" + std::to_string(row) + ".JPG");
-        attribute.bind_int(2, id);
-        attribute.execute();
-        attribute.reset();
-        for (int type = 1; type <= 2; ++type) {
-            stream.bind_int(1, type);
-            stream.bind_int(2, id);
-            stream.execute();
-            stream.reset();
-        }
+        const int id =
+            rows.Record(core::wide_to_utf8(StoredGuid(row)), "Photo number " + std::to_string(row));
+        rows.Attribute(1, "IMG_" + std::to_string(row) + ".JPG", id);
+        rows.Streams(id);
     }
     db.execute("COMMIT");
     return store;
