@@ -25,14 +25,13 @@ namespace fs = std::filesystem;
 // transaction that removes the orphans among them lasts no longer than that.
 constexpr std::size_t FilesAtOnce = 256;
 
-// Lists the entries of a folder whose own type (a symbolic link is never followed) passes keep.
-// A failure ends the listing with what was found so far and is logged with the given text.
-template <class Keep>
-std::vector<std::wstring> ListEntries(const std::wstring& folder, const wchar_t* failure,
-                                      Keep keep) {
-    std::vector<std::wstring> found;
+// Hands the entries of a folder to `each` as they are listed, by their own type (a symbolic link
+// is never followed), path and name; a name that is not UTF-8 is no name this program gives and is
+// passed over. A failure ends the listing and is logged with the given text.
+template <class Each>
+void VisitEntries(const std::wstring& folder, const wchar_t* failure, Each each) {
     if (folder.empty()) {
-        return found;
+        return;
     }
     std::error_code error;
     fs::directory_iterator entries(core::to_path(folder), error);
@@ -42,49 +41,31 @@ std::vector<std::wstring> ListEntries(const std::wstring& folder, const wchar_t*
         if (error) {
             break;
         }
-        const std::wstring name = core::from_path(entries->path().filename());
-        if (!name.empty() && keep(type, name)) {
-            found.push_back(name);
+        std::wstring name;
+        try {
+            name = core::from_path(entries->path().filename());
+        } catch (const std::overflow_error&) {
+            name.clear();
+        }
+        if (!name.empty()) {
+            each(type, entries->path(), name);
         }
         entries.increment(error);
     }
     if (error) {
         core::log::write(1, core::format(failure, folder));
     }
-    return found;
 }
 
-// Hands the regular files of a folder (a symbolic link is never followed) to `each` as they are
-// listed, by path and name; a name that is not UTF-8 is no name this program gives and is passed
-// over. A failure ends the listing and is logged.
+// Hands the regular files of a folder to `each`, by path and name.
 template <class Each>
 void VisitFiles(const std::wstring& folder, Each each) {
-    std::error_code error;
-    fs::directory_iterator entries(core::to_path(folder), error);
-    const fs::directory_iterator end;
-    while (!error && entries != end) {
-        const fs::file_type type = entries->symlink_status(error).type();
-        if (error) {
-            break;
-        }
-        if (type == fs::file_type::regular) {
-            std::wstring name;
-            try {
-                name = core::from_path(entries->path().filename());
-            } catch (const std::overflow_error&) {
-                name.clear();
-            }
-            if (!name.empty()) {
-                each(entries->path(), name);
-            }
-        }
-        entries.increment(error);
-    }
-    if (error) {
-        core::log::write(
-            1, core::format(L"DoEnumerateFoldersInStorage: Cannot enumarate files in folder: '%s'.",
-                            folder));
-    }
+    VisitEntries(folder, L"DoEnumerateFoldersInStorage: Cannot enumarate files in folder: '%s'.",
+                 [&](fs::file_type type, const fs::path& path, const std::wstring& name) {
+                     if (type == fs::file_type::regular) {
+                         each(path, name);
+                     }
+                 });
 }
 
 // Whether the file was last written more than the grace period before `now`; a file whose time
@@ -115,9 +96,14 @@ void RemoveAbandonedPart(const fs::path& file) {
 
 std::vector<std::wstring> RecordLocalCache::DoEnumerateFoldersInStorage(
     const std::wstring& folder) {
-    return ListEntries(
-        folder, L"DoEnumerateFoldersInStorage: Cannot enumarate folders in folder: '%s'.",
-        [](fs::file_type type, const std::wstring&) { return type == fs::file_type::directory; });
+    std::vector<std::wstring> found;
+    VisitEntries(folder, L"DoEnumerateFoldersInStorage: Cannot enumarate folders in folder: '%s'.",
+                 [&found](fs::file_type type, const fs::path&, const std::wstring& name) {
+                     if (type == fs::file_type::directory) {
+                         found.push_back(name);
+                     }
+                 });
+    return found;
 }
 
 void RecordLocalCache::RemoveOrphaned() {

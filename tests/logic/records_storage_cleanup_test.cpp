@@ -335,6 +335,22 @@ TEST_F(StorageCleanUp, NeverFollowsSymbolicLinks) {
     EXPECT_TRUE(Exists("thumb"));
 }
 
+// A folder or file whose name is not UTF-8 (one this program never makes) is left where it is and
+// does not end the clean-up of what follows it.
+TEST_F(StorageCleanUp, NamesThatAreNotUtf8AreLeftAndTheRestCleaned) {
+    const auto store = Open();
+    Touch("\xff-folder/orphan.jpg");
+    Touch("original/\xfe.jpg");
+    Touch("original/orphan.jpg");
+    Touch("thumb/orphan.jpg");
+
+    Cache()->RemoveOrphaned(store.get(), Now::clock::now() + std::chrono::hours(2));
+    EXPECT_TRUE(Exists("\xff-folder/orphan.jpg"));
+    EXPECT_TRUE(Exists("original/\xfe.jpg"));
+    EXPECT_FALSE(Exists("original/orphan.jpg"));
+    EXPECT_FALSE(Exists("thumb/orphan.jpg"));
+}
+
 TEST_F(StorageCleanUp, MissingOrEmptyStorageIsNoFailure) {
     lumivale_test::LogCapture log;
     Logic::RecordLocalCache(L"me", L"").RemoveOrphaned();
