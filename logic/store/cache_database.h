@@ -121,27 +121,19 @@ public:
     std::vector<std::shared_ptr<Record>> LoadRecordsOf(const std::wstring& uid);
     // The store's photo records that do not wait for upload as their rows are now, with their
     // owners' names, of the user alone when one is given: a whole list asked for afterwards may
-    // find some of them gone (RemoveUnlisted). nullopt when the read failed (logged).
+    // find some of them gone (RemoveRows). nullopt when the read failed (logged).
     std::optional<StoredPhotoRows> ReadPhotoRows(const std::wstring* uid = nullptr);
     // Runs with the names of stored files that no record row names any more.
     using GoneFilesWork = std::function<void(const std::vector<std::wstring>& names)>;
-    // After the user's whole photo list was read: the user's rows of `before` (read before the
-    // list was asked for) whose guid `listed` does not name and that still do not wait for upload
-    // go, with their streams, attributes and kept copy digest, in short transactions. Inside each,
-    // once its rows are gone, `files` gets the names of their stored files that no row names
-    // (each looked up through the index of the guids' last parts, NamesFile), so that no program
-    // names one again before it is deleted. Rows made after `before` stay: a photo that another
-    // program finished meanwhile is not taken for a deleted one. Costs a look at the user's part
-    // of `before` and, for the rows that go, their removal and look-ups: a list that finds nothing
-    // gone leaves the store untouched. Answers the guids removed; nullopt when a step failed
-    // (logged; what went until then stays gone).
-    std::optional<std::vector<std::wstring>> RemoveUnlisted(const std::wstring& uid,
-                                                            const StoredPhotoRows& before,
-                                                            const ListedGuids& listed,
-                                                            const GoneFilesWork& files);
-    // The same for rows of any owners that whole lists found gone (StoredPhotoRows::UnlistedOf),
-    // all at once: a row goes only while it is still its owner's, with the guid read and no
-    // upload waiting.
+    // After whole photo lists were read: the rows they found gone (StoredPhotoRows::UnlistedOf,
+    // of `before`, read before the lists were asked for) go with their streams, attributes and
+    // kept copy digest, in short transactions, each row only while it is still its owner's, with
+    // the guid read and no upload waiting. Inside each transaction, once its rows are gone,
+    // `files` gets the names of their stored files that no row names (each looked up through the
+    // index of the guids' last parts, NamesFile), so that no program names one again before it is
+    // deleted. Rows made after `before` stay: a photo that another program finished meanwhile is
+    // not taken for a deleted one. No rows leave the store untouched. Answers the guids removed;
+    // nullopt when a step failed (logged; what went until then stays gone).
     std::optional<std::vector<std::wstring>> RemoveRows(std::vector<StoredPhotoRows::Row> rows,
                                                         const GoneFilesWork& files);
     // Whether the store keeps the owner's photo of the guid: true when its row is there, false

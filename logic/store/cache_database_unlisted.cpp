@@ -21,12 +21,6 @@ using Row = StoredPhotoRows::Row;
 constexpr std::size_t RemovedAtOnce = 256;
 constexpr std::chrono::milliseconds Breather{10};
 
-// Resets a statement when it goes, also when its step failed.
-struct Resets {
-    core::db::statement& Stmt;
-    ~Resets() { Stmt.reset(); }
-};
-
 // The rows a query selects (id, owner id and guid in its columns, by owner), each owner noted
 // once, unnamed.
 void AddPhotoRows(core::db::statement& rows, StoredPhotoRows& stored) {
@@ -36,24 +30,6 @@ void AddPhotoRows(core::db::statement& rows, StoredPhotoRows& stored) {
             stored.Owners.push_back({std::wstring(), owner});
         }
         stored.Rows.push_back({rows.column_int(0), owner, GuidHash(rows.column_view(2))});
-    }
-}
-
-// Gives each owner its name: `uid` when the rows were that user's alone, otherwise its users row's
-// (one look-up by id each); an owner without one stays unnamed and matches no list.
-void NameOwners(core::db::statement& lookup, const std::wstring* uid,
-                std::vector<StoredPhotoRows::Owner>& owners) {
-    for (auto& owner : owners) {
-        if (uid != nullptr) {
-            owner.Uid = *uid;
-            continue;
-        }
-        const Resets reset{lookup};
-        CacheBind::BindAll(lookup, owner.Id);
-        core::db::query found(lookup);
-        if (found.has_row()) {
-            owner.Uid = core::utf8_to_wide(lookup.column_text(0));
-        }
     }
 }
 
@@ -70,7 +46,20 @@ std::optional<StoredPhotoRows> CacheDB::ReadPhotoRows(const std::wstring* uid) {
             CacheBind::BindAll(use.Stmt, core::wide_to_utf8(*uid));
         }
         AddPhotoRows(use.Stmt, stored);
-        NameOwners(Statement(CacheSql::GetUserUid), uid, stored.Owners);
+        // Each owner's name: `uid` when the rows were that user's alone, otherwise its users
+        // row's (one look-up by id each); an owner without one stays unnamed and matches no list.
+        for (auto& owner : stored.Owners) {
+            if (uid != nullptr) {
+                owner.Uid = *uid;
+                continue;
+            }
+            Use lookup(Statement(CacheSql::GetUserUid));
+            CacheBind::BindAll(lookup.Stmt, owner.Id);
+            core::db::query found(lookup.Stmt);
+            if (found.has_row()) {
+                owner.Uid = core::utf8_to_wide(lookup.Stmt.column_text(0));
+            }
+        }
     });
     if (!read) {
         return std::nullopt;
@@ -78,13 +67,6 @@ std::optional<StoredPhotoRows> CacheDB::ReadPhotoRows(const std::wstring* uid) {
     std::sort(stored.Owners.begin(), stored.Owners.end(),
               [](const auto& a, const auto& b) { return a.Uid < b.Uid; });
     return stored;
-}
-
-std::optional<std::vector<std::wstring>> CacheDB::RemoveUnlisted(const std::wstring& uid,
-                                                                 const StoredPhotoRows& before,
-                                                                 const ListedGuids& listed,
-                                                                 const GoneFilesWork& files) {
-    return RemoveRows(before.UnlistedOf(uid, listed), files);
 }
 
 std::optional<std::vector<std::wstring>> CacheDB::RemoveRows(std::vector<StoredPhotoRows::Row> rows,

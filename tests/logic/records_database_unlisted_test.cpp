@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ Logic::ListedGuids Listing(std::initializer_list<const wchar_t*> guids) {
     return listed;
 }
 
+// What the owner's whole list finds gone of the look `before`, removed from the store.
+std::optional<std::vector<std::wstring>> RemoveUnlisted(
+    Logic::CacheDB& db, const std::wstring& owner, const Logic::StoredPhotoRows& before,
+    const Logic::ListedGuids& listed, const Logic::CacheDB::GoneFilesWork& files) {
+    return db.RemoveRows(before.UnlistedOf(owner, listed), files);
+}
+
 TEST_F(CacheDatabase, AWholeListLeavesTheOwnersRowsItNamesAndTheRowsStoredSince) {
     const auto db = Open();
     ASSERT_TRUE(db->SaveUser(Logic::Friend(Other, 1)));
@@ -45,8 +53,8 @@ TEST_F(CacheDatabase, AWholeListLeavesTheOwnersRowsItNamesAndTheRowsStoredSince)
     ASSERT_TRUE(db->SaveRecords({Photo(Other, L"/f/since")}));
 
     std::vector<std::vector<std::wstring>> handed;
-    const auto removed = db->RemoveUnlisted(Other, *before, Listing({L"/f/kept", L"/f/elsewhere"}),
-                                            [&](const auto& names) { handed.push_back(names); });
+    const auto removed = RemoveUnlisted(*db, Other, *before, Listing({L"/f/kept", L"/f/elsewhere"}),
+                                        [&](const auto& names) { handed.push_back(names); });
     ASSERT_TRUE(removed.has_value());
     EXPECT_EQ(std::set<std::wstring>(removed->begin(), removed->end()),
               (std::set<std::wstring>{L"/f/deleted", L"/f/shared"}));
@@ -67,8 +75,8 @@ TEST_F(CacheDatabase, AWholeListLeavesTheOwnersRowsItNamesAndTheRowsStoredSince)
 
     // Again with the same look: nothing is left to go, nothing is handed over.
     handed.clear();
-    const auto again = db->RemoveUnlisted(Other, *before, Listing({L"/f/kept"}),
-                                          [&](const auto& names) { handed.push_back(names); });
+    const auto again = RemoveUnlisted(*db, Other, *before, Listing({L"/f/kept"}),
+                                      [&](const auto& names) { handed.push_back(names); });
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(again->empty());
     EXPECT_TRUE(handed.empty());
@@ -94,7 +102,7 @@ TEST_F(CacheDatabase, AnEmptyListOfOneOwnerEmptiesThatOwnerAloneInShortTransacti
 
     std::size_t transactions = 0;
     std::size_t files = 0;
-    const auto removed = db->RemoveUnlisted(Other, *before, Listing({}), [&](const auto& names) {
+    const auto removed = RemoveUnlisted(*db, Other, *before, Listing({}), [&](const auto& names) {
         ++transactions;
         files += names.size();
     });
@@ -106,7 +114,7 @@ TEST_F(CacheDatabase, AnEmptyListOfOneOwnerEmptiesThatOwnerAloneInShortTransacti
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM user_records r JOIN users u ON u.user_id = "
                      "r.record_user_id WHERE u.user_uid = 'me@example.com'"),
               "350");
-    const auto unknown = db->RemoveUnlisted(L"nobody@example.com", *before, Listing({}), {});
+    const auto unknown = RemoveUnlisted(*db, L"nobody@example.com", *before, Listing({}), {});
     ASSERT_TRUE(unknown.has_value());
     EXPECT_TRUE(unknown->empty());
 }
@@ -139,8 +147,8 @@ TEST_F(CacheDatabase, ARemovedPhotosFileStaysWhileAnotherRowsGuidGivesItsName) {
         const auto before = db->ReadPhotoRows(&Other);
         ASSERT_TRUE(before.has_value());
         std::vector<std::wstring> handed;
-        const auto removed = db->RemoveUnlisted(
-            Other, *before, Listing({}),
+        const auto removed = RemoveUnlisted(
+            *db, Other, *before, Listing({}),
             [&](const auto& names) { handed.insert(handed.end(), names.begin(), names.end()); });
         ASSERT_TRUE(removed.has_value());
         EXPECT_EQ(*removed, std::vector<std::wstring>{one.removed});
@@ -167,16 +175,16 @@ TEST_F(CacheDatabase, AListThatFindsNothingGoneLeavesTheStoreAlone) {
     };
     for (const auto* owner : {&Other, &Uid}) {
         const auto removed =
-            db->RemoveUnlisted(*owner, *before, Listing({L"/f/a", L"/f/b"}), files);
+            RemoveUnlisted(*db, *owner, *before, Listing({L"/f/a", L"/f/b"}), files);
         ASSERT_TRUE(removed.has_value());
         EXPECT_TRUE(removed->empty());
     }
     EXPECT_FALSE(db->IsHeldElsewhere());
-    EXPECT_FALSE(db->RemoveUnlisted(Other, *before, Listing({L"/f/a"}), files).has_value())
+    EXPECT_FALSE(RemoveUnlisted(*db, Other, *before, Listing({L"/f/a"}), files).has_value())
         << "a row gone waits for the store";
     holder.execute("ROLLBACK");
 
-    const auto removed = db->RemoveUnlisted(Other, *before, Listing({L"/f/a"}), files);
+    const auto removed = RemoveUnlisted(*db, Other, *before, Listing({L"/f/a"}), files);
     ASSERT_TRUE(removed.has_value());
     EXPECT_EQ(*removed, std::vector<std::wstring>{L"/f/b"});
     EXPECT_EQ(handed, std::vector<std::wstring>{L"b.JPG"});
